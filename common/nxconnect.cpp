@@ -86,7 +86,15 @@ int CNxConnection::Send(const unsigned char *data, int length) {
   SetDeadline(ioDeadline());
   int n = CSocket::Send(data, length);
   SetDeadline(-1);
-  return n == SOCKET_ERROR ? -1 : n;
+  if (n == SOCKET_ERROR) {
+    // A server that closed the connection at once fails the send before
+    // its close is read: that is the close, not a silence.
+    int error = GetLastError();
+    if (error == WSAECONNRESET || error == EPIPE || error == WSAENOTCONN || error == WSAECONNABORTED)
+      m_peerClosed = true;
+    return -1;
+  }
+  return n;
 }
 
 int CNxConnection::Receive(unsigned char *data, int length) {

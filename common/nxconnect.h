@@ -93,6 +93,8 @@ public:
 
   // True once a bad header ended the conversation (the program was told to quit).
   bool IsBroken() const { return m_broken; }
+  // True once a read or a send found the connection closed by the server.
+  bool IsPeerClosed() const { return m_peerClosed; }
 
 protected:
   // Starts a new conversation on a fresh socket: no cipher, no half-read packet.
@@ -109,7 +111,7 @@ private:
   std::mutex m_receiveLock;
   int m_commId;
   bool m_broken;
-  bool m_peerClosed = false;  // a read found the connection closed by the server
+  bool m_peerClosed = false;  // a read or a send found the connection closed by the server
 
   int readBody(std::vector<unsigned char> &out, uint32_t length);
   void fatalHeader(int messageIndex);

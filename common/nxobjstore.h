@@ -123,10 +123,8 @@ public:
   // next LoadEncryptionMethods takes them without a request: a program that
   // loads them right after the reload then has everything or nothing.
   int Reload(DWORD productMask, int ignored, int methodsToo = 0);
-  // Whether the last load or reload stopped at a request the server did not
-  // answer (no reply within the time-out, or the connection lost): then
-  // nothing can be said of what the server did with it.
-  int WasLoadUnanswered() const { return m_loadUnanswered; }
+  // Whether a load or reload stopped at a request the server did not answer
+  // is the session's run's to say (CNxSession::BeginRun): the caller runs it.
   // The late answer of a reload's request that gave up waiting goes to
   // onLate (with the request's subject; the set belongs to the session
   // during the call), for each later reload until called again with null.
@@ -424,7 +422,6 @@ private:
   void NoteLoadRefusal(const CNxSetSource *source, const char *subject);
   int m_loadRefused = 0;
   CString m_loadRefusedSubject, m_loadRefusalText;
-  int m_loadUnanswered = 0;
   const void *m_lateOwner = nullptr;
   LateLoad m_onLateLoad;
   // Before the next request of a reload: its late answer is followed.

@@ -92,7 +92,6 @@ CString CNxObjectStore::LocalPath(const char *fileName) const {
 
 int CNxObjectStore::Load(DWORD productMask, int, int createMenuObjects) {
   NoteLoadRefusal(nullptr, "");
-  m_loadUnanswered = 0;
   m_createMenuObjects = createMenuObjects;
   m_productMask = productMask;
 
@@ -194,9 +193,6 @@ NxSet *CNxObjectStore::ReadFrom(CNxSetSource *source, const char *subject, NxSet
     read = source->Read(definitions);
   }
   NoteLoadRefusal(source, subject);
-  // A server read that got no answer at all: neither done nor refused.
-  if (!read && session && !source->WasRefused() && dynamic_cast<CNxServerSetSource *>(source))
-    m_loadUnanswered = 1;
   delete source;
   return read;
 }
@@ -390,7 +386,6 @@ NxSet *CNxObjectStore::ExpandNestedMenu(NxSet *list) {
 int CNxObjectStore::LoadEncryptionMethods() {
   m_statusHandler->BeginLoadEncryptionMethods();
   CNxSession *session = Session();
-  m_loadUnanswered = 0;
   NxSet *methods = TakeReadAhead(kReadMethods);
   if (!methods)
     methods = ReadFrom(MethodsSource(session, LocalPath("encrypt.nxs")), "load-encryption-methods", nullptr);
@@ -438,10 +433,7 @@ int CNxObjectStore::ReadAheadForReload(int methodsToo) {
     // No answer at all (the set may be empty when the server has none).
     int answered = open && (m_readAhead[kReadGlobalNames] || source->WasRefused());
     delete source;
-    if (!answered) {
-      m_loadUnanswered = 1;
-      return 0;
-    }
+    if (!answered) return 0;
   }
   m_readAhead[kReadSetup] = ReadFrom(SetupSource(), "load-setup-objects", m_readAhead[kReadObjects]);
   if (!m_readAhead[kReadSetup]) return 0;
@@ -460,13 +452,9 @@ int CNxObjectStore::ReadAheadForReload(int methodsToo) {
 
 int CNxObjectStore::Reload(DWORD productMask, int, int methodsToo) {
   NoteLoadRefusal(nullptr, "");
-  m_loadUnanswered = 0;
   if (CNxSession *session = Session()) {
     FollowLateLoad(session, "unload-scope");
-    if (session->SendCommand("unload-scope", nullptr, nullptr, 1, 1, 0, 1) == NX_RESULT_NO_REPLY) {
-      m_loadUnanswered = 1;
-      return 0;
-    }
+    if (session->SendCommand("unload-scope", nullptr, nullptr, 1, 1, 0, 1) == NX_RESULT_NO_REPLY) return 0;
   }
   // Everything the load needs is in hand before anything goes.
   if (!ReadAheadForReload(methodsToo)) {

@@ -75,7 +75,7 @@ CNxSession::CNxSession()
       m_permissions(0), m_serverMajor(-1), m_serverMinor(-1), m_hasBinarySubject(false), m_closed(false), m_unawaited{}, m_unawaitedNext(0) {}
 
 CNxSession::~CNxSession() {
-  delete m_run;
+  for (Run *run : m_runs) delete run;
   nxset_release(m_versionReply);
   // Handlers outlive the session in some programs' teardown: they must not
   // reach back into it.
@@ -159,7 +159,10 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
   m_nextFollowOwner = nullptr;
   // A request of the run that stands: followed for it, unless someone asked
   // for this one alone.
-  Run *run = m_run && subject && numbered && wait && !m_waiters ? m_run : nullptr;
+  Run *run = !m_runs.empty() && subject && numbered && wait && !m_waiters ? m_runs.back() : nullptr;
+  // Behind an unanswered request of the work: its answer can only come
+  // later still, and waiting for it would only say again what was said.
+  const bool behindSilence = run && IsRunUnanswered();
   if (run && !onLate) {
     onLate = run->onLate;
     lateOwner = run->owner;
@@ -167,9 +170,10 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
   if (m_ending && wait) {
     // The person asked for the program's end during an earlier wait: the
     // command that sends this is on its way out, and must not wait again.
-    ++m_unanswered;
-    m_lastUnanswered = true;
-    if (run) run->end.lost = true;
+    if (run) {
+      run->end.lost = true;
+      ++run->end.notAnswered;
+    }
     return NX_RESULT_NO_REPLY;
   }
   int number = 0;
@@ -184,19 +188,23 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
     sent = !m_closed && body && SendSet(body, nullptr, 1);
   }
   if (!sent) {
-    if (run) run->end.lost = true;
+    // The send found the server gone: the connection is closed, whether or
+    // not its close has been read yet.
+    if (IsPeerClosed()) m_closed = true;
+    if (run) {
+      run->end.lost = true;
+      ++run->end.notAnswered;
+    }
     // Nothing went out: no reply can come, so say so now rather than after the time-out.
     if (wait) {
-      ++m_unanswered;
-      m_lastUnanswered = true;
-      tellNoReply(m_closed);
+      if (!behindSilence) tellNoReply(m_closed);
     }
     return NX_RESULT_NO_REPLY;
   }
-  if (run && !run->end.unanswered.empty() && onLate) {
-    // Behind an unanswered request of its run: its answer can only come
-    // later still, and waiting for it would only say again what was said.
+  if (behindSilence) {
     abandon(number);
+    ++run->end.notAnswered;
+    if (!onLate) return NX_RESULT_NO_REPLY;
     m_follows[number] = Follow{lateOwner, subject, std::move(onLate)};
     run->end.unanswered.push_back(number);
     return run->goOn && !reply ? 0 : NX_RESULT_NO_REPLY;
@@ -254,18 +262,18 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
   if (outermost && m_waitWatch) m_waitWatch(false);
 
   NxSet *got = w.reply;
-  m_lastUnanswered = got == nullptr;
   if (!got && m_ending) {
     // Given up for the program's end: its answer is nobody's, and so are
     // those of the requests given up before it.
-    ++m_unanswered;
     if (subject) abandon(number);
     m_follows.clear();
-    if (run) run->end.lost = true;
+    if (run) {
+      run->end.lost = true;
+      ++run->end.notAnswered;
+    }
     return NX_RESULT_NO_REPLY;
   }
   if (!got) {
-    ++m_unanswered;
     if (subject) abandon(number);
     const bool lost = m_closed || connection != m_connection;
     // A reply can still come on this connection: whoever asked hears of it.
@@ -274,6 +282,7 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
     // After a bad header the program is ending with its own message already.
     if (!IsBroken()) tellNoReply(lost);
     if (run) {
+      ++run->end.notAnswered;
       if (followed) run->end.unanswered.push_back(number);
       else run->end.lost = true;
       if (followed && run->goOn && !reply) return 0;
@@ -294,7 +303,13 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
     return NX_RESULT_MISMATCH;
   }
   const char *status = attrText(got, "status");
-  int result = status && !strcasecmp(status, "ok") ? 0 : CheckReplyStatus(got, showError);
+  int result = status && !strcasecmp(status, "ok") ? 0 : CheckReplyStatus(got, showError && !run);
+  if (result && run) {
+    // A refusal of the work: told once for all of it.
+    const char *text = attrText(got, "error-text");
+    if (showError) TellRefusal(subject, text);
+    else noteRefusal(subject, text);
+  }
   if (reply) *reply = got;
   else nxset_release(got);
   return result;
@@ -423,17 +438,66 @@ void CNxSession::ForgetLateReplies(const void *owner) {
     it = it->second.owner == owner ? m_follows.erase(it) : std::next(it);
 }
 
-void CNxSession::BeginRun(const void *owner, LateReply onLate, bool goOn) {
-  delete m_run;
-  m_run = new Run{owner, std::move(onLate), goOn, RunEnd{}};
+void CNxSession::BeginRun(const void *owner, LateReply onLate, bool goOn, RefusalTeller tell) {
+  m_runs.push_back(new Run{owner, std::move(onLate), goOn, std::move(tell), RunEnd{}});
 }
 
 CNxSession::RunEnd CNxSession::EndRun() {
   RunEnd end;
-  if (m_run) end = std::move(m_run->end);
-  delete m_run;
-  m_run = nullptr;
+  if (m_runs.empty()) return end;
+  Run *run = m_runs.back();
+  m_runs.pop_back();
+  end = std::move(run->end);
+  delete run;
+  // The work around it goes on knowing what this part learnt: a silence is
+  // not waited for again, a refusal not told again.
+  if (!m_runs.empty()) {
+    RunEnd &outer = m_runs.back()->end;
+    outer.notAnswered += end.notAnswered;
+    outer.lost = outer.lost || end.lost;
+  }
   return end;
+}
+
+bool CNxSession::IsRunUnanswered() const {
+  for (const Run *run : m_runs)
+    if (run->end.notAnswered > 0 || run->end.lost) return true;
+  return false;
+}
+
+bool CNxSession::noteRefusal(const char *subject, const char *reason) {
+  bool told = false;
+  for (Run *run : m_runs) {
+    if (!run->end.refused) {
+      run->end.refused = true;
+      run->end.refusedSubject = subject ? subject : "";
+      run->end.reason = reason ? reason : "";
+    }
+    told = told || run->told;
+  }
+  return !told;
+}
+
+bool CNxSession::IsRefusalTold() const {
+  for (const Run *run : m_runs)
+    if (run->told) return true;
+  return false;
+}
+
+void CNxSession::NoteRefusalTold(const char *subject, const char *reason) {
+  noteRefusal(subject, reason);
+  for (Run *run : m_runs) run->told = true;
+}
+
+void CNxSession::TellRefusal(const char *subject, const char *reason) {
+  if (!noteRefusal(subject, reason)) return;
+  for (Run *run : m_runs) run->told = true;
+  for (Run *run : m_runs)
+    if (run->tell) {
+      run->tell(subject ? subject : "", reason ? reason : "");
+      return;
+    }
+  if (reason && *reason) AfxMessageBox(reason, MB_OK | MB_ICONWARNING);
 }
 
 bool CNxSession::FollowsLateReply(const void *owner) const {

@@ -129,28 +129,47 @@ public:
   // Told when the outermost wait begins (true) and when it ends (false): a
   // program says meanwhile that it waits for the server.
   void SetWaitWatch(std::function<void(bool waiting)> watch) { m_waitWatch = std::move(watch); }
-  // How many requests that waited got no answer (time-out, or the
-  // connection lost meanwhile), and whether the latest one that waited went
-  // unanswered: a caller that made several requests tells "not known" from
-  // "refused" by these, and does not send into a server gone silent.
-  unsigned GetUnansweredCount() const { return m_unanswered; }
-  bool IsLastRequestUnanswered() const { return m_lastUnanswered; }
-  // A run: the requests of one piece of work (a save, an object stored or
-  // removed), whose outcome is done, refused or not known. While a run
-  // stands, each numbered request that waits (and is not sent from within
-  // another's wait) is followed for owner as FollowLateReply follows one.
-  // Once one of them has gone unanswered, the rest are sent without
-  // waiting and followed at once: the server answers in order, so their
-  // answers cannot come before its, and the one "No response from server!"
-  // says it for all. With goOn, such a request that wants no reply back
-  // returns 0, so that the work goes on as if it were done; its owner
+  // A run: the requests of one piece of work (a command a person picked, a
+  // save, an object stored or removed), whose outcome is done, refused or
+  // not known; it is the one place that knows which. Runs nest: a save run
+  // inside Install's. While a run stands, each numbered request that waits
+  // (and is not sent from within another's wait) belongs to it, and is
+  // followed for owner as FollowLateReply follows one. Once one of them
+  // has gone unanswered (in this run or one around it), the rest are sent
+  // without waiting and followed at once: the server answers in order, so
+  // their answers cannot come before its, and the one "No response from
+  // server!" says it for all. With goOn, such a request that wants no reply
+  // back returns 0, so that the work goes on as if it were done; its owner
   // learns the truth from EndRun and the late answers.
-  void BeginRun(const void *owner, LateReply onLate, bool goOn);
+  // A refusal of a request sent with showError is told once for all the
+  // runs that stand: by the outermost run's teller (which names the
+  // command), else as the server's text alone; the later refusals of the
+  // same work say nothing more.
+  using RefusalTeller = std::function<void(const char *subject, const char *reason)>;
+  void BeginRun(const void *owner, LateReply onLate, bool goOn, RefusalTeller tell = nullptr);
   struct RunEnd {
     std::vector<int> unanswered;  // the numbers followed, in order
     bool lost = false;            // a request found the connection gone
+    int notAnswered = 0;          // requests of the run that got no answer
+    // The run's first refusal: its subject and the server's reason.
+    bool refused = false;
+    std::string refusedSubject;
+    std::string reason;
+    bool Known() const { return notAnswered == 0 && !lost; }
   };
   RunEnd EndRun();
+  // Whether a request of the standing runs got no answer: the rest of that
+  // work is sent without waiting.
+  bool IsRunUnanswered() const;
+  // A refusal the caller read itself (a request sent without showError):
+  // told as a showError refusal is, once for the standing runs. Without a
+  // run, the reason alone in a box.
+  void TellRefusal(const char *subject, const char *reason);
+  // The refusal told by a caller's own report instead of a box: noted in
+  // the standing runs, so that nothing of the same work boxes it again.
+  void NoteRefusalTold(const char *subject, const char *reason);
+  // Whether a refusal of the standing runs has been told.
+  bool IsRefusalTold() const;
   // Sends a numbered no-reply command and returns once a handler has been
   // given a notification or binary data (0), or the connection ended (10000).
   // Every message is dispatched meanwhile.
@@ -231,8 +250,6 @@ private:
   // The close was given to the "AppOnCloseSocket" handler, which tells it.
   bool m_closeHandled = false;
   std::string m_connectFailure;
-  unsigned m_unanswered = 0;
-  bool m_lastUnanswered = false;
   std::string m_connectAddress;  // "SERVER, port N" of the last connection
   // Counts the connections made: a request waits only on the one it went out on.
   unsigned m_connection = 0;
@@ -252,9 +269,14 @@ private:
     const void *owner;
     LateReply onLate;
     bool goOn;
+    RefusalTeller tell;
     RunEnd end;
+    bool told = false;  // a refusal of this run has been told
   };
-  Run *m_run = nullptr;
+  // The standing runs, outermost first.
+  std::vector<Run *> m_runs;
+  // Notes a refusal in every standing run; true when none had told one yet.
+  bool noteRefusal(const char *subject, const char *reason);
   // What FollowLateReply asked for the next waiting request.
   const void *m_nextFollowOwner = nullptr;
   LateReply m_nextFollow;

@@ -71,6 +71,26 @@ void NxEndMessageBoxes(bool ended)
 
 bool NxMessageBoxesEnded() { return g_ended.load(); }
 
+std::string NxBoxShownText(const char *text)
+{
+  std::string shown;
+  if (!text)
+    return shown;
+  size_t lines = 1, at = 0;
+  for (; text[at]; ++at) {
+    if (at >= NX_BOX_TEXT_MAX || (text[at] == '\n' && ++lines > NX_BOX_LINES_MAX))
+      break;
+  }
+  if (!text[at])
+    return std::string(text, at);
+  // Not inside a character of several bytes.
+  while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+    --at;
+  shown.assign(text, at);
+  shown += "...";
+  return shown;
+}
+
 int AfxMessageBox(const char *text, UINT type, UINT)
 {
   if (g_ended.load())
@@ -81,8 +101,8 @@ int AfxMessageBox(const char *text, UINT type, UINT)
     caption = g_caption;
   }
   if (NxMessageBoxService *s = g_service.load())
-    return s->Show(text ? text : "", caption.c_str(), type);
-  fprintf(stderr, "%s: %s\n", caption.c_str(), text ? text : "");
+    return s->Show(NxBoxShownText(text).c_str(), caption.c_str(), type);
+  fprintf(stderr, "%s: %s\n", caption.c_str(), NxBoxShownText(text).c_str());
   return NxDismissButton(type);
 }
 
@@ -93,8 +113,8 @@ int NxMessageBoxCaptioned(const char *text, const char *caption, UINT type)
   if (g_ended.load())
     return NxDismissButton(type);
   if (NxMessageBoxService *s = g_service.load())
-    return s->Show(text ? text : "", caption, type);
-  fprintf(stderr, "%s: %s\n", caption, text ? text : "");
+    return s->Show(NxBoxShownText(text).c_str(), caption, type);
+  fprintf(stderr, "%s: %s\n", caption, NxBoxShownText(text).c_str());
   return NxDismissButton(type);
 }
 

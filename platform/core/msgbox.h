@@ -65,6 +65,15 @@ void NxSetMessageBoxCaption(const char *caption);
 void NxEndMessageBoxes(bool ended = true);
 bool NxMessageBoxesEnded();
 
+// What a box shows of text: a text from the network (a server's reason)
+// may be of any length, and a box must stay on the screen with its buttons.
+// Past NX_BOX_TEXT_MAX bytes or NX_BOX_LINES_MAX lines the text is cut,
+// at a character's border, and ends in "..." to say so. Every box of
+// AfxMessageBox and NxMessageBoxCaptioned shows this.
+constexpr size_t NX_BOX_TEXT_MAX = 2000;
+constexpr size_t NX_BOX_LINES_MAX = 30;
+std::string NxBoxShownText(const char *text);
+
 int AfxMessageBox(const char *text, UINT type = MB_OK, UINT helpId = 0);
 // The text of string id of the program's string table; a missing string shows
 // an empty text rather than nothing, so the question still gets its answer.

@@ -139,7 +139,7 @@ RwRequestEnd CObjectChangeSend::End(bool sent)
 bool CObjectChangeSend::Refused(bool sent) const
 {
   CNxSession *session = GetSession();
-  return !sent && m_run && !m_ended && session && !session->IsLastRequestUnanswered();
+  return !sent && m_run && !m_ended && session && !session->IsRunUnanswered();
 }
 
 std::vector<CNxObjectStore::Withheld> RwAwaitedRemovals()

@@ -40,6 +40,7 @@
 #include "rules/editormode.h"
 #include "rules/editobject.h"
 #include "rules/objrefs.h"
+#include "rules/res/rwanswerres.h"
 #include "rules/model/nxrule.h"
 #include "rules/model/adtrrules.h"
 #include "rules/model/cellnames.h"
@@ -1035,7 +1036,7 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
         RwLateAnswer answer = RwReadLateAnswer(session, late);
         RwRunLater(this, [this, answer] { OnLateSaveAnswer(answer); });
       },
-      true);
+      true, IDS_COMMAND_SAVE);
   int first = session ? session->GetSequence() + 1 : 0;
   store->SetWithheldObjects(RwAwaitedRemovals());
   BOOL ok = store->SaveAll() ? TRUE : FALSE;

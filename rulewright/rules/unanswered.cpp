@@ -23,14 +23,53 @@ CString Formatted(UINT id, const char *name)
 
 }  // namespace
 
-CRwRequestRun::CRwRequestRun(CNxSession *session, const void *owner, CNxSession::LateReply onLate, bool goOn)
+namespace {
+
+CNxSession::RefusalTeller Teller(UINT command)
+{
+  if (!command)
+    return nullptr;
+  return [command](const char *, const char *reason) {
+    AfxMessageBox(RwCommandRefusedText(command, reason), MB_OK | MB_ICONWARNING);
+  };
+}
+
+}  // namespace
+
+CRwRequestRun::CRwRequestRun(CNxSession *session, const void *owner, CNxSession::LateReply onLate, bool goOn,
+                             UINT command)
     : m_session(session), m_running(session != nullptr)
 {
   if (m_session)
-    m_session->BeginRun(owner, std::move(onLate), goOn);
+    m_session->BeginRun(owner, std::move(onLate), goOn, Teller(command));
+}
+
+CRwRequestRun::CRwRequestRun(CNxSession *session, UINT command) : m_session(session), m_running(session != nullptr)
+{
+  if (m_session)
+    m_session->BeginRun(this, nullptr, false, Teller(command));
 }
 
 CRwRequestRun::~CRwRequestRun() { End(); }
+
+RwRequestEnd CRwRequestRun::Outcome()
+{
+  const CNxSession::RunEnd &end = End();
+  return !end.Known() ? RW_REQUEST_NOT_KNOWN : end.refused ? RW_REQUEST_REFUSED : RW_REQUEST_DONE;
+}
+
+CString RwCommandRefusedText(UINT command, const char *reason)
+{
+  RwAddAnswerResources();
+  CString name, why, text;
+  AfxLoadString(command, name);
+  if (reason && *reason)
+    why = reason;
+  else
+    AfxLoadString(IDS_REFUSAL_NO_REASON, why);
+  AfxFormatString2(text, IDS_COMMAND_REFUSED, name, why);
+  return text;
+}
 
 const CNxSession::RunEnd &CRwRequestRun::End()
 {
@@ -139,4 +178,9 @@ void RwShowObjectRemovalHeard(const char *name, bool refused)
 CString RwInstalledListNotKnownCaption(const char *caption)
 {
   return Formatted(IDS_INSTALLED_LIST_NOT_KNOWN, caption);
+}
+
+CString RwInstalledListRefusedCaption(const char *caption)
+{
+  return Formatted(IDS_INSTALLED_LIST_REFUSED, caption);
 }

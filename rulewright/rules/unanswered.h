@@ -14,16 +14,26 @@
 enum RwRequestEnd { RW_REQUEST_DONE, RW_REQUEST_REFUSED, RW_REQUEST_NOT_KNOWN };
 
 // The requests of one piece of work, sent as a run of the session (see
-// CNxSession::BeginRun) for the length of this object or until End.
+// CNxSession::BeginRun) for the length of this object or until End. It is
+// the one place that knows whether the work was done, refused or is not
+// known: End says which.
 class CRwRequestRun {
 public:
-  CRwRequestRun(CNxSession *session, const void *owner, CNxSession::LateReply onLate, bool goOn);
+  // command (a string id, or 0): the command whose refusal it tells, when no
+  // run around it names one.
+  CRwRequestRun(CNxSession *session, const void *owner, CNxSession::LateReply onLate, bool goOn, UINT command = 0);
+  // The run of a command a person picked (command: the string id of its
+  // name): a refusal of any of its requests is told once, in one box that
+  // names the command and gives the server's reason.
+  CRwRequestRun(CNxSession *session, UINT command);
   ~CRwRequestRun();
   CRwRequestRun(const CRwRequestRun &) = delete;
   CRwRequestRun &operator=(const CRwRequestRun &) = delete;
   // Ends the run (once): the numbers of its unanswered requests, and whether
   // one found the connection gone.
   const CNxSession::RunEnd &End();
+  // What End says, in one word (ending the run).
+  RwRequestEnd Outcome();
 
 private:
   CNxSession *m_session;
@@ -41,6 +51,8 @@ struct RwLateAnswer {
 RwLateAnswer RwReadLateAnswer(CNxSession *session, NxSet *reply);
 // A refusal's reason, shown as the server gave it (nothing when it gave none).
 void RwShowRefusal(const RwLateAnswer &answer);
+// The box of a refused command: its name and the server's reason.
+CString RwCommandRefusedText(UINT command, const char *reason);
 // A late reply comes while the connection is being read, where nothing may
 // wait for the server or the person: what it settles runs from the
 // program's own loop, after the reply has been taken. owner names who asked,
@@ -64,3 +76,5 @@ void RwShowObjectRemovalHeard(const char *name, bool refused);
 // The installed policies' list ("get-installed-candidates"): the caption
 // of its window while the answer is out.
 CString RwInstalledListNotKnownCaption(const char *caption);
+// ... and when the server refused it.
+CString RwInstalledListRefusedCaption(const char *caption);

@@ -16,10 +16,12 @@
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
+#include "platform/qt/afxids.h"
 #include "platform/qt/dlgtemplate.h"
 #include "platform/qt/view.h"
 #include "props/propsheet.h"
 #include "rules/model/rulebase.h"
+#include "rules/editorhost.h"
 #include "rules/rulesdoc.h"
 #include "shell/appconf.h"
 #include "shell/maintabview.h"
@@ -275,6 +277,8 @@ void CNxRulesDoc::OnPolicyOpen()
         SetCurrentRowInViews(0);
       }
       RefreshTabs();
+      // The bar no longer speaks of an earlier command (a failed reload).
+      ShowStatusMessage(AFX_IDS_IDLEMESSAGE);
     }
     UpdateAllViews(nullptr, kHintPolicyChanged);
     ScrollViewsToTop(this);

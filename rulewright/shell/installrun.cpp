@@ -25,7 +25,9 @@
 #include "rules/model/rulebase.h"
 #include "rules/model/rulemodelhost.h"
 #include "rules/model/ruletab.h"
+#include "rules/res/rwanswerres.h"
 #include "rules/rulesdoc.h"
+#include "rules/unanswered.h"
 #include "shell/rulewright.h"
 #include "shell/verifyview.h"
 
@@ -376,6 +378,10 @@ void RunTargetOperation(int operation, NxSet *ruleBase) {
   }
   if (operation < 0 || operation > 2)
     return;
+  // One piece of work: one box should the server refuse it, and once a
+  // request of it goes unanswered the rest do not wait again.
+  static const UINT kCommands[3] = {IDS_COMMAND_INSTALL, IDS_COMMAND_UNINSTALL, IDS_COMMAND_INSTALL_DATABASE};
+  CRwRequestRun run(GetSession(), kCommands[operation]);
   std::string ruleName;
   if (ruleBase) {
     ruleName = ruleBase->Name().Text() ? ruleBase->Name().Text() : "";
@@ -521,6 +527,7 @@ void InstallPolicies(CNxRulesDoc *doc) {
     AfxMessageBox(664u, MB_OK);
     return;
   }
+  CRwRequestRun run(GetSession(), IDS_COMMAND_INSTALL);
   if (g_bSecurityPolicy) {
     if (!RunAddressTranslationCheck(doc))
       return;
@@ -536,12 +543,16 @@ void InstallPolicies(CNxRulesDoc *doc) {
     hidden = tab->IsRuleHidden(row) != 0;
   if (hidden && CPolicyWarning("warn_install_hidden_rules", 61765, 0, nullptr, "false", nullptr).DoModal() != IDOK)
     return;
-  doc->OnSaveDocument(nullptr);
+  // What is installed is what the server holds: a save refused or not
+  // answered stops here, said once, rather than being tried again.
+  if (!doc->OnSaveDocument(nullptr))
+    return;
   runInstallDialog(0, 1);
 }
 
 void UninstallPolicies(CNxRulesDoc *) {
   RwAddInstallResources();
+  CRwRequestRun run(GetSession(), IDS_COMMAND_UNINSTALL);
   runInstallDialog(1, 0);
 }
 

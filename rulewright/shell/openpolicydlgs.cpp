@@ -17,6 +17,7 @@
 #include "platform/qt/controls.h"
 #include "platform/qt/listctrl.h"
 #include "rules/model/rulebase.h"
+#include "rules/res/rwanswerres.h"
 #include "rules/rulesdoc.h"
 #include "rules/unanswered.h"
 #include "shell/appconf.h"
@@ -331,13 +332,22 @@ void CInstalledPolicyList::Fill(CListCtrl *list)
                                    [](NxSet *set) { nxset_release(set); });
     RwRunLater(this, [this, answer, objects] { TakeLateAnswer(answer, objects.get()); });
   });
+  CRwRequestRun run(session, IDS_COMMAND_INSTALLED_POLICIES);
   NxSet *objects = source.Read(store ? store->GetDefinitions() : nullptr);
-  // A refusal is told as the server gave it.
-  if (!objects && source.WasRefused() && *source.GetRefusalText())
-    AfxMessageBox(source.GetRefusalText(), MB_OK | MB_ICONWARNING);
-  if (session->FollowsLateReply(this) && list->GetParent()) {
-    list->GetParent()->GetWindowText(m_caption);
-    list->GetParent()->SetWindowText(RwInstalledListNotKnownCaption(m_caption));
+  // A refusal is told as the server gave it; the empty list says why it is
+  // empty, refused or not answered yet.
+  if (!objects && source.WasRefused())
+    session->TellRefusal("get-installed-candidates", source.GetRefusalText());
+  const RwRequestEnd end = run.Outcome();
+  if (end != RW_REQUEST_DONE && list->GetParent()) {
+    CString caption;
+    list->GetParent()->GetWindowText(caption);
+    if (end == RW_REQUEST_NOT_KNOWN && session->FollowsLateReply(this)) {
+      m_caption = caption;  // put back when the late answer comes
+      list->GetParent()->SetWindowText(RwInstalledListNotKnownCaption(caption));
+    } else if (end == RW_REQUEST_REFUSED) {
+      list->GetParent()->SetWindowText(RwInstalledListRefusedCaption(caption));
+    }
   }
   FillRows(objects);
 }

@@ -14,7 +14,9 @@
 #include "rules/model/rulebase.h"
 #include "rules/model/rulemodelhost.h"
 #include "rules/model/ruletab.h"
+#include "rules/res/rwanswerres.h"
 #include "rules/rulesdoc.h"
+#include "rules/unanswered.h"
 #include "shell/mainfrm.h"
 #include "shell/maintabview.h"
 #include "shell/policydlgs.h"
@@ -468,10 +470,16 @@ void TellReloadRefused(CNxObjectStore *store)
   CString subject, reason;
   if (!store->GetLoadRefusal(subject, reason))
     return;
+  // Once for the command: a refusal of its first request has said it.
+  CNxSession *session = store->GetSessionPtr();
+  if (session && session->IsRefusalTold())
+    return;
   CString text;
   AfxFormatString2(text, IDS_RELOAD_REFUSED, CNxObjectStore::LoadedPartName(subject),
                    reason.IsEmpty() ? "no reason was given." : reason.GetString());
   AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+  if (session)
+    session->NoteRefusalTold(subject, reason);
 }
 
 // The answer to a reload's request that had given up waiting: what the
@@ -534,16 +542,20 @@ void CNxRulesDoc::OnPolicyRefresh()
   // All or nothing: until the store has every set it needs, nothing it
   // holds is let go, so the rule bases and everything else that points at
   // its objects stay as they are whatever the server does.
+  CRwRequestRun command(store->GetSessionPtr(), IDS_COMMAND_REFRESH);
   int reloaded;
+  bool notKnown;
   {
     LateReloadFollow follow(store);
+    CRwRequestRun reload(store->GetSessionPtr(), store, nullptr, false);
     reloaded = store->Reload(0, 1, 1) && store->LoadEncryptionMethods();
+    notKnown = reload.Outcome() == RW_REQUEST_NOT_KNOWN;
   }
   if (!reloaded) {
     // Nothing was reloaded: the policy stays, and so does the offer.
     if (frame)
       frame->m_reloadPending = 1;
-    if (store->WasLoadUnanswered()) {
+    if (notKnown) {
       CString text;
       AfxLoadString(IDS_RELOAD_UNANSWERED, text);
       ShowStatusText(text);

@@ -57,8 +57,10 @@
 #include "platform/qt/winutil.h"
 #include "rules/addobjdlg.h"
 #include "rules/model/rulebase.h"
+#include "rules/res/rwanswerres.h"
 #include "rules/rulesdoc.h"
 #include "rules/rulesview.h"
+#include "rules/unanswered.h"
 #include "shell/logindlg.h"
 #include "shell/mainfrm.h"
 #include "shell/maintabview.h"
@@ -463,6 +465,7 @@ int CRulewrightApp::ConnectToServer()
   WriteProfileString("login", "server", m_server);
   WriteProfileString("login", "user", m_user);
   NxSet *reply = nullptr;
+  CRwRequestRun run(m_session, IDS_COMMAND_LOGIN);
   int result = m_session->SendCommand("lock-database", body, &reply, 0, 1, 0, 1);
   nxset_release(body);
   if (result == 0) {
@@ -483,6 +486,7 @@ int CRulewrightApp::ConnectToServer()
   }
   ShowLockFailure(reply);
   nxset_release(reply);
+  run.End();
   m_store->SetSession(nullptr);
   delete m_session;
   m_session = nullptr;
@@ -510,6 +514,10 @@ void CRulewrightApp::ShowLockFailure(NxSet *reply)
     CString text;
     AfxFormatString1(text, IDS_LOCKED_BY, param);
     AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+  } else if (m_session) {
+    // Any other refusal is the server's own: its reason, lest the person
+    // take the login window coming back for a wrong password.
+    m_session->TellRefusal("lock-database", GetAttrString(reply, NxAtom("error-text")));
   }
 }
 

@@ -25,7 +25,9 @@
 #include "rules/adtrrouting.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/ruletab.h"
+#include "rules/res/rwanswerres.h"
 #include "rules/rulesdoc.h"
+#include "rules/unanswered.h"
 #include "shell/rulewright.h"
 
 namespace {
@@ -142,8 +144,10 @@ int filterOutcome(NxOperationOutcome outcome, const CServerOperationDlg &dialog,
   case NX_OPERATION_OK:
     return RW_FILTER_DONE;
   case NX_OPERATION_FAILED:
-  case NX_OPERATION_NOT_STARTED:
     return RW_FILTER_FAILED;
+  case NX_OPERATION_NOT_STARTED:
+    // Refused before it ran: nothing was checked.
+    return RW_FILTER_REFUSED;
   case NX_OPERATION_ABORTED:
     // The server's "operation-aborted" settles it, whatever went unanswered before.
     if (dialog.RunningCount() == 0)
@@ -292,14 +296,14 @@ int verifyByCommand(CString &text, CRuleBase *ruleBase, bool compression) {
     body->Add(NxAtom(""), new NxSet(NxAtom("-comp")));
   std::string file = std::string(ruleBase->GetName().GetString()) + (compression ? ".A" : ".F");
   body->Add(NxAtom(""), new NxSet(NxAtom(file.c_str())));
-  const unsigned unansweredBefore = session->GetUnansweredCount();
+  CRwRequestRun check(session, &dialog, nullptr, false);
   if (s_lateChecks)
     s_lateChecks->Follow(session);
   NxOperationOutcome outcome = RunServerOperation(dialog, done, "do-command", body);
   nxset_release(body);
   text += notes.m_noteText;
-  const int result = filterOutcome(outcome, dialog, session->GetUnansweredCount() != unansweredBefore);
-  if (result == RW_FILTER_FAILED)
+  const int result = filterOutcome(outcome, dialog, !check.End().Known());
+  if (result == RW_FILTER_FAILED || result == RW_FILTER_REFUSED)
     text += done.m_resultText;
   return result;
 }
@@ -434,9 +438,11 @@ int RunFilterOperation(CString &text, int kind, NxSet *ruleBase, NxSet *targets,
     return RW_FILTER_FAILED;
   // The server works on the objects it holds: the request goes only once
   // they are known to be saved.
-  const unsigned saveUnanswered = session->GetUnansweredCount();
-  if (!SendObjectsShowingProgress(store))
-    return session->GetUnansweredCount() != saveUnanswered ? RW_FILTER_SAVE_UNKNOWN : RW_FILTER_NOT_SAVED;
+  {
+    CRwRequestRun save(session, store, nullptr, false);
+    if (!SendObjectsShowingProgress(store))
+      return save.Outcome() == RW_REQUEST_NOT_KNOWN ? RW_FILTER_SAVE_UNKNOWN : RW_FILTER_NOT_SAVED;
+  }
   NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
   if (ruleBase) {
     std::string name = ruleBase->Name().Text() ? ruleBase->Name().Text() : "";
@@ -452,14 +458,14 @@ int RunFilterOperation(CString &text, int kind, NxSet *ruleBase, NxSet *targets,
   CServerOperationDlg dialog(k.description, nullptr, "abort-command");
   COperationResultHandler done(session, &dialog, COperationResultHandler::END_ON_SUCCESS, 502, 504, 502);
   COperationNoteHandler notes(session, &dialog);
-  const unsigned unansweredBefore = session->GetUnansweredCount();
+  CRwRequestRun check(session, &dialog, nullptr, false);
   if (s_lateChecks)
     s_lateChecks->Follow(session);
   NxOperationOutcome outcome = RunServerOperation(dialog, done, k.subject, body);
   nxset_release(body);
   // The server's notes come first in the report, as they came during the run.
   text = notes.m_noteText + done.m_resultText;
-  const int result = filterOutcome(outcome, dialog, session->GetUnansweredCount() != unansweredBefore);
+  const int result = filterOutcome(outcome, dialog, !check.End().Known());
   if (result != RW_FILTER_DONE && result != RW_FILTER_FAILED)
     showNotVerified();
   return result;
@@ -470,8 +476,13 @@ void RunFilterReport(int kind, NxSet *ruleBase, NxSet *targets, NxSet *info) {
     showNotSupportedLocally();
     return;
   }
+  static const UINT kCommands[] = {IDS_COMMAND_VIEW, IDS_COMMAND_VERIFY, IDS_COMMAND_VIEW, IDS_COMMAND_VERIFY, 0};
+  CRwRequestRun run(GetSession(), kCommands[kind]);
   CString text;
   int result = RunFilterOperation(text, kind, ruleBase, targets, info);
+  // A refusal has had its one box, with the server's reason.
+  if (result == RW_FILTER_REFUSED)
+    return;
   const FilterKind &asked = kFilterKinds[kind];
   if (result == RW_FILTER_SAVE_UNKNOWN || result == RW_FILTER_NOT_SAVED) {
     // Nothing was asked of the server: no report of it, but why not.
@@ -516,6 +527,7 @@ void VerifyPolicies(CNxRulesDoc *doc) {
     AfxMessageBox(61580u, MB_OK | MB_ICONERROR);
     return;
   }
+  CRwRequestRun run(GetSession(), IDS_COMMAND_VERIFY);
   CLateChecks late;
   s_lateChecks = &late;
   CString text;
@@ -557,6 +569,13 @@ void VerifyPolicies(CNxRulesDoc *doc) {
     case RW_FILTER_FAILED:
       failed = true;
       break;
+    case RW_FILTER_REFUSED:
+      // The check never ran: the server's reason, and not verified.
+      if (text.Right(2) != "\r\n" && text.Right(1) != "\n" && text.Right(1) != ":")
+        text += "\r\n";
+      text += loadString(IDS_RULES_NOT_VERIFIED) + "\r\n";
+      ++unverified;
+      break;
     case RW_FILTER_SAVE_UNKNOWN:
     case RW_FILTER_NOT_SAVED:
       AfxFormatString1(said, outcome == RW_FILTER_SAVE_UNKNOWN ? 63150 : 63154, loadString(63151));
@@ -573,9 +592,8 @@ void VerifyPolicies(CNxRulesDoc *doc) {
       ++unverified;
       break;
     }
-    if (outcome == RW_FILTER_UNKNOWN || outcome == RW_FILTER_SAVE_UNKNOWN)
-      if (CNxSession *session = GetSession())
-        silent = session->IsLastRequestUnanswered();
+    if (CNxSession *session = GetSession())
+      silent = session->IsRunUnanswered();
     text += "\r\n";
   }
   s_lateChecks = nullptr;

@@ -63,13 +63,14 @@ public:
 // How a filter request ended.
 enum {
   RW_FILTER_DONE = 0,
-  RW_FILTER_FAILED = 1,        // refused or ended unsuccessfully: text holds the server's error
+  RW_FILTER_FAILED = 1,        // ended unsuccessfully: text holds the server's error
   RW_FILTER_CLOSED = 2,        // the wait was closed while the operation ran
   RW_FILTER_ABORTED = 3,
   RW_FILTER_NO_SESSION = 4,
   RW_FILTER_NOT_SAVED = 5,     // the objects' save was refused: the request was not sent
   RW_FILTER_SAVE_UNKNOWN = 6,  // the objects' save got no answer: not sent either
   RW_FILTER_UNKNOWN = 7,       // the request or its abort got no answer: what the server did is not known
+  RW_FILTER_REFUSED = 8,       // the server refused the request: nothing was checked; text holds its reason
 };
 
 // Sends the objects, then the filter request of the kind, and waits for the

@@ -1,9 +1,15 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "common/nxlogin.h"
 #include "nxcrypto/nxcomcrypt.h"
 #include "nxu/error.h"
 #include "sessionfixture.h"
@@ -219,3 +225,35 @@ TEST_F(ConnectionTest, BinaryDataGoesToTheHandlerOfTheBinarySubject) {
 }
 
 }  // namespace
+
+// A server that takes the connection and closes it before the login says a
+// word: the login's hello finds it gone. That is a closed connection, said
+// as the login's failure ("the server closed the connection during the
+// login"), never "No response from server!".
+TEST_F(ConnectionTest, ALoginToAServerThatClosedAtOnceFindsTheConnectionClosed) {
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr));
+  ASSERT_EQ(0, listen(listener, 1));
+  ASSERT_EQ(0, getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len));
+  ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(ntohs(addr.sin_port))));
+  ASSERT_EQ(1, session->ConnectSocket("127.0.0.1", "rule-editor"));
+  // Taken and closed before the client sends anything.
+  int taken = accept(listener, nullptr, nullptr);
+  ASSERT_GE(taken, 0);
+  close(taken);
+  close(listener);
+  unsigned error = 0;
+  // The clock stands: only the close can end the login.
+  EXPECT_EQ(0, session->Login("127.0.0.1", "editor", "ed1tor-pw", "rule-editor", &error));
+  EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+  EXPECT_TRUE(session->IsClosed());
+  EXPECT_NE(NX_LOGIN_NO_ANSWER, error);
+  EXPECT_NE(std::string(session->GetConnectFailure()).find("the server closed the connection during the login"),
+            std::string::npos)
+      << session->GetConnectFailure();
+}

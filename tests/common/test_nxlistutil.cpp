@@ -148,8 +148,9 @@ TEST(ListUtilTest, FourMessageBoxes)
   EXPECT_EQ(boxes.types[3], UINT(MB_OKCANCEL | MB_ICONQUESTION));
   for (const std::string &c : boxes.captions)
     EXPECT_EQ(c, "Policy Editor");
-  // A text past the old fixed buffer arrives whole.
-  std::string longText(3000, 'x');
+  // A text past the old fixed buffer of 1,024 bytes (and within what a box
+  // shows, NX_BOX_TEXT_MAX) arrives whole.
+  std::string longText(1500, 'x');
   InfoBox("%s!", longText.c_str());
   EXPECT_EQ(boxes.texts.back(), longText + "!");
 }

@@ -141,10 +141,14 @@ TEST_F(StoreDatabase, AReloadThatDoesNotGoThroughKeepsEveryObject) {
       });
     // "No response from server!", or the old setup's warning.
     if (c.unanswered || strstr(c.rule, "body=")) boxes.Answer(IDOK);
+    // The reload as a program runs it: in a run of the session, which
+    // says whether the work was answered.
+    session->BeginRun(this, nullptr, false);
     EXPECT_EQ(0, store->Reload(0, 0, 1));
+    const CNxSession::RunEnd end = session->EndRun();
     EXPECT_EQ(c.unanswered || strstr(c.rule, "body=") ? 1u : 0u, boxes.Shown().size());
     NxSetIdleHandler(nullptr);
-    EXPECT_EQ(c.unanswered ? 1 : 0, store->WasLoadUnanswered());
+    EXPECT_EQ(c.unanswered != 0, !end.Known());
     CString subject, reason;
     EXPECT_EQ(c.unanswered || strstr(c.rule, "body=") ? 0 : 1, store->GetLoadRefusal(subject, reason));
     EXPECT_EQ(web, store->GetCategory(NXCAT_NETOBJ)->Lookup("web")) << "the same object, alive";
@@ -161,11 +165,14 @@ TEST_F(StoreDatabase, AReloadThatDoesNotGoThroughKeepsEveryObject) {
     boxes.Clear();
   }
   // Answered: everything is read again.
+  session->BeginRun(this, nullptr, false);
   ASSERT_EQ(1, store->Reload(0, 0, 1));
   ASSERT_EQ(1, store->LoadEncryptionMethods());
+  const CNxSession::RunEnd end = session->EndRun();
   EXPECT_NE(nullptr, store->GetCategory(NXCAT_NETOBJ)->Lookup("web"));
   EXPECT_NE(nullptr, store->GetEncryptionMethods());
-  EXPECT_EQ(0, store->WasLoadUnanswered());
+  EXPECT_TRUE(end.Known());
+  EXPECT_FALSE(end.refused);
   store->FollowLateLoads(nullptr, nullptr);
   EXPECT_TRUE(late.empty());
 }

@@ -17,6 +17,19 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_OBJECT_REMOVED_LATE, "The server answered: %1 removed."},
     {IDS_OBJECT_NOT_REMOVED_LATE, "The server answered: %1 not removed."},
     {IDS_INSTALLED_LIST_NOT_KNOWN, "%1 (no answer from the server yet)"},
+    {IDS_COMMAND_REFUSED, "%1 was refused by the server:\n\n%2"},
+    {IDS_INSTALLED_LIST_REFUSED, "%1 (refused by the server)"},
+    {IDS_REFUSAL_NO_REASON, "no reason was given."},
+    {IDS_COMMAND_SAVE, "Save"},
+    {IDS_COMMAND_INSTALL, "Install"},
+    {IDS_COMMAND_UNINSTALL, "Uninstall"},
+    {IDS_COMMAND_REFRESH, "Refresh"},
+    {IDS_COMMAND_VERIFY, "Verify"},
+    {IDS_COMMAND_VIEW, "View"},
+    {IDS_COMMAND_INSTALL_DATABASE, "Install Users Database"},
+    {IDS_COMMAND_INSTALLED_POLICIES, "Installed Policies"},
+    {IDS_COMMAND_OPEN, "Open"},
+    {IDS_COMMAND_LOGIN, "The log-in"},
 };
 
 }  // namespace

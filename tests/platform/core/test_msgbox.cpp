@@ -2,6 +2,7 @@
 
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
+#include "platform/core/msgboxcaption.h"
 #include "platform/core/strtable.h"
 
 TEST(MessageBox, ScriptedAnswersAreRecordedWithTextButtonsAndIcon) {
@@ -98,4 +99,41 @@ TEST(AppHooks, DefaultsAndInstalledHooks) {
   EXPECT_EQ(4, GetServerVersion(nullptr, nullptr));
   NxSetAppHooks({});
   EXPECT_EQ(248, GetAppMessageId(3));
+}
+
+// What a box shows of a text: all of it up to the box's bounds; past them
+// the start, cut at a character's border, and "..." to say so.
+TEST(MessageBox, ALongTextIsCutToWhatABoxHolds) {
+  const std::string bound(NX_BOX_TEXT_MAX, 'a');
+  std::string lines;
+  for (size_t i = 0; i < NX_BOX_LINES_MAX; ++i)
+    lines += "line\n";
+  // A two-byte character across the byte bound.
+  const std::string accented = std::string(NX_BOX_TEXT_MAX - 1, 'a') + "\xc3\xa9" + "tail";
+  struct Case {
+    const char *name;
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"short", "maintenance window", "maintenance window"},
+      {"empty", "", ""},
+      {"at the byte bound", bound, bound},
+      {"past the byte bound", bound + "b", bound + "..."},
+      {"a megabyte", std::string(1 << 20, 'a'), bound + "..."},
+      {"at the line bound", lines.substr(0, lines.size() - 1), lines.substr(0, lines.size() - 1)},
+      {"past the line bound", lines + "more", lines.substr(0, lines.size() - 1) + "..."},
+      {"a character across the bound", accented, std::string(NX_BOX_TEXT_MAX - 1, 'a') + "..."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(NxBoxShownText(c.text.c_str()), c.shown);
+    NxScriptedMessageBoxes boxes;
+    boxes.Answer(IDOK).Answer(IDOK);
+    AfxMessageBox(c.text.c_str(), MB_OK);
+    NxMessageBoxCaptioned(c.text.c_str(), "Log Viewer", MB_OK);
+    ASSERT_EQ(2u, boxes.Shown().size());
+    EXPECT_EQ(boxes.Shown()[0].text, c.shown);
+    EXPECT_EQ(boxes.Shown()[1].text, c.shown) << "the viewers' boxes alike";
+  }
+  EXPECT_EQ(NxBoxShownText(nullptr), "");
 }

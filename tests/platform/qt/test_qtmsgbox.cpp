@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include "platform/core/msgbox.h"
@@ -122,6 +123,40 @@ TEST(QtMessageBox, OutlivesTheWindowsItStandsOver) {
     EXPECT_EQ(IDCANCEL, AfxMessageBox("Continue?", MB_YESNOCANCEL | MB_ICONQUESTION));
     EXPECT_EQ(frameWidget, parent) << "a live active window of ours is the box's parent";
     EXPECT_EQ(0, countBoxes());
+  }
+  NxSetMessageBoxService(previous);
+}
+
+// A server's reason may be of any length: a megabyte of it, in one line or
+// in many, still makes a box that stays on the screen with its OK there to
+// press, showing the reason's start and that the rest was cut.
+TEST(QtMessageBox, AReasonOfAnyLengthMakesABoxThatFitsTheScreen) {
+  NxQtEnsureApplication();
+  NxMessageBoxService *previous = NxGetMessageBoxService();
+  NxQtInstallMessageBoxService();
+  const std::string oneLine(1 << 20, 'x');
+  std::string manyLines;
+  while (manyLines.size() < (1u << 20))
+    manyLines += "maintenance window\n";
+  for (const std::string &reason : {oneLine, manyLines}) {
+    SCOPED_TRACE(reason.substr(0, 20));
+    QRect box, ok, screen;
+    QString shown;
+    QTimer::singleShot(0, [&] {
+      auto *b = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+      ASSERT_NE(nullptr, b);
+      box = b->frameGeometry();
+      QPushButton *button = static_cast<QPushButton *>(b->button(QMessageBox::Ok));
+      ok = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+      screen = b->screen()->availableGeometry();
+      shown = b->text();
+      button->click();
+    });
+    EXPECT_EQ(IDOK, AfxMessageBox(reason.c_str(), MB_OK | MB_ICONWARNING));
+    EXPECT_TRUE(screen.contains(ok)) << "OK at " << ok.y() << " of a screen " << screen.height() << " high";
+    EXPECT_LE(box.height(), screen.height());
+    EXPECT_TRUE(shown.startsWith(QString::fromStdString(reason.substr(0, 100))));
+    EXPECT_TRUE(shown.endsWith("...")) << "the box says the text was cut";
   }
   NxSetMessageBoxService(previous);
 }

@@ -78,14 +78,19 @@ protected:
   }
   // File > Open, the policy "Standard" of every kind, OK: each kind's
   // revert copy is made from the rule base in front, every cell of it read.
-  void OpenStandard()
+  // byKey: Ctrl+O, which leaves the status bar to the command alone (a
+  // menu's prompts put the bar's idle word back by themselves).
+  void OpenStandard(bool byKey = false)
   {
     NxDialogScript script;
     script.Expect(IDD_OPEN_POLICY, [](NxDialogDriver &d) {
       ASSERT_TRUE(NxUiDriver(d.Window()).PickComboItem(IDC_CHOOSE_NAME, "Standard"));
       d.Click(IDOK);
     });
-    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_FILE_OPEN));
+    if (byKey)
+      NxUiDriver(app->GetMainFrame()).Key('O', MK_CONTROL);
+    else
+      ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_FILE_OPEN));
     NxUiDriver::Settle();
     EXPECT_EQ(script.Remaining(), 0u);
     for (int kind = 0; kind < 2; ++kind) {
@@ -198,8 +203,11 @@ TEST_F(FailedReloadTest, AReloadThatDoesNotGoThroughKeepsThePolicyAndEveryComman
       EXPECT_EQ(Doc()->GetSelected(0), security);
     }
     boxes.Clear();
-    ASSERT_NO_FATAL_FAILURE(OpenStandard());
+    ASSERT_NO_FATAL_FAILURE(OpenStandard(true));
     EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+    // The Open went well: the failed reload's word does not stay as if it
+    // were the Open's.
+    EXPECT_EQ(StatusWord(), "Ready");
   }
 
   // An edit of a rule cell: the first object of rule 2's Service cell

@@ -459,7 +459,8 @@ TEST_F(InstallTargets, TheDatabaseListShowsItsTicksAndSendsOnlyThem)
 // sends for it: nobody knows whether the server will do it when it goes on,
 // so the report says neither that the policy was installed nor that it was
 // not, but that the server did not answer and where to see what it holds.
-// Uninstall alike.
+// The abort goes out behind the unanswered request without a wait of its
+// own: one "No response from server!" for the command. Uninstall alike.
 TEST_F(InstallTargets, AnInstallTheServerNeverAnswersIsAbortedAndItsOutcomeIsNotKnown)
 {
   struct Case {
@@ -473,6 +474,7 @@ TEST_F(InstallTargets, AnInstallTheServerNeverAnswersIsAbortedAndItsOutcomeIsNot
       {kUninstall, "uninstall-filter",
        "No answer from the server: the Security policy on corp-gw may still be uninstalled. File > Installed "
        "Policies shows what the server holds.\r\n"},
+      {kInstallDatabase, "database-download", nullptr},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.subject);
@@ -480,16 +482,27 @@ TEST_F(InstallTargets, AnInstallTheServerNeverAnswersIsAbortedAndItsOutcomeIsNot
     ASSERT_EQ("ok", server->Command(std::string("rule subject=") + c.subject + " mode=none"));
     ASSERT_EQ("ok", server->Command("rule subject=abort-command mode=none"));
     boxes.Clear();
-    boxes.Answer(IDOK).Answer(IDOK);
+    boxes.Answer(IDOK);
     std::string report, button;
     NxDialogScript script;
     if (c.command == kInstall)
       script.Expect(IDD_POLICY_WARNING, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); });
+    if (c.command == kInstallDatabase)
+      script.Expect(IDD_INSTALL_TARGET_LIST, [&](NxDialogDriver &d) {
+        NxUiDriver ui(d.Window());
+        ui.Click(IDC_TARGET_CLEAR);
+        CRect r;
+        static_cast<CInstallTargetListDlg *>(d.Dialog())->List().GetItemRect(0, &r);
+        ui.Click(ui.Item(IDC_TARGET_LIST), CPoint(r.left + 8, (r.top + r.bottom) / 2));  // corp-gw
+        TimeRunsUntilBoxes(1);
+        ui.Click(IDOK);
+      });
+    else
+      script.Expect(IDD_INSTALL_TARGETS,
+                    [&](NxDialogDriver &d) { OkCorpGwSecurityAlone(d, [&] { TimeRunsUntilBoxes(1); }); });
     script
-        .Expect(IDD_INSTALL_TARGETS,
-                [&](NxDialogDriver &d) { OkCorpGwSecurityAlone(d, [&] { TimeRunsUntilBoxes(2); }); })
         .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
-          NxUiDriver::SettleUntil([&] { return boxes.Shown().size() == 2 && g_installPending == 0; });
+          NxUiDriver::SettleUntil([&] { return boxes.Shown().size() == 1 && g_installPending == 0; });
           NxUiDriver::Settle();
           report = static_cast<COperationReportDlg *>(d.Dialog())->m_reportText.GetString();
           button = d.Text(IDC_OPERATION_BUTTON).GetString();
@@ -499,9 +512,11 @@ TEST_F(InstallTargets, AnInstallTheServerNeverAnswersIsAbortedAndItsOutcomeIsNot
     ASSERT_TRUE(ui.PickMenu(c.command));
     NxSetIdleHandler(nullptr);
     EXPECT_EQ(script.Remaining(), 0u);
-    // The request's own time-out, then the abort's.
-    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{kServerSilent, kServerSilent}));
-    EXPECT_EQ(report, c.report);
+    // The request's own time-out, and no second one for the abort.
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{kServerSilent}));
+    if (c.report)
+      EXPECT_EQ(report, c.report);
+    EXPECT_NE(report.find("No answer from the server"), std::string::npos) << report;
     EXPECT_EQ(report.find("Not "), std::string::npos) << report;
     EXPECT_EQ(button, "&Close") << "nothing is left running to abort";
     std::vector<NxSet *> sent = Requests(c.subject);
@@ -521,7 +536,7 @@ TEST_F(InstallTargets, AnInstallTheServerNeverAnswersIsAbortedAndItsOutcomeIsNot
 // policy after all: the report, still open, says so once it hears the end.
 TEST_F(InstallTargets, AStoppedServerThatGoesOnAndInstallsIsHeardLate)
 {
-  boxes.Answer(IDOK).Answer(IDOK);
+  boxes.Answer(IDOK);
   std::string given, heard;
   NxDialogScript script;
   script.Expect(IDD_POLICY_WARNING, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); })
@@ -529,12 +544,12 @@ TEST_F(InstallTargets, AStoppedServerThatGoesOnAndInstallsIsHeardLate)
               [&](NxDialogDriver &d) {
                 OkCorpGwSecurityAlone(d, [&] {
                   server->Pause();
-                  TimeRunsUntilBoxes(2);
+                  TimeRunsUntilBoxes(1);
                 });
               })
       .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
         auto *dlg = static_cast<COperationReportDlg *>(d.Dialog());
-        NxUiDriver::SettleUntil([&] { return boxes.Shown().size() == 2 && g_installPending == 0; });
+        NxUiDriver::SettleUntil([&] { return boxes.Shown().size() == 1 && g_installPending == 0; });
         NxUiDriver::Settle();
         given = dlg->m_reportText.GetString();
         server->Resume();
@@ -553,6 +568,7 @@ TEST_F(InstallTargets, AStoppedServerThatGoesOnAndInstallsIsHeardLate)
   EXPECT_EQ(given, unknown);
   const std::string policy = app->GetRulesDoc()->GetSelectedRuleBaseName(0).GetString();
   EXPECT_EQ(heard, unknown + "Installing policy " + policy + " on corp-gw\r\nOperation completed.\r\n");
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{kServerSilent}) << "one for the command, none for its abort";
 }
 
 // The server does not answer the install within the time-out but takes the

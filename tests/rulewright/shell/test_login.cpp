@@ -2,7 +2,12 @@
 // refusals of the login and of "lock-database", the permission word after a
 // reduced grant, and the policy kinds that the word hides.
 #include <filesystem>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -303,7 +308,10 @@ TEST_F(EditorLogin, LockRefusalShowsItsMessageAndTheDialogAgain)
        {"Someone else (admin) is using Policy Editor - Information is locked. You can either retry connecting when "
         "admin logs out, or login again in read-only mode."}},
       {"code=702", {"Failed to create backup files. Verify you have free disk space on the management server."}},
-      {"code=599 params=x", {}},
+      // Any other refusal: the server's reason, else that it gave none; the
+      // login window coming back alone would read as a wrong password.
+      {"code=599 params=x", {"The log-in was refused by the server:\n\nno reason was given."}},
+      {"code=9 errtext=maintenance%20window", {"The log-in was refused by the server:\n\nmaintenance window"}},
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.rule);
@@ -430,6 +438,46 @@ TEST_F(EditorLogin, AServerThatClosesDuringTheLoginIsSaidAtOnce)
     EXPECT_EQ(Texts(), std::vector<std::string>{closed});
     EXPECT_EQ(dialogs.Remaining(), 0u);
     EndEditor();
+    boxes.Clear();
+  }
+}
+
+// A server that takes the connection and closes it at once, before the
+// login has said anything: the editor's hello may fail to go out, or go
+// out and be answered by the close; either way the editor says that the
+// server closed the connection during the login, as soon as it does, never
+// "No response from server!".
+TEST_F(EditorLogin, AServerThatClosesAtOnceIsSaidToHaveClosedTheConnection)
+{
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr));
+    ASSERT_EQ(0, listen(listener, 1));
+    ASSERT_EQ(0, getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len));
+    const int port = ntohs(addr.sin_port);
+    ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(port)));
+    std::thread closer([listener] {
+      int fd = accept(listener, nullptr, nullptr);
+      if (fd >= 0)
+        close(fd);
+    });
+    const std::string closed = std::string(kCannotConnect) + "\n\n127.0.0.1, port " + std::to_string(port) +
+                               ": the server closed the connection during the login.";
+    // The clock stands: only the close can end the login's wait.
+    boxes.Answer(IDOK);
+    NextLogin(nullptr, nullptr, nullptr, "127.0.0.1");
+    EXPECT_FALSE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
+    closer.join();
+    close(listener);
+    EXPECT_EQ(Texts(), std::vector<std::string>{closed});
+    EXPECT_EQ(dialogs.Remaining(), 0u);
+    app.reset();
     boxes.Clear();
   }
 }

@@ -335,19 +335,27 @@ TEST_F(InstalledPolicyTest, TheListShowsTheAnswersElementsAndARefusalsReason)
   ASSERT_EQ("ok", server->Command("rule subject=get-installed-candidates status=error code=5 errtext=busy"));
   boxes.Answer(IDOK);
   std::vector<std::string> refused;
+  std::string caption;
   {
     NxDialogScript script;
-    script.Expect(IDD_INSTALLED_POLICIES, rows(refused));
+    script.Expect(IDD_INSTALLED_POLICIES, [&](NxDialogDriver &d) {
+      CString text;
+      d.Window()->GetWindowText(text);
+      caption = text.GetString();
+      rows(refused)(d);
+    });
     Run(kInstalledPolicies);
     EXPECT_EQ(script.Remaining(), 0u);
   }
   EXPECT_TRUE(refused.empty());
   // An empty list alone would read as no policy installed: the refusal is
-  // told as the server gave it.
+  // told once, naming the command, with the reason as the server gave it,
+  // and the empty list's caption says it was refused.
   std::vector<std::string> texts;
   for (auto &b : boxes.Shown())
     texts.push_back(b.text);
-  EXPECT_EQ(texts, std::vector<std::string>{"busy"});
+  EXPECT_EQ(texts, std::vector<std::string>{"Installed Policies was refused by the server:\n\nbusy"});
+  EXPECT_EQ(caption, "View Installed Policies (refused by the server)");
 }
 
 // Open leaves an installed policy: the target's store goes and the editor's

@@ -217,8 +217,10 @@ TEST_F(VerifyView, AbortedKindsAreNamedInTheReport) {
 
 // The person verifies the security policy once (the status bar says the
 // rules were verified), then again while the server does not answer: after
-// "No response from server!" the wait shows, the person aborts it, and once
-// the abort's time-out has passed the status bar no longer says verified.
+// "No response from server!" the wait shows, the person aborts it; the
+// abort goes out behind the unanswered request without a wait of its own
+// (no second box, no second time-out), and the status bar no longer says
+// verified.
 TEST_F(VerifyView, AVerificationWithoutAnswerThatWasAbortedNeverSaysVerified) {
   auto securityOnly = [](NxDialogDriver &d) {
     NxUiDriver ui(d.Window());
@@ -262,8 +264,6 @@ TEST_F(VerifyView, AVerificationWithoutAnswerThatWasAbortedNeverSaysVerified) {
                 NxUiDriver(d.Window()).Click(1105);  // Abort
                 NxUiDriver::Settle();
                 stillWaiting = !d.Dialog()->IsEnded();
-                clock.Advance(60000);
-                NxUiDriver::SettleUntil([&] { return d.Dialog()->IsEnded(); });
               })
       .Expect(IDD_POLICY_TEXT, [&](NxDialogDriver &d) {
         text = static_cast<CPolicyTextDlg *>(d.Dialog())->m_text.GetString();
@@ -274,7 +274,7 @@ TEST_F(VerifyView, AVerificationWithoutAnswerThatWasAbortedNeverSaysVerified) {
   EXPECT_EQ(0u, script.Remaining());
   ASSERT_EQ(1u, boxes.Shown().size());
   EXPECT_EQ("No response from server!", boxes.Shown()[0].text);
-  EXPECT_TRUE(stillWaiting) << "the server took the abort: the wait goes on for its end";
+  EXPECT_FALSE(stillWaiting) << "the abort is not waited for behind an unanswered request";
   EXPECT_EQ(RequestCount("abort-command"), 1u);
   EXPECT_EQ("Security and Address Translation  Policy Verification:\r\n"
             "No answer from the server: whether the rules verify is not known.\r\n\r\n",
@@ -319,11 +319,11 @@ TEST_F(VerifyView, ARefusedSecurityCheckIsNotHiddenByTheBandwidthChecksSuccess) 
 // The server stops (as SIGSTOP stops it) before Verify sends anything: the
 // security check's request and the abort the person sends for it go
 // unanswered, and the bandwidth check is not sent into the same silence:
-// one wait, one Abort, two boxes. The report says the outcome is not known;
+// one wait, one Abort, one box. The report says the outcome is not known;
 // when the server goes on, it verifies the policy after all, and the report
 // still open says so.
 TEST_F(VerifyView, AServerThatStopsAnsweringGetsOneCheckAndItsLateAnswerIsShown) {
-  boxes.Answer(IDOK).Answer(IDOK);
+  boxes.Answer(IDOK);
   std::string given, status, heard, shown, statusHeard;
   size_t boxesAtReport = 0;
   NxDialogScript script;
@@ -359,10 +359,9 @@ TEST_F(VerifyView, AServerThatStopsAnsweringGetsOneCheckAndItsLateAnswerIsShown)
   ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(32771));
   server->Resume();
   EXPECT_EQ(0u, script.Remaining());
-  EXPECT_EQ(boxesAtReport, 2u);
-  ASSERT_GE(boxes.Shown().size(), 2u);
+  EXPECT_EQ(boxesAtReport, 1u);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(boxes.Shown()[0].text, "No response from server!");
-  EXPECT_EQ(boxes.Shown()[1].text, "No response from server!");
   const std::string unknown = "Security and Address Translation  Policy Verification:\r\n"
                               "No answer from the server: whether the rules verify is not known.\r\n\r\n"
                               "Bandwidth Policy Verification:\r\n"

@@ -80,4 +80,31 @@ std::vector<std::string> JudgeOutcomes(PeerAnswers peer, const std::vector<Outco
   return faults;
 }
 
+std::vector<std::string> JudgeOneBox(const std::vector<std::string> &boxes, const std::string &word)
+{
+  std::vector<std::string> faults;
+  if (word.empty())
+    return faults;
+  size_t count = 0;
+  for (const std::string &b : boxes)
+    if (b.find(word) != std::string::npos)
+      ++count;
+  if (count > 1)
+    faults.push_back(std::to_string(count) + " boxes for one command say \"" + word + "\"");
+  return faults;
+}
+
+std::vector<std::string> RowsNotReached(const std::vector<OutcomeRow> &table, const std::vector<std::string> &sent)
+{
+  std::set<const OutcomeRow *> reached;
+  for (const std::string &subject : sent)
+    if (const OutcomeRow *row = FindOutcomeRow(table, subject))
+      reached.insert(row);
+  std::vector<std::string> missing;
+  for (const OutcomeRow &row : table)
+    if (!reached.count(&row))
+      missing.push_back(row.subject);
+  return missing;
+}
+
 }  // namespace sweep

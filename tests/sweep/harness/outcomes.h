@@ -39,4 +39,12 @@ std::vector<std::string> JudgeOutcomes(PeerAnswers peer, const std::vector<Outco
                                        const std::vector<SentRequest> &sent, const std::vector<std::string> &said,
                                        const std::string &reason);
 
+// One box per command: of the boxes one step showed, at most one may
+// carry word (the peer's reason when it refuses, the program's no-answer
+// word while the answers are held); more say one outcome several times.
+std::vector<std::string> JudgeOneBox(const std::vector<std::string> &boxes, const std::string &word);
+
+// The rows of the table that none of the subjects sent matches.
+std::vector<std::string> RowsNotReached(const std::vector<OutcomeRow> &table, const std::vector<std::string> &sent);
+
 }  // namespace sweep

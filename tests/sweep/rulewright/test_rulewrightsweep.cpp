@@ -201,12 +201,23 @@ protected:
                                                     : std::string();
     };
     auto table = std::make_shared<std::vector<sweep::OutcomeRow>>(OutcomeTable());
-    p.judge = [this, table, peer, reason](size_t first, size_t end, const std::vector<std::string> &boxes,
-                                          const std::string &status) {
+    // One box per command: the reason told once when refused, the session's
+    // "No response from server!" once while the answers are held.
+    std::string once = reason;
+    if (peer == sweep::PeerAnswers::Held) {
+      CString noAnswer;
+      noAnswer.LoadString(UINT(GetAppMessageId(3)));
+      once = noAnswer.GetString();
+    }
+    p.judge = [this, table, peer, reason, once](size_t first, size_t end, const std::vector<std::string> &boxes,
+                                                const std::string &status) {
       std::vector<std::string> said = boxes;
       if (!status.empty())
         said.push_back(status);
-      return sweep::JudgeOutcomes(peer, *table, Sent(first, end), said, reason);
+      std::vector<std::string> faults = sweep::JudgeOutcomes(peer, *table, Sent(first, end), said, reason);
+      for (std::string &f : sweep::JudgeOneBox(boxes, once))
+        faults.push_back(std::move(f));
+      return faults;
     };
     return p;
   }
@@ -305,6 +316,14 @@ protected:
     }
     return out;
   }
+  // The subjects of every request the server took in this state.
+  std::vector<std::string> SentSubjects()
+  {
+    std::vector<std::string> out;
+    for (const sweep::SentRequest &r : Sent(0, RequestCount()))
+      out.push_back(r.subject);
+    return out;
+  }
   void Run(sweep::Sweep &s)
   {
     // Exit ends the program: picked last, its effect is the window going
@@ -323,6 +342,45 @@ protected:
       std::cout << line << "\n";
     s.Expect(sweep::kKnownFaults);
   }
+  // The rows of the table of request outcomes that no command of the sweep
+  // reaches as the writer, each with why. A row that comes to be reached
+  // leaves this list; a new row no command reaches joins it with its reason.
+  static std::vector<std::string> RowsTheSweepDoesNotReach()
+  {
+    static const struct {
+      const char *why;
+      std::vector<std::string> rows;
+    } kGroups[] = {
+        {"the global editor's start only: the sweep starts the editor on its own policy", {"load-global-rules"}},
+        {"the store can send them, but no command of the editor does",
+         {"chksum-conf-objects", "chkdup-conf-objects"}},
+        {"a removal goes once its question is answered Yes: the sweep leaves questions and dialogs with their "
+         "default or Cancel",
+         {"remove-*", "delete-user", "delete-template", "delete-user-group", "delete-ext-usr-group", "delete-spi-key"}},
+        {"a button of an object's page that needs what the bundled policy's objects do not hold (a key scheme, a "
+         "certificate authority, an SNMP or LDAP server, an S/Key user, a UFP server, a saved query): the sweep "
+         "presses buttons on the objects as they are",
+         {"set-isakmp-key", "delete-isakmp-key", "set-pki-host-cert", "set-pki-ca-cert", "snmp-set-info",
+          "process-spi-key", "get-dh-key", "get-dh-key-skip", "get-cert-key", "get-cert-key-skip", "cert-query",
+          "cert-query-skip", "get-isakmp-key", "gen-pki-cert-req", "get-pki-host-cert", "get-pki-ca-cert",
+          "get-pki-ca-cert-b64", "get-ufp-dictionary", "ldap-fetch-branches", "ldap-fetch-fingerprints",
+          "snmp-fetch-ifs", "snmp-fetch-vlans", "snmp-fetch-info", "fetch-nxversion", "gen-skey-chain",
+          "apply-rules-selection"}},
+        {"a router's access list must be imported first", {"verify-routers-filter", "view-routers-filter"}},
+        {"Install's target grid opens with no target ticked: its OK installs nothing", {"install-filter"}},
+        {"a policy picked in the Installed Policies list: the sweep's OK picks none",
+         {"fetch-product-statuses", "load-installed-rulebase", "load-target-objects", "unload-target-objects"}},
+        {"sent while an operation runs: the test server ends every operation at once", {"abort-command"}},
+        {"a file kept on the server: no page the sweep opens sends one",
+         {"send-file-init", "send-file-block", "rcv-file-init", "rcv-file-block", "store-set-in-file",
+          "load-set-from-file", "abort-file"}},
+        {"the keep-alive timer: the sweep's clock stands", {"keep-alive"}},
+    };
+    std::vector<std::string> rows;
+    for (const auto &g : kGroups)
+      rows.insert(rows.end(), g.rows.begin(), g.rows.end());
+    return rows;
+  }
 };
 
 TEST_F(RulewrightSweep, LocalPolicy)
@@ -338,6 +396,14 @@ TEST_F(RulewrightSweep, Writer)
   ASSERT_TRUE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
   sweep::Sweep s(Describe("editor"));
   Run(s);
+  // Every row of the table is reached by a command, but for those listed
+  // with why not; compared in the table's order.
+  std::vector<std::string> listed, missing = sweep::RowsNotReached(OutcomeTable(), SentSubjects());
+  const std::vector<std::string> known = RowsTheSweepDoesNotReach();
+  for (const sweep::OutcomeRow &row : OutcomeTable())
+    if (std::find(known.begin(), known.end(), row.subject) != known.end())
+      listed.push_back(row.subject);
+  EXPECT_EQ(missing, listed);
 }
 
 TEST_F(RulewrightSweep, SecondEditorReadOnly)

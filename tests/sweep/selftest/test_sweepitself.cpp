@@ -286,6 +286,19 @@ TEST(SweepItself, NamesWhatIsSaidWhileAnAnswerIsOut)
   auto faults = sweep::JudgeOutcomes(sweep::PeerAnswers::Refused, rows, asked, {"Unknown error."}, "Busy now");
   ASSERT_EQ(1u, faults.size());
   EXPECT_NE(std::string::npos, faults[0].find("\"get-user\" with \"Busy now\", which no box")) << faults[0];
+  // One box per command: the same reason (or no-answer word) twice in one
+  // step is a fault; once, or in other words, is not.
+  EXPECT_TRUE(sweep::JudgeOneBox({"Save was refused: Busy now", "Save changes?"}, "Busy now").empty());
+  EXPECT_TRUE(sweep::JudgeOneBox({}, "Busy now").empty());
+  auto twice = sweep::JudgeOneBox({"Busy now", "Busy now", "Busy now"}, "Busy now");
+  ASSERT_EQ(1u, twice.size());
+  EXPECT_EQ("3 boxes for one command say \"Busy now\"", twice[0]);
+  // The rows no request reached, a row ending in '*' reached by any
+  // subject it begins.
+  const std::vector<sweep::OutcomeRow> some = {{"modify-*", {}, {}, true}, {"get-user", {}, {}, true},
+                                               {"abort-file", {}, {}, false}};
+  EXPECT_EQ(sweep::RowsNotReached(some, {"modify-network-object", "GET-USER"}), std::vector<std::string>{"abort-file"});
+  EXPECT_EQ(sweep::RowsNotReached(some, {}), (std::vector<std::string>{"modify-*", "get-user", "abort-file"}));
   if (frame->m_hWnd)
     frame->DestroyWindow();
   NxResetQueue();

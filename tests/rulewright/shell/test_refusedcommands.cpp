@@ -1,0 +1,188 @@
+// A command the server refuses says so once: one box that names the
+// command and gives the server's reason, however many of its requests the
+// server refused, and no word of done. The check a refusal kept from
+// running is not verified, not failed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/policywarning.h"
+#include "common/serveroperationdlg.h"
+#include "common/nxsession.h"
+#include "platform/core/msgqueue.h"
+#include "platform/test/uidriver.h"
+#include "shell/installdlg.h"
+#include "shell/res/rwpolicyres.h"
+#include "shell/verifyview.h"
+#include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/serverfixture.h"
+
+namespace {
+
+enum : UINT { kRefusedVerify = 32771, kRefusedInstall = 32772, kRefusedView = 32815, kRefusedRefresh = 32877 };
+
+class RefusedCommands : public EditorServerFixture<AppFixture> {
+protected:
+  void SetUp() override
+  {
+    EditorServerFixture::SetUp();
+    if (HasFatalFailure())
+      return;
+    ASSERT_NO_FATAL_FAILURE(ServePolicyAndConnect());
+    app->GetMainFrame()->ShowWindow(SW_SHOW);
+    NxUiDriver::Settle();
+    // Every box is counted, none answered by a script.
+    boxes.AllowUnscriptedOk(true);
+    boxes.Clear();
+  }
+  CMainFrame *Frame() { return app->GetMainFrame(); }
+  std::vector<std::string> Texts()
+  {
+    std::vector<std::string> out;
+    for (auto &b : boxes.Shown())
+      out.push_back(b.text);
+    return out;
+  }
+  std::string StatusText()
+  {
+    auto *bar = DYNAMIC_DOWNCAST(CStatusBar, Frame()->GetMessageBar());
+    return bar ? std::string(bar->GetPaneText(0).GetString()) : std::string();
+  }
+};
+
+// Under refuseall: Save, Install with an unsaved rule (its save refused, so
+// nothing is tried again), Refresh and Verify each show one box, naming the
+// command, with the server's reason.
+TEST_F(RefusedCommands, EachRefusedCommandShowsOneBoxThatNamesItAndGivesTheReason)
+{
+  struct Case {
+    const char *name;
+    UINT command;
+    bool unsavedRule;
+    const char *box;
+    const char *status;  // what the status bar says after ("": not checked)
+  } cases[] = {
+      // While the policy holds no unsaved work.
+      {"Refresh", kRefusedRefresh, false, "Refresh was refused by the server:\n\nmaintenance window",
+       "Error reloading objects"},
+      {"Verify", kRefusedVerify, false, "Verify was refused by the server:\n\nmaintenance window",
+       "Rules Not Verified!"},
+      {"Save", ID_FILE_SAVE, true, "Save was refused by the server:\n\nmaintenance window", "Unable to save!"},
+      {"Install", kRefusedInstall, true, "Install was refused by the server:\n\nmaintenance window",
+       "Unable to save!"},
+  };
+  NxUiDriver ui(Frame());
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ("ok", server->Command("refuseall off"));
+    if (c.unsavedRule)
+      ASSERT_TRUE(ui.PressToolButton(ID_RULE_ADD_BOTTOM));
+    if (c.command == kRefusedRefresh) {
+      // Another administrator changed the database: Refresh is offered.
+      ASSERT_TRUE(server->Notify("subject=nxm-update-data"));
+      ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return Frame()->m_reloadPending != 0; }));
+    }
+    ASSERT_EQ("ok", server->Command("refuseall code=9 errtext=maintenance%20window"));
+    boxes.Clear();
+    std::string report;
+    NxDialogScript script;
+    if (c.command == kRefusedInstall)
+      script.Expect(IDD_POLICY_WARNING, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); });
+    if (c.command == kRefusedVerify)
+      script.Expect(IDD_VERIFY_POLICY, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); })
+          .Expect(IDD_POLICY_TEXT, [&](NxDialogDriver &d) {
+            report = static_cast<CPolicyTextDlg *>(d.Dialog())->m_text.GetString();
+            NxUiDriver(d.Window()).Click(IDOK);
+          });
+    ASSERT_TRUE(ui.PickMenu(c.command));
+    NxUiDriver::Settle();
+    EXPECT_EQ(script.Remaining(), 0u);
+    EXPECT_EQ(Texts(), std::vector<std::string>{c.box});
+    for (auto &b : boxes.Shown())
+      EXPECT_EQ(b.icon(), UINT(MB_ICONWARNING));
+    EXPECT_EQ(StatusText(), c.status);
+    if (c.command == kRefusedVerify) {
+      // The check never ran: not verified, with the reason; never "failed".
+      EXPECT_NE(report.find("maintenance window\r\nRules Not Verified!"), std::string::npos) << report;
+      EXPECT_EQ(report.find("Rules Verification Failed!"), std::string::npos) << report;
+    }
+  }
+  ASSERT_EQ("ok", server->Command("refuseall off"));
+}
+
+// Only the check itself refused (the objects' save goes through): the
+// report says the rules were not verified, with the server's reason; the
+// status bar agrees.
+TEST_F(RefusedCommands, ARefusedCheckIsNotVerifiedWithItsReason)
+{
+  ASSERT_EQ("ok", server->Command("rule subject=verify-filter status=error code=9 errtext=maintenance%20window"));
+  std::string report;
+  NxDialogScript script;
+  script.Expect(IDD_VERIFY_POLICY, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); })
+      .Expect(IDD_SERVER_OPERATION,
+              [](NxDialogDriver &d) { NxUiDriver::SettleUntil([&] { return d.Dialog()->IsEnded(); }); })
+      .Expect(IDD_POLICY_TEXT, [&](NxDialogDriver &d) {
+        report = static_cast<CPolicyTextDlg *>(d.Dialog())->m_text.GetString();
+        NxUiDriver(d.Window()).Click(IDOK);
+      });
+  ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kRefusedVerify));
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Verify was refused by the server:\n\nmaintenance window"});
+  EXPECT_EQ(report.rfind("Security and Address Translation  Policy Verification:\r\nmaintenance window\r\n"
+                         "Rules Not Verified!\r\n",
+                         0),
+            0u)
+      << report;
+  EXPECT_EQ(report.find("Failed"), std::string::npos) << report;
+  EXPECT_EQ(StatusText(), "Rules Not Verified!");
+}
+
+// View against a server that answers neither the request nor the abort:
+// one "No response from server!" for the command; Abort ends the wait at
+// once (the abort goes out without a wait of its own behind the silence),
+// and the editor says that the policy script did not come.
+TEST_F(RefusedCommands, ViewAgainstASilentServerWaitsOnceAndItsAbortAtOnce)
+{
+  ASSERT_EQ("ok", server->Command("rule subject=view-filter mode=none"));
+  ASSERT_EQ("ok", server->Command("rule subject=abort-command mode=none"));
+  CNxSession *session = app->GetStore()->GetSessionPtr();
+  ASSERT_NE(session, nullptr);
+  // Within a request's wait, once the server has the request, the clock
+  // goes past the time-out.
+  const UINT requestWait = NX_MSG_TIMER | NX_MSG_PAINT | NX_MSG_SOCKET;
+  NxSetIdleHandler([this, session, requestWait](LONG) -> BOOL {
+    if (NxInnermostMask() != requestWait)
+      return FALSE;
+    const std::string seq = ":seq (" + std::to_string(session->GetSequence()) + ")";
+    for (size_t seen = 0;;) {
+      const auto all = server->Requests();
+      bool there = false;
+      for (size_t i = all.size(); i > seen && !there; --i)
+        there = all[i - 1].second.find(seq) != std::string::npos;
+      if (there)
+        break;
+      seen = all.size();
+      server->WaitRequests(seen + 1);
+    }
+    clock.Advance(int64_t(session->GetReplyTimeout()) * 1000 + 1);
+    return FALSE;
+  });
+  bool endedAtOnce = false;
+  NxDialogScript script;
+  script.Expect(IDD_VIEW_POLICY, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); })
+      .Expect(IDD_SERVER_OPERATION, [&](NxDialogDriver &d) {
+        NxUiDriver(d.Window()).Click(1105);  // Abort
+        NxUiDriver::Settle();
+        endedAtOnce = d.Dialog()->IsEnded();
+      });
+  ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kRefusedView));
+  NxSetIdleHandler(nullptr);
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_TRUE(endedAtOnce);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"No response from server!",
+                                                "No answer from the server: the policy script did not come."}));
+  EXPECT_EQ(RequestCount("abort-command"), 1u) << "the abort went out all the same";
+}
+
+}  // namespace
