@@ -27,6 +27,8 @@
 #include "bandwidth/cmcolumns.h"
 #include "common/nxbaseobj.h"
 #include "bandwidth/qdcolumns.h"
+#include "bandwidth/qdrulesview.h"
+#include "bandwidth/qdview.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/uidriver.h"
@@ -103,6 +105,16 @@ const Policy kPolicies[] = {
 
 // The grids whose action cells open an editor, and the rule files they show.
 enum RuleGrid { kSecurityGrid, kBandwidthGrid, kCompressionGrid, kAnyGrid };
+
+// The rules grid a tab shows: the tab's view, or the grid beside the rule
+// tree of the bandwidth tab; null for a tab without one.
+CNxRulesView *GridOf(CMainTabView *tabs, int tab)
+{
+  CView *view = tabs->GetViewAt(tab);
+  if (auto *bandwidth = dynamic_cast<CQDView *>(view))
+    return bandwidth->GetRulesView();
+  return dynamic_cast<CNxRulesView *>(view);
+}
 
 // The column of a grid's action cells, of its kind (any with kAnyGrid); -1
 // when it has none.
@@ -275,7 +287,7 @@ protected:
     CMainTabView *tabs = GetMainTabView();
     EXPECT_NE(tabs, nullptr);
     for (int tab = 0; tabs && tab < tabs->GetTabCount(); ++tab) {
-      auto *grid = dynamic_cast<CNxRulesView *>(tabs->GetViewAt(tab));
+      CNxRulesView *grid = GridOf(tabs, tab);
       int action = ActionColumn(grid, kAnyGrid);
       if (action < 0)
         continue;
@@ -588,8 +600,7 @@ const std::set<std::string> kKnownOpen = {
     "web-srv: without nxver",
     // Rules' actions: an encryption without its scheme is written with the
     // one its page shows; the bandwidth and compression rules' properties
-    // are written whole by their rule bases on any save, and a bandwidth
-    // rule stored without some of them is not where its place says.
+    // are written whole by their rule bases on any save.
     "compression rule 1's action: without DictionarySize",
     "compression rule 1's action: without DictionaryUpdate",
     "compression rule 1's action: without IntDictionarySize",
@@ -597,7 +608,6 @@ const std::set<std::string> kKnownOpen = {
     "compression rule 1's action: without compress",
     "bandwidth rule 1's action: without objid",
     "compression rule 1's action: without objid",
-    "bandwidth rule 1's action: without rate_limit",
     "bandwidth rule 1's action: without rate_weight",
     "bandwidth rule 1's action: without rule_name",
     "rule 3's action: without scheme",
@@ -907,7 +917,7 @@ protected:
   {
     CMainTabView *tabs = GetMainTabView();
     for (int tab = 0; tabs && tab < tabs->GetTabCount(); ++tab) {
-      auto *grid = dynamic_cast<CNxRulesView *>(tabs->GetViewAt(tab));
+      CNxRulesView *grid = GridOf(tabs, tab);
       int action = ActionColumn(grid, kind);
       if (action >= 0 && row < grid->GetRuleCount())
         return OkActionCell(app->GetMainFrame(), tabs, tab, grid, row, action);
