@@ -27,6 +27,8 @@
 #include "bandwidth/cmcolumns.h"
 #include "common/nxbaseobj.h"
 #include "bandwidth/qdcolumns.h"
+#include "bandwidth/qdrulesview.h"
+#include "bandwidth/qdview.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/uidriver.h"
@@ -103,6 +105,16 @@ const Policy kPolicies[] = {
 
 // The grids whose action cells open an editor, and the rule files they show.
 enum RuleGrid { kSecurityGrid, kBandwidthGrid, kCompressionGrid, kAnyGrid };
+
+// The rules grid a tab shows: the tab's view, or the grid beside the rule
+// tree of the bandwidth tab; null for a tab without one.
+CNxRulesView *GridOf(CMainTabView *tabs, int tab)
+{
+  CView *view = tabs->GetViewAt(tab);
+  if (auto *bandwidth = dynamic_cast<CQDView *>(view))
+    return bandwidth->GetRulesView();
+  return dynamic_cast<CNxRulesView *>(view);
+}
 
 // The column of a grid's action cells, of its kind (any with kAnyGrid); -1
 // when it has none.
@@ -275,7 +287,7 @@ protected:
     CMainTabView *tabs = GetMainTabView();
     EXPECT_NE(tabs, nullptr);
     for (int tab = 0; tabs && tab < tabs->GetTabCount(); ++tab) {
-      auto *grid = dynamic_cast<CNxRulesView *>(tabs->GetViewAt(tab));
+      CNxRulesView *grid = GridOf(tabs, tab);
       int action = ActionColumn(grid, kAnyGrid);
       if (action < 0)
         continue;
@@ -401,8 +413,10 @@ NxSet *TableOf(NxSet *root, const VariedFile &file)
 
 // What an untouched OK of a variant does where it cannot write the files
 // as loaded: asks (or refuses) because the sheet requires what the variant
-// left out, or writes the key as its page's exchange is made to.
-enum class Expect { Asked, Written };
+// left out, or writes the key as its page's exchange is made to; or the
+// save before any OK writes it, as the rule base writes its rules whole
+// (the untouched OK after that changes nothing more).
+enum class Expect { Asked, Written, Saved };
 struct OnPurpose {
   const char *variant;  // "<object>: <variant>", "*" for any object
   Expect expect;
@@ -458,6 +472,25 @@ const OnPurpose kOnPurpose[] = {
     {"0x1000: without authalg", Expect::Written, "the algorithm lists write their default row"},
     {"0x1000: without color", Expect::Written, "the colour box writes the colour it shows"},
     {"0x1000: without ipsec_options", Expect::Written, "no list shows both options and writes them"},
+
+    // The rules' actions. The Encrypt page selects the first offered scheme
+    // when the stored one is missing, and its OK writes the scheme selected.
+    {"rule 3's action: without scheme", Expect::Written, "the Encrypt page writes the scheme it selects"},
+    // A bandwidth rule's properties are written by its rule base on every
+    // save: the rule id always (ids are never read back), the name of any
+    // rule but the Default one (empty when stored without), the weight
+    // (never 0: one stored without loads with the default weight).
+    {"bandwidth rule 1's action: without objid", Expect::Saved, "the rule id is written always"},
+    {"bandwidth rule 1's action: without rule_name", Expect::Saved, "a rule's name is written always but the Default rule's"},
+    {"bandwidth rule 1's action: without rate_weight", Expect::Saved, "the weight is written always, the default one when stored without"},
+    // A compression rule's properties likewise: the compress flag, the three
+    // dictionary values and the rule id always, the peer name unless "Any".
+    {"compression rule 1's action: without compress", Expect::Saved, "the compress flag is written always"},
+    {"compression rule 1's action: without DictionaryUpdate", Expect::Saved, "the dictionary values are written always"},
+    {"compression rule 1's action: without DictionarySize", Expect::Saved, "the dictionary values are written always"},
+    {"compression rule 1's action: without IntDictionarySize", Expect::Saved, "the dictionary values are written always"},
+    {"compression rule 1's action: without PeerName", Expect::Saved, "the peer name is written unless it is \"Any\""},
+    {"compression rule 1's action: without objid", Expect::Saved, "the rule id is written always"},
 };
 
 // Variants found failing whose editors are mended on another branch (the
@@ -586,21 +619,6 @@ const std::set<std::string> kKnownOpen = {
     "partner-gw: without ip_pool_farlink",
     "partner-gw: without nxver",
     "web-srv: without nxver",
-    // Rules' actions: an encryption without its scheme is written with the
-    // one its page shows; the bandwidth and compression rules' properties
-    // are written whole by their rule bases on any save, and a bandwidth
-    // rule stored without some of them is not where its place says.
-    "compression rule 1's action: without DictionarySize",
-    "compression rule 1's action: without DictionaryUpdate",
-    "compression rule 1's action: without IntDictionarySize",
-    "compression rule 1's action: without PeerName",
-    "compression rule 1's action: without compress",
-    "bandwidth rule 1's action: without objid",
-    "compression rule 1's action: without objid",
-    "bandwidth rule 1's action: without rate_limit",
-    "bandwidth rule 1's action: without rate_weight",
-    "bandwidth rule 1's action: without rule_name",
-    "rule 3's action: without scheme",
 };
 // Known open on one side only: locally, a resource stored without its
 // colour loses the colour of its copy in the rules file; on the test
@@ -731,21 +749,37 @@ protected:
     sample.first = first;
     sample.depth = lines[first].find_first_not_of('\t');
     sample.lead = lead;
-    const std::string close = std::string(sample.depth, '\t') + ")";
-    size_t last = first + 1;
-    while (last < lines.size() && lines[last] != close)
-      ++last;
-    ASSERT_LT(last, lines.size());
-    sample.last = last;
-    std::string text, stored = lines[first].substr(sample.depth + lead.size());
-    for (size_t i = first; i <= last; ++i) {
-      text += (i == first ? stored : lines[i].substr(sample.depth)) + "\n";
-      if (i > first)
-        stored += "\n" + lines[i];
-    }
-    sample.action = nxset_addref(nxset_from_string(text.c_str()));
-    ASSERT_NE(sample.action, nullptr) << text;
+    std::string stored;
+    sample.action = ActionAt(sample, lines, &sample.last, &stored);
+    ASSERT_NE(sample.action, nullptr) << sample.file << " line " << first + 1;
     ASSERT_EQ(ActionLines(sample, sample.action), stored) << sample.file;
+  }
+  // The action at the sample's place in a rule file's lines (a reference
+  // taken), with its last line and its lines as they stand; null when no
+  // action of the sample's depth and key begins there.
+  static NxSet *ActionAt(const Sample &sample, const std::vector<std::string> &lines, size_t *last = nullptr,
+                         std::string *stored = nullptr)
+  {
+    const std::string open = std::string(sample.depth, '\t') + sample.lead;
+    if (sample.first >= lines.size() || lines[sample.first].rfind(open, 0) != 0)
+      return nullptr;
+    const std::string close = std::string(sample.depth, '\t') + ")";
+    size_t end = sample.first + 1;
+    while (end < lines.size() && lines[end] != close)
+      ++end;
+    if (end >= lines.size())
+      return nullptr;
+    std::string text, as = lines[sample.first].substr(open.size());
+    for (size_t i = sample.first; i <= end; ++i) {
+      text += (i == sample.first ? as : lines[i].substr(sample.depth)) + "\n";
+      if (i > sample.first)
+        as += "\n" + lines[i];
+    }
+    if (last)
+      *last = end;
+    if (stored)
+      *stored = as;
+    return nxset_addref(nxset_from_string(text.c_str()));
   }
   // A set as the lines of an action of the sample's place.
   static std::string ActionLines(const Sample &sample, NxSet *set)
@@ -858,12 +892,19 @@ protected:
       return;
     }
     if (!changes.empty()) {
-      const std::string what = varied.front()->name + ": " + varied.front()->variants[round].what;
-      for (const std::string &change : changes)
-        failed.push_back(what + ": loaded and saved: " + change);
-      app.reset();
-      NxResetQueue();
-      return;
+      const Sample &sample = *varied.front();
+      const std::string what = sample.name + ": " + sample.variants[round].what;
+      // Written whole by its rule base: the OK that follows is to change
+      // nothing more.
+      const OnPurpose *purpose = OnPurposeFor(what);
+      if (!purpose || purpose->expect != Expect::Saved ||
+          !WrittenAsVariant(sample, sample.variants[round], loaded, before)) {
+        for (const std::string &change : changes)
+          failed.push_back(what + ": loaded and saved: " + change);
+        app.reset();
+        NxResetQueue();
+        return;
+      }
     }
     for (const Sample *sample : varied) {
       const std::string what = sample->name + ": " + sample->variants[round].what;
@@ -907,7 +948,7 @@ protected:
   {
     CMainTabView *tabs = GetMainTabView();
     for (int tab = 0; tabs && tab < tabs->GetTabCount(); ++tab) {
-      auto *grid = dynamic_cast<CNxRulesView *>(tabs->GetViewAt(tab));
+      CNxRulesView *grid = GridOf(tabs, tab);
       int action = ActionColumn(grid, kind);
       if (action >= 0 && row < grid->GetRuleCount())
         return OkActionCell(app->GetMainFrame(), tabs, tab, grid, row, action);
@@ -933,21 +974,45 @@ protected:
     // What it writes then follows the answer that let it pass.
     if (purpose.expect == Expect::Asked)
       return asked;
-    if (asked)
+    if (asked || purpose.expect != Expect::Written)
       return false;
-    for (const std::string &change : Changes(was, before))
+    return WrittenAsVariant(sample, variant, was, before);
+  }
+  // Whether the files went from `was` to `now` only in the sample's file,
+  // with the sample written as its variant but for the key the variant
+  // changed.
+  bool WrittenAsVariant(const Sample &sample, const setvariants::Variant &variant, const Files &was,
+                        const Files &now)
+  {
+    for (const std::string &change : Changes(was, now))
       if (change.rfind(sample.file + ": ", 0) != 0)
         return false;
-    if (!sample.manager)
+    auto file = now.find(sample.file);
+    if (file == now.end())
       return false;
-    NxSet *written = nxset_addref(nxset_from_string(before[sample.file].c_str()));
-    std::vector<int> up(sample.at.begin(), sample.at.end() - 1);
-    NxSet *parent = At(written, up);
-    NxSet *object = nullptr;
-    for (int i = 0; parent && i < parent->Count() && !object; ++i)
-      if (sample.name == parent->ValueAt(i)->Name().Text())
-        object = nxset_addref(nxset_copy(parent->ValueAt(i), -1));
-    NxSet *loaded = nxset_addref(setvariants::Apply(At(roots[sample.file], sample.at), variant));
+    NxSet *object = nullptr, *loaded = nullptr, *written = nullptr;
+    if (sample.manager) {
+      written = nxset_addref(nxset_from_string(file->second.c_str()));
+      std::vector<int> up(sample.at.begin(), sample.at.end() - 1);
+      NxSet *parent = At(written, up);
+      for (int i = 0; parent && i < parent->Count() && !object; ++i)
+        if (sample.name == parent->ValueAt(i)->Name().Text())
+          object = nxset_addref(nxset_copy(parent->ValueAt(i), -1));
+      loaded = nxset_addref(setvariants::Apply(At(roots[sample.file], sample.at), variant));
+    } else {
+      // The lines around the action as loaded: it begins on its line.
+      const std::vector<std::string> from = Lines(was.at(sample.file)), to = Lines(file->second);
+      size_t fromLast = 0, toLast = 0;
+      if (NxSet *stored = ActionAt(sample, from, &fromLast))
+        nxset_release(stored);
+      object = ActionAt(sample, to, &toLast);
+      if (object && (!fromLast || !std::equal(from.begin(), from.begin() + long(sample.first), to.begin()) ||
+                     !std::equal(from.begin() + long(fromLast), from.end(), to.begin() + long(toLast), to.end()))) {
+        nxset_release(object);
+        object = nullptr;
+      }
+      loaded = nxset_addref(setvariants::Apply(sample.action, variant));
+    }
     bool same = false;
     if (object) {
       setvariants::Strip(object, variant.steps);
@@ -956,7 +1021,8 @@ protected:
       nxset_release(object);
     }
     nxset_release(loaded);
-    nxset_release(written);
+    if (written)
+      nxset_release(written);
     return same;
   }
   // File > Save with the objects to be written; `before` becomes the
