@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "common/nxsession.h"
+#include "platform/core/apphooks.h"
 #include "platform/core/clock.h"
 #include "platform/core/endsignals.h"
 #include "platform/core/msgqueue.h"

@@ -1,0 +1,122 @@
+// The editor's settings, the registry's login profile (the server and the
+// user a person typed into the login dialog, written as the login took
+// them), as the program leaves them on every way it ends, idle and while
+// File > Refresh waits for a server that holds every answer (the table of
+// tests/support/endrows.h). The editor's waits hold the person's input, so
+// an Exit or a close picked during one is not a row of its own. Every end
+// that runs to the program's own close says "exit-client" on the way out,
+// within the good-bye bound, so that the database lock goes back.
+#include <atomic>
+#include <thread>
+
+#include "common/registry.h"
+#include "common/registryfuncs.h"
+#include "shell/logindlg.h"
+#include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/serverfixture.h"
+#include "tests/support/endrows.h"
+
+namespace {
+
+constexpr UINT kRefreshCommand = 32877;
+constexpr char kLoginKey[] = "Software\\Norvane\\Policy Editor\\4.1\\login";
+
+// As the editor's main ends it on a signal.
+void EndEditorOnSignal()
+{
+  if (CRulewrightApp *running = RwGetApp())
+    running->EndWithoutAsking();
+  else
+    PostQuitMessage(0);
+}
+
+// The editor as its main runs it, for the row the parent named.
+class EditorEndChild : public EditorServerFixture<AppFixture> {
+protected:
+  const EndRow *row = EndRowOfThisChild();
+  void SetUp() override
+  {
+    WatchEndSignalsForRow(row, EndEditorOnSignal);
+    EditorServerFixture<AppFixture>::SetUp();
+  }
+};
+
+TEST_F(EditorEndChild, EndsAsTheRowSays)
+{
+  if (!row)
+    GTEST_SKIP() << "run by EditorEndSettings in a process of its own";
+  ASSERT_EQ(0u, server->Command("database " + policy).rfind("ok", 0));
+  ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())));
+  // The login before this one, which the dialog offers.
+  ASSERT_TRUE(RegWriteStringHKCU(kLoginKey, "server", "old-station"));
+  ASSERT_TRUE(RegWriteStringHKCU(kLoginKey, "user", "alice"));
+  NxDialogScript dialogs;
+  dialogs.Expect(IDD_LOGIN, [](NxDialogDriver &d) {
+    EXPECT_EQ(d.Text(IDC_LOGIN_SERVER), "old-station");
+    EXPECT_EQ(d.Text(IDC_LOGIN_USER), "alice");
+    d.Type(IDC_LOGIN_SERVER, "127.0.0.1");
+    d.Type(IDC_LOGIN_USER, "editor");
+    d.Type(IDC_LOGIN_PASSWORD, "ed1tor-pw");
+    d.Click(IDOK);
+  });
+  boxes.AllowUnscriptedOk(true);
+  ASSERT_TRUE(Start({}));
+  ASSERT_EQ(0u, dialogs.Remaining());
+  CMainFrame *frame = ShowMainFrame();
+  // Another administrator changed the database: Refresh is offered.
+  ASSERT_TRUE(server->Notify("subject=nxm-update-data"));
+  for (int i = 0; i < 1000 && !frame->m_reloadPending; ++i)
+    NxPumpMessage(NX_MSG_ALL);
+  ASSERT_TRUE(NxUiDriver(frame).MenuShows(kRefreshCommand).enabled);
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  // The registry's key file of the profile, named as the registry names its files.
+  SayToParent("file " + reg.dir() + "/user/software%5cnorvane%5cpolicy editor%5c4.1%5clogin.key");
+  SayToParent("folders " + reg.dir());
+  EndAfter(*row, *server, clock, frame,
+           [&] { ASSERT_TRUE(NxUiDriver(frame).PickMenu(kRefreshCommand)); });
+  // After the take of a signal the end's good-bye ("exit-client") waits no
+  // longer than the good-bye bound. Once the bound has passed on the manual
+  // clock, each wait the program blocks in is moved one step on, from
+  // another thread once the program waits again; a wait that takes step
+  // after step has outlived the bound.
+  std::atomic<bool> ended{false};
+  std::atomic<int> steps{0};
+  // Taken here, before the program can wait again.
+  uint64_t seen = NxClockWaitsEntered();
+  std::thread stepper([&] {
+    while (!ended) {
+      if (steps == 100) {
+        // Held there for good: the row fails now rather than at the parent's time-out.
+        ADD_FAILURE() << "a wait outlived the good-bye bound";
+        EndRowChildExit(0);
+      }
+      const int64_t bound = NxEndSignalReplyDeadline();
+      if (bound < 0 || NxNowMs() <= bound || NxClockWaiting() == 0 || NxClockWaitsEntered() == seen) {
+        std::this_thread::yield();
+        continue;
+      }
+      seen = NxClockWaitsEntered();
+      ++steps;
+      clock.Advance(1);
+    }
+  });
+  const int code = app->Run();
+  ended = true;
+  stepper.join();
+  // The good-bye went out, the lock given back, whether the server answered
+  // it or not: once the server saw the editor go it has read all it sent.
+  app.reset();
+  EXPECT_EQ("ok 0", server->Command("waitclients 0"));
+  EXPECT_EQ(1u, RequestCount("exit-client"));
+  EndRowChildExit(code);
+}
+
+TEST(EditorEndSettings, EveryWayToEndKeepsTheSessionsLogin)
+{
+  RunEndRows("EditorEndChild.EndsAsTheRowSays", [](const std::string &text) {
+    EXPECT_NE(std::string::npos, text.find("\nsz\tserver\t127.0.0.1\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("\nsz\tuser\teditor\n")) << text;
+  });
+}
+
+}  // namespace
