@@ -1,7 +1,5 @@
 #include "objdlg/ldapgroup.h"
 
-#include "objdlg/usersheet.h"
-
 #include "common/nxbaseobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
@@ -11,7 +9,6 @@
 #include "nxset/nxset.h"
 #include "nxu/dn.h"
 #include "objdlg/res/rwuserres.h"
-#include "objdlg/usersheet.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "rules/editcopy.h"
@@ -185,8 +182,6 @@ int RwEditExternalUserGroup(CNxObject *object)
   int differs = object->DiffersFrom(copy);
   SetAttrString(copy, NxAtom("name"), copy->Name().Text());
   NxNameNewUserEntry(copy);
-  if (RwEditsStoredObject(object))
-    RwKeepStoredRenameMarks(object->GetSet(), copy);
   object->AssignSet(copy);
   return differs ? 0 : 1;
 }
