@@ -20,6 +20,7 @@ public:
   explicit CNxPropertyPage(UINT templateId, UINT captionId = 0);
 
   BOOL OnInitDialog() override;
+  BOOL OnSetActive() override;
   BOOL OnKillActive() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT *result) override;
