@@ -525,10 +525,6 @@ const std::set<std::string> kKnownOpen = {
     "dir-staff: without color",
     "dir-staff: without comments",
     "dir-staff: without subtree_prefix",
-    "acme-ca: without color",
-    "acme-ca: without comments",
-    "acme-ca: without crl_http",
-    "acme-ca: without crl_ldap",
     "def1: without backup_server",
     // The server objects' editors, not mended in this round.
     "corp-au: without Defender",
