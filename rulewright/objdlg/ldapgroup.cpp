@@ -176,6 +176,8 @@ int RwEditExternalUserGroup(CNxObject *object)
   NxSet *copy = RwCopyObjectSet(object);
   SetAttrString(copy, NxAtom("old-name"), copy->Name().Text());
   sheet.set = page.set = copy;
+  // Left alone, the page writes nothing of its own into a stored group.
+  page.keepsStored = RwEditsStoredObject(object);
   sheet.AddPage(&page);
   if (!RwRunOnCopy(sheet, copy))
     return 2;

@@ -520,11 +520,6 @@ const std::set<std::string> kKnownOpen = {
     "All Users: without [rita]",
     "Default: without userc",
     "alice: without userc",
-    "dir-staff: without Group_Scope",
-    "dir-staff: without branch",
-    "dir-staff: without color",
-    "dir-staff: without comments",
-    "dir-staff: without subtree_prefix",
     "def1: without backup_server",
     // The server objects' editors, not mended in this round.
     "corp-au: without Defender",
