@@ -32,6 +32,8 @@ public:
   // Set by an editor before the sheet runs: left alone, the page keeps the
   // set as it was stored (untouchedpage.h).
   int keepsStored = 0;
+  // Keeping the set as stored, and not touched since its first load.
+  bool LeftAsStored() const { return keepsStored && m_untouched.Untouched(); }
 
 private:
   CNxUntouchedPage m_untouched;

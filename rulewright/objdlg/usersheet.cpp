@@ -118,6 +118,12 @@ int RwEditUser(CNxObject *object)
     dropGroups();
     return 2;
   }
+  // The Encryption page gives a user stored without client encryption an
+  // empty `userc` to work in: left alone, the user keeps none.
+  const NxAtom clientKey("userc");
+  NxSet *client = copy->Find(clientKey);
+  if (client && client->Count() == 0 && !object->GetSet()->Find(clientKey) && encryption.LeftAsStored())
+    copy->Remove(clientKey);
   const bool groupsKept = asStored && NxSameSetTree(copy->Find(groupsKey), shownGroups);
   if (groupsKept && storedGroups)
     copy->Set(groupsKey, nxset_copy(storedGroups, -1));

@@ -494,6 +494,10 @@ const OnPurpose kOnPurpose[] = {
     {"intranet-uri: without path", Expect::Written, "an empty match field is written \"*\""},
     {"intranet-uri: without query", Expect::Written, "an empty match field is written \"*\""},
     {"ftp-downloads: without path", Expect::Written, "an empty path is written \"*\""},
+    // An OK of a Defender server publishes its addresses, agent id and key
+    // in the policy's properties; without a backup host, no earlier backup
+    // address stays behind.
+    {"def1: without backup_server", Expect::Written, "the Defender's backup address is published, empty"},
     // A rule's service with a resource takes the resource's colour, "" when
     // it has none, whenever the rules are saved.
     {"intranet-uri: without color", Expect::Followed, "the rule's service with it takes its colour"},
@@ -518,9 +522,6 @@ const std::set<std::string> kKnownOpen = {
     "All Users: without [carl]",
     "All Users: without [dave]",
     "All Users: without [rita]",
-    "Default: without userc",
-    "alice: without userc",
-    "def1: without backup_server",
     // The server objects' editors, not mended in this round.
     "corp-au: without Defender",
     "corp-au: without ISAKMP_Key",
