@@ -517,11 +517,6 @@ const OnPurpose kOnPurpose[] = {
 // merge takes them out. A case listed here that no longer fails fails the
 // sweep, so that the list follows the editors.
 const std::set<std::string> kKnownOpen = {
-    "All Users: without [alice]",
-    "All Users: without [bob]",
-    "All Users: without [carl]",
-    "All Users: without [dave]",
-    "All Users: without [rita]",
     // The server objects' editors, not mended in this round.
     "corp-au: without Defender",
     "corp-au: without ISAKMP_Key",
