@@ -608,10 +608,8 @@ const std::set<std::string> kKnownOpen = {
     "bandwidth rule 1's action: without rule_name",
     "rule 3's action: without scheme",
 };
-// Known open on one side only: on the test server, the policy server
-// stored without its colour is refused by its own Properties sheet ("Host
-// Field is Missing").
-const std::set<std::string> kKnownOpenServed = {"lms1: without color"};
+// Known open on one side only.
+const std::set<std::string> kKnownOpenServed = {};
 const std::set<std::string> kKnownOpenLocal = {};
 
 
@@ -879,6 +877,10 @@ protected:
         return;
       }
     }
+    // An OK refused or questioned beside other variants may be so for what
+    // another object's variant did to what it names (a host no longer a
+    // firewall): such a sample is tried again alone.
+    std::vector<const Sample *> alone;
     for (const Sample *sample : varied) {
       const std::string what = sample->name + ": " + sample->variants[round].what;
       SCOPED_TRACE(what);
@@ -909,11 +911,17 @@ protected:
         passed.insert(what);
         continue;
       }
+      if (varied.size() > 1 && (!edit.refused.empty() || !edit.asked.empty())) {
+        alone.push_back(sample);
+        continue;
+      }
       for (const std::string &fault : faults)
         failed.push_back(what + ": " + fault);
     }
     app.reset();
     NxResetQueue();
+    for (const Sample *sample : alone)
+      ASSERT_NO_FATAL_FAILURE(RunRound(round, sample));
   }
   // A rule's action double-clicked in the grid of its kind, every window it
   // opens OK'd.
