@@ -284,8 +284,10 @@ int RwEditUserGroup(CNxObject *object)
     before.AddTail(group->GetMembers().GetNext(pos));
   // The users whose Groups page names the group are in it, though it may not
   // list them yet: the dialog shows them, and an OK that changed the members
-  // lists them. Left as shown, a stored group keeps its members as stored.
+  // lists them. Left as shown and under its name, a stored group keeps its
+  // members as stored; renamed, it lists them, as its users follow it.
   const bool asStored = RwEditsStoredObject(object);
+  const CString named = group->GetName();
   if (CNxObjectStore *store = GetObjectStore())
     NxTakeNamingUsers(store->GetCategory(NXCAT_USERS), group);
   CObList shown;
@@ -300,7 +302,7 @@ int RwEditUserGroup(CNxObject *object)
     restore();
     return RW_EDIT_CANCEL;
   }
-  if (asStored && SameMembers(group->GetMembers(), shown)) {
+  if (asStored && dialog.m_name == named && SameMembers(group->GetMembers(), shown)) {
     restore();
     // No user's membership changed: none follows the group.
     group->NoteOpenedMembers();
