@@ -513,8 +513,8 @@ const OnPurpose kOnPurpose[] = {
 };
 
 // Variants found failing whose editors are mended on another branch (the
-// service, resource, user, user group and time objects' editors); the
-// merge takes them out. A case listed here that no longer fails fails the
+// account unit's, the network objects' and the rules' actions' editors);
+// the merge takes them out. A case listed here that no longer fails fails the
 // sweep, so that the list follows the editors.
 const std::set<std::string> kKnownOpen = {
     // The server objects' editors, not mended in this round.
