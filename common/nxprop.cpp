@@ -91,6 +91,15 @@ BOOL CNxPropertyPage::OnInitDialog()
   return result;
 }
 
+BOOL CNxPropertyPage::OnSetActive()
+{
+  // Shown again, the page loads its controls from the set anew.
+  m_untouched.Reloading(true);
+  BOOL result = CPropertyPage::OnSetActive();
+  m_untouched.Reloading(false);
+  return result;
+}
+
 BOOL CNxPropertyPage::OnKillActive()
 {
   m_untouched.BeforeSave(set);

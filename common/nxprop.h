@@ -20,6 +20,7 @@ public:
   explicit CNxPropertyPage(UINT templateId, UINT captionId = 0);
 
   BOOL OnInitDialog() override;
+  BOOL OnSetActive() override;
   BOOL OnKillActive() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT *result) override;
@@ -31,6 +32,8 @@ public:
   // Set by an editor before the sheet runs: left alone, the page keeps the
   // set as it was stored (untouchedpage.h).
   int keepsStored = 0;
+  // Keeping the set as stored, and not touched since its first load.
+  bool LeftAsStored() const { return keepsStored && m_untouched.Untouched(); }
 
 private:
   CNxUntouchedPage m_untouched;

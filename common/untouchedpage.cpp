@@ -83,7 +83,7 @@ void CNxUntouchedPage::AfterFirstLoad(NxSet *set)
 
 void CNxUntouchedPage::Notified(CWnd *page, UINT id, UINT code, bool command)
 {
-  if (!m_watching || m_touched)
+  if (!m_watching || m_touched || m_reloading)
     return;
   CWnd *control = page ? page->GetDlgItem(int(id)) : nullptr;
   if (!Passing(control, code, command))

@@ -26,6 +26,9 @@ public:
   void AfterFirstLoad(NxSet *set);
   // A control's WM_COMMAND (command) or WM_NOTIFY code, sent to page.
   void Notified(CWnd *page, UINT id, UINT code, bool command);
+  // Around a later load (the page shown again): what its controls tell
+  // while the page fills them is no person's doing.
+  void Reloading(bool on) { m_reloading = on; }
   // Noted and not touched since.
   bool Untouched() const { return m_watching && !m_touched; }
   // Around a save of the page: the save of an untouched page is taken back.
@@ -38,6 +41,7 @@ private:
   NxSet *m_before = nullptr;  // before the save under way
   bool m_watching = false;
   bool m_touched = false;
+  bool m_reloading = false;
 };
 
 // Whether two sets are alike: names, keys and values in the same order, to

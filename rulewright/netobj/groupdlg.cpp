@@ -15,6 +15,7 @@
 #include "netobj/res/rwnetobjres.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
+#include "rules/editcopy.h"
 #include "rules/editorhost.h"
 #include "rules/objrefs.h"
 
@@ -253,6 +254,21 @@ int RwEditGroup(CNxObject *object)
   return RW_EDIT_SHOWN_CHANGED;
 }
 
+namespace {
+
+// Whether two member lists hold the same objects, in any order.
+bool SameMembers(CObList &a, CObList &b)
+{
+  if (a.GetCount() != b.GetCount())
+    return false;
+  for (POSITION pos = a.GetHeadPosition(); pos;)
+    if (!b.Find(a.GetNext(pos)))
+      return false;
+  return true;
+}
+
+}  // namespace
+
 int RwEditUserGroup(CNxObject *object)
 {
   auto *group = DYNAMIC_DOWNCAST(CNxUserGroupObj, object);
@@ -267,14 +283,29 @@ int RwEditUserGroup(CNxObject *object)
   for (POSITION pos = group->GetMembers().GetHeadPosition(); pos;)
     before.AddTail(group->GetMembers().GetNext(pos));
   // The users whose Groups page names the group are in it, though it may not
-  // list them yet: the dialog shows them, and OK lists them.
+  // list them yet: the dialog shows them, and an OK that changed the members
+  // lists them. Left as shown and under its name, a stored group keeps its
+  // members as stored; renamed, it lists them, as its users follow it.
+  const bool asStored = RwEditsStoredObject(object);
+  const CString named = group->GetName();
   if (CNxObjectStore *store = GetObjectStore())
     NxTakeNamingUsers(store->GetCategory(NXCAT_USERS), group);
-  if (dialog.DoModal() != IDOK) {
+  CObList shown;
+  for (POSITION pos = group->GetMembers().GetHeadPosition(); pos;)
+    shown.AddTail(group->GetMembers().GetNext(pos));
+  auto restore = [&] {
     group->GetMembers().RemoveAll();
     for (POSITION pos = before.GetHeadPosition(); pos;)
       group->GetMembers().AddTail(before.GetNext(pos));
+  };
+  if (dialog.DoModal() != IDOK) {
+    restore();
     return RW_EDIT_CANCEL;
+  }
+  if (asStored && dialog.m_name == named && SameMembers(group->GetMembers(), shown)) {
+    restore();
+    // No user's membership changed: none follows the group.
+    group->NoteOpenedMembers();
   }
   group->SetName(dialog.m_name);
   NxNameNewUserEntry(group->GetSet());

@@ -405,6 +405,23 @@ void CCAOtherPage::OnHttpClicked() { ConfirmSources(IDC_CA_CRL_HTTP); }
 
 // ------------------------------------------------------------ General page
 
+namespace {
+
+// A Tunvara CM CA needs version 30, a Dorazor CA a version: one without is
+// given 30, with the mark that tells the server of the change.
+void SetKindsVersion(NxSet *set)
+{
+  const char *type = Text(set, "ca_type");
+  const char *version = Has(set, "dorazor_version") ? GetAttrString(set, "dorazor_version") : nullptr;
+  if ((!strcmp(type, "TunvaraCM") && (!version || strcmp(version, "30") != 0)) ||
+      (!strcmp(type, "Dorazor") && !version)) {
+    nxobj_set(set, "dorazor_version", "30");
+    nxobj_set(set, "#pki-ca-dorazor-ver-change", "true");
+  }
+}
+
+}  // namespace
+
 IMPLEMENT_DYNAMIC(CCAGeneralPage, CNxPropertyPage)
 
 BEGIN_MESSAGE_MAP(CCAGeneralPage, CNxPropertyPage)
@@ -436,13 +453,18 @@ void CCAGeneralPage::DoDataExchange(CDataExchange *dx)
     m_policy.Apply();
     return;
   }
-  const char *type = Text(set, "ca_type");
-  const char *version = Has(set, "dorazor_version") ? GetAttrString(set, "dorazor_version") : nullptr;
-  if ((!strcmp(type, "TunvaraCM") && (!version || strcmp(version, "30") != 0)) ||
-      (!strcmp(type, "Dorazor") && !version)) {
-    nxobj_set(set, "dorazor_version", "30");
-    nxobj_set(set, "#pki-ca-dorazor-ver-change", "true");
-  }
+  SetKindsVersion(set);
+}
+
+BOOL CCAGeneralPage::OnKillActive()
+{
+  if (!CNxPropertyPage::OnKillActive())
+    return FALSE;
+  // A page left alone takes its save back (keepsStored); the version a
+  // Tunvara CM or Dorazor CA needs is set all the same.
+  if (set)
+    SetKindsVersion(set);
+  return TRUE;
 }
 
 BOOL CCAGeneralPage::OnInitDialog()

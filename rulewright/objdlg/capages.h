@@ -93,6 +93,8 @@ public:
   CCAGeneralPage(CNxPropertySheet *sheet, CCADorazorPage *dorazor, CCAOtherPage *other);
   void DoDataExchange(CDataExchange *dx) override;
   BOOL OnInitDialog() override;
+  // Every save sets the version a CA kind needs, the page touched or not.
+  BOOL OnKillActive() override;
   // Refuses OK while the CA lacks what it needs to accept certificates.
   BOOL OnApply() override;
   // The second tab of the kind selected now.

@@ -1,7 +1,5 @@
 #include "objdlg/ldapgroup.h"
 
-#include "objdlg/usersheet.h"
-
 #include "common/nxbaseobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
@@ -11,7 +9,6 @@
 #include "nxset/nxset.h"
 #include "nxu/dn.h"
 #include "objdlg/res/rwuserres.h"
-#include "objdlg/usersheet.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "rules/editcopy.h"
@@ -179,14 +176,14 @@ int RwEditExternalUserGroup(CNxObject *object)
   NxSet *copy = RwCopyObjectSet(object);
   SetAttrString(copy, NxAtom("old-name"), copy->Name().Text());
   sheet.set = page.set = copy;
+  // Left alone, the page writes nothing of its own into a stored group.
+  page.keepsStored = RwEditsStoredObject(object);
   sheet.AddPage(&page);
   if (!RwRunOnCopy(sheet, copy))
     return 2;
   int differs = object->DiffersFrom(copy);
   SetAttrString(copy, NxAtom("name"), copy->Name().Text());
   NxNameNewUserEntry(copy);
-  if (RwEditsStoredObject(object))
-    RwKeepStoredRenameMarks(object->GetSet(), copy);
   object->AssignSet(copy);
   return differs ? 0 : 1;
 }

@@ -139,12 +139,11 @@ int RwEditServer(CNxObject *object)
   kind->makePages(pages, sheet);
   NxSet *copy = RwCopyObjectSet(object);
   sheet.set = copy;
-  // An account unit's and a CA's pages change what an OK must change
-  // whatever the person did (defaults of a unit stored without them, the
-  // usage of a unit without account management, a CA kind's version): left
-  // alone, the other servers' pages keep the set as stored.
-  const bool keepsStored =
-      RwEditsStoredObject(object) && !IsUnit(object) && object->GetRuntimeClass() != RUNTIME_CLASS(CNxCAObj);
+  // An account unit's pages change what an OK must change whatever the
+  // person did (defaults of a unit stored without them, the usage of a unit
+  // without account management): left alone, the other servers' pages keep
+  // the set as stored (a CA's General page sets its kind's version still).
+  const bool keepsStored = RwEditsStoredObject(object) && !IsUnit(object);
   for (auto &page : pages) {
     page->set = copy;
     page->keepsStored = keepsStored;

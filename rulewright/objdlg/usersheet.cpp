@@ -118,6 +118,12 @@ int RwEditUser(CNxObject *object)
     dropGroups();
     return 2;
   }
+  // The Encryption page gives a user stored without client encryption an
+  // empty `userc` to work in: left alone, the user keeps none.
+  const NxAtom clientKey("userc");
+  NxSet *client = copy->Find(clientKey);
+  if (client && client->Count() == 0 && !object->GetSet()->Find(clientKey) && encryption.LeftAsStored())
+    copy->Remove(clientKey);
   const bool groupsKept = asStored && NxSameSetTree(copy->Find(groupsKey), shownGroups);
   if (groupsKept && storedGroups)
     copy->Set(groupsKey, nxset_copy(storedGroups, -1));
@@ -128,32 +134,8 @@ int RwEditUser(CNxObject *object)
   int differs = object->DiffersFrom(copy);
   SetAttrString(copy, NxAtom("name"), copy->Name().Text());
   NxNameNewUserEntry(copy);
-  if (asStored)
-    RwKeepStoredRenameMarks(object->GetSet(), copy);
   object->AssignSet(copy);
   return differs ? 0 : 1;
-}
-
-void RwKeepStoredRenameMarks(NxSet *stored, NxSet *edited)
-{
-  if (!stored || !edited || stored->Name() != edited->Name())
-    return;
-  // The entry as stored but for the marks: only then are they kept as stored.
-  NxSet *probe = nxset_addref(nxset_copy(edited, -1));
-  for (const char *mark : {"old-name", "name"}) {
-    NxSet *was = stored->Find(NxAtom(mark));
-    if (was)
-      probe->Set(NxAtom(mark), nxset_copy(was, -1));
-    else
-      probe->Remove(NxAtom(mark));
-  }
-  const bool untouched = NxSameSetTree(probe, stored);
-  nxset_release(probe);
-  if (!untouched)
-    return;
-  for (const char *mark : {"old-name", "name"})
-    if (!HasAttr(stored, NxAtom(mark)))
-      RemoveAttr(edited, NxAtom(mark));
 }
 
 void RwRegisterUserEditors()

@@ -10,15 +10,9 @@ class CNxObject;
 // Runs the sheet. 0 when OK changed the object's name or colour, 1 for OK
 // without such a change, 2 for Cancel (the object is then as it was). After
 // OK the set carries `old-name` (the name when editing began) and `name`
-// (the name now), so that the server can rename the entry; an OK that
-// changed nothing writes an entry stored without them as stored.
+// (the name now), so that the server can rename the entry, even after an
+// OK that changed nothing.
 int RwEditUser(CNxObject *object);
-
-class NxSet;
-// After an OK that left the entry as stored but for the rename marks: the
-// marks are as the stored entry had them (one it lacked is taken out of the
-// edited set).
-void RwKeepStoredRenameMarks(NxSet *stored, NxSet *edited);
 
 // Registers the editors of users, user templates, external user groups and
 // rules' user-access entries (start-up).

@@ -118,6 +118,39 @@ TEST_F(CaPageTest, AfterTheCertificateGetTheMissingCertificateIsNotAskedAbout)
   EXPECT_EQ(Attr(ca, "dorazor_version"), "40");
 }
 
+// A stored CA (one its manager opened, with the rename marker) OK'd
+// untouched keeps what it was stored with, but a Tunvara CM or Dorazor CA
+// is still given the version its kind needs.
+TEST_F(CaPageTest, AStoredCaOkdUntouchedKeepsItsStateButGetsTheVersionItsKindNeeds)
+{
+  struct Case {
+    const char *what, *kind, *version, *written;
+  } cases[] = {
+      {"Tunvara CM at another version", "TunvaraCM", " :dorazor_version (40)", "30"},
+      {"Dorazor without a version", "Dorazor", "", "30"},
+      {"Dorazor at its own version", "Dorazor", " :dorazor_version (50)", "50"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    CNxObject *ca = Server(std::string("(ca :type (ca) :ca_type (") + c.kind + ")" + c.version +
+                           " :dorazor_ini (\"x.ini\") :cacertsignkey (k) :#oldname (ca))");
+    int result = EditObject(ca, "CA Properties", [&](NxDialogDriver &d) {
+      d.SelectTab(1);
+      d.SelectTab(0);
+      d.Click(IDOK);
+      EXPECT_FALSE(d.IsOpen());
+    });
+    EXPECT_EQ(result, 1) << SetText(ca->GetSet());
+    EXPECT_EQ(Attr(ca, "dorazor_version"), c.written);
+    EXPECT_EQ(HasAttr(ca->GetSet(), NxAtom("#pki-ca-dorazor-ver-change")), strcmp(c.written, "50") != 0);
+    // Nothing the pages show by default is written into it.
+    EXPECT_FALSE(HasAttr(ca->GetSet(), NxAtom("color")));
+    EXPECT_FALSE(HasAttr(ca->GetSet(), NxAtom("comments")));
+    store.GetCategory(NXCAT_SERVERS)->Remove(ca, nullptr);
+    delete ca;
+  }
+}
+
 TEST_F(CaPageTest, AConfiguredCaKeepsItsNameAndKindAndTheSheetsMarkersStartCleared)
 {
   CNxObject *ca = Server("(ca :type (ca) :ca_type (\"Zentra PKI\") :dn (\"O=Acme\") :cacertsignkey (k1) "

@@ -1,6 +1,7 @@
 // Stored states the editor's sheets would not write themselves, each opened
 // through its manager, every page visited, OK'd untouched and saved: the
-// file holding the object is as stored, byte for byte, on the local files
+// file holding the object is as stored, byte for byte (but for the lines a
+// case names, which the OK writes), on the local files
 // (Ctrl+S) and on the test server (the file it keeps). The policy is the
 // one with stored states (tests/fixtures/storedstates, with the users of
 // tests/fixtures/everyref), one entry of it changed as each case says. And
@@ -9,6 +10,7 @@
 // range over midnight kept as stored, though one typed so is refused.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -41,6 +43,8 @@ struct StoredCase {
   UINT manager;      // the Manage menu's command
   const char *object;
   std::vector<Change> changes;  // made to `file` before the editor starts
+  // Lines the untouched OK writes besides the stored ones, each once.
+  std::vector<const char *> written = {};
 };
 
 // The entries of the fixture that the cases change.
@@ -63,12 +67,14 @@ const StoredCase kCases[] = {
      ID_MANAGE_SERVICES,
      "ssh",
      {{kSshStored, "\t\t: (ssh\n\t\t\t:type (tcp)\n\t\t\t:port (22)\n\t\t)\n"}}},
-    // A user without the marks an OK of the editor leaves.
+    // A user stored without the rename marks: an OK writes them, renamed or
+    // not, so that the server knows the entry by the name it had.
     {"UserWithoutTheEditorsMarks",
      "users.nxs",
      ID_MANAGE_USERS,
      "alice",
-     {{"\t\t:old-name (alice)\n", ""}, {"\t\t:name (alice)\n", ""}}},
+     {{"\t\t:old-name (alice)\n", ""}, {"\t\t:name (alice)\n", ""}},
+     {"\t\t:old-name (alice)\n", "\t\t:name (alice)\n"}},
     // A user group listing a user whose `groups` does not name it.
     {"UserGroupWhoseMemberDoesNotNameIt",
      "users.nxs",
@@ -207,7 +213,12 @@ TEST_P(UntouchedStatesTest, AnUntouchedOkWritesTheObjectAsStored)
   EXPECT_EQ(edit.refused, std::vector<std::string>{});
   EXPECT_EQ(edit.asked, std::vector<std::string>{});
   ASSERT_NO_FATAL_FAILURE(Save());
-  const std::string after = Kept();
+  std::string after = Kept();
+  for (const char *line : Case().written) {
+    const size_t at = after.find(line);
+    ASSERT_NE(at, std::string::npos) << "not written: " << line;
+    after.erase(at, strlen(line));
+  }
   EXPECT_TRUE(after == before) << nxtest::FirstDifference(before, after);
 }
 
