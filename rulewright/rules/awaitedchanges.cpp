@@ -17,6 +17,7 @@ namespace {
 // requests, and whether one of the answers that came said no.
 struct AwaitedChange {
   CObjectChangeSend::Kind kind;
+  const char *subject;  // whose words tell it: the category's modify or remove
   CString name;
   CNxObjectCategory *category;
   unsigned flags;
@@ -41,7 +42,7 @@ const void *Follower()
 void Settle(const AwaitedChange &change)
 {
   if (change.kind == CObjectChangeSend::SAVE) {
-    RwShowObjectSaveHeard(change.name, change.refused);
+    RwShowObjectSaveHeard(change.subject, change.name, change.refused);
     return;
   }
   if (!change.refused) {
@@ -68,7 +69,7 @@ void Settle(const AwaitedChange &change)
   if (change.refused && change.savedWithout)
     if (CNxObjectStore *store = GetObjectStore())
       store->SetObjectsModified(1);
-  RwShowObjectRemovalHeard(change.name, change.refused);
+  RwShowObjectRemovalHeard(change.subject, change.name, change.refused);
 }
 
 void Heard(const RwLateAnswer &answer)
@@ -128,11 +129,14 @@ RwRequestEnd CObjectChangeSend::End(bool sent)
   if (end.unanswered.empty())
     return end.lost ? RW_REQUEST_NOT_KNOWN : sent ? RW_REQUEST_DONE : RW_REQUEST_REFUSED;
   // A save names the object as it is now: its new name after a rename.
-  Awaited().push_back(AwaitedChange{m_kind, m_name, m_category, m_flags, end.unanswered, false, false});
+  const char *subject = !m_category       ? nullptr
+                        : m_kind == SAVE ? m_category->GetSaveSubject()
+                                         : m_category->GetRemoveSubject();
+  Awaited().push_back(AwaitedChange{m_kind, subject, m_name, m_category, m_flags, end.unanswered, false, false});
   if (m_kind == SAVE)
-    RwTellObjectSaveNotKnown(m_name);
+    RwTellObjectSaveNotKnown(subject, m_name);
   else
-    RwTellObjectRemovalNotKnown(m_name);
+    RwTellObjectRemovalNotKnown(subject, m_name);
   return RW_REQUEST_NOT_KNOWN;
 }
 
