@@ -38,17 +38,23 @@ constexpr UINT kViewNotKnown = 63156;
   {subject, command, RW_NONE, "the data as the server holds it", kRefusalBox, RW_COMMAND_REFUSED,       \
    "the data shown before, unchanged", RW_NO_ANSWER, "the data shown before, unchanged; the late answer loaded", \
    RW_NO_LATE}
-// A change of one object (a user's, a key's, an editor's OK).
+// A change of one object that no manager's run follows (a router's SNMP
+// settings, a certificate).
 #define RW_OBJECT(subject, command)                                                                     \
   {subject, command, RW_NONE, "the object as the server took it", kRefusalBox, RW_NONE,                 \
    "the object as it was; the edit still open", RW_NO_ANSWER,                                           \
    "the edit kept; the late answer puts the object as the server did it", RW_NO_LATE}
-// An object manager's change of an object of its kind: made, edited or
-// renamed (notKnown, late: its words), or removed.
+// A manager's or an editor's change of one object (the users' and keys'
+// managers too): made, edited or renamed, or removed; notKnown and the late
+// words name the object.
 #define RW_MANAGED(subject, command, notKnown, lateDone, lateRefused)                                                    \
   {subject, command, RW_NONE, "the object as the server took it", kRefusalBox, RW_NONE,                 \
    "the object as it was; the edit still open", {kNoAnswer, notKnown, 0},                               \
    "the edit kept; the late answer puts the object as the server did it", {lateDone, lateRefused}}
+#define RW_MANAGED_SAVE(subject, command)                                                               \
+  RW_MANAGED(subject, command, IDS_OBJECT_SAVE_NOT_KNOWN, IDS_OBJECT_SAVED_LATE, IDS_OBJECT_NOT_SAVED_LATE)
+#define RW_MANAGED_REMOVAL(subject, command)                                                            \
+  RW_MANAGED(subject, command, IDS_OBJECT_REMOVAL_NOT_KNOWN, IDS_OBJECT_REMOVED_LATE, IDS_OBJECT_NOT_REMOVED_LATE)
 // A question whose answer fills a window (a key, a certificate, a look-up).
 #define RW_ASK(subject, command)                                                                        \
   {subject, command, RW_NONE, "the answer in its window", kRefusalBox, RW_NONE, "the window as it was",  \
@@ -93,22 +99,20 @@ const RwRequestOutcome kOutcomes[] = {
      kRefusalBox, RW_NONE, "the sheet still open, the edit kept", RW_NO_ANSWER,
      "the edit kept; the late answer: taken, or the refusal", RW_NO_LATE},
     // The object managers and editors.
-    RW_MANAGED("modify-*", "Manage > every kind: New, Edit's OK", IDS_OBJECT_SAVE_NOT_KNOWN,
-               IDS_OBJECT_SAVED_LATE, IDS_OBJECT_NOT_SAVED_LATE),
-    RW_MANAGED("remove-*", "Manage > every kind: Remove", IDS_OBJECT_REMOVAL_NOT_KNOWN,
-               IDS_OBJECT_REMOVED_LATE, IDS_OBJECT_NOT_REMOVED_LATE),
-    RW_OBJECT("set-user", "Manage > Users: OK"),
-    RW_OBJECT("set-template", "Manage > Users: OK"),
-    RW_OBJECT("set-user-group", "Manage > Users: OK"),
-    RW_OBJECT("set-ext-usr-group", "Manage > Users: OK"),
-    RW_OBJECT("delete-user", "Manage > Users: Remove"),
-    RW_OBJECT("delete-template", "Manage > Users: Remove"),
-    RW_OBJECT("delete-user-group", "Manage > Users: Remove"),
-    RW_OBJECT("delete-ext-usr-group", "Manage > Users: Remove"),
-    RW_OBJECT("set-spi-key", "Manage > Keys: OK"),
-    RW_OBJECT("delete-spi-key", "Manage > Keys: Remove"),
-    RW_OBJECT("set-isakmp-key", "an encryption page's OK"),
-    RW_OBJECT("delete-isakmp-key", "an encryption page's OK"),
+    RW_MANAGED_SAVE("modify-*", "Manage > every kind: New, Edit's OK"),
+    RW_MANAGED_REMOVAL("remove-*", "Manage > every kind: Remove"),
+    RW_MANAGED_SAVE("set-user", "Manage > Users: OK"),
+    RW_MANAGED_SAVE("set-template", "Manage > Users: OK"),
+    RW_MANAGED_SAVE("set-user-group", "Manage > Users: OK"),
+    RW_MANAGED_SAVE("set-ext-usr-group", "Manage > Users: OK"),
+    RW_MANAGED_REMOVAL("delete-user", "Manage > Users: Remove"),
+    RW_MANAGED_REMOVAL("delete-template", "Manage > Users: Remove"),
+    RW_MANAGED_REMOVAL("delete-user-group", "Manage > Users: Remove"),
+    RW_MANAGED_REMOVAL("delete-ext-usr-group", "Manage > Users: Remove"),
+    RW_MANAGED_SAVE("set-spi-key", "Manage > Keys: OK"),
+    RW_MANAGED_REMOVAL("delete-spi-key", "Manage > Keys: Remove"),
+    RW_MANAGED_SAVE("set-isakmp-key", "an encryption page's OK"),
+    RW_MANAGED_REMOVAL("delete-isakmp-key", "an encryption page's OK"),
     RW_OBJECT("set-pki-host-cert", "a certificate tab's OK"),
     RW_OBJECT("set-pki-ca-cert", "a certificate authority's page"),
     RW_OBJECT("snmp-set-info", "a router's SNMP tab: Set"),

@@ -46,8 +46,11 @@ TEST(OutcomeWords, EachSubjectGetsOnlyTheWordsOfItsRow)
       {"modify-net-obj", kSaysLateDone, IDS_OBJECT_REMOVED_LATE, false},
       {"remove-srv-obj", kSaysLateDone, IDS_OBJECT_REMOVED_LATE, true},
       {"remove-srv-obj", kSaysNotKnown, IDS_OBJECT_SAVE_NOT_KNOWN, false},
-      // A user's change through its manager has no object manager's words.
-      {"set-user", kSaysNotKnown, IDS_OBJECT_SAVE_NOT_KNOWN, false},
+      // The users' manager says what the other managers say.
+      {"delete-user", kSaysNotKnown, IDS_OBJECT_REMOVAL_NOT_KNOWN, true},
+      {"delete-user", kSaysNotKnown, IDS_OBJECT_SAVE_NOT_KNOWN, false},
+      // A router's SNMP settings are no manager's object.
+      {"snmp-set-info", kSaysNotKnown, IDS_OBJECT_SAVE_NOT_KNOWN, false},
       {"get-installed-candidates", kSaysRefused, IDS_INSTALLED_LIST_REFUSED, true},
       {"get-installed-candidates", kSaysNotKnown, IDS_INSTALLED_LIST_NOT_KNOWN, true},
       {"load-rules", kSaysNotKnown, IDS_INSTALLED_LIST_NOT_KNOWN, false},
