@@ -14,7 +14,7 @@ constexpr UINT kNoAnswer = 259;
 // The words of the areas above this one that say an outcome, by number.
 constexpr UINT kPropertiesSaved = 627;     // "System properties have been saved!"
 constexpr UINT kUnloadTargetFailed = 215;  // "Failed to unload target objects from server"
-// Verify's and View's: the save they make first, unanswered or refused,
+// Verify's and View's: the save they make first, unanswered or refused ...
 constexpr UINT kSaveFirstNotKnown = 63150;
 constexpr UINT kSaveFirstFailed = 63154;
 // ... and their own request unanswered.
@@ -36,7 +36,8 @@ constexpr UINT kViewNotKnown = 63156;
 // What a load shows: the answer's data in place of the editor's.
 #define RW_LOAD(subject, command)                                                                       \
   {subject, command, RW_NONE, "the data as the server holds it", kRefusalBox, RW_COMMAND_REFUSED,       \
-   "the data shown before, unchanged", RW_NO_ANSWER, "the data shown before, unchanged; the late answer loaded", \
+   "the data shown before, unchanged", RW_NO_ANSWER,                                                    \
+   "the data shown before, unchanged; the late answer loaded",                                          \
    RW_NO_LATE}
 // A change of one object that no manager's run follows (a router's SNMP
 // settings, a certificate).
@@ -47,7 +48,7 @@ constexpr UINT kViewNotKnown = 63156;
 // A manager's or an editor's change of one object (the users' and keys'
 // managers too): made, edited or renamed, or removed; notKnown and the late
 // words name the object.
-#define RW_MANAGED(subject, command, notKnown, lateDone, lateRefused)                                                    \
+#define RW_MANAGED(subject, command, notKnown, lateDone, lateRefused)                                  \
   {subject, command, RW_NONE, "the object as the server took it", kRefusalBox, RW_NONE,                 \
    "the object as it was; the edit still open", {kNoAnswer, notKnown, 0},                               \
    "the edit kept; the late answer puts the object as the server did it", {lateDone, lateRefused}}
@@ -158,11 +159,13 @@ const RwRequestOutcome kOutcomes[] = {
     // The list's window says in its caption that the answer is out, or
     // that the server refused it.
     {"get-installed-candidates", "File > Installed Policies", RW_NONE, "the data as the server holds it",
-     kRefusalBox, {IDS_COMMAND_REFUSED, IDS_INSTALLED_LIST_REFUSED, 0}, "an empty list, its caption saying refused",
-     {kNoAnswer, IDS_INSTALLED_LIST_NOT_KNOWN, 0}, "an empty list, its caption saying no answer yet; the late answer fills it",
-     RW_NO_LATE},
+     kRefusalBox, {IDS_COMMAND_REFUSED, IDS_INSTALLED_LIST_REFUSED, 0},
+     "an empty list, its caption saying refused", {kNoAnswer, IDS_INSTALLED_LIST_NOT_KNOWN, 0},
+     "an empty list, its caption saying no answer yet; the late answer fills it", RW_NO_LATE},
     RW_LOAD("load-installed-rulebase", "File > Installed Policies: Show Policy"),
     RW_LOAD("load-target-objects", "File > Installed Policies: Show Policy"),
+    // Leaving a shown installed policy: its unload's failure is said
+    // whether the server refused it or never answered.
     {"unload-target-objects", "leaving an installed policy", RW_NONE, "the editor's own policy again", kRefusalBox,
      {kUnloadTargetFailed, 0, 0}, "the editor's own policy again", {kNoAnswer, kUnloadTargetFailed, 0},
      "the editor's own policy again", RW_NO_LATE},

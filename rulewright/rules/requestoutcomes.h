@@ -30,9 +30,9 @@ enum RwOutcomeSaid : int { kSaysDone, kSaysRefused, kSaysNotKnown, kSaysLateDone
 constexpr int kRwOutcomeWords = 3;
 
 struct RwRequestOutcome {
-  const char *subject;                // ending in '*': every subject that begins so
-  const char *command;                // what a person picks that sends it
-  UINT doneSays[kRwOutcomeWords];     // string ids the editor says when it is done (0: none)
+  const char *subject;             // ending in '*': every subject that begins so
+  const char *command;             // what a person picks that sends it
+  UINT doneSays[kRwOutcomeWords];  // string ids the editor says when it is done (0: none)
   const char *doneShows;
   RwRefusalPlace refusedPlace;
   UINT refusedSays[kRwOutcomeWords];  // the editor's own words beside the server's text
