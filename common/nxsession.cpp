@@ -506,6 +506,11 @@ bool CNxSession::FollowsLateReply(const void *owner) const {
   return false;
 }
 
+std::string CNxSession::FollowedSubject(int number) const {
+  auto found = m_follows.find(number);
+  return found == m_follows.end() ? std::string() : found->second.subject;
+}
+
 void CNxSession::abandon(int number) {
   if (number <= 0) return;  // unnumbered replies cannot be told apart
   m_abandoned.insert(number);

@@ -115,6 +115,9 @@ public:
   // request settles what an older one's late reply would say).
   void ForgetLateReplies(const void *owner);
   bool FollowsLateReply(const void *owner) const;
+  // The subject of the request numbered number whose late reply is
+  // followed ("" when none is): what the work that sent it says of it.
+  std::string FollowedSubject(int number) const;
   // A program the person may end while a request waits (the viewers): the
   // wait takes File > Exit and the main window's close (NxEndableWaitHold,
   // platform/qt/heldwait.h). Either gives the request up at once, without a

@@ -116,7 +116,7 @@ void CommitProperties(CNxObjectStore *store, CNxRulesDoc *doc)
   store->SetPolicyModified(1);
   if (store->GetSessionPtr()) {
     if (store->SendProperties())
-      ShowStatusMessage(IDS_PROPERTIES_SAVED);
+      RwShowOutcome("send-properties", kSaysDone, IDS_PROPERTIES_SAVED);
   } else if (doc) {
     doc->SetCurrentKindModified();
   }

@@ -1,6 +1,7 @@
 #include "rules/awaitedchanges.h"
 
 #include <algorithm>
+#include <string>
 
 #include "common/nxbaseobj.h"
 #include "common/nxobjcategory.h"
@@ -17,6 +18,7 @@ namespace {
 // requests, and whether one of the answers that came said no.
 struct AwaitedChange {
   CObjectChangeSend::Kind kind;
+  std::string subject;  // whose words tell it: its first unanswered request's
   CString name;
   CNxObjectCategory *category;
   unsigned flags;
@@ -41,7 +43,7 @@ const void *Follower()
 void Settle(const AwaitedChange &change)
 {
   if (change.kind == CObjectChangeSend::SAVE) {
-    RwShowObjectSaveHeard(change.name, change.refused);
+    RwShowObjectSaveHeard(change.subject.c_str(), change.name, change.refused);
     return;
   }
   if (!change.refused) {
@@ -68,7 +70,7 @@ void Settle(const AwaitedChange &change)
   if (change.refused && change.savedWithout)
     if (CNxObjectStore *store = GetObjectStore())
       store->SetObjectsModified(1);
-  RwShowObjectRemovalHeard(change.name, change.refused);
+  RwShowObjectRemovalHeard(change.subject.c_str(), change.name, change.refused);
 }
 
 void Heard(const RwLateAnswer &answer)
@@ -128,11 +130,13 @@ RwRequestEnd CObjectChangeSend::End(bool sent)
   if (end.unanswered.empty())
     return end.lost ? RW_REQUEST_NOT_KNOWN : sent ? RW_REQUEST_DONE : RW_REQUEST_REFUSED;
   // A save names the object as it is now: its new name after a rename.
-  Awaited().push_back(AwaitedChange{m_kind, m_name, m_category, m_flags, end.unanswered, false, false});
+  CNxSession *session = GetSession();
+  const std::string subject = session ? session->FollowedSubject(end.unanswered.front()) : std::string();
+  Awaited().push_back(AwaitedChange{m_kind, subject, m_name, m_category, m_flags, end.unanswered, false, false});
   if (m_kind == SAVE)
-    RwTellObjectSaveNotKnown(m_name);
+    RwTellObjectSaveNotKnown(subject.c_str(), m_name);
   else
-    RwTellObjectRemovalNotKnown(m_name);
+    RwTellObjectRemovalNotKnown(subject.c_str(), m_name);
   return RW_REQUEST_NOT_KNOWN;
 }
 

@@ -1088,7 +1088,10 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
     m_saveReported = false;
     return FALSE;
   }
-  ShowStatusMessage(!ok ? IDS_SAVE_FAILED : unwritten.IsEmpty() ? IDS_SAVE_COMPLETED : IDS_SAVE_INCOMPLETE);
+  if (!ok)
+    RwShowOutcome(kRwSaveSubject, kSaysRefused, IDS_SAVE_FAILED);
+  else
+    RwShowOutcome(kRwSaveSubject, kSaysDone, unwritten.IsEmpty() ? IDS_SAVE_COMPLETED : IDS_SAVE_INCOMPLETE);
   if (!unwritten.IsEmpty())
     AfxMessageBox(unwritten, MB_OK | MB_ICONWARNING);
   m_saveReported = ok != FALSE;
@@ -1135,7 +1138,10 @@ void CNxRulesDoc::OnLateSaveAnswer(const RwLateAnswer &answer)
   if (m_pendingSave.IsAwaiting())
     return;
   const bool failed = m_pendingSave.TakeRefused();
-  ShowStatusMessage(failed ? IDS_SAVE_FAILED : IDS_SAVE_COMPLETED);
+  if (failed)
+    RwShowOutcome(kRwSaveSubject, kSaysRefused, IDS_SAVE_FAILED);
+  else
+    RwShowOutcome(kRwSaveSubject, kSaysDone, IDS_SAVE_COMPLETED);
   m_saveReported = !failed;
   m_selectionAtSave = m_selectionChanges;
   if (!failed)

@@ -21,6 +21,27 @@ CString Formatted(UINT id, const char *name)
   return text;
 }
 
+// A box of word, with name in its place, when subject's row gives it.
+void TellFormatted(const char *subject, RwOutcomeSaid said, UINT word, const char *name)
+{
+  if (UINT id = RwOutcomeWord(subject, said, word))
+    AfxMessageBox(Formatted(id, name), MB_OK | MB_ICONWARNING);
+}
+
+// The status bar's word, with name in its place, when subject's row gives it.
+void ShowFormatted(const char *subject, RwOutcomeSaid said, UINT word, const char *name)
+{
+  if (UINT id = RwOutcomeWord(subject, said, word))
+    ShowStatusText(Formatted(id, name));
+}
+
+// The caption of the installed policies' window, saying word of its list.
+CString InstalledListCaption(RwOutcomeSaid said, UINT word, const char *caption)
+{
+  UINT id = RwOutcomeWord("get-installed-candidates", said, word);
+  return id ? Formatted(id, caption) : CString(caption ? caption : "");
+}
+
 }  // namespace
 
 namespace {
@@ -29,8 +50,13 @@ CNxSession::RefusalTeller Teller(UINT command)
 {
   if (!command)
     return nullptr;
-  return [command](const char *, const char *reason) {
-    AfxMessageBox(RwCommandRefusedText(command, reason), MB_OK | MB_ICONWARNING);
+  return [command](const char *subject, const char *reason) {
+    // Named in the command's box where the refused request's row says so;
+    // else the server's text as it gave it.
+    if (RwOutcomeWord(subject, kSaysRefused, IDS_COMMAND_REFUSED))
+      AfxMessageBox(RwCommandRefusedText(command, reason), MB_OK | MB_ICONWARNING);
+    else if (reason && *reason)
+      AfxMessageBox(reason, MB_OK | MB_ICONWARNING);
   };
 }
 
@@ -149,38 +175,49 @@ void RwRunLater(const void *owner, std::function<void()> work) { LaterWork::Inst
 
 void RwForgetLater(const void *owner) { LaterWork::Instance().Forget(owner); }
 
-void RwShowSaveNotKnown()
+bool RwShowOutcome(const char *subject, RwOutcomeSaid said, UINT word)
 {
   RwAddAnswerResources();
-  ShowStatusMessage(IDS_SAVE_NOT_KNOWN);
+  const UINT id = RwOutcomeWord(subject, said, word);
+  if (id)
+    ShowStatusMessage(id);
+  return id != 0;
 }
 
-void RwTellObjectSaveNotKnown(const char *name)
+void RwShowSaveNotKnown() { RwShowOutcome(kRwSaveSubject, kSaysNotKnown, IDS_SAVE_NOT_KNOWN); }
+
+void RwTellObjectSaveNotKnown(const char *subject, const char *name)
 {
-  AfxMessageBox(Formatted(IDS_OBJECT_SAVE_NOT_KNOWN, name), MB_OK | MB_ICONWARNING);
+  TellFormatted(subject, kSaysNotKnown, IDS_OBJECT_SAVE_NOT_KNOWN, name);
 }
 
-void RwShowObjectSaveHeard(const char *name, bool refused)
+void RwShowObjectSaveHeard(const char *subject, const char *name, bool refused)
 {
-  ShowStatusText(Formatted(refused ? IDS_OBJECT_NOT_SAVED_LATE : IDS_OBJECT_SAVED_LATE, name));
+  if (refused)
+    ShowFormatted(subject, kSaysLateRefused, IDS_OBJECT_NOT_SAVED_LATE, name);
+  else
+    ShowFormatted(subject, kSaysLateDone, IDS_OBJECT_SAVED_LATE, name);
 }
 
-void RwTellObjectRemovalNotKnown(const char *name)
+void RwTellObjectRemovalNotKnown(const char *subject, const char *name)
 {
-  AfxMessageBox(Formatted(IDS_OBJECT_REMOVAL_NOT_KNOWN, name), MB_OK | MB_ICONWARNING);
+  TellFormatted(subject, kSaysNotKnown, IDS_OBJECT_REMOVAL_NOT_KNOWN, name);
 }
 
-void RwShowObjectRemovalHeard(const char *name, bool refused)
+void RwShowObjectRemovalHeard(const char *subject, const char *name, bool refused)
 {
-  ShowStatusText(Formatted(refused ? IDS_OBJECT_NOT_REMOVED_LATE : IDS_OBJECT_REMOVED_LATE, name));
+  if (refused)
+    ShowFormatted(subject, kSaysLateRefused, IDS_OBJECT_NOT_REMOVED_LATE, name);
+  else
+    ShowFormatted(subject, kSaysLateDone, IDS_OBJECT_REMOVED_LATE, name);
 }
 
 CString RwInstalledListNotKnownCaption(const char *caption)
 {
-  return Formatted(IDS_INSTALLED_LIST_NOT_KNOWN, caption);
+  return InstalledListCaption(kSaysNotKnown, IDS_INSTALLED_LIST_NOT_KNOWN, caption);
 }
 
 CString RwInstalledListRefusedCaption(const char *caption)
 {
-  return Formatted(IDS_INSTALLED_LIST_REFUSED, caption);
+  return InstalledListCaption(kSaysRefused, IDS_INSTALLED_LIST_REFUSED, caption);
 }

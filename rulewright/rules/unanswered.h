@@ -3,13 +3,15 @@
 // known (no answer within the time-out, or the connection lost). A not-known
 // outcome is never told as done or failed: the person's work is kept, and
 // the late answer, when it comes, settles it and is told. What the editor
-// says of each kind of request is said here, in one place.
+// says of each kind of request is said here, in one place, in the words the
+// table of request outcomes gives the request's subject.
 #pragma once
 
 #include <functional>
 
 #include "common/nxsession.h"
 #include "platform/core/cstring.h"
+#include "rules/requestoutcomes.h"
 
 enum RwRequestEnd { RW_REQUEST_DONE, RW_REQUEST_REFUSED, RW_REQUEST_NOT_KNOWN };
 
@@ -53,6 +55,9 @@ RwLateAnswer RwReadLateAnswer(CNxSession *session, NxSet *reply);
 void RwShowRefusal(const RwLateAnswer &answer);
 // The box of a refused command: its name and the server's reason.
 CString RwCommandRefusedText(UINT command, const char *reason);
+// word, said in the status bar when subject's row gives it for said (else
+// nothing): whether it was said.
+bool RwShowOutcome(const char *subject, RwOutcomeSaid said, UINT word);
 // A late reply comes while the connection is being read, where nothing may
 // wait for the server or the person: what it settles runs from the
 // program's own loop, after the reply has been taken. owner names who asked,
@@ -65,14 +70,14 @@ void RwForgetLater(const void *owner);
 // "store-command"): said in the status bar, where the save says done or
 // failed.
 void RwShowSaveNotKnown();
-// An object made, edited or renamed in a manager ("modify-…", "set-…"): a
-// box; its late answer goes to the status bar.
-void RwTellObjectSaveNotKnown(const char *name);
-void RwShowObjectSaveHeard(const char *name, bool refused);
-// An object removed in a manager ("remove-…", "delete-…"): a box; its late
+// An object made, edited or renamed in a manager (subject: its "modify-…"):
+// a box; its late answer goes to the status bar.
+void RwTellObjectSaveNotKnown(const char *subject, const char *name);
+void RwShowObjectSaveHeard(const char *subject, const char *name, bool refused);
+// An object removed in a manager (subject: its "remove-…"): a box; its late
 // answer goes to the status bar.
-void RwTellObjectRemovalNotKnown(const char *name);
-void RwShowObjectRemovalHeard(const char *name, bool refused);
+void RwTellObjectRemovalNotKnown(const char *subject, const char *name);
+void RwShowObjectRemovalHeard(const char *subject, const char *name, bool refused);
 // The installed policies' list ("get-installed-candidates"): the caption
 // of its window while the answer is out.
 CString RwInstalledListNotKnownCaption(const char *caption);

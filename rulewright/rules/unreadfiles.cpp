@@ -5,6 +5,7 @@
 #include "common/nxobjstore.h"
 #include "platform/core/strtable.h"
 #include "rules/res/rwaddobjres.h"
+#include "rules/requestoutcomes.h"
 #include "rules/res/rwdocres.h"
 
 namespace {
@@ -60,6 +61,7 @@ CString RwUnwrittenObjects(CNxObjectStore *store)
   if (report.IsEmpty())
     return report;
   CString head;
-  AfxLoadString(IDS_SAVE_INCOMPLETE, head);
+  if (UINT id = RwOutcomeWord(kRwSaveSubject, kSaysDone, IDS_SAVE_INCOMPLETE))
+    AfxLoadString(id, head);
   return head + report;
 }

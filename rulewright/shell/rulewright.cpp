@@ -614,8 +614,11 @@ void CRulewrightApp::PopTargetStore()
   m_targetStoreActive = 0;
   if (m_session) {
     m_session->SetDefinitions(m_store->GetDefinitions());
-    if (m_session->SendCommand("unload-target-objects", nullptr, nullptr, 1, 1, 0, 1) != 0)
-      AfxMessageBox(IDS_UNLOAD_TARGET_FAILED, MB_OK | MB_ICONEXCLAMATION);
+    const int result = m_session->SendCommand("unload-target-objects", nullptr, nullptr, 1, 1, 0, 1);
+    const RwOutcomeSaid said = result == 10000 ? kSaysNotKnown : kSaysRefused;
+    if (result != 0)
+      if (UINT id = RwOutcomeWord("unload-target-objects", said, IDS_UNLOAD_TARGET_FAILED))
+        AfxMessageBox(id, MB_OK | MB_ICONEXCLAMATION);
   }
 }
 

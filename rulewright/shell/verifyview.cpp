@@ -137,6 +137,25 @@ const FilterKind kFilterKinds[] = {
     {"import-routers-filter", 520, 521, 522, 63153, 63157},
 };
 
+// A word the table of request outcomes gives subject for said, loaded;
+// empty when its row does not give it.
+CString outcomeWord(const char *subject, RwOutcomeSaid said, UINT word) {
+  const UINT id = RwOutcomeWord(subject, said, word);
+  return id ? loadString(id) : CString();
+}
+
+// What a filter request says when the save it waits for was not answered
+// (RW_FILTER_SAVE_UNKNOWN) or failed: the save's words, asked (what the
+// request asks for) in their place.
+CString saveFirstWord(int outcome, const CString &asked) {
+  const bool unknown = outcome == RW_FILTER_SAVE_UNKNOWN;
+  const UINT id = RwOutcomeWord("send-conf-objects", unknown ? kSaysNotKnown : kSaysRefused, unknown ? 63150 : 63154);
+  CString said;
+  if (id)
+    AfxFormatString1(said, id, asked);
+  return said;
+}
+
 // The outcome of one run. unanswered: a request of it (the request itself,
 // or the abort sent for it) went without an answer.
 int filterOutcome(NxOperationOutcome outcome, const CServerOperationDlg &dialog, bool unanswered) {
@@ -486,13 +505,15 @@ void RunFilterReport(int kind, NxSet *ruleBase, NxSet *targets, NxSet *info) {
   const FilterKind &asked = kFilterKinds[kind];
   if (result == RW_FILTER_SAVE_UNKNOWN || result == RW_FILTER_NOT_SAVED) {
     // Nothing was asked of the server: no report of it, but why not.
-    CString said;
-    AfxFormatString1(said, result == RW_FILTER_SAVE_UNKNOWN ? 63150 : 63154, loadString(asked.what));
-    AfxMessageBox(said, MB_OK | MB_ICONWARNING);
+    CString said = saveFirstWord(result, loadString(asked.what));
+    if (!said.IsEmpty())
+      AfxMessageBox(said, MB_OK | MB_ICONWARNING);
     return;
   }
   if (result == RW_FILTER_UNKNOWN) {
-    AfxMessageBox(loadString(asked.unknown), MB_OK | MB_ICONWARNING);
+    CString said = outcomeWord(asked.subject, kSaysNotKnown, asked.unknown);
+    if (!said.IsEmpty())
+      AfxMessageBox(said, MB_OK | MB_ICONWARNING);
     return;
   }
   if (result != RW_FILTER_DONE && result != RW_FILTER_FAILED)
@@ -578,12 +599,15 @@ void VerifyPolicies(CNxRulesDoc *doc) {
       break;
     case RW_FILTER_SAVE_UNKNOWN:
     case RW_FILTER_NOT_SAVED:
-      AfxFormatString1(said, outcome == RW_FILTER_SAVE_UNKNOWN ? 63150 : 63154, loadString(63151));
-      text += said + "\r\n";
+      said = saveFirstWord(outcome, loadString(63151));
+      if (!said.IsEmpty())
+        text += said + "\r\n";
       ++unverified;
       break;
     case RW_FILTER_UNKNOWN:
-      text += loadString(63155) + "\r\n";
+      said = outcomeWord("verify-filter", kSaysNotKnown, 63155);
+      if (!said.IsEmpty())
+        text += said + "\r\n";
       late.Await();
       ++unverified;
       break;

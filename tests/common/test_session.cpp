@@ -488,9 +488,13 @@ TEST_F(SessionTest, AFollowedRequestsLateReplyGoesToItsFollower) {
   EXPECT_EQ(0, session->SendCommand("quick", nullptr, nullptr, 1, 1, 0, 1));
   EXPECT_FALSE(session->FollowsLateReply(&owner));
 
+  EXPECT_EQ("", session->FollowedSubject(session->GetSequence()));
+
   // Given up: its late reply goes to the follower, which nothing else gets.
   ASSERT_NO_FATAL_FAILURE(giveUp("late", "slow"));
   EXPECT_TRUE(session->FollowsLateReply(&owner));
+  const int slow = session->GetSequence();
+  EXPECT_EQ("slow", session->FollowedSubject(slow)) << "a followed request is named by its subject";
   ASSERT_EQ("ok", server.Command("release"));
   // The next request, sent meanwhile, gets its own reply; the late one goes
   // to the follower while it waits.
@@ -501,6 +505,7 @@ TEST_F(SessionTest, AFollowedRequestsLateReplyGoesToItsFollower) {
   nxset_release(reply);
   EXPECT_EQ((std::vector<std::string>{"slow:late"}), heard);
   EXPECT_FALSE(session->FollowsLateReply(&owner));
+  EXPECT_EQ("", session->FollowedSubject(slow)) << "its late reply came: no longer followed";
 
   // Forgotten before its reply comes: nobody hears it.
   ASSERT_NO_FATAL_FAILURE(giveUp("again", "forgotten"));

@@ -19,7 +19,9 @@
 #include "platform/test/uidriver.h"
 #include "rules/model/ruletab.h"
 #include "rules/removeobjdlg.h"
-#include "shell/requestoutcomes.h"
+#include "rules/requestoutcomes.h"
+#include "rules/res/rwanswerres.h"
+#include "shell/verifyview.h"
 #include "tests/sweep/harness/outcomes.h"
 #include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
@@ -138,6 +140,9 @@ protected:
   static std::vector<sweep::OutcomeRow> OutcomeTable()
   {
     std::vector<sweep::OutcomeRow> table;
+    // The tables of the words said once a command has run.
+    RwAddAnswerResources();
+    RwAddVerifyViewResources();
     auto text = [](UINT id) {
       CString t;
       if (!t.LoadString(id) || t.IsEmpty())
@@ -215,6 +220,10 @@ protected:
       if (!status.empty())
         said.push_back(status);
       std::vector<std::string> faults = sweep::JudgeOutcomes(peer, *table, Sent(first, end), said, reason);
+      // The editor takes its words from the table: one it asked for and
+      // the table does not give its subject was a word it meant to say.
+      for (const std::string &f : RwTakeOutcomeFaults())
+        faults.push_back("asked the table of outcomes for a word it does not give: " + f);
       for (std::string &f : sweep::JudgeOneBox(boxes, once))
         faults.push_back(std::move(f));
       return faults;
@@ -386,16 +395,20 @@ protected:
 TEST_F(RulewrightSweep, LocalPolicy)
 {
   ASSERT_TRUE(StartLocal());
+  RwTakeOutcomeFaults();
   sweep::Sweep s(Describe("local policy"));
   Run(s);
+  EXPECT_EQ(std::vector<std::string>(), RwTakeOutcomeFaults()) << "words asked of the table that it does not give";
 }
 
 TEST_F(RulewrightSweep, Writer)
 {
   Serve();
   ASSERT_TRUE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
+  RwTakeOutcomeFaults();
   sweep::Sweep s(Describe("editor"));
   Run(s);
+  EXPECT_EQ(std::vector<std::string>(), RwTakeOutcomeFaults()) << "words asked of the table that it does not give";
   // Every row of the table is reached by a command, but for those listed
   // with why not; compared in the table's order.
   std::vector<std::string> listed, missing = sweep::RowsNotReached(OutcomeTable(), SentSubjects());

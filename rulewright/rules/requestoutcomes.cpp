@@ -1,0 +1,271 @@
+#include "rules/requestoutcomes.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "rules/res/rwanswerres.h"
+#include "rules/res/rwdocres.h"
+
+namespace {
+
+// "No response from server!": a request whose answer is out says that it
+// has none yet, and nothing about what the server did.
+constexpr UINT kNoAnswer = 259;
+// The words of the areas above this one that say an outcome, by number.
+constexpr UINT kPropertiesSaved = 627;     // "System properties have been saved!"
+constexpr UINT kUnloadTargetFailed = 215;  // "Failed to unload target objects from server"
+// Verify's and View's: the save they make first, unanswered or refused ...
+constexpr UINT kSaveFirstNotKnown = 63150;
+constexpr UINT kSaveFirstFailed = 63154;
+// ... and their own request unanswered.
+constexpr UINT kVerifyNotKnown = 63155;
+constexpr UINT kViewNotKnown = 63156;
+
+// The words of a save (Save, Save As, Exit's and Delete's "Save changes?";
+// the save Verify and View make first): its refusal also named in the
+// command's box.
+#define RW_SAVE_DONE {IDS_SAVE_COMPLETED, IDS_SAVE_INCOMPLETE, 0}
+#define RW_SAVE_FAILED {IDS_SAVE_FAILED, IDS_COMMAND_REFUSED, kSaveFirstFailed}
+#define RW_SAVE_NOT_KNOWN {kNoAnswer, IDS_SAVE_NOT_KNOWN, kSaveFirstNotKnown}
+#define RW_NONE {0, 0, 0}
+#define RW_NO_ANSWER {kNoAnswer, 0, 0}
+// A refusal told in the box of the command that sent it.
+#define RW_COMMAND_REFUSED {IDS_COMMAND_REFUSED, 0, 0}
+#define RW_NO_LATE {0, 0}
+
+// What a load shows: the answer's data in place of the editor's.
+#define RW_LOAD(subject, command)                                                                       \
+  {subject, command, RW_NONE, "the data as the server holds it", kRefusalBox, RW_COMMAND_REFUSED,       \
+   "the data shown before, unchanged", RW_NO_ANSWER,                                                    \
+   "the data shown before, unchanged; the late answer loaded",                                          \
+   RW_NO_LATE}
+// A change of one object that no manager's run follows (a router's SNMP
+// settings, a certificate).
+#define RW_OBJECT(subject, command)                                                                     \
+  {subject, command, RW_NONE, "the object as the server took it", kRefusalBox, RW_NONE,                 \
+   "the object as it was; the edit still open", RW_NO_ANSWER,                                           \
+   "the edit kept; the late answer puts the object as the server did it", RW_NO_LATE}
+// A manager's or an editor's change of one object (the users' and keys'
+// managers too): made, edited or renamed, or removed; notKnown and the late
+// words name the object.
+#define RW_MANAGED(subject, command, notKnown, lateDone, lateRefused)                                  \
+  {subject, command, RW_NONE, "the object as the server took it", kRefusalBox, RW_NONE,                 \
+   "the object as it was; the edit still open", {kNoAnswer, notKnown, 0},                               \
+   "the edit kept; the late answer puts the object as the server did it", {lateDone, lateRefused}}
+#define RW_MANAGED_SAVE(subject, command)                                                               \
+  RW_MANAGED(subject, command, IDS_OBJECT_SAVE_NOT_KNOWN, IDS_OBJECT_SAVED_LATE, IDS_OBJECT_NOT_SAVED_LATE)
+#define RW_MANAGED_REMOVAL(subject, command)                                                            \
+  RW_MANAGED(subject, command, IDS_OBJECT_REMOVAL_NOT_KNOWN, IDS_OBJECT_REMOVED_LATE, IDS_OBJECT_NOT_REMOVED_LATE)
+// A question whose answer fills a window (a key, a certificate, a look-up).
+#define RW_ASK(subject, command)                                                                        \
+  {subject, command, RW_NONE, "the answer in its window", kRefusalBox, RW_NONE, "the window as it was",  \
+   RW_NO_ANSWER, "the window as it was; the late answer fills it", RW_NO_LATE}
+// A save's part.
+#define RW_SAVE(subject, command)                                                                       \
+  {subject, command, RW_SAVE_DONE, "the policy unmodified", kRefusalBox, RW_SAVE_FAILED,                \
+   "the policy still modified, the work kept", RW_SAVE_NOT_KNOWN,                                       \
+   "the policy still modified, the work kept; the late answer: saved, or the refusal", RW_NO_LATE}
+// A long operation: its report window holds the server's lines (notKnown:
+// what its command says when the server did not answer).
+#define RW_OPERATION_SAYING(subject, command, notKnown)                                                 \
+  {subject, command, RW_NONE, "the report with the server's notes", kRefusalReport, RW_COMMAND_REFUSED, \
+   "the report with the server's reason", {kNoAnswer, notKnown, 0},                                     \
+   "the report says no answer yet; the late answer's lines added", RW_NO_LATE}
+#define RW_OPERATION(subject, command) RW_OPERATION_SAYING(subject, command, 0)
+
+const RwRequestOutcome kOutcomes[] = {
+    // Start-up, File > Open's and File > Refresh's loads.
+    {"lock-database", "start-up; File > Open", RW_NONE, "the granted permissions", kRefusalBox,
+     RW_COMMAND_REFUSED, "read-only", RW_NO_ANSWER, "read-only until the answer", RW_NO_LATE},
+    RW_LOAD("load-conf-objects", "start-up; File > Refresh"),
+    RW_LOAD("load-setup-objects", "start-up; File > Refresh"),
+    RW_LOAD("load-encryption-methods", "start-up; File > Refresh"),
+    RW_LOAD("get-users-list", "start-up; File > Refresh; Manage > Users"),
+    RW_LOAD("get-keys-list", "start-up; File > Refresh; Manage > Keys"),
+    RW_LOAD("get-global-object-names", "start-up (global)"),
+    RW_LOAD("load-rules", "start-up; File > Open; File > Refresh"),
+    RW_LOAD("load-command", "start-up; File > Open; File > Refresh"),
+    RW_LOAD("load-global-rules", "start-up (global)"),
+    // The store's first step of a save (and of a reload): a save's words.
+    RW_SAVE("unload-scope", "File > Save and every save; File > Refresh"),
+    RW_LOAD("register-service", "start-up"),
+    // Saves.
+    RW_SAVE("send-conf-objects", "File > Save; Save As; Exit's Yes; File > Delete's save"),
+    RW_SAVE("store-rules", "File > Save; Save As; Exit's Yes; File > Delete's save"),
+    RW_SAVE("store-command", "File > Save; Save As; File > New; File > Delete"),
+    RW_SAVE("store-objects", "File > Save"),
+    RW_SAVE("chksum-conf-objects", "File > Save"),
+    RW_SAVE("chkdup-conf-objects", "File > Save"),
+    {"send-properties", "Policy > Properties' OK", {kPropertiesSaved, 0, 0}, "the properties as taken",
+     kRefusalBox, RW_NONE, "the sheet still open, the edit kept", RW_NO_ANSWER,
+     "the edit kept; the late answer: taken, or the refusal", RW_NO_LATE},
+    // The object managers and editors.
+    RW_MANAGED_SAVE("modify-*", "Manage > every kind: New, Edit's OK"),
+    RW_MANAGED_REMOVAL("remove-*", "Manage > every kind: Remove"),
+    RW_MANAGED_SAVE("set-user", "Manage > Users: OK"),
+    RW_MANAGED_SAVE("set-template", "Manage > Users: OK"),
+    RW_MANAGED_SAVE("set-user-group", "Manage > Users: OK"),
+    RW_MANAGED_SAVE("set-ext-usr-group", "Manage > Users: OK"),
+    RW_MANAGED_REMOVAL("delete-user", "Manage > Users: Remove"),
+    RW_MANAGED_REMOVAL("delete-template", "Manage > Users: Remove"),
+    RW_MANAGED_REMOVAL("delete-user-group", "Manage > Users: Remove"),
+    RW_MANAGED_REMOVAL("delete-ext-usr-group", "Manage > Users: Remove"),
+    RW_MANAGED_SAVE("set-spi-key", "Manage > Keys: OK"),
+    RW_MANAGED_REMOVAL("delete-spi-key", "Manage > Keys: Remove"),
+    RW_MANAGED_SAVE("set-isakmp-key", "an encryption page's OK"),
+    RW_MANAGED_REMOVAL("delete-isakmp-key", "an encryption page's OK"),
+    RW_OBJECT("set-pki-host-cert", "a certificate tab's OK"),
+    RW_OBJECT("set-pki-ca-cert", "a certificate authority's page"),
+    RW_OBJECT("snmp-set-info", "a router's SNMP tab: Set"),
+    RW_ASK("get-user", "Manage > Users: Edit"),
+    RW_ASK("get-template", "Manage > Users: Edit"),
+    RW_ASK("get-user-group", "Manage > Users: Edit"),
+    RW_ASK("get-ext-usr-group", "Manage > Users: Edit"),
+    RW_ASK("get-spi-key", "Manage > Keys: Edit"),
+    RW_ASK("check-spi-key", "a key's page"),
+    RW_ASK("process-spi-key", "a key's page"),
+    RW_ASK("get-dh-key", "an encryption page: Get"),
+    RW_ASK("get-dh-key-skip", "an encryption page: Get"),
+    RW_ASK("get-cert-key", "an encryption page: Get"),
+    RW_ASK("get-cert-key-skip", "an encryption page: Get"),
+    RW_ASK("cert-query", "a key viewer"),
+    RW_ASK("cert-query-skip", "a key viewer"),
+    RW_ASK("get-isakmp-key", "the shared secret dialog"),
+    RW_ASK("gen-pki-cert-req", "a certificate tab: Generate"),
+    RW_ASK("get-pki-host-cert", "a certificate tab"),
+    RW_ASK("get-pki-ca-cert", "a certificate authority's page"),
+    RW_ASK("get-pki-ca-cert-b64", "a certificate authority's page"),
+    RW_ASK("get-ufp-dictionary", "a URI resource's UFP page"),
+    RW_ASK("ldap-fetch-branches", "an account unit's page: Fetch"),
+    RW_ASK("ldap-fetch-fingerprints", "an account unit's page: Fetch"),
+    RW_ASK("snmp-fetch-ifs", "a machine's Interfaces tab: Get"),
+    RW_ASK("snmp-fetch-vlans", "a switch's page: Get"),
+    RW_ASK("snmp-fetch-info", "a router's SNMP tab: Get"),
+    RW_ASK("resolve-name", "a General page: Get address; a service's page"),
+    RW_ASK("fetch-nxversion", "a machine's General page: Get"),
+    RW_ASK("gen-skey-chain", "a user's S/Key page"),
+    RW_ASK("apply-rules-selection", "Policy > Queries: Apply"),
+    // Verify, view, install and what goes with them.
+    RW_OPERATION_SAYING("verify-filter", "Policy > Verify", kVerifyNotKnown),
+    RW_OPERATION_SAYING("verify-routers-filter", "Policy > Access Lists: Verify", kVerifyNotKnown),
+    RW_OPERATION_SAYING("view-filter", "Policy > View", kViewNotKnown),
+    RW_OPERATION_SAYING("view-routers-filter", "Policy > Access Lists: View", kViewNotKnown),
+    RW_OPERATION("install-filter", "Policy > Install"),
+    RW_OPERATION("uninstall-filter", "Policy > Uninstall"),
+    RW_OPERATION("database-download", "Policy > Install Database"),
+    RW_OPERATION("do-command", "Policy > Verify, View, Install of bandwidth and compression"),
+    RW_OPERATION("fetch-product-statuses", "File > Installed Policies: Show"),
+    RW_LOAD("get-candidates", "Policy > Install; Uninstall; Install Database"),
+    // The list's window says in its caption that the answer is out, or
+    // that the server refused it.
+    {"get-installed-candidates", "File > Installed Policies", RW_NONE, "the data as the server holds it",
+     kRefusalBox, {IDS_COMMAND_REFUSED, IDS_INSTALLED_LIST_REFUSED, 0},
+     "an empty list, its caption saying refused", {kNoAnswer, IDS_INSTALLED_LIST_NOT_KNOWN, 0},
+     "an empty list, its caption saying no answer yet; the late answer fills it", RW_NO_LATE},
+    RW_LOAD("load-installed-rulebase", "File > Installed Policies: Show Policy"),
+    RW_LOAD("load-target-objects", "File > Installed Policies: Show Policy"),
+    // Leaving a shown installed policy: its unload's failure is said
+    // whether the server refused it or never answered.
+    {"unload-target-objects", "leaving an installed policy", RW_NONE, "the editor's own policy again", kRefusalBox,
+     {kUnloadTargetFailed, 0, 0}, "the editor's own policy again", {kNoAnswer, kUnloadTargetFailed, 0},
+     "the editor's own policy again", RW_NO_LATE},
+    {"abort-command", "an operation window's Abort", RW_NONE, "the report says aborted", kRefusalBox, RW_NONE,
+     "the operation still running", RW_NONE, "the window ends after its abort time-out", RW_NO_LATE},
+    // File transfers.
+    RW_ASK("send-file-init", "a file sent to the server"),
+    RW_ASK("send-file-block", "a file sent to the server"),
+    RW_ASK("rcv-file-init", "a file fetched from the server"),
+    RW_ASK("rcv-file-block", "a file fetched from the server"),
+    RW_ASK("store-set-in-file", "a set kept in a server file"),
+    RW_ASK("load-set-from-file", "a set read from a server file"),
+    {"abort-file", "a transfer window's Abort", RW_NONE, "the transfer ended", kRefusalNone, RW_NONE, "",
+     RW_NONE, "", RW_NO_LATE},
+    // The session's own.
+    {"keep-alive", "the keep-alive timer", RW_NONE, "", kRefusalNone, RW_NONE, "", RW_NONE, "", RW_NO_LATE},
+    {"exit-client", "File > Exit", RW_NONE, "the program ends", kRefusalBox, RW_NONE, "the program ends",
+     RW_NO_ANSWER, "the program ends", RW_NO_LATE},
+    {nullptr, nullptr, RW_NONE, nullptr, kRefusalNone, RW_NONE, nullptr, RW_NONE, nullptr, RW_NO_LATE},
+};
+
+// The words asked for that the table does not give.
+std::vector<std::string> &Faults()
+{
+  static std::vector<std::string> faults;
+  return faults;
+}
+
+const char *const kSaidNames[] = {"done", "refused", "not known", "late done", "late refused"};
+
+void Note(const char *subject, RwOutcomeSaid said, UINT word)
+{
+  std::string line = subject ? subject : "(no subject)";
+  if (!RwFindRequestOutcome(subject))
+    line += ": no row in the table of outcomes";
+  else
+    line += ": " + std::string(kSaidNames[said]) + " does not say string " + std::to_string(word);
+  Faults().push_back(line);
+}
+
+}  // namespace
+
+const RwRequestOutcome *RwRequestOutcomes() { return kOutcomes; }
+
+const RwRequestOutcome *RwFindRequestOutcome(const char *subject)
+{
+  if (!subject || !*subject)
+    return nullptr;
+  for (const RwRequestOutcome *r = kOutcomes; r->subject; ++r) {
+    const size_t n = strlen(r->subject);
+    if (n && r->subject[n - 1] == '*' ? strncmp(subject, r->subject, n - 1) == 0 : strcmp(subject, r->subject) == 0)
+      return r;
+  }
+  return nullptr;
+}
+
+std::vector<UINT> RwOutcomeSays(const char *subject, RwOutcomeSaid said)
+{
+  std::vector<UINT> words(kRwOutcomeWords, 0);
+  const RwRequestOutcome *row = RwFindRequestOutcome(subject);
+  if (!row) {
+    Note(subject, said, 0);
+    return words;
+  }
+  switch (said) {
+  case kSaysDone:
+    std::copy(row->doneSays, row->doneSays + kRwOutcomeWords, words.begin());
+    break;
+  case kSaysRefused:
+    std::copy(row->refusedSays, row->refusedSays + kRwOutcomeWords, words.begin());
+    break;
+  case kSaysNotKnown:
+    std::copy(row->notKnownSays, row->notKnownSays + kRwOutcomeWords, words.begin());
+    break;
+  case kSaysLateDone:
+    words[0] = row->lateSays[0];
+    break;
+  case kSaysLateRefused:
+    words[0] = row->lateSays[1];
+    break;
+  }
+  return words;
+}
+
+UINT RwOutcomeWord(const char *subject, RwOutcomeSaid said, UINT word)
+{
+  if (!RwFindRequestOutcome(subject)) {
+    Note(subject, said, word);
+    return 0;
+  }
+  for (UINT w : RwOutcomeSays(subject, said))
+    if (word && w == word)
+      return word;
+  Note(subject, said, word);
+  return 0;
+}
+
+std::vector<std::string> RwTakeOutcomeFaults()
+{
+  std::vector<std::string> faults;
+  faults.swap(Faults());
+  return faults;
+}
