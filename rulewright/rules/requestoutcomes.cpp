@@ -164,10 +164,10 @@ const RwRequestOutcome kOutcomes[] = {
      "an empty list, its caption saying no answer yet; the late answer fills it", RW_NO_LATE},
     RW_LOAD("load-installed-rulebase", "File > Installed Policies: Show Policy"),
     RW_LOAD("load-target-objects", "File > Installed Policies: Show Policy"),
-    // Leaving a shown installed policy: its unload's failure is said
-    // whether the server refused it or never answered.
+    // Leaving a shown installed policy: a refused unload is said as failed;
+    // one never answered is not known, and says so alone.
     {"unload-target-objects", "leaving an installed policy", RW_NONE, "the editor's own policy again", kRefusalBox,
-     {kUnloadTargetFailed, 0, 0}, "the editor's own policy again", {kNoAnswer, kUnloadTargetFailed, 0},
+     {kUnloadTargetFailed, 0, 0}, "the editor's own policy again", {kNoAnswer, 0, 0},
      "the editor's own policy again", RW_NO_LATE},
     {"abort-command", "an operation window's Abort", RW_NONE, "the report says aborted", kRefusalBox, RW_NONE,
      "the operation still running", RW_NONE, "the window ends after its abort time-out", RW_NO_LATE},

@@ -615,9 +615,10 @@ void CRulewrightApp::PopTargetStore()
   if (m_session) {
     m_session->SetDefinitions(m_store->GetDefinitions());
     const int result = m_session->SendCommand("unload-target-objects", nullptr, nullptr, 1, 1, 0, 1);
-    const RwOutcomeSaid said = result == 10000 ? kSaysNotKnown : kSaysRefused;
-    if (result != 0)
-      if (UINT id = RwOutcomeWord("unload-target-objects", said, IDS_UNLOAD_TARGET_FAILED))
+    // Without an answer the session's own box said so: whether the server
+    // unloaded them is not known, so nothing is called failed.
+    if (result != 0 && result != 10000)
+      if (UINT id = RwOutcomeWord("unload-target-objects", kSaysRefused, IDS_UNLOAD_TARGET_FAILED))
         AfxMessageBox(id, MB_OK | MB_ICONEXCLAMATION);
   }
 }

@@ -54,7 +54,9 @@ TEST(OutcomeWords, EachSubjectGetsOnlyTheWordsOfItsRow)
       {"get-installed-candidates", kSaysRefused, IDS_INSTALLED_LIST_REFUSED, true},
       {"get-installed-candidates", kSaysNotKnown, IDS_INSTALLED_LIST_NOT_KNOWN, true},
       {"load-rules", kSaysNotKnown, IDS_INSTALLED_LIST_NOT_KNOWN, false},
+      // An unload never answered is not known: it is not called failed.
       {"unload-target-objects", kSaysRefused, IDS_UNLOAD_TARGET_FAILED, true},
+      {"unload-target-objects", kSaysNotKnown, IDS_UNLOAD_TARGET_FAILED, false},
       // Nothing waits for a keep-alive's answer: no command names it.
       {"keep-alive", kSaysRefused, IDS_COMMAND_REFUSED, false},
       // No row: no words at all.
