@@ -91,6 +91,12 @@ BOOL CNxPropertyPage::OnInitDialog()
   return result;
 }
 
+void CNxPropertyPage::NoteStored()
+{
+  if (keepsStored)
+    m_untouched.BeforeFirstLoad(set);
+}
+
 BOOL CNxPropertyPage::OnKillActive()
 {
   m_untouched.BeforeSave(set);

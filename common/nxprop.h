@@ -31,6 +31,10 @@ public:
   // Set by an editor before the sheet runs: left alone, the page keeps the
   // set as it was stored (untouchedpage.h).
   int keepsStored = 0;
+  // Notes the set as stored now: where another page sets up what this page
+  // shows before this page is first loaded, the page left alone takes that
+  // back too.
+  void NoteStored();
 
 private:
   CNxUntouchedPage m_untouched;
