@@ -326,6 +326,7 @@ void LoadInterfaceObjects(NxSet *set, CNxObjectCategory *category, const char *p
     if (!object->m_deviceKind)
       object->m_deviceKind = deviceKind;
     object->m_firewallInstalled = ownerFirewall;
+    object->m_fromOwner = 1;
     if (!HasAttr(copy, NxAtom("uid"))) {
       CString guid;
       RwFormatNewGuid(guid);
