@@ -15,6 +15,7 @@
 #include "common/nxobjcategory.h"
 #include "common/nxobjeditors.h"
 #include "common/nxobjstore.h"
+#include "common/nxprop.h"
 #include "common/nxquery.h"
 #include "common/nxsession.h"
 #include "netobj/hostadtr.h"
@@ -30,6 +31,7 @@
 #include "nxset/nxsetio.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
+#include "rules/editcopy.h"
 #include "rules/editorhost.h"
 #include "rules/editormode.h"
 #include "rules/objrefs.h"
@@ -625,6 +627,12 @@ void RwKeepStoredAbsences(NxSet *stored, NxSet *result)
   nxset_release(untouched);
 }
 
+void RwKeepStored(bool stored, std::initializer_list<CNxPropertyPage *> pages)
+{
+  for (CNxPropertyPage *page : pages)
+    page->keepsStored = stored;
+}
+
 void RwKeepStoredDefaults(NxSet *stored, NxSet *result)
 {
   if (!stored || !result)
@@ -728,6 +736,8 @@ int RwEditHost(CNxObject *object, int mode, const char *interfaceName)
   CHostNetObjDlgAuthenticationTab authentication(&sheet);
   CHostNetObjDlgLdapAuTab accountUnits(&sheet);
   CHostNetObjDlgGeneralTab general(netobj, &sheet, &vpn, &certificates, &interfaces);
+  RwKeepStored(RwEditsStoredObject(object),
+               {&general, &interfaces, &snmp, &nat, &certificates, &vpn, &authentication, &accountUnits});
 
   NxSet *copy = nxset_addref(nxset_copy(object->GetSet(), -1));
   if (!copy)

@@ -67,14 +67,6 @@ void Add(CNxPropertySheet &sheet, CNxPropertyPage &page)
   sheet.AddPage(&page);
 }
 
-// The pages of a stored object or entry left alone keep its set as stored
-// (CNxPropertyPage::keepsStored); a new one's write what they show.
-void KeepStored(bool stored, std::initializer_list<CNxPropertyPage *> pages)
-{
-  for (CNxPropertyPage *page : pages)
-    page->keepsStored = stored;
-}
-
 // Name or colour, then the class's further tested attributes.
 int ShownChanged(CNxObject *object, NxSet *copy, std::initializer_list<const char *> keys)
 {
@@ -170,6 +162,7 @@ int RwEditCluster(CNxObject *object)
                                              &certificates);
   CHostNetObjDlgLdapAuTab accountUnits(nullptr);
 
+  RwKeepStored(RwEditsStoredObject(object), {&general, &members, &authentication, &vpn, &certificates, &accountUnits});
   sheet.m_objectName = object->GetName();
   RwExpandAccountUnits(copy);
   NxSetDefaultAuthenticationSchemes(copy);
@@ -271,7 +264,7 @@ int RwEditRouter(CNxObject *object, int mode, const char *interfaceName)
                                      0, &interfaces);
 
   LoadInterfaceObjects(copy, interfaces.GetCategory(), "if-%d", 1, OwnerFirewall(copy), nullptr);
-  KeepStored(RwEditsStoredObject(object),
+  RwKeepStored(RwEditsStoredObject(object),
              {&general, &interfaces, &nat, &snmp, &cisco, &threeCom, &steelhead, &wellfleet, &embedded});
   sheet.set = copy;
   Add(sheet, general);
@@ -376,7 +369,7 @@ int RwEditIntegratedFirewall(CNxObject *object)
   CRouterNetObjDlgGeneralTab general(&sheet, pages, Category(NXCAT_NETOBJ), kFirewallVendors, kFirewallModuleVendors,
                                      0, nullptr);
   LoadInterfaceObjects(copy, interfaces.GetCategory(), "if-%d", 1, OwnerFirewall(copy), nullptr);
-  KeepStored(RwEditsStoredObject(object),
+  RwKeepStored(RwEditsStoredObject(object),
              {&general, &authentication, &snmpTab, &nat, &setupA, &setupB, &embedded, &interfaces});
   sheet.set = copy;
   Add(sheet, general);
@@ -453,7 +446,7 @@ int RwEditInterface(CNxObject *entry)
   CInterfaceEditGeneralPage general(face->GetCategory(), face->m_deviceKind);
   CInterfaceEditSpoofingPage security(face->m_networkObjects, face->m_othersAllowed, face->m_specificAllowed);
   CInterfaceEditQDPage traffic(face->m_bandwidthInstalled);
-  KeepStored(face->m_fromOwner != 0, {&general, &security, &traffic});
+  RwKeepStored(face->m_fromOwner != 0, {&general, &security, &traffic});
   sheet.set = copy;
   Add(sheet, general);
   // Anti-spoofing is set on a device's interface unless the device is of a

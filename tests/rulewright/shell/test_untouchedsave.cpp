@@ -516,23 +516,10 @@ const std::set<std::string> kKnownOpen = {
     "tac-main: without server",
     "url-filter: without server",
     "virus-scan: without server",
-    // The network objects' sheets: what their pages decide from the rest
-    // of the state (a version, a cluster's firewall), not mended in this
-    // round.
-    "cl-node-a: firewall written Installed",
-    "cl-node-a: without cluster_member",
-    "cl-node-a: without firewall",
-    "cl-node-a: without nxver",
-    "corp-gw: without backup_gw",
+    // The network objects' sheets: not mended in this round.
     "corp-gw: without if-0:netaccess:allowed",
-    "corp-gw: without nxver",
-    "gw-cluster: without firewall",
-    "gw-cluster: without nxver",
-    "mgmt: without nxver",
     "partner-gw: without certificates:[partner-cert]",
     "partner-gw: without ip_pool_farlink",
-    "partner-gw: without nxver",
-    "web-srv: without nxver",
     // Rules' actions: an encryption without its scheme is written with the
     // one its page shows; the bandwidth and compression rules' properties
     // are written whole by their rule bases on any save, and a bandwidth
