@@ -519,7 +519,6 @@ const std::set<std::string> kKnownOpen = {
     // The network objects' sheets: not mended in this round.
     "corp-gw: without if-0:netaccess:allowed",
     "partner-gw: without certificates:[partner-cert]",
-    "partner-gw: without ip_pool_farlink",
     // Rules' actions: an encryption without its scheme is written with the
     // one its page shows; the bandwidth and compression rules' properties
     // are written whole by their rule bases on any save, and a bandwidth
