@@ -401,8 +401,10 @@ NxSet *TableOf(NxSet *root, const VariedFile &file)
 
 // What an untouched OK of a variant does where it cannot write the files
 // as loaded: asks (or refuses) because the sheet requires what the variant
-// left out, or writes the key as its page's exchange is made to.
-enum class Expect { Asked, Written };
+// left out, or writes the key as its page's exchange is made to, or writes
+// the whole of the object's key the variant changed within (a list emptied
+// is left out).
+enum class Expect { Asked, Written, WrittenWhole };
 struct OnPurpose {
   const char *variant;  // "<object>: <variant>", "*" for any object
   Expect expect;
@@ -456,6 +458,8 @@ const OnPurpose kOnPurpose[] = {
     {"corp-au: without server", Expect::Asked, "a unit's host is required: \"Host Field is Missing\""},
     {"corp-au: without branches", Expect::Asked, "a unit without branches is told it cannot manage users"},
     {"corp-au: without ldap_usage:[user]", Expect::Asked, "a unit needs a usage: \"Must specify Account Unit Usage.\""},
+    {"partner-gw: without certificates:[partner-cert]", Expect::WrittenWhole,
+     "a gateway's sheet writes no certificates list without certificates"},
     {"0x1000: cryptalg written des", Expect::Written, "the algorithm lists write the row they picked"},
     {"0x1000: authalg written md5", Expect::Written, "the algorithm lists write the row they picked"},
     {"0x1000: without cryptalg", Expect::Written, "the algorithm lists write their default row"},
@@ -518,7 +522,6 @@ const std::set<std::string> kKnownOpen = {
     "virus-scan: without server",
     // The network objects' sheets: not mended in this round.
     "corp-gw: without if-0:netaccess:allowed",
-    "partner-gw: without certificates:[partner-cert]",
     // Rules' actions: an encryption without its scheme is written with the
     // one its page shows; the bandwidth and compression rules' properties
     // are written whole by their rule bases on any save, and a bandwidth
@@ -883,8 +886,11 @@ protected:
     NxSet *loaded = nxset_addref(setvariants::Apply(At(roots[sample.file], sample.at), variant));
     bool same = false;
     if (object) {
-      setvariants::Strip(object, variant.steps);
-      setvariants::Strip(loaded, variant.steps);
+      std::vector<std::string> steps = variant.steps;
+      if (purpose.expect == Expect::WrittenWhole)
+        steps.resize(1);
+      setvariants::Strip(object, steps);
+      setvariants::Strip(loaded, steps);
       same = SetText(object) == SetText(loaded);
       nxset_release(object);
     }
