@@ -116,11 +116,6 @@ void RwKeepStoredDefaults(NxSet *stored, NxSet *result);
 // The pages of a stored object or entry left alone keep its set as stored
 // (CNxPropertyPage::keepsStored); a new one's write what they show.
 void RwKeepStored(bool stored, std::initializer_list<CNxPropertyPage *> pages);
-// Keys the object was stored without, which its sheet's pages show as
-// their defaults and write back so, are taken out again when nothing else
-// changed: an untouched OK writes the object as stored. RwKeepStoredDefaults
-// runs it; the sheets without machines' defaults call it alone.
-void RwKeepStoredAbsences(NxSet *stored, NxSet *result);
 void LoadCertificateObjects(NxSet *set, CNxObjectCategory *category, CNxObjectCategory *servers);
 void StoreCertificateObjects(NxSet *set, CNxObjectCategory *category, CNxObjectCategory *servers);
 // The first non-zero evaluation of the query on a member (groups searched

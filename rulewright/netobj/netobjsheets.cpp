@@ -85,7 +85,6 @@ int OwnerFirewall(NxSet *set)
 int TakeCopy(CNxObject *object, NxSet *copy, std::initializer_list<const char *> keys)
 {
   int shown = ShownChanged(object, copy, keys);
-  RwKeepStoredAbsences(object->GetSet(), copy);
   int adtr = AdtrSettingsDiffer(object->GetSet(), copy);
   object->AssignSet(copy);
   return RwEditResult(shown, adtr);
@@ -306,6 +305,7 @@ int RwEditSwitch(CNxObject *object, int mode, const char *interfaceName)
   // VLANs are kept only by switches of the vendor that has them, and only
   // where the application has the feature; otherwise they stay as stored.
   bool withVlans = ModeHas(RW_MODE_VLAN) && AttrEquals(copy, NxAtom("vendor"), "xylan");
+  RwKeepStored(RwEditsStoredObject(object), {&general, &interfaces, &vlans, &snmp, &nat, &embedded});
   std::vector<NxSet *> keptVlans;
   LoadInterfaceObjects(copy, interfaces.GetCategory(), "if-%d", 1, OwnerFirewall(copy), nullptr);
   if (withVlans)
@@ -393,6 +393,7 @@ int RwEditAddressRange(CNxObject *object)
   CNxPropertySheet sheet(669, nullptr, 0, RW_PERM_EVERYTHING);
   CMachinesRangeNetObjDlgGeneralTab general(Category(NXCAT_NETOBJ));
   CHostAdtr nat(146, 144, nullptr);
+  RwKeepStored(RwEditsStoredObject(object), {&general, &nat});
   sheet.set = copy;
   Add(sheet, general);
   if (!RwIsAppMode(RW_MODE_ROUTERS) && ModeHas(4))
@@ -409,12 +410,12 @@ int RwEditLogicalServer(CNxObject *object)
     return RW_EDIT_CANCEL;
   CNxPropertySheet sheet(691, nullptr, 0, RW_PERM_EVERYTHING);
   CLogicalServerObjDlgGeneralTab general(Category(NXCAT_NETOBJ));
+  RwKeepStored(RwEditsStoredObject(object), {&general});
   sheet.set = copy;
   Add(sheet, general);
   if (!RwRunOnCopy(sheet, copy))
     return RW_EDIT_CANCEL;
   int shown = ShownChanged(object, copy, {"type", "firewall"});
-  RwKeepStoredAbsences(object->GetSet(), copy);
   object->AssignSet(copy);
   return shown ? RW_EDIT_SHOWN_CHANGED : RW_EDIT_OK;
 }
