@@ -97,6 +97,12 @@ void CNxPropertyPage::NoteStored()
     m_untouched.BeforeFirstLoad(set);
 }
 
+void CNxPropertyPage::NoteLoaded()
+{
+  if (keepsStored)
+    m_untouched.AfterFirstLoad(set);
+}
+
 BOOL CNxPropertyPage::OnKillActive()
 {
   m_untouched.BeforeSave(set);

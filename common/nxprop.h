@@ -35,6 +35,9 @@ public:
   // shows before this page is first loaded, the page left alone takes that
   // back too.
   void NoteStored();
+  // Notes the set as its first load left it, for a page that loads itself
+  // without the framework's start.
+  void NoteLoaded();
 
 private:
   CNxUntouchedPage m_untouched;

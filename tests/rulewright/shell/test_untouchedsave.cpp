@@ -520,8 +520,6 @@ const std::set<std::string> kKnownOpen = {
     "tac-main: without server",
     "url-filter: without server",
     "virus-scan: without server",
-    // The network objects' sheets: not mended in this round.
-    "corp-gw: without if-0:netaccess:allowed",
     // Rules' actions: an encryption without its scheme is written with the
     // one its page shows; the bandwidth and compression rules' properties
     // are written whole by their rule bases on any save, and a bandwidth
