@@ -129,6 +129,8 @@ public:
   int m_bandwidthInstalled = 0;
   int m_compressionInstalled = 0;
   int m_number = 0;
+  // An entry as its owner's set held it, not one added in the owner's sheet.
+  int m_fromOwner = 0;
   CNxObjectCategory *m_networkObjects = nullptr;
 };
 

@@ -100,6 +100,18 @@ BOOL CNxPropertyPage::OnSetActive()
   return result;
 }
 
+void CNxPropertyPage::NoteStored()
+{
+  if (keepsStored)
+    m_untouched.BeforeFirstLoad(set);
+}
+
+void CNxPropertyPage::NoteLoaded()
+{
+  if (keepsStored)
+    m_untouched.AfterFirstLoad(set);
+}
+
 BOOL CNxPropertyPage::OnKillActive()
 {
   m_untouched.BeforeSave(set);

@@ -34,6 +34,13 @@ public:
   int keepsStored = 0;
   // Keeping the set as stored, and not touched since its first load.
   bool LeftAsStored() const { return keepsStored && m_untouched.Untouched(); }
+  // Notes the set as stored now: where another page sets up what this page
+  // shows before this page is first loaded, the page left alone takes that
+  // back too.
+  void NoteStored();
+  // Notes the set as its first load left it, for a page that loads itself
+  // without the framework's start.
+  void NoteLoaded();
 
 private:
   CNxUntouchedPage m_untouched;

@@ -1,5 +1,8 @@
 #include "common/untouchedpage.h"
 
+#include <utility>
+#include <vector>
+
 #include "nxset/nxset.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/listctrl.h"
@@ -27,6 +30,30 @@ void MakeLike(NxSet *set, NxSet *from)
 }
 
 bool Named(const NxAtom &key) { return *key.Text() != '\0'; }
+
+int IndexOf(NxSet *set, const NxAtom &key)
+{
+  for (int i = 0; i < set->Count(); ++i)
+    if (set->KeyAt(i) == key)
+      return i;
+  return -1;
+}
+
+// The attribute added to the set at the index, the ones from there on after it.
+void InsertAt(NxSet *set, int at, const NxAtom &key, NxSet *value)
+{
+  std::vector<std::pair<NxAtom, NxSet *>> tail;
+  while (set->Count() > at) {
+    const int last = set->Count() - 1;
+    tail.emplace_back(set->KeyAt(last), nxset_addref(set->ValueAt(last)));
+    set->RemoveAt(last);
+  }
+  set->Add(key, value);
+  for (auto entry = tail.rbegin(); entry != tail.rend(); ++entry) {
+    set->Add(entry->first, entry->second);
+    nxset_release(entry->second);
+  }
+}
 
 // Whether the code only says the focus came or went, or a list was opened
 // or closed, or the control asks for what it shows.
@@ -116,5 +143,17 @@ void CNxUntouchedPage::AfterSave(NxSet *set)
       set->Set(key, nxset_copy(stored, -1));
     else
       set->Remove(key);
+  }
+  // What the first load took out, where nothing has put it back since,
+  // comes back in its stored place: after the stored key before it.
+  for (int i = 0; i < m_stored->Count(); ++i) {
+    const NxAtom &key = m_stored->KeyAt(i);
+    if (!Named(key) || m_loaded->Find(key) || set->Find(key))
+      continue;
+    int at = 0;
+    for (int before = i - 1; before >= 0 && at == 0; --before)
+      if (Named(m_stored->KeyAt(before)))
+        at = IndexOf(set, m_stored->KeyAt(before)) + 1;
+    InsertAt(set, at, key, nxset_copy(m_stored->ValueAt(i), -1));
   }
 }

@@ -3,10 +3,11 @@
 // a notification that tells of a change (a click, a typed text, a pick; not
 // the focus coming or going) marks it touched. A save made while it is
 // untouched is taken back whole, and so is what its first load wrote into
-// the set, so that an OK of a page the person did not touch writes nothing:
-// no key the set was stored without gets the page's default, no word read
-// without regard to case is written in the page's case, no list the page
-// reads in any order is written in its own.
+// the set or took out of it, so that an OK of a page the person did not
+// touch writes nothing: no key the set was stored without gets the page's
+// default, no key the page clears on loading is lost, no word read without
+// regard to case is written in the page's case, no list the page reads in
+// any order is written in its own.
 #pragma once
 
 #include "platform/core/basetypes.h"

@@ -160,7 +160,9 @@ void CGatewayClusterNetObjDlgGeneralTab::DoDataExchange(CDataExchange *dx)
 
 BOOL CGatewayClusterNetObjDlgGeneralTab::OnInitDialog()
 {
-  // A cluster stored before versions were kept runs version 3.
+  // A cluster stored before versions were kept runs version 3; left alone,
+  // it is kept as stored.
+  NoteStored();
   if (set && !HasAttr(set, NxAtom("nxver")) && HasAttr(set, NxAtom("location")))
     SetAttrString(set, NxAtom("nxver"), "3.0");
   Invalidate(TRUE);

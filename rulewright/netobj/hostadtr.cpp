@@ -165,7 +165,10 @@ void CHostAdtr::OnAddRuleClicked() {
   EnableIds({IDC_NAT_ADDRESS, IDC_NAT_ADDRESS_LABEL, IDC_NAT_METHOD, IDC_NAT_METHOD_LABEL, IDC_NAT_INSTALL_ON,
              IDC_NAT_INSTALL_ON_LABEL},
             on);
-  if (!on) SetDlgItemText(IDC_NAT_ADDRESS, "");
+  // Emptied only when it shows an address: an edit told its text tells of
+  // a change, and a page opened without one is left alone.
+  if (!on && GetDlgItem(IDC_NAT_ADDRESS) && GetDlgItem(IDC_NAT_ADDRESS)->GetWindowTextLength() > 0)
+    SetDlgItemText(IDC_NAT_ADDRESS, "");
   CComboBox *method = dynamic_cast<CComboBox *>(GetDlgItem(IDC_NAT_METHOD));
   CString label;
   AfxLoadString(method && method->GetCurSel() == 1 ? m_hideLabel : m_staticLabel, label);

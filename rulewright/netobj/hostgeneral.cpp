@@ -352,7 +352,9 @@ void CHostNetObjDlgGeneralTab::DoDataExchange(CDataExchange *dx)
 
 BOOL CHostNetObjDlgGeneralTab::OnInitDialog()
 {
-  // An object stored before versions were kept runs version 3.
+  // An object stored before versions were kept runs version 3; left alone,
+  // it is kept as stored.
+  NoteStored();
   if (set && !HasAttr(set, NxAtom("nxver")) && HasAttr(set, NxAtom("location")))
     SetAttrString(set, NxAtom("nxver"), "3.0");
   BOOL result = CNetObjGeneralPage::OnInitDialog();

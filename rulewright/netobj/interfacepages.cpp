@@ -225,7 +225,9 @@ BOOL CInterfaceEditSpoofingPage::OnInitDialog() {
   // its controls are bound.
   BOOL result = CDialog::OnInitDialog();
   m_initialised = 1;
+  NoteStored();
   UpdateData(FALSE);
+  NoteLoaded();
   Enable(IDC_IFSEC_OTHERS_PLUS, m_othersPlusAllowed);
   Enable(IDC_IFSEC_OTHERS_COMBO, m_othersPlusAllowed && Checked(IDC_IFSEC_OTHERS_PLUS));
   Enable(IDC_IFSEC_SPECIFIC, m_specificAllowed);

@@ -15,6 +15,7 @@
 #include "common/nxobjcategory.h"
 #include "common/nxobjeditors.h"
 #include "common/nxobjstore.h"
+#include "common/nxprop.h"
 #include "common/nxquery.h"
 #include "common/nxsession.h"
 #include "netobj/hostadtr.h"
@@ -30,6 +31,7 @@
 #include "nxset/nxsetio.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
+#include "rules/editcopy.h"
 #include "rules/editorhost.h"
 #include "rules/editormode.h"
 #include "rules/objrefs.h"
@@ -326,6 +328,7 @@ void LoadInterfaceObjects(NxSet *set, CNxObjectCategory *category, const char *p
     if (!object->m_deviceKind)
       object->m_deviceKind = deviceKind;
     object->m_firewallInstalled = ownerFirewall;
+    object->m_fromOwner = 1;
     if (!HasAttr(copy, NxAtom("uid"))) {
       CString guid;
       RwFormatNewGuid(guid);
@@ -541,87 +544,12 @@ void KeepStoredSchemes(NxSet *stored, NxSet *result)
     RemoveAttr(result, namesKey);
 }
 
-// What the pages of the network objects' sheets show for a key a machine,
-// network, device or logical server was stored without, and write back
-// when left as shown: a word, the empty word ("" for an empty comment or
-// list) or, for the firewalled object, the object it names.
-struct ShownForAbsent {
-  const char *key;
-  const char *word;
-  bool named = false;
-};
-const ShownForAbsent kShownForAbsent[] = {
-    {"color", "Foreground"},
-    {"comments", ""},
-    {"firewall", "not-installed"},
-    {"quaydam", "not-installed"},
-    {"management", "false"},
-    {"cluster_member", "false"},
-    {"third_party_encryption", "false"},
-    {"exportable", "false"},
-    {"backup_gw", "false"},
-    {"etm_logging", "true"},
-    {"ip_pool_farlink", "false"},
-    {"add_adtr_rule", "false"},
-    {"netobj_adtr_method", "adtr_static"},
-    {"custom_au_list", ""},
-    {"encdomain", ""},
-    {"the_firewalling_obj", "All", true},
-    {"broadcast", "allow"},
-    {"servers_type", "other"},
-    {"method", "server load"},
-    {"use_cache", "true"},
-    {"failover", "false"},
-    {"rip_in_default", "false"},
-    {"rip_in_passive", "false"},
-    {"rip_out_default", "false"},
-    {"rip_out_passive", "false"},
-    {"auth_inbound", "false"},
-    {"auth_outbound", "false"},
-    {"auth_server_type", "Radius"},
-    {"conn_timeout", ""},
-    {"xlate_timeout", ""},
-    {"key_age", ""},
-    {"spoof_dir", "inbound"},
-    {"rules_dir", "inbound"},
-    {"alnum", ""},
-    {"username", ""},
-    {"enable_username", ""},
-    {"username_choice", "none"},
-    {"password_choice", "none"},
-    {"enable_username_choice", "none"},
-    {"enable_password_choice", "none"},
-};
-
-bool IsShownForAbsent(NxSet *value, const ShownForAbsent &shown)
-{
-  if (!value)
-    return false;
-  if (shown.named)
-    return AttrEquals(value, NxAtom("type"), "refobj") &&
-           strcmp(GetAttrString(value, NxAtom("refname")), (std::string("#_") + shown.word).c_str()) == 0;
-  return value->Count() == 0 && strcmp(value->Name().Text(), shown.word) == 0;
-}
-
 }  // namespace
 
-void RwKeepStoredAbsences(NxSet *stored, NxSet *result)
+void RwKeepStored(bool stored, std::initializer_list<CNxPropertyPage *> pages)
 {
-  if (!stored || !result)
-    return;
-  // Only an OK that changed nothing else writes the object as stored: a
-  // changed one writes what its pages show.
-  NxSet *untouched = nxset_addref(nxset_copy(result, -1));
-  for (const ShownForAbsent &shown : kShownForAbsent) {
-    const NxAtom key(shown.key);
-    if (!stored->Find(key) && IsShownForAbsent(untouched->Find(key), shown))
-      RemoveAttr(untouched, key);
-  }
-  if (TextWithoutInterfaces(untouched) == TextWithoutInterfaces(stored))
-    for (const ShownForAbsent &shown : kShownForAbsent)
-      if (!untouched->Find(NxAtom(shown.key)))
-        RemoveAttr(result, NxAtom(shown.key));
-  nxset_release(untouched);
+  for (CNxPropertyPage *page : pages)
+    page->keepsStored = stored;
 }
 
 void RwKeepStoredDefaults(NxSet *stored, NxSet *result)
@@ -649,7 +577,6 @@ void RwKeepStoredDefaults(NxSet *stored, NxSet *result)
     if (!HasAttr(stored, NxAtom("custom_au_list")) && units && units->Count() == 0)
       RemoveAttr(result, NxAtom("custom_au_list"));
   }
-  RwKeepStoredAbsences(stored, result);
 }
 
 void LoadCertificateObjects(NxSet *set, CNxObjectCategory *category, CNxObjectCategory *servers)
@@ -727,6 +654,8 @@ int RwEditHost(CNxObject *object, int mode, const char *interfaceName)
   CHostNetObjDlgAuthenticationTab authentication(&sheet);
   CHostNetObjDlgLdapAuTab accountUnits(&sheet);
   CHostNetObjDlgGeneralTab general(netobj, &sheet, &vpn, &certificates, &interfaces);
+  RwKeepStored(RwEditsStoredObject(object),
+               {&general, &interfaces, &snmp, &nat, &certificates, &vpn, &authentication, &accountUnits});
 
   NxSet *copy = nxset_addref(nxset_copy(object->GetSet(), -1));
   if (!copy)
@@ -818,7 +747,9 @@ int RwEditNetwork(CNxObject *object)
     return RW_EDIT_CANCEL;
   }
   sheet.set = copy;
+  RwKeepStored(RwEditsStoredObject(object), {&nat});
   if (CNxPropertyPage *page = dynamic_cast<CNxPropertyPage *>(general)) {
+    RwKeepStored(RwEditsStoredObject(object), {page});
     page->set = copy;
     sheet.AddPage(page);
   }
@@ -848,7 +779,6 @@ int RwEditNetwork(CNxObject *object)
     nxset_release(result);
   }
   int shown = object->DiffersFrom(copy);
-  RwKeepStoredAbsences(object->GetSet(), copy);
   int adtr = AdtrSettingsDiffer(object->GetSet(), copy);
   object->AssignSet(copy);
   return RwEditResult(shown, adtr);

@@ -4,6 +4,7 @@
 // network object's interface, VLAN and certificate entries.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 class CNxObject;
 class CNxObjectCategory;
+class CNxPropertyPage;
 class CPropertyPage;
 class NxSet;
 
@@ -111,11 +113,9 @@ void RwPutBackUntouchedInterfaceEntries(NxSet *set, std::vector<RwStoredInterfac
 // back as given is taken out again, so the machine is written as stored; a
 // machine that joined or left a cluster keeps the schemes it now has.
 void RwKeepStoredDefaults(NxSet *stored, NxSet *result);
-// Keys the object was stored without, which its sheet's pages show as
-// their defaults and write back so, are taken out again when nothing else
-// changed: an untouched OK writes the object as stored. RwKeepStoredDefaults
-// runs it; the sheets without machines' defaults call it alone.
-void RwKeepStoredAbsences(NxSet *stored, NxSet *result);
+// The pages of a stored object or entry left alone keep its set as stored
+// (CNxPropertyPage::keepsStored); a new one's write what they show.
+void RwKeepStored(bool stored, std::initializer_list<CNxPropertyPage *> pages);
 void LoadCertificateObjects(NxSet *set, CNxObjectCategory *category, CNxObjectCategory *servers);
 void StoreCertificateObjects(NxSet *set, CNxObjectCategory *category, CNxObjectCategory *servers);
 // The first non-zero evaluation of the query on a member (groups searched

@@ -85,7 +85,6 @@ int OwnerFirewall(NxSet *set)
 int TakeCopy(CNxObject *object, NxSet *copy, std::initializer_list<const char *> keys)
 {
   int shown = ShownChanged(object, copy, keys);
-  RwKeepStoredAbsences(object->GetSet(), copy);
   int adtr = AdtrSettingsDiffer(object->GetSet(), copy);
   object->AssignSet(copy);
   return RwEditResult(shown, adtr);
@@ -162,6 +161,7 @@ int RwEditCluster(CNxObject *object)
                                              &certificates);
   CHostNetObjDlgLdapAuTab accountUnits(nullptr);
 
+  RwKeepStored(RwEditsStoredObject(object), {&general, &members, &authentication, &vpn, &certificates, &accountUnits});
   sheet.m_objectName = object->GetName();
   RwExpandAccountUnits(copy);
   NxSetDefaultAuthenticationSchemes(copy);
@@ -263,6 +263,8 @@ int RwEditRouter(CNxObject *object, int mode, const char *interfaceName)
                                      0, &interfaces);
 
   LoadInterfaceObjects(copy, interfaces.GetCategory(), "if-%d", 1, OwnerFirewall(copy), nullptr);
+  RwKeepStored(RwEditsStoredObject(object),
+             {&general, &interfaces, &nat, &snmp, &cisco, &threeCom, &steelhead, &wellfleet, &embedded});
   sheet.set = copy;
   Add(sheet, general);
   Add(sheet, interfaces);
@@ -303,6 +305,7 @@ int RwEditSwitch(CNxObject *object, int mode, const char *interfaceName)
   // VLANs are kept only by switches of the vendor that has them, and only
   // where the application has the feature; otherwise they stay as stored.
   bool withVlans = ModeHas(RW_MODE_VLAN) && AttrEquals(copy, NxAtom("vendor"), "xylan");
+  RwKeepStored(RwEditsStoredObject(object), {&general, &interfaces, &vlans, &snmp, &nat, &embedded});
   std::vector<NxSet *> keptVlans;
   LoadInterfaceObjects(copy, interfaces.GetCategory(), "if-%d", 1, OwnerFirewall(copy), nullptr);
   if (withVlans)
@@ -366,6 +369,8 @@ int RwEditIntegratedFirewall(CNxObject *object)
   CRouterNetObjDlgGeneralTab general(&sheet, pages, Category(NXCAT_NETOBJ), kFirewallVendors, kFirewallModuleVendors,
                                      0, nullptr);
   LoadInterfaceObjects(copy, interfaces.GetCategory(), "if-%d", 1, OwnerFirewall(copy), nullptr);
+  RwKeepStored(RwEditsStoredObject(object),
+             {&general, &authentication, &snmpTab, &nat, &setupA, &setupB, &embedded, &interfaces});
   sheet.set = copy;
   Add(sheet, general);
   if (!RwRunOnCopy(sheet, copy))
@@ -388,6 +393,7 @@ int RwEditAddressRange(CNxObject *object)
   CNxPropertySheet sheet(669, nullptr, 0, RW_PERM_EVERYTHING);
   CMachinesRangeNetObjDlgGeneralTab general(Category(NXCAT_NETOBJ));
   CHostAdtr nat(146, 144, nullptr);
+  RwKeepStored(RwEditsStoredObject(object), {&general, &nat});
   sheet.set = copy;
   Add(sheet, general);
   if (!RwIsAppMode(RW_MODE_ROUTERS) && ModeHas(4))
@@ -404,12 +410,12 @@ int RwEditLogicalServer(CNxObject *object)
     return RW_EDIT_CANCEL;
   CNxPropertySheet sheet(691, nullptr, 0, RW_PERM_EVERYTHING);
   CLogicalServerObjDlgGeneralTab general(Category(NXCAT_NETOBJ));
+  RwKeepStored(RwEditsStoredObject(object), {&general});
   sheet.set = copy;
   Add(sheet, general);
   if (!RwRunOnCopy(sheet, copy))
     return RW_EDIT_CANCEL;
   int shown = ShownChanged(object, copy, {"type", "firewall"});
-  RwKeepStoredAbsences(object->GetSet(), copy);
   object->AssignSet(copy);
   return shown ? RW_EDIT_SHOWN_CHANGED : RW_EDIT_OK;
 }
@@ -441,6 +447,7 @@ int RwEditInterface(CNxObject *entry)
   CInterfaceEditGeneralPage general(face->GetCategory(), face->m_deviceKind);
   CInterfaceEditSpoofingPage security(face->m_networkObjects, face->m_othersAllowed, face->m_specificAllowed);
   CInterfaceEditQDPage traffic(face->m_bandwidthInstalled);
+  RwKeepStored(face->m_fromOwner != 0, {&general, &security, &traffic});
   sheet.set = copy;
   Add(sheet, general);
   // Anti-spoofing is set on a device's interface unless the device is of a

@@ -186,6 +186,10 @@ BOOL CLDAPGeneralPage::OnInitDialog()
   if (edit && !HasWritePermission())
     m_policy.relabels[edit->m_hWnd] = IDS_LDAP_VIEW;
   if (set) {
+    // The defaults are the Users Preferences page's to show: left alone, it
+    // keeps the unit as stored.
+    if (m_usersPage)
+      m_usersPage->NoteStored();
     for (const auto &scheme : kSchemes)
       if (!set->Find(NxAtom(scheme.attr)))
         nxobj_set(set, scheme.attr, "true");

@@ -1,6 +1,7 @@
 #include "objdlg/svreditors.h"
 
 #include <cstring>
+#include <strings.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +99,22 @@ const char *const kUnitSecrets[] = {"login_password", "ISAKMP_Key"};
 
 bool IsUnit(CNxObject *object) { return object->GetRuntimeClass() == RUNTIME_CLASS(CNxLdapAuObj); }
 
+// Where the store has no LDAP account management, a unit's General page
+// saves its usage without user management whatever the person did: a unit
+// stored with it is written as its pages show it.
+bool UnitUsageMustChange(CNxObject *object)
+{
+  CNxObjectStore *store = GetObjectStore();
+  const char *use = store ? store->GetProperty("nxldap_UseLDAP") : nullptr;
+  if (use && !strcasecmp(use, "true"))
+    return false;
+  NxSet *usage = object->GetSet()->Find(NxAtom("ldap_usage"));
+  for (int i = 0; usage && i < usage->Count(); ++i)
+    if (!strcmp(usage->ValueAt(i)->Name().Text(), "user"))
+      return true;
+  return false;
+}
+
 int EditServer(CNxObject *object, int, int) { return RwEditServer(object); }
 
 const NxObjectEditor kServerEditor = {EditServer, nullptr};
@@ -139,11 +156,11 @@ int RwEditServer(CNxObject *object)
   kind->makePages(pages, sheet);
   NxSet *copy = RwCopyObjectSet(object);
   sheet.set = copy;
-  // An account unit's pages change what an OK must change whatever the
-  // person did (defaults of a unit stored without them, the usage of a unit
-  // without account management): left alone, the other servers' pages keep
-  // the set as stored (a CA's General page sets its kind's version still).
-  const bool keepsStored = RwEditsStoredObject(object) && !IsUnit(object);
+  // An account unit's usage must change where the store has no account
+  // management, whatever the person did: such a unit is written as shown.
+  // Left alone, the other servers' pages keep the set as stored (a CA's
+  // General page sets its kind's version still).
+  const bool keepsStored = RwEditsStoredObject(object) && !(IsUnit(object) && UnitUsageMustChange(object));
   for (auto &page : pages) {
     page->set = copy;
     page->keepsStored = keepsStored;

@@ -413,12 +413,13 @@ NxSet *TableOf(NxSet *root, const VariedFile &file)
 
 // What an untouched OK of a variant does where it cannot write the files
 // as loaded: asks (or refuses) because the sheet requires what the variant
-// left out, or writes the key as its page's exchange is made to; or the
-// save before any OK writes it, as the rule base writes its rules whole
-// (the untouched OK after that changes nothing more); or, before any OK,
-// what a copy of the object kept in another file (a rule's service with a
-// resource) takes from it at every save.
-enum class Expect { Asked, Written, Saved, Followed };
+// left out, or writes the key as its page's exchange is made to, or writes
+// the whole of the object's key the variant changed within (a list emptied
+// is left out); or the save before any OK writes it, as the rule base
+// writes its rules whole (the untouched OK after that changes nothing
+// more); or, before any OK, what a copy of the object kept in another file
+// (a rule's service with a resource) takes from it at every save.
+enum class Expect { Asked, Written, WrittenWhole, Saved, Followed };
 struct OnPurpose {
   const char *variant;  // "<object>: <variant>", "*" for any object
   Expect expect;
@@ -468,6 +469,12 @@ const OnPurpose kOnPurpose[] = {
     {"*: without location", Expect::Written, "the location radios write the one they show"},
     {"*: vendor written Cisco", Expect::Written, "the vendor list matches its rows exactly, else shows the first"},
     {"*: without vendor", Expect::Written, "the vendor list shows its first row"},
+    // The network objects and their account units.
+    {"corp-au: without server", Expect::Asked, "a unit's host is required: \"Host Field is Missing\""},
+    {"corp-au: without branches", Expect::Asked, "a unit without branches is told it cannot manage users"},
+    {"corp-au: without ldap_usage:[user]", Expect::Asked, "a unit needs a usage: \"Must specify Account Unit Usage.\""},
+    {"partner-gw: without certificates:[partner-cert]", Expect::WrittenWhole,
+     "a gateway's sheet writes no certificates list without certificates"},
     {"0x1000: cryptalg written des", Expect::Written, "the algorithm lists write the row they picked"},
     {"0x1000: authalg written md5", Expect::Written, "the algorithm lists write the row they picked"},
     {"0x1000: without cryptalg", Expect::Written, "the algorithm lists write their default row"},
@@ -545,90 +552,6 @@ const OnPurpose kOnPurpose[] = {
     {"dir-staff: without name", Expect::Written, "the rename marks are written at every OK"},
 };
 
-// Variants found failing whose editors are mended on another branch (the
-// account unit's, the network objects' and the rules' actions' editors);
-// the merge takes them out. A case listed here that no longer fails fails the
-// sweep, so that the list follows the editors.
-const std::set<std::string> kKnownOpen = {
-    // The server objects' editors, not mended in this round.
-    "corp-au: without Defender",
-    "corp-au: without ISAKMP_Key",
-    "corp-au: without Nexora Password",
-    "corp-au: without OS Password",
-    "corp-au: without RADIUS",
-    "corp-au: without ReadPermission",
-    "corp-au: without SKey",
-    "corp-au: without SecurID",
-    "corp-au: without TACACS",
-    "corp-au: without WritePermission",
-    "corp-au: without branches",
-    "corp-au: without color",
-    "corp-au: without comments",
-    "corp-au: without default_auth",
-    "corp-au: without default_template",
-    "corp-au: without ldap_ssl_fingerprints",
-    "corp-au: without ldap_ssl_port",
-    "corp-au: without ldap_ssl_strength_max",
-    "corp-au: without ldap_ssl_strength_min",
-    "corp-au: without ldap_usage",
-    "corp-au: without ldap_usage:[user]",
-    "corp-au: without ldap_use_ssl",
-    "corp-au: without login_dn",
-    "corp-au: without login_password",
-    "corp-au: without nxldap_UseCommonPath",
-    "corp-au: without port",
-    "corp-au: without priority",
-    "corp-au: without server",
-    "corp-au: without use_default_auth",
-    "corp-au: without use_default_template",
-    "corp-au: without user_usage",
-    // The network objects' sheets: what their pages decide from the rest
-    // of the state (a version, the routers' secrets, a device's interface
-    // names, a cluster's firewall), not mended in this round.
-    "branch-pix: without auth_shared_secret",
-    "branch-pix: without auth_shared_secret:[]",
-    "branch-pix: without auth_shared_secret:version",
-    "branch-pix: without enable_password",
-    "branch-pix: without enable_password:[]",
-    "branch-pix: without enable_password:version",
-    "branch-pix: without if-0:description",
-    "branch-pix: without if-0:officialname",
-    "branch-pix: without if-1:description",
-    "branch-pix: without if-1:officialname",
-    "branch-pix: without nxver",
-    "branch-pix: without password",
-    "branch-pix: without password:[]",
-    "branch-pix: without password:version",
-    "branch-pix: without vendor",
-    "branch-pix: without version",
-    "cl-node-a: firewall written Installed",
-    "cl-node-a: without cluster_member",
-    "cl-node-a: without firewall",
-    "cl-node-a: without nxver",
-    "corp-gw: without backup_gw",
-    "corp-gw: without if-0:netaccess:allowed",
-    "corp-gw: without nxver",
-    "edge-rtr: without enable_password",
-    "edge-rtr: without enable_password:[]",
-    "edge-rtr: without enable_password:version",
-    "edge-rtr: without if-0:description",
-    "edge-rtr: without if-0:officialname",
-    "edge-rtr: without nxver",
-    "edge-rtr: without password",
-    "edge-rtr: without password:[]",
-    "edge-rtr: without password:version",
-    "edge-rtr: without version",
-    "gw-cluster: without firewall",
-    "gw-cluster: without nxver",
-    "mgmt: without nxver",
-    "partner-gw: without certificates:[partner-cert]",
-    "partner-gw: without ip_pool_farlink",
-    "partner-gw: without nxver",
-    "web-srv: without nxver",
-};
-// Known open on one side only.
-const std::set<std::string> kKnownOpenServed = {};
-const std::set<std::string> kKnownOpenLocal = {};
 
 
 class UntouchedVariantsTest : public UntouchedFixture, public ::testing::WithParamInterface<bool> {
@@ -637,7 +560,6 @@ protected:
   std::map<std::string, NxSet *> roots;  // the stored files as read, by name
   std::vector<Sample> samples;
   std::vector<std::string> failed;  // "<object>: <variant>: <what came of it>"
-  std::set<std::string> passed;     // "<object>: <variant>"
 
   void TearDown() override
   {
@@ -941,12 +863,10 @@ protected:
       for (const std::string &change : Changes(was, before))
         faults.push_back(change);
       if (faults.empty()) {
-        passed.insert(what);
         continue;
       }
       const OnPurpose *purpose = OnPurposeFor(what);
       if (purpose && AsExpected(*purpose, *sample, sample->variants[round], faults, was)) {
-        passed.insert(what);
         continue;
       }
       if (varied.size() > 1 && (!edit.refused.empty() || !edit.asked.empty())) {
@@ -993,15 +913,15 @@ protected:
     // What it writes then follows the answer that let it pass.
     if (purpose.expect == Expect::Asked)
       return asked;
-    if (asked || purpose.expect != Expect::Written)
+    if (asked || (purpose.expect != Expect::Written && purpose.expect != Expect::WrittenWhole))
       return false;
-    return WrittenAsVariant(sample, variant, was, before);
+    return WrittenAsVariant(sample, variant, was, before, purpose.expect == Expect::WrittenWhole);
   }
   // Whether the files went from `was` to `now` only in the sample's file,
   // with the sample written as its variant but for the key the variant
-  // changed.
+  // changed (whole: the whole of the object's key it changed within).
   bool WrittenAsVariant(const Sample &sample, const setvariants::Variant &variant, const Files &was,
-                        const Files &now)
+                        const Files &now, bool whole = false)
   {
     for (const std::string &change : Changes(was, now))
       if (change.rfind(sample.file + ": ", 0) != 0)
@@ -1034,8 +954,11 @@ protected:
     }
     bool same = false;
     if (object) {
-      setvariants::Strip(object, variant.steps);
-      setvariants::Strip(loaded, variant.steps);
+      std::vector<std::string> steps = variant.steps;
+      if (whole)
+        steps.resize(1);
+      setvariants::Strip(object, steps);
+      setvariants::Strip(loaded, steps);
       same = SetText(object) == SetText(loaded);
       nxset_release(object);
     }
@@ -1068,17 +991,7 @@ TEST_P(UntouchedVariantsTest, EveryStoredVariantOkdUntouchedAndSavedWritesEveryF
   EXPECT_GE(samples.size(), 30u) << "kinds sampled";
   for (size_t round = 0; round < rounds; ++round)
     ASSERT_NO_FATAL_FAILURE(RunRound(round)) << "round " << round;
-  std::set<std::string> open = kKnownOpen;
-  open.merge(std::set<std::string>(GetParam() ? kKnownOpenServed : kKnownOpenLocal));
-  std::vector<std::string> unknown;
-  for (const std::string &fault : failed) {
-    std::string what = fault.substr(0, fault.find(": ", fault.find(": ") + 2));
-    if (!open.count(what))
-      unknown.push_back(fault);
-  }
-  EXPECT_EQ(unknown, std::vector<std::string>{});
-  for (const std::string &known : open)
-    EXPECT_FALSE(passed.count(known)) << known << " no longer fails: take it out of the known open cases";
+  EXPECT_EQ(failed, std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(LocalAndServed, UntouchedVariantsTest, ::testing::Bool(),
