@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -379,7 +380,9 @@ END_MESSAGE_MAP()
 
 std::vector<std::string> SweepRefused(UINT menu)
 {
-  auto *frame = new CRefusedFrame;
+  // Made by the test, so let go by it once its window is gone.
+  auto owned = std::make_unique<CRefusedFrame>();
+  CRefusedFrame *frame = owned.get();
   EXPECT_TRUE(frame->Create(nullptr, "Refused", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CFrameWnd::rectDefault, nullptr,
                             MAKEINTRESOURCE(menu)));
   const std::vector<sweep::OutcomeRow> table = {{"modify-*", {}, {}, true}};
