@@ -1,5 +1,3 @@
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 #include "nxcrypto/nxcomcrypt.h"
 #include "nxu/error.h"
 #include "sessionfixture.h"
+#include "tests/support/loopbacklistener.h"
 
 namespace {
 
@@ -231,16 +230,10 @@ TEST_F(ConnectionTest, BinaryDataGoesToTheHandlerOfTheBinarySubject) {
 // as the login's failure ("the server closed the connection during the
 // login"), never "No response from server!".
 TEST_F(ConnectionTest, ALoginToAServerThatClosedAtOnceFindsTheConnectionClosed) {
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int port = 0;
+  int listener = ListenOnLoopback(&port);
   ASSERT_GE(listener, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr));
-  ASSERT_EQ(0, listen(listener, 1));
-  ASSERT_EQ(0, getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len));
-  ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(ntohs(addr.sin_port))));
+  ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(port)));
   ASSERT_EQ(1, session->ConnectSocket("127.0.0.1", "rule-editor"));
   // Taken and closed before the client sends anything.
   int taken = accept(listener, nullptr, nullptr);

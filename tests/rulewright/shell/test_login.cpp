@@ -2,8 +2,6 @@
 // refusals of the login and of "lock-database", the permission word after a
 // reduced grant, and the policy kinds that the word hides.
 #include <filesystem>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -26,6 +24,7 @@
 #include "platform/test/recordingdc.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/server/src/serverproc.h"
+#include "tests/support/loopbacklistener.h"
 #include "tests/support/memscan.h"
 
 namespace {
@@ -451,16 +450,9 @@ TEST_F(EditorLogin, AServerThatClosesAtOnceIsSaidToHaveClosedTheConnection)
 {
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
-    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int port = 0;
+    int listener = ListenOnLoopback(&port);
     ASSERT_GE(listener, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr));
-    ASSERT_EQ(0, listen(listener, 1));
-    ASSERT_EQ(0, getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len));
-    const int port = ntohs(addr.sin_port);
     ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(port)));
     std::thread closer([listener] {
       int fd = accept(listener, nullptr, nullptr);

@@ -148,26 +148,7 @@ TEST_F(RefusedCommands, ViewAgainstASilentServerWaitsOnceAndItsAbortAtOnce)
   ASSERT_EQ("ok", server->Command("rule subject=abort-command mode=none"));
   CNxSession *session = app->GetStore()->GetSessionPtr();
   ASSERT_NE(session, nullptr);
-  // Within a request's wait, once the server has the request, the clock
-  // goes past the time-out.
-  const UINT requestWait = NX_MSG_TIMER | NX_MSG_PAINT | NX_MSG_SOCKET;
-  NxSetIdleHandler([this, session, requestWait](LONG) -> BOOL {
-    if (NxInnermostMask() != requestWait)
-      return FALSE;
-    const std::string seq = ":seq (" + std::to_string(session->GetSequence()) + ")";
-    for (size_t seen = 0;;) {
-      const auto all = server->Requests();
-      bool there = false;
-      for (size_t i = all.size(); i > seen && !there; --i)
-        there = all[i - 1].second.find(seq) != std::string::npos;
-      if (there)
-        break;
-      seen = all.size();
-      server->WaitRequests(seen + 1);
-    }
-    clock.Advance(int64_t(session->GetReplyTimeout()) * 1000 + 1);
-    return FALSE;
-  });
+  TimeOutEachRequestOnceHeld(session);
   bool endedAtOnce = false;
   NxDialogScript script;
   script.Expect(IDD_VIEW_POLICY, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); })

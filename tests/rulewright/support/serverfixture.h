@@ -15,7 +15,9 @@
 #include "common/registryfuncs.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
+#include "common/nxsession.h"
 #include "platform/core/clock.h"
+#include "platform/core/msgqueue.h"
 #include "tests/server/src/serverproc.h"
 
 // Starts the test server with the login users, its key in the test's
@@ -78,6 +80,32 @@ protected:
     ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(served));
     g_bSecurityPolicy = g_bBandwidthPolicy = g_bCompressionPolicy = 1;
     ASSERT_EQ("ok", server->Command("clear-requests"));
+  }
+  // From now on, each request's wait (where only timers, paints and socket
+  // notices come through) runs into its time-out on the manual clock, but
+  // only once the server holds the request the session numbered last: no
+  // earlier answer is outrun by the clock. The caller takes the idle
+  // handler back.
+  void TimeOutEachRequestOnceHeld(CNxSession *session)
+  {
+    const UINT requestWait = NX_MSG_TIMER | NX_MSG_PAINT | NX_MSG_SOCKET;
+    NxSetIdleHandler([this, session, requestWait](LONG) -> BOOL {
+      if (NxInnermostMask() != requestWait)
+        return FALSE;
+      const std::string seq = ":seq (" + std::to_string(session->GetSequence()) + ")";
+      for (size_t seen = 0;;) {
+        const auto all = server->Requests();
+        bool there = false;
+        for (size_t i = all.size(); i > seen && !there; --i)
+          there = all[i - 1].second.find(seq) != std::string::npos;
+        if (there)
+          break;
+        seen = all.size();
+        server->WaitRequests(seen + 1);
+      }
+      clock.Advance(int64_t(session->GetReplyTimeout()) * 1000 + 1);
+      return FALSE;
+    });
   }
   // The unnamed words of a request body, in order.
   static std::vector<std::string> Words(NxSet *request)

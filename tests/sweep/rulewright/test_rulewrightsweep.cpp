@@ -444,30 +444,10 @@ TEST_F(RulewrightSweep, Held)
   ASSERT_EQ("ok", server->Command("holdall on"));
   CNxSession *session = GetSession();
   ASSERT_NE(nullptr, session);
-  // A request's wait lets only timers, paints and socket notices through:
-  // there the clock goes past the time-out, once the server has the request.
-  const UINT requestWait = NX_MSG_TIMER | NX_MSG_PAINT | NX_MSG_SOCKET;
   struct IdleBack {
     ~IdleBack() { NxSetIdleHandler(nullptr); }
   } idleBack;
-  NxSetIdleHandler([this, session, requestWait](LONG) -> BOOL {
-    if (NxInnermostMask() != requestWait)
-      return FALSE;
-    const std::string seq = ":seq (" + std::to_string(session->GetSequence()) + ")";
-    for (size_t seen = 0;;) {
-      const size_t count = RequestCount();
-      const auto &all = Taken(count);
-      bool there = false;
-      for (size_t i = all.size(); i > seen && !there; --i)
-        there = all[i - 1].second.find(seq) != std::string::npos;
-      if (there)
-        break;
-      seen = all.size();
-      server->WaitRequests(seen + 1);
-    }
-    clock.Advance(int64_t(session->GetReplyTimeout()) * 1000 + 1);
-    return FALSE;
-  });
+  TimeOutEachRequestOnceHeld(session);
   sweep::Sweep s(DescribeJudged("held", sweep::PeerAnswers::Held, ""));
   // Exit comes after the release, when its answer is no longer held.
   s.Skip(ID_APP_EXIT, "picked after the answers are released");
