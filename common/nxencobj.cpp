@@ -3,6 +3,7 @@
 #include "common/nxclassdefs.h"
 
 #include <cstring>
+#include <memory>
 
 #include "common/nxbaseobj.h"
 #include "common/nxobjcategory.h"
@@ -139,7 +140,16 @@ void CNxEncryptISAKMPMachineObj::QueueSharedKeyRemovals() {
   }
 }
 
-std::vector<std::string> CNxEncryptISAKMPMachineObj::SendSharedKeyChanges() {
+bool CNxEncryptISAKMPMachineObj::DeletePair(NxSet *gateway, NxSet *peer) {
+  CNxSession *session = GetSession();
+  if (!session || !gateway || !peer) return false;
+  NxSet *body = PairBody(gateway, peer);
+  int rc = session->SendCommand("delete-isakmp-key", body, nullptr, 1, 1, 0, 1);
+  nxset_release(body);
+  return rc == 0;
+}
+
+std::vector<std::string> CNxEncryptISAKMPMachineObj::SendSharedKeyChanges(std::vector<SharedKeyChange> *changes) {
   std::vector<std::string> unchanged;
   CNxSession *session = GetSession();
   CNxObjectStore *store = GetObjectStore();
@@ -186,14 +196,44 @@ std::vector<std::string> CNxEncryptISAKMPMachineObj::SendSharedKeyChanges() {
       continue;
     }
     if (CNxObject *peer = nets->Lookup(peerName)) {
+      SharedKeyChange change;
+      change.peer = peerName;
+      change.setting = setting;
+      change.peerBefore.reset(nxset_addref(nxset_copy(peer->GetSet(), -1)), nxset_release);
+      const bool pairedBefore = ListHasName(peer->GetSet()->Find(NxAtom("isakmpsharedkey")), own->Name().Text());
+      const int netsWere = nets->IsModified(), objectsWere = store->IsObjectsModified();
       nets->Remove(peer, nullptr);
       peerSet->Set(NxRenameMarkerKey(), nxobj_make_ref_to_name(peerName));
       peer->AssignSet(nxset_addref(nxset_copy(peerSet, -1)));
       nets->SetModified(1);
       store->SetObjectsModified(1);
-      peer->SaveToServer();
+      // The peer's update is a piece of work of its own, whose refusal the
+      // caller tells naming the peer (unless a command around it tells it).
+      bool toTell = false;
+      session->BeginRun(this, nullptr, false, [&](const char *, const char *reason) {
+        toTell = true;
+        change.reason = reason ? reason : "";
+      });
+      const int saved = peer->SaveToServer();
+      const CNxSession::RunEnd end = session->EndRun();
       RemoveAttr(peer->GetSet(), NxRenameMarkerKey());
+      if (!saved && end.refused) {
+        // The server keeps the peer as it was: so does this gateway, and a
+        // pair made for it goes again, so that none stands half made.
+        peer->AssignSet(nxset_addref(nxset_copy(change.peerBefore.get(), -1)));
+        nets->SetModified(netsWere);
+        store->SetObjectsModified(objectsWere);
+        if (setting && !pairedBefore) {
+          DeletePair(own, peer->GetSet());
+          RemoveListName(own->Find(NxAtom("isakmpsharedkey")), peerName);
+        }
+        change.peerRefused = true;
+        change.tellRefusal = toTell;
+      } else {
+        change.madePair = setting && !pairedBefore;
+      }
       nets->Add(peer, nullptr);
+      if (changes) changes->push_back(std::move(change));
     }
     delete copy;
   }

@@ -5,6 +5,7 @@
 // The editor's dialogs make them through their run-time classes; no table does.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,7 +81,24 @@ public:
   // A refused change leaves its peer as it was and this gateway's
   // `isakmpsharedkey` as it was for that peer. Without a session nothing is
   // sent or changed. Returns the names of the peers left unchanged.
-  std::vector<std::string> SendSharedKeyChanges();
+  // A peer whose own update the server refuses is left as it was here, and
+  // a pair this made for it taken back on the server (so no half pair
+  // stands): it is not among those returned but in *changes, refused, with
+  // the server's reason, which nothing else tells. changes (when given)
+  // gets what became of each change the server took.
+  struct SharedKeyChange {
+    std::string peer;
+    bool setting = false;       // a secret set (else one removed)
+    bool madePair = false;      // the set made a pair that did not stand before
+    bool peerRefused = false;   // the peer's update was refused (the pair taken back)
+    bool tellRefusal = false;   // ... and nothing around it told so: the caller does
+    std::string reason;         // the server's reason
+    std::shared_ptr<NxSet> peerBefore;  // the peer's set before its update
+  };
+  std::vector<std::string> SendSharedKeyChanges(std::vector<SharedKeyChange> *changes = nullptr);
+  // Takes back on the server the pair of gateway and peer ("delete-isakmp-key"):
+  // whether the server took it.
+  static bool DeletePair(NxSet *gateway, NxSet *peer);
 
 private:
   CNxObject *m_ikeObject = nullptr;

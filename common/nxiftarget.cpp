@@ -241,6 +241,7 @@ void CInterfaceTargetObj::JudgeStored(const char *prefix) {
 }
 
 int CInterfaceTargetObj::Revalidate(const char *prefix) {
+  CInterfaceTargetMemo::Note(this);
   NxSet *entry = nullptr;
   int direction = m_direction;
   if (!Judge(prefix, &entry, &direction)) return 0;
@@ -253,4 +254,51 @@ int CInterfaceTargetObj::Revalidate(const char *prefix) {
   if (direction != NXIF_EITHERBOUND) m_label = LabelOf(entry, direction);
   m_invalid = 0;
   return 1;
+}
+
+namespace {
+
+CInterfaceTargetMemo *g_noting = nullptr;
+
+}  // namespace
+
+CInterfaceTargetMemo::CInterfaceTargetMemo() : m_outer(g_noting) { g_noting = this; }
+
+CInterfaceTargetMemo::~CInterfaceTargetMemo() {
+  Stop();
+  for (Noted &noted : m_noted)
+    if (noted.set) nxset_release(noted.set);
+}
+
+void CInterfaceTargetMemo::Stop() {
+  if (!m_noting) return;
+  m_noting = false;
+  if (g_noting == this) g_noting = m_outer;
+}
+
+void CInterfaceTargetMemo::Note(CInterfaceTargetObj *target) {
+  CInterfaceTargetMemo *memo = g_noting;
+  if (!memo || !target) return;
+  for (const Noted &noted : memo->m_noted)
+    if (noted.target == target) return;
+  NxSet *set = target->GetSet();
+  memo->m_noted.push_back(Noted{target, set ? nxset_addref(nxset_copy(set, -1)) : nullptr, target->m_uid,
+                                target->m_interfaceName, target->m_label, target->m_direction, target->m_invalid});
+}
+
+void CInterfaceTargetMemo::PutBack() {
+  for (auto noted = m_noted.rbegin(); noted != m_noted.rend(); ++noted) {
+    CInterfaceTargetObj *target = noted->target;
+    if (noted->set) {
+      target->AttachSet(noted->set);
+      nxset_release(noted->set);
+      noted->set = nullptr;
+    }
+    target->m_uid = noted->uid;
+    target->m_interfaceName = noted->interfaceName;
+    target->m_label = noted->label;
+    target->m_direction = noted->direction;
+    target->m_invalid = noted->invalid;
+  }
+  m_noted.clear();
 }

@@ -4,6 +4,8 @@
 // the two rates live only in the object.
 #pragma once
 
+#include <vector>
+
 #include "common/nxnetobj.h"
 #include "platform/core/cstring.h"
 
@@ -96,6 +98,7 @@ public:
   static int DirectionFromText(const char *text);
 
 private:
+  friend class CInterfaceTargetMemo;
   void Build();
   static void AddInstance();
 
@@ -107,4 +110,34 @@ private:
   int m_outboundRate = 0;
   int m_inboundRate = 0;
   int m_invalid = 0;
+};
+
+// The targets a gateway's OK revalidates, as they were: an OK the server
+// then refuses, and the person cancels, leaves its rules as they were. While
+// a memo notes, each target Revalidate reads is noted before it is changed
+// (once); PutBack puts every noted target back.
+class CInterfaceTargetMemo {
+public:
+  CInterfaceTargetMemo();  // notes from now on
+  ~CInterfaceTargetMemo();
+  CInterfaceTargetMemo(const CInterfaceTargetMemo &) = delete;
+  CInterfaceTargetMemo &operator=(const CInterfaceTargetMemo &) = delete;
+  // Notes no more (the memo that noted before it notes again).
+  void Stop();
+  bool IsEmpty() const { return m_noted.empty(); }
+  // Each noted target as it was when noted.
+  void PutBack();
+  // Called by Revalidate.
+  static void Note(CInterfaceTargetObj *target);
+
+private:
+  struct Noted {
+    CInterfaceTargetObj *target;
+    NxSet *set;  // a copy (one reference), or null
+    CString uid, interfaceName, label;
+    int direction, invalid;
+  };
+  std::vector<Noted> m_noted;
+  CInterfaceTargetMemo *m_outer;
+  bool m_noting = true;
 };

@@ -2,6 +2,7 @@
 #include "netobj/interfacestab.h"
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <cstring>
 #include <strings.h>
@@ -13,14 +14,19 @@
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
 #include "common/nxquery.h"
+#include "common/nxrenamemark.h"
 #include "common/nxxchoice.h"
 #include "common/nxx.h"
 #include "netobj/res/rwhostres.h"
+#include "nxobj/nxobj.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
+#include "rules/editobject.h"
 #include "rules/editorhost.h"
+#include "rules/requestoutcomes.h"
+#include "rules/res/rwanswerres.h"
 #include "rules/objrefs.h"
 #include "rules/removeobjdlg.h"
 
@@ -119,9 +125,36 @@ void CHostNetObjDlgEncryptionMethodsTab::CreateSchemeObjects(CNxObjectCategory *
   }
 }
 
+namespace {
+
+using SharedKeyChange = CNxEncryptISAKMPMachineObj::SharedKeyChange;
+
+// A pair the gateway's OK made, taken back when that OK, refused, is
+// cancelled: the pair deleted on the server and the peer as it was, there
+// too. gateway: the gateway's set as the pair was made with it.
+void TakeBackPair(const std::shared_ptr<NxSet> &gateway, const SharedKeyChange &change)
+{
+  CNxObjectStore *store = GetObjectStore();
+  CNxObjectCategory *nets = store ? store->GetCategory(NXCAT_NETOBJ) : nullptr;
+  CNxObject *peer = nets ? nets->Lookup(change.peer.c_str()) : nullptr;
+  if (!peer || !change.peerBefore)
+    return;
+  CNxEncryptISAKMPMachineObj::DeletePair(gateway.get(), peer->GetSet());
+  nets->Remove(peer, nullptr);
+  peer->AssignSet(nxset_addref(nxset_copy(change.peerBefore.get(), -1)));
+  peer->GetSet()->Set(NxRenameMarkerKey(), nxobj_make_ref_to_name(change.peer.c_str()));
+  peer->SaveToServer();
+  RemoveAttr(peer->GetSet(), NxRenameMarkerKey());
+  nets->Add(peer, nullptr);
+}
+
+}  // namespace
+
 void CHostNetObjDlgEncryptionMethodsTab::CommitSharedSecrets()
 {
   std::string unchanged;
+  std::vector<SharedKeyChange> changes;
+  std::shared_ptr<NxSet> gateway;
   for (Scheme &scheme : m_schemes) {
     auto *ike = dynamic_cast<CNxEncryptISAKMPMachineObj *>(scheme.object);
     NxSet *own = ike ? ike->GetSet() : nullptr;
@@ -135,13 +168,33 @@ void CHostNetObjDlgEncryptionMethodsTab::CommitSharedSecrets()
       ike->QueueSharedKeyRemovals();
       RemoveAttr(own, NxAtom("isakmpsharedkey"));
     }
-    for (const std::string &peer : ike->SendSharedKeyChanges())
+    if (!gateway)
+      gateway.reset(nxset_addref(nxset_copy(own, -1)), nxset_release);
+    for (const std::string &peer : ike->SendSharedKeyChanges(&changes))
       unchanged += "\n" + peer;
   }
   // The server refused these: the peers and this gateway's list for them stay.
   if (!unchanged.empty())
     AfxMessageBox(("The shared secrets with these gateways were left unchanged:" + unchanged).c_str(),
                   MB_OK | MB_ICONWARNING);
+  // A peer the server would not update refuses the OK (its pair was taken
+  // back); the pairs made go again if the OK, refused, is then cancelled.
+  bool peerRefused = false;
+  for (const SharedKeyChange &change : changes) {
+    if (change.peerRefused) {
+      peerRefused = true;
+      if (change.tellRefusal)
+        if (UINT id = (RwAddAnswerResources(), RwOutcomeWord("set-isakmp-key", kSaysRefused, IDS_PEER_UPDATE_REFUSED))) {
+          CString text;
+          AfxFormatString2(text, id, change.peer.c_str(), change.reason.c_str());
+          AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+        }
+    } else if (change.madePair) {
+      CRefusableEdit::TakeBackOnCancel([gateway, change] { TakeBackPair(gateway, change); });
+    }
+  }
+  if (peerRefused)
+    CRefusableEdit::RefuseOk();
 }
 
 void CHostNetObjDlgEncryptionMethodsTab::ApplySchemeSettings(NxSet *target)

@@ -588,14 +588,16 @@ void CAddObjDialog::AddNewObject(CNxObjectCategory *category, CNxObject *object,
   if (NxGetRuleModelHost()->IsGlobalPolicyMode())
     SetAttrString(object->GetSet(), NxAtom("level"), "1");
   int result = 2;
-  EditObject(object, this, &result);
   // The server has the object first: one it refuses is not made here, and
   // its sheet opens again with what the person typed, to be changed and
-  // given again or cancelled. Unanswered, it is kept here as unsaved work
-  // until the policy's save.
+  // given again or cancelled (what its OKs did beyond it taken back).
+  // Unanswered, it is kept here as unsaved work until the policy's save.
   {
     CRefusableEdit edit(object);
+    EditObject(object, this, &result);
     result = edit.Save(this, result);
+    if (result == 2 && edit.WasRefused())
+      edit.PutBack();
   }
   if (result == 2) {
     delete object;

@@ -112,10 +112,22 @@ void RwFollowUserGroupMembership(CNxObject *object, const char *oldName)
     store->SetObjectsModified(1);
 }
 
+namespace {
+
+// The edits that stand, the innermost last.
+std::vector<CRefusableEdit *> &StandingEdits()
+{
+  static std::vector<CRefusableEdit *> standing;
+  return standing;
+}
+
+}  // namespace
+
 CRefusableEdit::CRefusableEdit(CNxObject *object)
     : m_object(object), m_category(object ? object->GetCategory() : nullptr),
       m_before(object && object->GetSet() ? nxset_addref(nxset_copy(object->GetSet(), -1)) : nullptr)
 {
+  StandingEdits().push_back(this);
   CNxObjectStore *store = GetObjectStore();
   m_objectsWere = store ? store->IsObjectsModified() : 0;
   m_policyWas = store ? store->IsPolicyModified() : 0;
@@ -124,6 +136,7 @@ CRefusableEdit::CRefusableEdit(CNxObject *object)
 
 CRefusableEdit::~CRefusableEdit()
 {
+  std::erase(StandingEdits(), this);
   End();
   if (m_before)
     nxset_release(m_before);
@@ -132,6 +145,15 @@ CRefusableEdit::~CRefusableEdit()
 int CRefusableEdit::Save(CWnd *owner, int result, bool reopen)
 {
   while (result != 2) {
+    if (m_okRefused) {
+      // A part of the OK was refused and told: the object is not sent.
+      m_okRefused = false;
+      m_refused = true;
+      if (!reopen)
+        return 2;
+      EditObject(m_object, owner, &result);
+      continue;
+    }
     m_send = std::make_unique<CObjectChangeSend>(m_object, CObjectChangeSend::SAVE);
     m_sent = m_object->SaveToServer() != 0;
     if (!m_send->Refused(m_sent))
@@ -146,8 +168,28 @@ int CRefusableEdit::Save(CWnd *owner, int result, bool reopen)
   return result;
 }
 
+void CRefusableEdit::TakeBackOnCancel(std::function<void()> takeBack)
+{
+  if (!StandingEdits().empty() && takeBack)
+    StandingEdits().back()->m_takeBacks.push_back(std::move(takeBack));
+}
+
+bool CRefusableEdit::RefuseOk()
+{
+  if (StandingEdits().empty())
+    return false;
+  StandingEdits().back()->m_okRefused = true;
+  return true;
+}
+
 void CRefusableEdit::PutBack()
 {
+  // Taken back before the object is: they were done after its edit.
+  while (!m_takeBacks.empty()) {
+    std::function<void()> takeBack = std::move(m_takeBacks.back());
+    m_takeBacks.pop_back();
+    takeBack();
+  }
   if (m_before) {
     // AssignSet takes the reference held here over.
     m_object->AssignSet(m_before);
@@ -163,6 +205,8 @@ void CRefusableEdit::PutBack()
 
 void CRefusableEdit::End()
 {
+  // Ended kept (or unanswered): what its OKs did stands.
+  m_takeBacks.clear();
   if (m_send)
     m_send->End(m_sent);
   m_send.reset();

@@ -4,7 +4,9 @@
 // nothing can be changed.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class CNxObject;
 class CNxObjectCategory;
@@ -70,8 +72,18 @@ public:
   int Save(CWnd *owner, int result, bool reopen = true);
   // Whether a save was refused.
   bool WasRefused() const { return m_refused; }
-  // The object and the marks as they were (after a refusal and Cancel).
+  // The object and the marks as they were (after a refusal and Cancel), and
+  // whatever its OKs did beyond the object taken back, the last first.
   void PutBack();
+  // What an OK does beyond its object (rules following a renamed
+  // interface, peers' shared secrets): how to take it back, given to the
+  // innermost edit that stands, and run by its PutBack. Without an edit
+  // standing nothing can refuse the OK, and it is dropped.
+  static void TakeBackOnCancel(std::function<void()> takeBack);
+  // A part of the OK's work that the server refused (a peer's update), told
+  // in its own box: the OK is refused as a whole, its object not sent, and
+  // the sheet opens again. False when no edit stands to open it again.
+  static bool RefuseOk();
   // Ends the run of the save taken or left unanswered.
   void End();
 
@@ -81,6 +93,8 @@ private:
   NxSet *m_before;
   int m_objectsWere, m_policyWas, m_categoryWas;
   std::unique_ptr<CObjectChangeSend> m_send;
+  std::vector<std::function<void()>> m_takeBacks;
   bool m_sent = true;
   bool m_refused = false;
+  bool m_okRefused = false;
 };

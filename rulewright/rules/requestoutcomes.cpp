@@ -112,7 +112,14 @@ const RwRequestOutcome kOutcomes[] = {
     RW_MANAGED_REMOVAL("delete-ext-usr-group", "Manage > Users: Remove"),
     RW_MANAGED_SAVE("set-spi-key", "Manage > Keys: OK"),
     RW_MANAGED_REMOVAL("delete-spi-key", "Manage > Keys: Remove"),
-    RW_MANAGED_SAVE("set-isakmp-key", "an encryption page's OK"),
+    // A pair's secret: set, its peer then updated. A refused update of the
+    // peer refuses the gateway's OK, in a box naming the peer; the pair it
+    // made is taken back.
+    {"set-isakmp-key", "an encryption page's OK", RW_NONE, "the object as the server took it", kRefusalBox,
+     {IDS_PEER_UPDATE_REFUSED, 0, 0}, "the object as it was; the edit still open",
+     {kNoAnswer, IDS_OBJECT_SAVE_NOT_KNOWN, 0},
+     "the edit kept; the late answer puts the object as the server did it",
+     {IDS_OBJECT_SAVED_LATE, IDS_OBJECT_NOT_SAVED_LATE}},
     RW_MANAGED_REMOVAL("delete-isakmp-key", "an encryption page's OK"),
     RW_OBJECT("set-pki-host-cert", "a certificate tab's OK"),
     RW_OBJECT("set-pki-ca-cert", "a certificate authority's page"),

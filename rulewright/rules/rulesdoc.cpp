@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -1344,6 +1346,11 @@ int CNxRulesDoc::NeedsAutoAdtrRules(CNxObject *object)
 
 void CNxRulesDoc::UpdateInterfaceTargets(CNxObject *gateway)
 {
+  // The gateway's OK may yet be refused by the server: then, cancelled, it
+  // leaves the targets and the rules' unsaved marks as they were.
+  auto memo = std::make_shared<CInterfaceTargetMemo>();
+  std::array<int, kKinds> were;
+  std::copy(std::begin(m_modified), std::end(m_modified), were.begin());
   bool changed = false;
   for (int kind = 0; kind < kKinds; ++kind)
     for (INT_PTR i = 0; i < m_ruleBases[kind].GetSize(); ++i) {
@@ -1358,8 +1365,20 @@ void CNxRulesDoc::UpdateInterfaceTargets(CNxObject *gateway)
       if (ruleBase == m_selectedBase[kind])
         MarkAllRulesChanged();
     }
+  memo->Stop();
   if (changed)
     InvalidateAllViews(1);
+  if (memo->IsEmpty())
+    return;
+  CRefusableEdit::TakeBackOnCancel([this, memo, were] {
+    memo->PutBack();
+    std::copy(were.begin(), were.end(), std::begin(m_modified));
+    for (int kind = 0; kind < kKinds; ++kind)
+      for (INT_PTR i = 0; i < m_ruleBases[kind].GetSize(); ++i)
+        m_ruleBases[kind][i]->ResetRuleLayouts();
+    MarkAllRulesChanged();
+    InvalidateAllViews(1);
+  });
 }
 
 int CNxRulesDoc::IsInterfaceInstalledOn(CNxObject *gateway, const char *interfaceName)

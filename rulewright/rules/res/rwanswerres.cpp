@@ -30,6 +30,7 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_COMMAND_INSTALLED_POLICIES, "Installed Policies"},
     {IDS_COMMAND_OPEN, "Open"},
     {IDS_COMMAND_LOGIN, "The log-in"},
+    {IDS_PEER_UPDATE_REFUSED, "The server refused the update of %1, which shares the secret:\n\n%2"},
 };
 
 }  // namespace

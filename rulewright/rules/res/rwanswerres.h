@@ -27,6 +27,8 @@ enum : UINT {
   IDS_COMMAND_INSTALLED_POLICIES = 63138,
   IDS_COMMAND_OPEN = 63139,
   IDS_COMMAND_LOGIN = 63140,
+  // A gateway's OK whose peer (sharing its secret) the server would not update.
+  IDS_PEER_UPDATE_REFUSED = 63141,
 };
 
 // Adds its string table (start-up, with the editor's other tables).
