@@ -107,13 +107,19 @@ void COpenAuDlg::OnEdit()
   // The server files the saved unit by the name the marker gives.
   unit->GetSet()->Set(NxAtom("#oldname"), MakeRefToObject(unit));
   const CString oldName = unit->GetName();
-  int result = unit->Edit();
+  // Sent before anything is marked: a refusal leaves the unit and the
+  // policy as they were, and the edit open, as in the unit's manager.
+  CRefusableEdit edit(unit);
+  int result = 2;
+  EditObject(unit, this, &result);
+  result = edit.Save(this, result);
   if (result != 2) {
     CEditorHost *host = RwGetEditorHost();
     if (CNxRulesDoc *doc = host ? host->GetRulesDoc() : nullptr)
       doc->SetCurrentKindModified();
     unit->MarkModified();
-    unit->SaveToServer();
+  } else if (edit.WasRefused()) {
+    edit.PutBack();
   }
   // A marker left behind would ride along with the unit's next save.
   unit->GetSet()->Remove(NxAtom("#oldname"));
@@ -123,6 +129,7 @@ void COpenAuDlg::OnEdit()
   // edit in its manager.
   if (result != 2)
     RwFollowKeptEdit(unit, category, oldName);
+  edit.End();
   UpdateData(FALSE);
 }
 

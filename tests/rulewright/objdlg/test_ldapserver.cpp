@@ -306,6 +306,41 @@ TEST_F(LdapServerTest, CancelInTheSheetSavesAndMarksNothing)
   EXPECT_EQ(RequestCount("modify-server-obj"), 0u);
 }
 
+// The unit's OK refused by the server: the reason, the sheet again with the
+// typed name; Cancel leaves the unit, the policy and the external group
+// that names it as they were, and the next Save stores nothing of it.
+TEST_F(LdapServerTest, ARefusedEditOfTheUnitLeavesItAsItWas)
+{
+  ServePolicyAndConnect();
+  std::string before = SetText(Unit()->GetSet());
+  ASSERT_EQ("ok", server->Command("rule subject=modify-server-obj status=error code=7 errtext=unit%20locked"));
+  boxes.AllowUnscriptedOk(true);
+  std::vector<std::string> reopenedWith;
+  EditUnit(
+      [&](NxDialogDriver &d) {
+        d.Type(IDC_LDAP_NAME, "staff-au");
+        d.Click(IDOK);
+      },
+      [&](NxDialogScript &script) {
+        script.Expect(kSheet, [&](NxDialogDriver &d) {
+          reopenedWith.push_back(d.Text(IDC_LDAP_NAME).GetString());
+          d.Click(IDCANCEL);
+        });
+      });
+  EXPECT_EQ(reopenedWith, std::vector<std::string>{"staff-au"}) << "the edit is still open";
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "unit locked");
+  ASSERT_NE(Unit("corp-au"), nullptr);
+  EXPECT_EQ(Unit("staff-au"), nullptr);
+  EXPECT_EQ(SetText(Unit()->GetSet()), before);
+  EXPECT_FALSE(app->GetRulesDoc()->IsModified());
+  EXPECT_FALSE(app->GetStore()->IsObjectsModified());
+  CNxObject *group = app->GetStore()->GetCategory(NXCAT_USERS)->Lookup("dir-staff");
+  ASSERT_NE(group, nullptr);
+  EXPECT_STREQ(GetRefTargetName(group->GetSet(), "au"), "corp-au");
+  EXPECT_EQ(RequestCount("set-ext-usr-group"), 0u);
+}
+
 TEST_F(LdapServerTest, WithoutTheProgramsRegistryValuesNeitherCommandOpensTheDialog)
 {
   ServePolicyAndConnect();
