@@ -6,13 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "common/nxgroupobj.h"
+#include "common/nxobjcategory.h"
 #include "common/nxobjeditors.h"
+#include "common/nxobjstore.h"
 #include "common/nxsrvobj.h"
 #include "common/nxusrobj.h"
+#include "netobj/res/rwnetobjres.h"
 #include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
 #include "objdlg/res/rwsrvres.h"
 #include "objdlg/res/rwsrvwithres.h"
+#include "objdlg/res/rwuserres.h"
 #include "platform/test/framedriver.h"
+#include "platform/test/uidriver.h"
 #include "rules/model/nxrule.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/ruletab.h"
@@ -236,6 +243,101 @@ TEST_F(CompoundCellTest, AddUsersAccessNeedsTheUserAccessEditor)
   EXPECT_EQ(s_owner, Cell(1, kSourceColumn));
   EXPECT_EQ(Names(1, kSourceColumn), std::vector<std::string>{"All Users@Any"});
   EXPECT_TRUE(app->GetRulesDoc()->IsModified());
+}
+
+// An object edited inside a cell's dialog (Add With Resource's service, Add
+// Users Access's group and location) whose OK the server refuses: the
+// reason once, its sheet again over what was typed; Cancel there, then in
+// the cell's dialog, leaves the object, the policy's unsaved marks and the
+// cell as they were.
+TEST_F(CompoundCellTest, ARefusedEditInsideACellsDialogLeavesTheObjectAsItWas)
+{
+  ASSERT_NE(View(), nullptr);
+  struct Case {
+    const char *what;
+    const char *refuse, *reason;
+    int column;
+    UINT command;
+    UINT dialog;
+    const char *dialogCaption;
+    int category;
+    const char *object;
+    const char *sheet;
+    int comment;
+  } cases[] = {
+      {"a service with a resource's service",
+       "rule subject=modify-srv-obj status=error code=7 errtext=service%20locked", "service locked", kServiceColumn,
+       ID_CELL_ADD_RESOURCE, IDD_SERVICE_WITH_RESOURCE, nullptr, NXCAT_SERVOBJ, "http", "TCP Service Properties",
+       IDC_TCP_COMMENT},
+      {"a user access entry's location",
+       "rule subject=modify-net-obj status=error code=7 errtext=network%20locked", "network locked", kSourceColumn,
+       ID_CELL_ADD_USERS, 0, "User Access", NXCAT_NETOBJ, "corp-lan", "Network Properties", IDC_NETWORK_COMMENT},
+      {"a user access entry's group",
+       "rule subject=set-user-group status=error code=7 errtext=group%20locked", "group locked", kSourceColumn,
+       ID_CELL_ADD_USERS, 0, "User Access", NXCAT_USERS, "ops", "Group Properties", IDC_GROUP_COMMENT},
+  };
+  CNxObjectStore *store = app->GetStore();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    CNxObjectCategory *category = c.category == NXCAT_USERS ? store->GetUsers(3) : store->GetCategory(c.category);
+    CNxObject *object = category->Lookup(c.object);
+    ASSERT_NE(object, nullptr);
+    ASSERT_TRUE(object->Fetch());
+    const std::string was = nxset_to_string(nullptr, 0, object->GetSet());
+    const std::vector<std::string> cell = Names(1, c.column);
+    auto marks = [&] {
+      return std::to_string(store->IsObjectsModified()) + std::to_string(store->IsPolicyModified()) +
+             std::to_string(category->IsModified()) + std::to_string(app->GetRulesDoc()->IsModified() ? 1 : 0);
+    };
+    const std::string marksWere = marks();
+    ASSERT_EQ("ok", server->Command(c.refuse));
+    boxes.Clear();
+    boxes.AllowUnscriptedOk(true);
+    std::vector<std::string> reopenedWith, boxesAtReopen;
+    NxDialogScript script;
+    auto inner = [&](NxDialogDriver &d) {
+      if (c.category == NXCAT_SERVOBJ) {
+        d.Select(IDC_SWR_SERVICES, IndexOf(d, IDC_SWR_SERVICES, c.object));
+        d.Click(IDC_SWR_EDIT_SERVICE);
+      } else {
+        d.Select(IDC_USRACC_GROUPS, IndexOf(d, IDC_USRACC_GROUPS, "ops"));
+        d.Click(IDC_USRACC_RESTRICT);
+        d.Select(IDC_USRACC_LOCATIONS, IndexOf(d, IDC_USRACC_LOCATIONS, "corp-lan"));
+        d.Click(c.category == NXCAT_USERS ? IDC_USRACC_EDIT_GROUP : IDC_USRACC_EDIT_LOCATION);
+      }
+      d.Click(IDCANCEL);
+    };
+    if (c.dialogCaption)
+      script.Expect(c.dialogCaption, inner);
+    else
+      script.Expect(c.dialog, inner);
+    script.Expect(c.sheet, [&](NxDialogDriver &d) {
+      NxUiDriver ui(d.Window());
+      ui.KeyIn(c.comment, VK_END);
+      ui.Type(" x2");
+      ui.Click(IDOK);
+    });
+    script.Expect(c.sheet, [&](NxDialogDriver &d) {
+      reopenedWith.push_back(d.Text(c.comment).GetString());
+      for (const auto &box : boxes.Shown())
+        boxesAtReopen.push_back(box.text);
+      NxUiDriver(d.Window()).Click(IDCANCEL);
+    });
+    PickInCell(1, c.column, c.command);
+    EXPECT_EQ(script.Remaining(), 0u) << "the sheet opened again after the refusal";
+    EXPECT_EQ(reopenedWith.size(), 1u);
+    if (!reopenedWith.empty())
+      EXPECT_NE(reopenedWith[0].find(" x2"), std::string::npos) << "the edit is still open";
+    EXPECT_EQ(boxesAtReopen, std::vector<std::string>{c.reason});
+    EXPECT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(category->Lookup(c.object), object);
+    EXPECT_EQ(nxset_to_string(nullptr, 0, object->GetSet()), was) << "the object as it was";
+    if (auto *group = DYNAMIC_DOWNCAST(CNxUserGroupObj, object))
+      EXPECT_FALSE(group->IsChanged());
+    EXPECT_EQ(marks(), marksWere) << "nothing is unsaved";
+    EXPECT_EQ(Names(1, c.column), cell);
+    ASSERT_EQ("ok", server->Command("clear-rules"));
+  }
 }
 
 }  // namespace
