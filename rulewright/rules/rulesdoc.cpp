@@ -922,18 +922,25 @@ int CompleteWizardObject(CNxObjectStore *store, CNxObject *object)
     category->Remove(object, name);
   object->UnmarkWizard();
   object->ClearFlags(NXOBJ_WIZARD);
+  // The server has the completed object first: one it refuses goes back as
+  // it was, still to be completed (a wizard's run is not run again; a sheet
+  // opens again over what was typed), and holds the save back.
+  CRefusableEdit edit(object);
   int result = RunWizardOfObject(object, 1);
-  if (result < 0) {
+  const bool wizardRan = result >= 0;
+  if (!wizardRan) {
     result = 2;
     EditObject(object, nullptr, &result);
   }
+  result = edit.Save(nullptr, result, !wizardRan);
   if (result != 2) {
     if (category)
       category->SetModified(1);
     store->SetObjectsModified(1);
     store->SetPolicyModified(1);
-    object->SaveToServer();
   } else {
+    if (edit.WasRefused())
+      edit.PutBack();
     object->MarkAsWizard();
   }
   if (category)
@@ -942,6 +949,7 @@ int CompleteWizardObject(CNxObjectStore *store, CNxObject *object)
   // after an edit in its manager.
   if (result != 2)
     RwFollowKeptEdit(object, category, name);
+  edit.End();
   return result;
 }
 

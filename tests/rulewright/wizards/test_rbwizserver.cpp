@@ -262,3 +262,49 @@ TEST_F(RuleWizardOnServer, AHostTheWizardMadeIsSentWithTheTablesWithoutARenameMa
   EXPECT_EQ(Attr(host, "ipaddr"), "10.1.1.5");
   nxset_release(host);
 }
+
+namespace {
+
+// A template's gateway completed at Save, its completion refused by the
+// server: the reason once; the gateway as it was, still to be completed;
+// the save not made, and nothing of the refused completion on the server.
+TEST_F(RuleWizardOnServer, ARefusedCompletionAtSaveKeepsTheObjectToBeCompletedAndSavesNothing)
+{
+  ASSERT_NO_FATAL_FAILURE(Serve());
+  NxFrameDriver driver(app->GetMainFrame());
+  ASSERT_TRUE(NewTemplateRuleBase(driver, "TplR"));
+  CNxObject *gateway = Store()->FindObject("wizard-gw");
+  ASSERT_NE(gateway, nullptr);
+  ASSERT_TRUE(gateway->GetFlags() & NXOBJ_WIZARD);
+  const std::string was = nxset_to_string(nullptr, 0, gateway->GetSet());
+  ASSERT_EQ("ok", server->Command("rule subject=modify-net-obj status=error code=7 errtext=object%20locked"));
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  NxDialogScript script;
+  script.Expect("Machine Wizard", [](NxDialogDriver &d) {
+    EXPECT_EQ(d.Text(IDC_WIZ_NAME), "wizard-gw");
+    d.Next();
+    d.Type(IDC_WIZ_IP, "192.0.2.77");
+    d.Next();
+    AddInterfaceByHand(d);
+    d.Finish();
+  });
+  ExpectInterfaceByHand(script);
+  boxes.Clear();
+  boxes.Answer(IDYES);  // "Run their wizards now?"
+  boxes.AllowUnscriptedOk(true);
+  ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+  EXPECT_EQ(script.Remaining(), 0u) << "the person stopped at the refusal: wizard-net waits";
+  ASSERT_EQ(boxes.Shown().size(), 2u);
+  EXPECT_EQ(boxes.Shown()[1].text, "object locked");
+  EXPECT_EQ(Store()->FindObject("wizard-gw"), gateway);
+  EXPECT_TRUE(gateway->GetFlags() & NXOBJ_WIZARD) << "still to be completed";
+  EXPECT_EQ(nxset_to_string(nullptr, 0, gateway->GetSet()), was);
+  EXPECT_TRUE(app->GetRulesDoc()->GetModifiedFlag(0)) << "nothing saved";
+  EXPECT_EQ(RequestCount("store-rules"), 0u);
+  NxSet *stored = OnServer("objects.nxs", "netobj", "wizard-gw");
+  EXPECT_TRUE(!stored || Attr(stored, "ipaddr") != "192.0.2.77");
+  if (stored)
+    nxset_release(stored);
+}
+
+}  // namespace
