@@ -17,6 +17,7 @@
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
+#include "rules/awaitedchanges.h"
 #include "rules/editorhost.h"
 #include "rules/model/rulebase.h"
 #include "rules/rulesdoc.h"
@@ -33,7 +34,9 @@ const char *const kRuleServiceCells[] = {"services"};
 const char *const kAdtrNetCells[] = {"src_adtr", "dst_adtr", "src_adtr_translated", "dst_adtr_translated"};
 const char *const kAdtrServiceCells[] = {"services_adtr", "services_adtr_translated"};
 
-void fileUnknown(CNxObjectStore *store, NxSet *list, int categoryIndex, const NxTypeClassRow *classes)
+// False when the server refused an object: it is not made, and the rest of
+// the list is not sent.
+bool fileUnknown(CNxObjectStore *store, NxSet *list, int categoryIndex, const NxTypeClassRow *classes)
 {
   CNxObjectCategory *category = store->GetCategory(categoryIndex);
   const NxAtom empty("");
@@ -46,15 +49,34 @@ void fileUnknown(CNxObjectStore *store, NxSet *list, int categoryIndex, const Nx
     // an object the policy may use as it is.
     if (!name || !*name || category->Lookup(name))
       continue;
+    const int objectsWere = store->IsObjectsModified(), policyWas = store->IsPolicyModified();
+    const int categoryWas = category->IsModified();
     CNxObject *object = store->CreateObjectFromSet(set, category, classes, nullptr, 0, 0, 0);
     if (!object)
       continue;
     // Only a filed object's set enters the table the server keeps.
-    if (NxSet *table = category->GetTable())
+    NxSet *table = category->GetTable();
+    if (table)
       table->Add(empty, set);
     object->MarkModified();
-    object->SaveToServer();
+    CObjectChangeSend send(object, CObjectChangeSend::SAVE);
+    const bool sent = object->SaveToServer() != 0;
+    if (send.Refused(sent)) {
+      send.End(false);
+      // Not made: out of its category and its table, the marks as they were.
+      CString made(name);
+      category->Remove(object, nullptr);
+      if (table)
+        NxRemoveListElementsNamed(table, made);
+      delete object;
+      store->SetObjectsModified(objectsWere);
+      store->SetPolicyModified(policyWas);
+      category->SetModified(categoryWas);
+      return false;
+    }
+    send.End(sent);
   }
+  return true;
 }
 
 bool isUnknownName(const char *name) { return name && !strncmp(name, kUnknownPrefix, kUnknownPrefixLength); }
@@ -109,13 +131,13 @@ void resolveEntries(NxSet *policy, const char *entryKey, const char *const *netC
 
 }  // namespace
 
-void CreateImportedObjects(NxSet *result)
+bool CreateImportedObjects(NxSet *result)
 {
   CNxObjectStore *store = GetObjectStore();
   if (!result || !store)
-    return;
-  fileUnknown(store, result->Find(NxAtom("unknown_hosts")), NXCAT_NETOBJ, g_nxNetworkClasses);
-  fileUnknown(store, result->Find(NxAtom("unknown_services")), NXCAT_SERVOBJ, g_nxServiceClasses);
+    return true;
+  return fileUnknown(store, result->Find(NxAtom("unknown_hosts")), NXCAT_NETOBJ, g_nxNetworkClasses) &&
+         fileUnknown(store, result->Find(NxAtom("unknown_services")), NXCAT_SERVOBJ, g_nxServiceClasses);
 }
 
 CString ImportedPolicyName(CNxRulesDoc *doc, const char *name)
@@ -191,7 +213,9 @@ void ImportRouterAccessLists(NxSet *targets, NxSet *info)
   NxSet *result = done.TakeResult();
   if (!result)
     return;
-  CreateImportedObjects(result);
-  CreateRuleBaseFromImport(doc, result);
+  // A refused object leaves the imported rules naming what is not there:
+  // no rule base is made of them.
+  if (CreateImportedObjects(result))
+    CreateRuleBaseFromImport(doc, result);
   nxset_release(result);
 }

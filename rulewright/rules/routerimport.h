@@ -19,7 +19,10 @@ void ImportRouterAccessLists(NxSet *targets, NxSet *info);
 // Files the result's "unknown_hosts" as network objects and its
 // "unknown_services" as services, each saved to the server. A name the
 // category already holds keeps its object: nothing is made or sent for it.
-void CreateImportedObjects(NxSet *result);
+// An object the server refuses is not made here either, and the rest are
+// not sent: false (the refusal told), and the import goes no further; those
+// the server took before it stay, here as there.
+bool CreateImportedObjects(NxSet *result);
 
 // name + "_" + the first number from 0 that no security rule base of the
 // document has exactly.

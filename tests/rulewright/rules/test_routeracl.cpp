@@ -480,3 +480,62 @@ TEST_F(AccessListsCommand, CancelSendsNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// Set text as a server command's value: a nameless set's first attribute on
+// a line of its own, spaces and line feeds escaped.
+std::string CommandSetValue(const std::string &text)
+{
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    out += text[i] == ' ' ? std::string("%20") : std::string(1, text[i]);
+    if (text[i] == '(' && i + 1 < text.size() && text[i + 1] == ':')
+      out += "%0A";
+  }
+  return out;
+}
+
+// An import whose first new host the server refuses: the reason once, and
+// the import goes no further: no object of it here, no rule base, nothing
+// unsaved; the next Save sends nothing of it.
+TEST_F(AccessListsCommand, AnImportWhoseObjectIsRefusedMakesNothing)
+{
+  const std::string result =
+      "(result :policy (acl :rule (:src (: (Unknown_10.9.9.1) : (corp-lan)) :dst (: (Any)) "
+      ":services (: (Unknown_tcp_8080)) :action (: (accept)) :track (: (Short)) :install (: (Gateways)))) "
+      ":unknown_hosts (: (Unknown_10.9.9.1 :type (host) :ipaddr (10.9.9.1))) "
+      ":unknown_services (: (Unknown_tcp_8080 :type (tcp) :port (8080))))";
+  ASSERT_EQ("ok", server->Command("operation subject=import-routers-filter end=ok result=" + CommandSetValue(result)));
+  ASSERT_EQ("ok", server->Command("rule subject=modify-net-obj status=error code=7 errtext=object%20locked"));
+  const std::vector<std::string> before = RuleBaseNames(0);
+  CNxObjectStore *store = app->GetStore();
+  ASSERT_FALSE(store->IsObjectsModified());
+  boxes.AllowUnscriptedOk(true);
+  NxDialogScript script;
+  script
+      .Expect(IDD_ROUTER_ACCESS_LIST,
+              [](NxDialogDriver &d) {
+                PickRouter(d, "rtr-two");
+                d.Click(IDC_ACL_IMPORT);
+                d.Click(IDC_ACL_RULEBASE);
+                d.Click(IDOK);
+              })
+      .Expect(IDD_SERVER_OPERATION, WaitForEnd);
+  NxFrameDriver driver(app->GetMainFrame());
+  ASSERT_TRUE(driver.Command(32829));
+  EXPECT_EQ(script.Remaining(), 0u);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "object locked");
+  EXPECT_EQ(store->GetCategory(NXCAT_NETOBJ)->Lookup("Unknown_10.9.9.1"), nullptr);
+  EXPECT_EQ(store->GetCategory(NXCAT_SERVOBJ)->Lookup("Unknown_tcp_8080"), nullptr);
+  EXPECT_EQ(RequestCount("modify-srv-obj"), 0u) << "the rest is not sent";
+  EXPECT_EQ(RuleBaseNames(0), before);
+  EXPECT_FALSE(store->IsObjectsModified());
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+  for (const auto &request : server->Requests())
+    EXPECT_EQ(request.second.find("Unknown_"), std::string::npos) << request.second.substr(0, 200);
+}
+
+}  // namespace
