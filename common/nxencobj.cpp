@@ -164,6 +164,7 @@ std::vector<std::string> CNxEncryptISAKMPMachineObj::SendSharedKeyChanges(std::v
       continue;
     }
     const char *peerName = peerSet->Name().Text();
+    std::shared_ptr<NxSet> queued(nxset_addref(nxset_copy(peerSet, -1)), nxset_release);
     int rc = 0;
     bool setting = false;
     if (NxSet *key = peerSet->Find(NxAtom("_key"))) {
@@ -197,6 +198,7 @@ std::vector<std::string> CNxEncryptISAKMPMachineObj::SendSharedKeyChanges(std::v
     }
     if (CNxObject *peer = nets->Lookup(peerName)) {
       SharedKeyChange change;
+      change.queued = queued;
       change.peer = peerName;
       change.setting = setting;
       change.peerBefore.reset(nxset_addref(nxset_copy(peer->GetSet(), -1)), nxset_release);

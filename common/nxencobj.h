@@ -94,6 +94,7 @@ public:
     bool tellRefusal = false;   // ... and nothing around it told so: the caller does
     std::string reason;         // the server's reason
     std::shared_ptr<NxSet> peerBefore;  // the peer's set before its update
+    std::shared_ptr<NxSet> queued;      // the change as it was queued (to queue again)
   };
   std::vector<std::string> SendSharedKeyChanges(std::vector<SharedKeyChange> *changes = nullptr);
   // Takes back on the server the pair of gateway and peer ("delete-isakmp-key"):

@@ -102,32 +102,42 @@ void CHostNetObjDlgEncryptionMethodsTab::FreeScheme(CNxEncryptMachineObj *object
   delete object;
 }
 
-void CHostNetObjDlgEncryptionMethodsTab::CreateSchemeObjects(CNxObjectCategory *category, CNxObject *object)
-{
-  if (!set)
-    return;
-  const NxEncryptionMethodRow *rows = GetOfferedEncryptionMethods();
-  int count = GetOfferedEncryptionMethodCount();
-  for (int i = 0; i < count && rows[i].schemeClass; ++i) {
-    // The server may have dropped the scheme since the table was built.
-    if (!IsOfferedEncryptionMethodDefined(i))
-      continue;
-    CObject *made = rows[i].schemeClass->CreateObject();
-    CNxEncryptMachineObj *scheme = dynamic_cast<CNxEncryptMachineObj *>(made);
-    if (!scheme) {
-      delete made;
-      continue;
-    }
-    scheme->AttachSet(set);
-    scheme->m_ownerCategory = category;
-    scheme->m_owner = object;
-    m_schemes.push_back({scheme, rows[i].keyManager, rows[i].nameId, rows[i].isDefault});
-  }
-}
-
 namespace {
 
 using SharedKeyChange = CNxEncryptISAKMPMachineObj::SharedKeyChange;
+
+// The changes of a gateway's OK whose peer the server would not update, as
+// they were queued: the sheet that opens again queues them again, so that
+// its OK sends what the person typed. Gone when that edit is cancelled.
+struct HeldChange {
+  const CNxObject *gateway;
+  std::shared_ptr<NxSet> queued;
+};
+
+std::vector<HeldChange> &HeldChanges()
+{
+  static std::vector<HeldChange> held;
+  return held;
+}
+
+void DropHeldChanges(const CNxObject *gateway)
+{
+  std::erase_if(HeldChanges(), [gateway](const HeldChange &change) { return change.gateway == gateway; });
+}
+
+// The peer named in the gateway's list of those it shares a secret with.
+void NamePeer(NxSet *gateway, const char *peer)
+{
+  NxSet *list = gateway->Find(NxAtom("isakmpsharedkey"));
+  if (!list) {
+    list = new NxSet(NxAtom("isakmpsharedkey"));
+    gateway->Set(NxAtom("isakmpsharedkey"), list);
+  }
+  for (int i = 0; i < list->Count(); ++i)
+    if (!*list->KeyAt(i).Text() && !strcmp(list->ValueAt(i)->Name().Text(), peer))
+      return;
+  list->Add(NxAtom(""), new NxSet(NxAtom(peer)));
+}
 
 // A pair the gateway's OK made, taken back when that OK, refused, is
 // cancelled: the pair deleted on the server and the peer as it was, there
@@ -150,11 +160,46 @@ void TakeBackPair(const std::shared_ptr<NxSet> &gateway, const SharedKeyChange &
 
 }  // namespace
 
+void CHostNetObjDlgEncryptionMethodsTab::CreateSchemeObjects(CNxObjectCategory *category, CNxObject *object)
+{
+  if (!set)
+    return;
+  const NxEncryptionMethodRow *rows = GetOfferedEncryptionMethods();
+  int count = GetOfferedEncryptionMethodCount();
+  for (int i = 0; i < count && rows[i].schemeClass; ++i) {
+    // The server may have dropped the scheme since the table was built.
+    if (!IsOfferedEncryptionMethodDefined(i))
+      continue;
+    CObject *made = rows[i].schemeClass->CreateObject();
+    CNxEncryptMachineObj *scheme = dynamic_cast<CNxEncryptMachineObj *>(made);
+    if (!scheme) {
+      delete made;
+      continue;
+    }
+    scheme->AttachSet(set);
+    scheme->m_ownerCategory = category;
+    scheme->m_owner = object;
+    // What an OK refused for its peer held back goes again with this one.
+    if (dynamic_cast<CNxEncryptISAKMPMachineObj *>(scheme)) {
+      for (const HeldChange &change : HeldChanges())
+        if (change.gateway == object) {
+          auto *copy = new CNxObject;
+          copy->AttachSet(nxset_copy(change.queued.get(), -1));
+          scheme->m_objects.AddTail(copy);
+        }
+      DropHeldChanges(object);
+    }
+    m_schemes.push_back({scheme, rows[i].keyManager, rows[i].nameId, rows[i].isDefault});
+  }
+}
+
+
 void CHostNetObjDlgEncryptionMethodsTab::CommitSharedSecrets()
 {
   std::string unchanged;
   std::vector<SharedKeyChange> changes;
-  std::shared_ptr<NxSet> gateway;
+  std::shared_ptr<NxSet> gateway, typed;
+  CNxObject *owner = nullptr;
   for (Scheme &scheme : m_schemes) {
     auto *ike = dynamic_cast<CNxEncryptISAKMPMachineObj *>(scheme.object);
     NxSet *own = ike ? ike->GetSet() : nullptr;
@@ -168,8 +213,12 @@ void CHostNetObjDlgEncryptionMethodsTab::CommitSharedSecrets()
       ike->QueueSharedKeyRemovals();
       RemoveAttr(own, NxAtom("isakmpsharedkey"));
     }
-    if (!gateway)
+    if (!gateway) {
       gateway.reset(nxset_addref(nxset_copy(own, -1)), nxset_release);
+      if (NxSet *secrets = own->Find(NxAtom("_secrets")))
+        typed.reset(nxset_addref(nxset_copy(secrets, -1)), nxset_release);
+      owner = ike->m_owner;
+    }
     for (const std::string &peer : ike->SendSharedKeyChanges(&changes))
       unchanged += "\n" + peer;
   }
@@ -183,6 +232,7 @@ void CHostNetObjDlgEncryptionMethodsTab::CommitSharedSecrets()
   for (const SharedKeyChange &change : changes) {
     if (change.peerRefused) {
       peerRefused = true;
+      HeldChanges().push_back(HeldChange{owner, change.queued});
       if (change.tellRefusal)
         if (UINT id = (RwAddAnswerResources(), RwOutcomeWord("set-isakmp-key", kSaysRefused, IDS_PEER_UPDATE_REFUSED))) {
           CString text;
@@ -193,8 +243,30 @@ void CHostNetObjDlgEncryptionMethodsTab::CommitSharedSecrets()
       CRefusableEdit::TakeBackOnCancel([gateway, change] { TakeBackPair(gateway, change); });
     }
   }
-  if (peerRefused)
-    CRefusableEdit::RefuseOk();
+  if (!peerRefused)
+    return;
+  // The sheet opens again over what was typed: the peer listed, its secret
+  // as typed, and the change queued again (see CreateSchemeObjects).
+  NxSet *own = set;
+  for (const SharedKeyChange &change : changes) {
+    if (!change.peerRefused || !own)
+      continue;
+    NxSet *typedSecret = typed ? typed->Find(NxAtom(change.peer.c_str())) : nullptr;
+    if (change.setting)
+      NamePeer(own, change.peer.c_str());
+    if (typedSecret) {
+      NxSet *secrets = own->Find(NxAtom("_secrets"));
+      if (!secrets) {
+        secrets = new NxSet(NxAtom(""));
+        own->Set(NxAtom("_secrets"), secrets);
+      }
+      secrets->Set(NxAtom(change.peer.c_str()), nxset_copy(typedSecret, -1));
+    }
+  }
+  if (CRefusableEdit::RefuseOk())
+    CRefusableEdit::TakeBackOnCancel([owner] { DropHeldChanges(owner); });
+  else
+    DropHeldChanges(owner);
 }
 
 void CHostNetObjDlgEncryptionMethodsTab::ApplySchemeSettings(NxSet *target)

@@ -5,7 +5,9 @@
 // makes the OK a refused one.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
+#include <utility>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -200,6 +202,66 @@ TEST_F(RefusedSheetTest, ASecretWhosePairIsRefusedLeavesNoHalfPair)
     EXPECT_EQ(ServedFile("objects.nxs").find("isakmpsharedkey"), std::string::npos);
     ASSERT_EQ("ok", server->Command("clear-rules"));
   }
+}
+
+// The peer's update refused, and the sheet that opens again given OK as it
+// stands once the server takes updates: the secret typed before goes, and
+// the pair stands whole, on the server as here.
+TEST_F(RefusedSheetTest, ASecretWhosePeerWasRefusedGoesWithTheNextOk)
+{
+  ASSERT_EQ("ok", server->Command(kGatewayLocked));
+  int sheets = 0;
+  NxFrameDriver frame(app->GetMainFrame());
+  ASSERT_TRUE(EditThroughManager(
+      frame, kManageNetworkObjects, "corp-gw", "Workstation Properties",
+      [&](NxDialogDriver &d) {
+        ++sheets;
+        PickSheetTab(d, "VPN");
+        auto *schemes = dynamic_cast<CListBox *>(d.Item(IDC_VPN_SCHEMES));
+        for (int i = 0; schemes && i < schemes->GetCount(); ++i)
+          if (std::string(static_cast<CNxObject *>(schemes->GetItemDataPtr(i))->GetSymbolInfo()->GetTypeName()) ==
+              "IKE")
+            d.Select(IDC_VPN_SCHEMES, i);
+        d.Click(IDC_VPN_EDIT);
+        d.Click(IDOK);
+      },
+      [&](NxDialogScript &script) {
+        script.Expect("IKE Properties", [](NxDialogDriver &d) {
+          if (d.Check(1191) != BST_CHECKED)
+            d.Click(1191);
+          d.Click(189);
+          d.Click(IDOK);
+        });
+        script.Expect(IDD_SHARED_SECRETS, [](NxDialogDriver &d) {
+          auto *rows = dynamic_cast<CListCtrl *>(d.Item(IDC_SECRETS_LIST));
+          for (int i = 0; rows && i < rows->GetItemCount(); ++i)
+            if (rows->GetItemText(i, 0) == "branch-gw")
+              d.ClickListItem(IDC_SECRETS_LIST, i);
+          d.Click(IDC_SECRETS_EDIT);
+          d.Type(IDC_SECRETS_TEXT, "corp-branch-9");
+          d.Click(IDC_SECRETS_SET);
+          d.Click(IDOK);
+        });
+        script.Expect("Workstation Properties", [&](NxDialogDriver &d) {
+          ++sheets;
+          NxUiDriver(d.Window()).Click(IDOK);
+        });
+      }));
+  EXPECT_EQ(sheets, 2);
+  EXPECT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_NE(ServedFile("ikesecrets.nxs").find("corp-branch-9"), std::string::npos) << "the pair's secret";
+  for (const auto &[side, other] : {std::pair<const char *, const char *>{"corp-gw", "branch-gw"},
+                                    std::pair<const char *, const char *>{"branch-gw", "corp-gw"}}) {
+    SCOPED_TRACE(side);
+    NxSet *list = NetObject(side)->GetSet()->Find(NxAtom("isakmpsharedkey"));
+    bool names = false;
+    for (int i = 0; list && i < list->Count(); ++i)
+      names = names || !strcmp(list->ValueAt(i)->Name().Text(), other);
+    EXPECT_TRUE(names);
+    EXPECT_EQ(NetObject(side)->GetSet()->Find(NxAtom("_secrets")), nullptr);
+  }
+  const std::string objects = ServedFile("objects.nxs");
+  EXPECT_NE(objects.find("isakmpsharedkey"), std::string::npos);
 }
 
 }  // namespace
