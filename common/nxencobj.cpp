@@ -209,7 +209,7 @@ std::vector<std::string> CNxEncryptISAKMPMachineObj::SendSharedKeyChanges(std::v
       peer->AssignSet(nxset_addref(nxset_copy(peerSet, -1)));
       nets->SetModified(1);
       store->SetObjectsModified(1);
-      // The peer's update is a piece of work of its own, whose refusal the
+      // The peer's update is a run of its own, whose refusal the
       // caller tells naming the peer (unless a command around it tells it).
       bool toTell = false;
       session->BeginRun(this, nullptr, false, [&](const char *, const char *reason) {

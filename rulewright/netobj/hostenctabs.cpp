@@ -193,7 +193,6 @@ void CHostNetObjDlgEncryptionMethodsTab::CreateSchemeObjects(CNxObjectCategory *
   }
 }
 
-
 void CHostNetObjDlgEncryptionMethodsTab::CommitSharedSecrets()
 {
   std::string unchanged;
