@@ -326,14 +326,16 @@ TEST_F(CompoundCellTest, ARefusedEditInsideACellsDialogLeavesTheObjectAsItWas)
     PickInCell(1, c.column, c.command);
     EXPECT_EQ(script.Remaining(), 0u) << "the sheet opened again after the refusal";
     EXPECT_EQ(reopenedWith.size(), 1u);
-    if (!reopenedWith.empty())
+    if (!reopenedWith.empty()) {
       EXPECT_NE(reopenedWith[0].find(" x2"), std::string::npos) << "the edit is still open";
+    }
     EXPECT_EQ(boxesAtReopen, std::vector<std::string>{c.reason});
     EXPECT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(category->Lookup(c.object), object);
     EXPECT_EQ(nxset_to_string(nullptr, 0, object->GetSet()), was) << "the object as it was";
-    if (auto *group = DYNAMIC_DOWNCAST(CNxUserGroupObj, object))
+    if (auto *group = DYNAMIC_DOWNCAST(CNxUserGroupObj, object)) {
       EXPECT_FALSE(group->IsChanged());
+    }
     EXPECT_EQ(marks(), marksWere) << "nothing is unsaved";
     EXPECT_EQ(Names(1, c.column), cell);
     ASSERT_EQ("ok", server->Command("clear-rules"));
