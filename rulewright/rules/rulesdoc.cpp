@@ -293,8 +293,11 @@ public:
     if (host && host->IsServerDisconnected())
       return;
     // A save whose answers are still out counts: the server may never have
-    // stored it, and its answers cannot come now.
-    bool edited = m_doc && m_doc->IsLoaded() && (m_doc->IsModified() || m_doc->IsSaveAwaited());
+    // stored it, and its answers cannot come now. So does an object's change
+    // whose own request the close cut: it is written with the rest.
+    CChangesInFlight inFlight;
+    bool edited =
+        m_doc && m_doc->IsLoaded() && (m_doc->IsModified() || m_doc->IsSaveAwaited() || inFlight.Any());
     RecoveryOutcome outcome;
     if (edited)
       outcome = KeepUnsavedEdits(m_doc);
