@@ -96,13 +96,6 @@ void Heard(const RwLateAnswer &answer)
   }
 }
 
-// The object changes whose run has not ended, in the order they began.
-std::vector<CObjectChangeSend *> &InFlight()
-{
-  static std::vector<CObjectChangeSend *> sends;
-  return sends;
-}
-
 void HeardLate(NxSet *reply)
 {
   RwLateAnswer answer = RwReadLateAnswer(GetSession(), reply);
@@ -112,15 +105,13 @@ void HeardLate(NxSet *reply)
 }  // namespace
 
 CObjectChangeSend::CObjectChangeSend(CNxObject *object, Kind kind, unsigned removalFlags)
-    : m_run(nullptr), m_object(object), m_kind(kind), m_name(object ? object->GetName() : ""),
+    : m_run(nullptr), m_kind(kind), m_name(object ? object->GetName() : ""),
       m_category(object ? object->GetCategory() : nullptr), m_flags(removalFlags)
 {
   // A save goes on past an unanswered request (a rename's referrers are
   // sent after it); a removal stops, the object kept, until it is answered.
   if (CNxSession *session = GetSession())
     m_run = new CRwRequestRun(session, Follower(), HeardLate, kind == SAVE);
-  if (m_run && m_object && kind == SAVE)
-    InFlight().push_back(this);
 }
 
 CObjectChangeSend::~CObjectChangeSend()
@@ -135,8 +126,6 @@ RwRequestEnd CObjectChangeSend::End(bool sent)
   if (m_ended || !m_run)
     return sent ? RW_REQUEST_DONE : RW_REQUEST_REFUSED;
   m_ended = true;
-  auto &inFlight = InFlight();
-  inFlight.erase(std::remove(inFlight.begin(), inFlight.end(), this), inFlight.end());
   const CNxSession::RunEnd &end = m_run->End();
   if (end.unanswered.empty())
     return end.lost ? RW_REQUEST_NOT_KNOWN : sent ? RW_REQUEST_DONE : RW_REQUEST_REFUSED;
@@ -166,57 +155,4 @@ std::vector<CNxObjectStore::Withheld> RwAwaitedRemovals()
       change.savedWithout = true;
     }
   return removals;
-}
-
-CChangesInFlight::CChangesInFlight()
-{
-  CNxObjectStore *store = GetObjectStore();
-  if (!store)
-    return;
-  m_objectsWere = store->IsObjectsModified();
-  m_policyWas = store->IsPolicyModified();
-  for (CObjectChangeSend *send : InFlight()) {
-    CNxObject *object = send->m_object;
-    CNxObjectCategory *category = object->GetCategory();
-    if (!category || !object->GetSet())
-      continue;
-    Taken taken{object, category, CString(), nullptr, category->IsModified()};
-    if (!category->Lookup(object->GetName()) && category->Add(object, nullptr))
-      taken.key = object->GetName();
-    // A new object's set is in no table yet (an edited one's stays in its
-    // table while it is out of the category).
-    if (NxSet *table = category->GetTable()) {
-      bool listed = false;
-      for (int i = 0; i < table->Count() && !listed; ++i)
-        listed = table->ValueAt(i) == object->GetSet();
-      if (!listed) {
-        table->Add(NxAtom(""), object->GetSet());
-        taken.table = table;
-      }
-    }
-    category->SetModified(1);
-    store->SetObjectsModified(1);
-    m_taken.push_back(taken);
-  }
-}
-
-CChangesInFlight::~CChangesInFlight()
-{
-  for (auto it = m_taken.rbegin(); it != m_taken.rend(); ++it) {
-    if (it->table)
-      for (int i = it->table->Count() - 1; i >= 0; --i)
-        if (it->table->ValueAt(i) == it->object->GetSet()) {
-          it->table->RemoveAt(i);
-          break;
-        }
-    if (!it->key.IsEmpty() && it->category->Lookup(it->key) == it->object)
-      it->category->Remove(it->object, it->key);
-    it->category->SetModified(it->categoryWas);
-  }
-  if (m_taken.empty())
-    return;
-  if (CNxObjectStore *store = GetObjectStore()) {
-    store->SetObjectsModified(m_objectsWere);
-    store->SetPolicyModified(m_policyWas);
-  }
 }

@@ -34,9 +34,7 @@ public:
   bool Refused(bool sent) const;
 
 private:
-  friend class CChangesInFlight;
   CRwRequestRun *m_run;
-  CNxObject *m_object;
   Kind m_kind;
   CString m_name;
   CNxObjectCategory *m_category;
@@ -47,31 +45,3 @@ private:
 // The objects whose removal waits for the server's answer: a save's tables
 // leave them out (see CNxObjectStore::SetWithheldObjects).
 std::vector<CNxObjectStore::Withheld> RwAwaitedRemovals();
-
-// The objects whose change is on its way to the server (a New or an Edit OK'd
-// and sent; the run not yet ended): while the object's editing code holds
-// one, it may be out of its category, or a new one in no table yet. Lost
-// with the connection, such a change is unsaved work like any other: for
-// its lifetime this puts each into its category and its table, marked
-// unsaved as a kept edit is, so that a copy of the store holds them; then
-// it leaves the store as the editing code had it.
-class CChangesInFlight {
-public:
-  CChangesInFlight();
-  ~CChangesInFlight();
-  CChangesInFlight(const CChangesInFlight &) = delete;
-  CChangesInFlight &operator=(const CChangesInFlight &) = delete;
-  // Whether any change was on its way.
-  bool Any() const { return !m_taken.empty(); }
-
-private:
-  struct Taken {
-    CNxObject *object;
-    CNxObjectCategory *category;
-    CString key;       // the name it was put into its category under; empty when it was there
-    NxSet *table;      // the table it was put into; null when it was there
-    int categoryWas;
-  };
-  std::vector<Taken> m_taken;
-  int m_objectsWere = 0, m_policyWas = 0;
-};

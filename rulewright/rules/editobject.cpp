@@ -1,5 +1,6 @@
 #include "rules/editobject.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/nxbaseobj.h"
@@ -112,6 +113,18 @@ void RwFollowUserGroupMembership(CNxObject *object, const char *oldName)
     store->SetObjectsModified(1);
 }
 
+namespace {
+
+// The edits under way, in the order they began (one opened inside another's
+// sheet comes after it).
+std::vector<CRefusableEdit *> &UnderWay()
+{
+  static std::vector<CRefusableEdit *> edits;
+  return edits;
+}
+
+}  // namespace
+
 CRefusableEdit::CRefusableEdit(CNxObject *object)
     : m_object(object), m_category(object ? object->GetCategory() : nullptr),
       m_before(object && object->GetSet() ? nxset_addref(nxset_copy(object->GetSet(), -1)) : nullptr)
@@ -120,10 +133,14 @@ CRefusableEdit::CRefusableEdit(CNxObject *object)
   m_objectsWere = store ? store->IsObjectsModified() : 0;
   m_policyWas = store ? store->IsPolicyModified() : 0;
   m_categoryWas = m_category ? m_category->IsModified() : 0;
+  if (m_object)
+    UnderWay().push_back(this);
 }
 
 CRefusableEdit::~CRefusableEdit()
 {
+  auto &underWay = UnderWay();
+  underWay.erase(std::remove(underWay.begin(), underWay.end(), this), underWay.end());
   End();
   if (m_before)
     nxset_release(m_before);
@@ -166,4 +183,59 @@ void CRefusableEdit::End()
   if (m_send)
     m_send->End(m_sent);
   m_send.reset();
+}
+
+CEditsUnderWay::CEditsUnderWay()
+{
+  CNxObjectStore *store = GetObjectStore();
+  if (!store)
+    return;
+  m_objectsWere = store->IsObjectsModified();
+  m_policyWas = store->IsPolicyModified();
+  for (CRefusableEdit *edit : UnderWay()) {
+    CNxObject *object = edit->m_object;
+    CNxObjectCategory *category = object->GetCategory();
+    if (!category || !object->GetSet())
+      continue;
+    Taken taken{object, category, CString(), nullptr, category->IsModified()};
+    if (!category->Lookup(object->GetName()) && category->Add(object, nullptr))
+      taken.key = object->GetName();
+    // A new object's set is in no table yet; an edited one's stays in its
+    // table while the object is out of its category.
+    if (NxSet *table = category->GetTable()) {
+      bool listed = false;
+      for (int i = 0; i < table->Count() && !listed; ++i)
+        listed = table->ValueAt(i) == object->GetSet();
+      if (!listed) {
+        table->Add(NxAtom(""), object->GetSet());
+        taken.table = table;
+      }
+    }
+    // Given: its OK sent it, whatever the server made of it.
+    if (edit->m_send) {
+      m_given = true;
+      category->SetModified(1);
+      store->SetObjectsModified(1);
+    }
+    m_taken.push_back(taken);
+  }
+}
+
+CEditsUnderWay::~CEditsUnderWay()
+{
+  for (auto it = m_taken.rbegin(); it != m_taken.rend(); ++it) {
+    if (it->table)
+      for (int i = it->table->Count() - 1; i >= 0; --i)
+        if (it->table->ValueAt(i) == it->object->GetSet()) {
+          it->table->RemoveAt(i);
+          break;
+        }
+    if (!it->key.IsEmpty() && it->category->Lookup(it->key) == it->object)
+      it->category->Remove(it->object, it->key);
+    it->category->SetModified(it->categoryWas);
+  }
+  if (CNxObjectStore *store = m_taken.empty() ? nullptr : GetObjectStore()) {
+    store->SetObjectsModified(m_objectsWere);
+    store->SetPolicyModified(m_policyWas);
+  }
 }

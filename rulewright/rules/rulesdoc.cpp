@@ -295,9 +295,10 @@ public:
     // A save whose answers are still out counts: the server may never have
     // stored it, and its answers cannot come now. So does an object's change
     // whose own request the close cut: it is written with the rest.
-    CChangesInFlight inFlight;
+    // An object out of its category for its edit is put back for the copy.
+    CEditsUnderWay underWay;
     bool edited =
-        m_doc && m_doc->IsLoaded() && (m_doc->IsModified() || m_doc->IsSaveAwaited() || inFlight.Any());
+        m_doc && m_doc->IsLoaded() && (m_doc->IsModified() || m_doc->IsSaveAwaited() || underWay.AnyGiven());
     RecoveryOutcome outcome;
     if (edited)
       outcome = KeepUnsavedEdits(m_doc);
