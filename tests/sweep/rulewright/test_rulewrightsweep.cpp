@@ -15,7 +15,9 @@
 #include "common/nxsession.h"
 #include "common/serveroperationdlg.h"
 #include "netobj/res/rwnetobjres.h"
+#include "objdlg/res/rwsrvres.h"
 #include "objdlg/res/rwtimeres.h"
+#include "vpn/res/rwkeyres.h"
 #include "nxset/nxsetio.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgqueue.h"
@@ -756,7 +758,7 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
   DataHome dataHome(reg.dir() + "/data");
   const std::string recoveryRoot = reg.dir() + "/data/nexora/recovery";
   constexpr UINT kPolicyRefresh = 32877, kVerify = 32771, kView = 32815, kInstall = 32772;
-  constexpr UINT kNewNetwork = 32806, kNewTime = 32883;
+  constexpr UINT kNewNetwork = 32806, kNewTime = 32883, kNewTcp = 32809, kNewSpi = 32881;
   const int kinds[] = {NXCAT_NETOBJ, NXCAT_SERVOBJ, NXCAT_RESOURCES, NXCAT_SERVERS,
                        NXCAT_TIMEOBJ, NXCAT_USERS,  NXCAT_KEYS};
   using Names = std::map<int, std::set<std::string>>;
@@ -781,6 +783,7 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
     UINT newKind = 0;                                  // the kind New's menu is answered with
     int category = -1;
     const char *made = nullptr;     // the object New makes
+    const char *madeBy = nullptr;   // its save's subject: once sent, the object is the person's
     const char *removed = nullptr;  // the object Remove takes out
     bool offerRefresh = false;      // another administrator's change told first
   };
@@ -814,12 +817,13 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
     };
     return step;
   };
-  auto make = [&](const char *name, UINT manager, UINT kind, int category, const char *object,
+  auto make = [&](const char *name, UINT manager, UINT kind, int category, const char *object, const char *madeBy,
                   std::function<void(NxDialogDriver &)> fill) {
     Step step = command(name, manager);
     step.newKind = kind;
     step.category = category;
     step.made = object;
+    step.madeBy = madeBy;
     step.windows = [fill](ClosedStepWindows &w) {
       w.first = [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDC_ADDOBJ_NEW); };
       w.second = fill;
@@ -837,17 +841,35 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
   };
   std::vector<Step> steps = {
       make("Network Objects > New > Network", kManageNetworkObjects, kNewNetwork, NXCAT_NETOBJ, "lab-net",
-           typed({{IDC_NETWORK_NAME, "lab-net"}, {IDC_NETWORK_ADDRESS, "10.77.0.0"}, {IDC_NETWORK_NETMASK,
+           "modify-net-obj", typed({{IDC_NETWORK_NAME, "lab-net"}, {IDC_NETWORK_ADDRESS, "10.77.0.0"}, {IDC_NETWORK_NETMASK,
                                                                                       "255.255.0.0"}})),
       edit("Network Objects > Edit", kManageNetworkObjects, "branch-lan"),
       remove("Network Objects > Remove", kManageNetworkObjects, NXCAT_NETOBJ, "edge-rtr"),
+      make("Services > New > TCP", kManageServices, kNewTcp, NXCAT_SERVOBJ, "lab-tcp", "modify-srv-obj",
+           typed({{IDC_TCP_NAME, "lab-tcp"}, {IDC_TCP_PORT, "8123"}})),
       edit("Services > Edit", kManageServices, "ssh"),
+      remove("Services > Remove", kManageServices, NXCAT_SERVOBJ, "echo-request"),
       edit("Resources > Edit", kManageResources, "intranet-uri"),
+      remove("Resources > Remove", kManageResources, NXCAT_RESOURCES, "ftp-downloads"),
       edit("Servers > Edit", ID_MANAGE_SERVERS, "radius-main"),
-      make("Time > New > Time", ID_MANAGE_TIME, kNewTime, NXCAT_TIMEOBJ, "night-shift",
+      remove("Servers > Remove", ID_MANAGE_SERVERS, NXCAT_SERVERS, "acme-ca"),
+      make("Time > New > Time", ID_MANAGE_TIME, kNewTime, NXCAT_TIMEOBJ, "night-shift", "modify-time-obj",
            typed({{IDC_TIME_NAME, "night-shift"}})),
       edit("Time > Edit", ID_MANAGE_TIME, "work-hours"),
+      // The key's own requests (its keys made from the seed, its check)
+      // come before its OK: cut there, there is no key yet to keep.
+      make("Keys > New > Spi", ID_MANAGE_KEYS, kNewSpi, NXCAT_KEYS, "0x1f4", "set-spi-key",
+           [](NxDialogDriver &d) {
+             NxUiDriver ui(d.Window());
+             ui.KeyIn(IDC_SPI_VALUE, 'A', MK_CONTROL);
+             ui.Type("01f4");
+             ui.Click(IDC_SPI_BY_SEED);
+             ui.KeyIn(IDC_SPI_SEED, 'A', MK_CONTROL);
+             ui.Type("tunnel-seed-9");
+             ui.Click(IDC_KEY_BUTTON);
+           }),
       edit("Keys > Edit", ID_MANAGE_KEYS, "0x1000"),
+      remove("Keys > Remove", ID_MANAGE_KEYS, NXCAT_KEYS, "0x1000"),
       edit("Users > Edit", ID_MANAGE_USERS, "alice"),
       remove("Users > Remove", ID_MANAGE_USERS, NXCAT_USERS, "alice"),
       command("Policy > Refresh", kPolicyRefresh, true),
@@ -911,8 +933,6 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
         ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return frame->m_reloadPending != 0; }));
       }
       Names held = namesOf(app->GetStore());
-      if (step.made)
-        held[step.category].insert(step.made);
       const size_t before = RequestCount();
       ASSERT_EQ("ok", server->Command("rule subject=* skip=" + std::to_string(k - 1) + " mode=close"));
       std::vector<std::string> said;
@@ -937,9 +957,18 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
       std::string sent;
       for (const sweep::SentRequest &r : Sent(before, RequestCount()))
         sent += " " + r.subject;
+      if (step.made && sent.find(std::string(" ") + step.madeBy) != std::string::npos)
+        held[step.category].insert(step.made);
       if (!app->m_serverDisconnected) {
-        // The command ended before its k-th request: every k of it was taken.
+        // The command ended before its k-th request: every k of it was taken,
+        // and it did what it says.
         EXPECT_NE(app->GetMainFrame(), nullptr);
+        const std::set<std::string> now = step.category >= 0 ? StoreNames(app->GetStore(), step.category)
+                                                             : std::set<std::string>();
+        if (step.made)
+          EXPECT_EQ(now.count(step.made), 1u) << step.made << " was not made";
+        if (step.removed)
+          EXPECT_EQ(now.count(step.removed), 0u) << step.removed << " was not removed";
         EXPECT_EQ(folder, "") << "a box says changes are kept while the editor goes on";
         log.push_back(step.name + ": " + std::to_string(RequestCount() - before) + " requests");
         app.reset();
