@@ -716,7 +716,8 @@ public:
     // A server operation's window ends with the operation (or the lost
     // connection); its report is closed with its one button.
     if (templateId == IDD_SERVER_OPERATION) {
-      // One whose connection is gone before it began waits on: the person
+      // One whose connection went before it opened waits on here, where
+      // this hook, not the program's own loop, holds it: stopped as a person
       // stops it.
       while (!d.Dialog()->IsEnded()) {
         if (lost && lost()) {
