@@ -878,6 +878,18 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
       command("Policy > View", kView),
       command("Policy > Install", kInstall),
   };
+  // The rules of the security rule base the server holds (the bundled
+  // policy has one).
+  auto storedRules = [](const std::string &served) {
+    std::ifstream in(served + "/rules.nxs");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string stored = text.str();
+    size_t n = 0;
+    for (size_t at = stored.find(":rule ("); at != std::string::npos; at = stored.find(":rule (", at + 1))
+      ++n;
+    return n;
+  };
   std::vector<std::string> log;
   int starts = 0;
 
@@ -966,10 +978,19 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
         EXPECT_NE(app->GetMainFrame(), nullptr);
         const std::set<std::string> now = step.category >= 0 ? StoreNames(app->GetStore(), step.category)
                                                              : std::set<std::string>();
-        if (step.made)
+        if (step.made) {
           EXPECT_EQ(now.count(step.made), 1u) << step.made << " was not made";
-        if (step.removed)
+        }
+        if (step.removed) {
           EXPECT_EQ(now.count(step.removed), 0u) << step.removed << " was not removed";
+        }
+        // The added rule is still here, unsaved, or the server holds it.
+        CRuleBase *shown = app->GetRulesDoc()->GetSelected(0);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->GetTab(0)->GetRuleCount(), rules + 1);
+        if (!app->GetRulesDoc()->IsModified()) {
+          EXPECT_EQ(storedRules(served), size_t(rules + 1)) << "called saved, and the server lacks the added rule";
+        }
         EXPECT_EQ(folder, "") << "a box says changes are kept while the editor goes on";
         log.push_back(step.name + ": " + std::to_string(RequestCount() - before) + " requests");
         app.reset();
@@ -988,16 +1009,9 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
       if (folder.empty()) {
         // Nothing said kept: then nothing was left unsaved, the server holds
         // the added rule (the command saved it before the close).
-        std::string stored;
-        std::ifstream in(served + "/rules.nxs");
-        std::stringstream text;
-        text << in.rdbuf();
-        stored = text.str();
-        size_t n = 0;
-        for (size_t at = stored.find(":rule ("); at != std::string::npos; at = stored.find(":rule (", at + 1))
-          ++n;
-        EXPECT_EQ(n, size_t(rules + 1)) << "the added rule is neither kept nor stored; the boxes said:\n"
-                                        << (said.size() > 1 ? said[1] : std::string());
+        EXPECT_EQ(storedRules(served), size_t(rules + 1))
+            << "the added rule is neither kept nor stored; the boxes said:\n"
+            << (said.size() > 1 ? said[1] : std::string());
         continue;
       }
       EXPECT_EQ(folder.rfind(recoveryRoot + "/", 0), 0u) << folder;
