@@ -26,6 +26,7 @@
 #include "rules/model/ruletab.h"
 #include "rules/removeobjdlg.h"
 #include "rules/requestoutcomes.h"
+#include "rules/rulesview.h"
 #include "rules/res/rwanswerres.h"
 #include "shell/verifyview.h"
 #include "tests/sweep/harness/outcomes.h"
@@ -787,6 +788,7 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
     const char *madeBy = nullptr;   // its save's subject: once sent, the object is the person's
     const char *removed = nullptr;  // the object Remove takes out
     bool offerRefresh = false;      // another administrator's change told first
+    std::function<void(NxUiDriver &, CMainFrame *)> act;  // what the person does, when not a menu pick
   };
   auto command = [](const char *name, UINT id, bool offerRefresh = false) {
     Step step;
@@ -828,6 +830,18 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
     step.windows = [fill](ClosedStepWindows &w) {
       w.first = [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDC_ADDOBJ_NEW); };
       w.second = fill;
+    };
+    return step;
+  };
+  // An object of a rule's cell double-clicked in the grid: its sheet opens
+  // (and is OK'd) from the rule base.
+  auto cellEdit = [&](const char *name, int row, int column) {
+    Step step = command(name, 0);
+    step.act = [row, column](NxUiDriver &ui, CMainFrame *frame) {
+      auto *grid = dynamic_cast<CNxRulesView *>(frame->GetActiveView());
+      ASSERT_NE(grid, nullptr);
+      const CRect cell = grid->GetCellRect(row, column);
+      ui.DoubleClick(grid, CPoint(cell.left + 30, cell.top + 8));
     };
     return step;
   };
@@ -874,6 +888,7 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
       edit("Users > Edit", ID_MANAGE_USERS, "alice"),
       remove("Users > Remove", ID_MANAGE_USERS, NXCAT_USERS, "alice"),
       command("Policy > Refresh", kPolicyRefresh, true),
+      cellEdit("rule 1's Source > corp-lan, double-clicked", 0, 1),
       command("Policy > Verify", kVerify),
       command("Policy > View", kView),
       command("Policy > Install", kInstall),
@@ -961,7 +976,10 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
           kinds = std::make_unique<NxPopupMenuPicks>();
           kinds->Pick(step.newKind);
         }
-        EXPECT_TRUE(ui.PickMenu(step.command));
+        if (step.act)
+          step.act(ui, frame);
+        else
+          EXPECT_TRUE(ui.PickMenu(step.command));
         NxUiDriver::Settle();
         said = shown.texts;
         folder = shown.folder;
@@ -992,7 +1010,7 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
           EXPECT_EQ(storedRules(served), size_t(rules + 1)) << "called saved, and the server lacks the added rule";
         }
         EXPECT_EQ(folder, "") << "a box says changes are kept while the editor goes on";
-        log.push_back(step.name + ": " + std::to_string(RequestCount() - before) + " requests");
+        log.push_back(step.name + ": " + std::to_string(RequestCount() - before) + " requests:" + sent);
         app.reset();
         NxResetQueue();
         taken.clear();
