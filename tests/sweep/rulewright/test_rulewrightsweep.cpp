@@ -380,6 +380,18 @@ protected:
       return NxDefaultButton(type);
     }
   };
+  // The editor started with the command a box that says the changes are
+  // kept ends with, as a person types it; it opens without a word.
+  void OpenKeptFolder(const std::string &box)
+  {
+    std::vector<std::string> words = ShellWords(box.substr(box.rfind('\n') + 1));
+    ASSERT_GE(words.size(), 2u) << box;
+    ASSERT_EQ(words[0], "rulewright") << box;
+    words.erase(words.begin());
+    boxes.Clear();
+    ASSERT_TRUE(Start(words)) << box;
+    EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+  }
   void Run(sweep::Sweep &s)
   {
     // Exit ends the program: picked last, its effect is the window going
@@ -661,13 +673,7 @@ TEST_F(RulewrightSweep, ClosedDuringSave)
     EXPECT_EQ(sweep::FolderState(folder), heldWhenShown) << "the folder changed after the box";
     // The folder opened with the command the box gives: a local policy
     // holding every edit, none of it unsaved.
-    std::vector<std::string> words = ShellWords(said[1].substr(said[1].rfind('\n') + 1));
-    ASSERT_GE(words.size(), 2u) << said[1];
-    ASSERT_EQ(words[0], "rulewright") << said[1];
-    words.erase(words.begin());
-    boxes.Clear();
-    ASSERT_TRUE(Start(words)) << said[1];
-    EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+    ASSERT_NO_FATAL_FAILURE(OpenKeptFolder(said[1]));
     boxes.AllowUnscriptedOk(false);
     CNxRulesDoc *doc = app->GetRulesDoc();
     for (int kind = 0; kind < 3; ++kind) {
@@ -1041,14 +1047,8 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
       // Opened as the box says: a local policy holding every edit.
       const std::string box = *std::find_if(said.begin(), said.end(),
                                             [](const std::string &t) { return t.rfind(kKeptIn, 0) == 0; });
-      std::vector<std::string> words = ShellWords(box.substr(box.rfind('\n') + 1));
-      ASSERT_GE(words.size(), 2u) << box;
-      ASSERT_EQ(words[0], "rulewright") << box;
-      words.erase(words.begin());
-      boxes.Clear();
-      ASSERT_TRUE(Start(words)) << box;
+      ASSERT_NO_FATAL_FAILURE(OpenKeptFolder(box));
       ++starts;
-      EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
       CRuleBase *opened = app->GetRulesDoc()->GetSelected(0);
       ASSERT_NE(opened, nullptr);
       EXPECT_EQ(opened->GetTab(0)->GetRuleCount(), rules + 1) << "the added rule is kept";
