@@ -200,9 +200,10 @@ CEditsUnderWay::CEditsUnderWay()
     Taken taken{object, category, CString(), nullptr, category->IsModified()};
     if (!category->Lookup(object->GetName()) && category->Add(object, nullptr))
       taken.key = object->GetName();
-    // A new object's set is in no table yet; an edited one's stays in its
-    // table while the object is out of its category.
-    if (NxSet *table = category->GetTable()) {
+    // A new object's set is in no table yet (nor is its table there when it
+    // is the first of an optional one); an edited one's stays in its table
+    // while the object is out of its category.
+    if (NxSet *table = store->TableForNewObject(category)) {
       bool listed = false;
       for (int i = 0; i < table->Count() && !listed; ++i)
         listed = table->ValueAt(i) == object->GetSet();

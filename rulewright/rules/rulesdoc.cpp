@@ -294,8 +294,8 @@ public:
       return;
     // A save whose answers are still out counts: the server may never have
     // stored it, and its answers cannot come now. So does an object's change
-    // whose own request the close cut: it is written with the rest.
-    // An object out of its category for its edit is put back for the copy.
+    // OK'd and sent, whose own request the close may have cut; and every
+    // object out of its category for its edit is put back for the copy.
     CEditsUnderWay underWay;
     bool edited =
         m_doc && m_doc->IsLoaded() && (m_doc->IsModified() || m_doc->IsSaveAwaited() || underWay.AnyGiven());
