@@ -1220,6 +1220,61 @@ TEST_F(ServerRulesDocTest, AnEditCutAtItsOwnRequestIsKeptWithItsWholeTable)
     }
 }
 
+// The same edit whose answer is only late: the editor says it is not known
+// and keeps it as unsaved work; the server going afterwards puts it in the
+// recovery folder.
+TEST_F(ServerRulesDocTest, AnEditAnsweredLateIsKeptWhenTheServerThenGoes)
+{
+  ScopedEnv data("XDG_DATA_HOME", reg.dir() + "/data");
+  const std::string kept = "The changes that were not saved are kept in ";
+  ASSERT_TRUE(StartOnServer());
+  CMainFrame *frame = app->GetMainFrame();
+  frame->ShowWindow(SW_SHOW);
+  NxUiDriver ui(frame);
+  NxUiDriver::Settle();
+  ASSERT_EQ("ok", server->Command("rule subject=modify-net-obj mode=none"));
+  // While the editor waits, time runs on a second at each idle turn.
+  int turns = 0;
+  NxSetIdleHandler([&](LONG) {
+    if (++turns > 600)
+      return FALSE;
+    clock.Advance(1000);
+    return TRUE;
+  });
+  boxes.AllowUnscriptedOk(true);
+  {
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+      auto *list = dynamic_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+      ASSERT_NE(list, nullptr);
+      d.Select(IDC_ADDOBJ_LIST, list->FindStringExact(-1, "branch-lan"));
+      d.Click(IDC_ADDOBJ_EDIT);
+      d.Click(IDOK);
+    });
+    script.Expect("Network Properties", [](NxDialogDriver &d) {
+      NxUiDriver hands(d.Window());
+      hands.KeyIn(IDC_NETWORK_COMMENT, 'A', MK_CONTROL);
+      hands.Type("CL");
+      hands.Click(IDOK);
+    });
+    ASSERT_TRUE(ui.PickMenu(ID_MANAGE_NETOBJ));
+  }
+  NxSetIdleHandler(nullptr);
+  ASSERT_FALSE(boxes.Shown().empty()) << "the edit's outcome is said not to be known";
+  boxes.Clear();
+  ASSERT_EQ(0u, server->Command("close").rfind("ok", 0));
+  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return app->m_serverDisconnected != 0; }));
+  NxUiDriver::Settle();
+  std::vector<std::string> said;
+  for (const auto &box : boxes.Shown())
+    said.push_back(box.text);
+  app.reset();
+  ASSERT_EQ(said.size(), 2u);
+  ASSERT_EQ(said[1].rfind(kept, 0), 0u) << said[1];
+  const std::string folder = said[1].substr(kept.size(), said[1].find('\n') - kept.size());
+  EXPECT_EQ(StoredEntries(folder + "/objects.nxs", "netobj", "comments")["branch-lan"], "CL");
+}
+
 TEST_F(ServerRulesDocTest, AServerWithoutACollectionDropsTheKind)
 {
   ASSERT_TRUE(std::filesystem::remove(serverDir + "/qdrules.nxs"));
