@@ -593,7 +593,7 @@ void CAddObjDialog::AddNewObject(CNxObjectCategory *category, CNxObject *object,
   // given again or cancelled (what its OKs did beyond it taken back).
   // Unanswered, it is kept here as unsaved work until the policy's save.
   {
-    CRefusableEdit edit(object);
+    CRefusableEdit edit(object, true);
     EditObject(object, this, &result);
     result = edit.Save(this, result);
     if (result == 2 && edit.WasRefused())

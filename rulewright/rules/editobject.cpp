@@ -1,5 +1,6 @@
 #include "rules/editobject.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/nxbaseobj.h"
@@ -114,20 +115,22 @@ void RwFollowUserGroupMembership(CNxObject *object, const char *oldName)
 
 namespace {
 
-// The edits that stand, the innermost last.
-std::vector<CRefusableEdit *> &StandingEdits()
+// The edits under way, in the order they began: one opened inside another's
+// sheet comes after it, so the innermost is last.
+std::vector<CRefusableEdit *> &UnderWay()
 {
-  static std::vector<CRefusableEdit *> standing;
-  return standing;
+  static std::vector<CRefusableEdit *> edits;
+  return edits;
 }
 
 }  // namespace
 
-CRefusableEdit::CRefusableEdit(CNxObject *object)
+CRefusableEdit::CRefusableEdit(CNxObject *object, bool isNew)
     : m_object(object), m_category(object ? object->GetCategory() : nullptr),
-      m_before(object && object->GetSet() ? nxset_addref(nxset_copy(object->GetSet(), -1)) : nullptr)
+      m_before(object && object->GetSet() ? nxset_addref(nxset_copy(object->GetSet(), -1)) : nullptr),
+      m_new(isNew)
 {
-  StandingEdits().push_back(this);
+  UnderWay().push_back(this);
   CNxObjectStore *store = GetObjectStore();
   m_objectsWere = store ? store->IsObjectsModified() : 0;
   m_policyWas = store ? store->IsPolicyModified() : 0;
@@ -136,7 +139,7 @@ CRefusableEdit::CRefusableEdit(CNxObject *object)
 
 CRefusableEdit::~CRefusableEdit()
 {
-  std::erase(StandingEdits(), this);
+  std::erase(UnderWay(), this);
   End();
   if (m_before)
     nxset_release(m_before);
@@ -170,15 +173,15 @@ int CRefusableEdit::Save(CWnd *owner, int result, bool reopen)
 
 void CRefusableEdit::TakeBackOnCancel(std::function<void()> takeBack)
 {
-  if (!StandingEdits().empty() && takeBack)
-    StandingEdits().back()->m_takeBacks.push_back(std::move(takeBack));
+  if (!UnderWay().empty() && takeBack)
+    UnderWay().back()->m_takeBacks.push_back(std::move(takeBack));
 }
 
 bool CRefusableEdit::RefuseOk()
 {
-  if (StandingEdits().empty())
+  if (UnderWay().empty())
     return false;
-  StandingEdits().back()->m_okRefused = true;
+  UnderWay().back()->m_okRefused = true;
   return true;
 }
 
@@ -210,4 +213,65 @@ void CRefusableEdit::End()
   if (m_send)
     m_send->End(m_sent);
   m_send.reset();
+}
+
+CEditsUnderWay::CEditsUnderWay()
+{
+  CNxObjectStore *store = GetObjectStore();
+  if (!store)
+    return;
+  m_objectsWere = store->IsObjectsModified();
+  m_policyWas = store->IsPolicyModified();
+  for (CRefusableEdit *edit : UnderWay()) {
+    CNxObject *object = edit->m_object;
+    if (!object)
+      continue;
+    CNxObjectCategory *category = object->GetCategory();
+    if (!category || !object->GetSet())
+      continue;
+    // A new object's set is in no table yet (nor is its table there when it
+    // is the first of an optional one); an edited one's stays in its table
+    // while the object is out of its category.
+    NxSet *table = store->TableForNewObject(category);
+    bool listed = false;
+    for (int i = 0; table && i < table->Count() && !listed; ++i)
+      listed = table->ValueAt(i) == object->GetSet();
+    // A new object whose sheet is still open was never given: it is not
+    // the person's work yet.
+    if (edit->m_new && !edit->m_send)
+      continue;
+    Taken taken{object, category, CString(), nullptr, category->IsModified()};
+    if (!category->Lookup(object->GetName()) && category->Add(object, nullptr))
+      taken.key = object->GetName();
+    if (table && !listed) {
+      table->Add(NxAtom(""), object->GetSet());
+      taken.table = table;
+    }
+    // Given: its OK sent it, whatever the server made of it.
+    if (edit->m_send) {
+      m_given = true;
+      category->SetModified(1);
+      store->SetObjectsModified(1);
+    }
+    m_taken.push_back(taken);
+  }
+}
+
+CEditsUnderWay::~CEditsUnderWay()
+{
+  for (auto it = m_taken.rbegin(); it != m_taken.rend(); ++it) {
+    if (it->table)
+      for (int i = it->table->Count() - 1; i >= 0; --i)
+        if (it->table->ValueAt(i) == it->object->GetSet()) {
+          it->table->RemoveAt(i);
+          break;
+        }
+    if (!it->key.IsEmpty() && it->category->Lookup(it->key) == it->object)
+      it->category->Remove(it->object, it->key);
+    it->category->SetModified(it->categoryWas);
+  }
+  if (CNxObjectStore *store = m_taken.empty() ? nullptr : GetObjectStore()) {
+    store->SetObjectsModified(m_objectsWere);
+    store->SetPolicyModified(m_policyWas);
+  }
 }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/cstring.h"
+
 class CNxObject;
 class CNxObjectCategory;
 class CObjectChangeSend;
@@ -60,7 +62,9 @@ int IsObjectReadOnly(CNxObject *object);
 class CRefusableEdit {
 public:
   // Taken before the edit: the object as it is, and the marks.
-  explicit CRefusableEdit(CNxObject *object);
+  // A new object's edit (isNew) is not the person's work until its OK is
+  // given: the lost connection's copy leaves it out while its sheet is open.
+  explicit CRefusableEdit(CNxObject *object, bool isNew = false);
   ~CRefusableEdit();
   CRefusableEdit(const CRefusableEdit &) = delete;
   CRefusableEdit &operator=(const CRefusableEdit &) = delete;
@@ -97,4 +101,36 @@ private:
   bool m_sent = true;
   bool m_refused = false;
   bool m_okRefused = false;
+  bool m_new = false;
+  friend class CEditsUnderWay;
+};
+
+// The objects of the edits under way (each CRefusableEdit's life): an
+// edited object is out of its category while its sheet is open and while
+// its change is sent, and a new one is in no table until the server took
+// it. The lost connection's copy of the store must hold them all: for its
+// lifetime this puts each back into its category and table, and marks the
+// ones whose OK was given (their change sent or being sent) unsaved, as a
+// kept edit is; then it leaves the store as the editing code had it.
+class CEditsUnderWay {
+public:
+  CEditsUnderWay();
+  ~CEditsUnderWay();
+  CEditsUnderWay(const CEditsUnderWay &) = delete;
+  CEditsUnderWay &operator=(const CEditsUnderWay &) = delete;
+  // Whether an edit's OK was given: unsaved work the server may never have
+  // taken.
+  bool AnyGiven() const { return m_given; }
+
+private:
+  struct Taken {
+    CNxObject *object;
+    CNxObjectCategory *category;
+    CString key;   // the name it was put into its category under; empty when it was there
+    NxSet *table;  // the table it was put into; null when it was there
+    int categoryWas;
+  };
+  std::vector<Taken> m_taken;
+  bool m_given = false;
+  int m_objectsWere = 0, m_policyWas = 0;
 };

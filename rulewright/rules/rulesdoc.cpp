@@ -295,11 +295,20 @@ public:
     if (host && host->IsServerDisconnected())
       return;
     // A save whose answers are still out counts: the server may never have
-    // stored it, and its answers cannot come now.
-    bool edited = m_doc && m_doc->IsLoaded() && (m_doc->IsModified() || m_doc->IsSaveAwaited());
+    // stored it, and its answers cannot come now. So does an object's change
+    // OK'd and sent, whose own request the close may have cut; and every
+    // object out of its category for its edit is put back for the copy.
+    bool edited = false;
     RecoveryOutcome outcome;
-    if (edited)
-      outcome = KeepUnsavedEdits(m_doc);
+    {
+      // Only for the copy: the store goes back as the editing code had it
+      // before anything else runs.
+      CEditsUnderWay underWay;
+      edited =
+          m_doc && m_doc->IsLoaded() && (m_doc->IsModified() || m_doc->IsSaveAwaited() || underWay.AnyGiven());
+      if (edited)
+        outcome = KeepUnsavedEdits(m_doc);
+    }
     AfxMessageBox(IDS_SERVER_DISCONNECTED, MB_OK);
     if (edited)
       ShowRecoveryOutcome(outcome);

@@ -21,6 +21,7 @@
 #include "rules/res/rwaclres.h"
 #include "rules/routeracldlg.h"
 #include "rules/rulesdoc.h"
+#include "rules/rulesview.h"
 #include "shell/mainfrm.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
@@ -466,6 +467,57 @@ TEST_F(AccessListsCommand, AVerifyWhoseSaveGoesUnansweredSaysSoAndIsNotSent)
   NxUiDriver::Settle();
   EXPECT_TRUE(app->GetStore()->IsObjectsModified());
   EXPECT_EQ(boxes.Shown().size(), 2u);
+}
+
+// An import asked for after a Save whose answer never came: whether the
+// server stored the policy is not known, so the import, which reads the
+// server's objects and adds a rule base in front, first asks "Save
+// changes?". Cancel there leaves the policy as it was and sends nothing.
+TEST_F(AccessListsCommand, AnImportAfterASaveNotKnownAsksToSaveFirst)
+{
+  CMainFrame *frame = app->GetMainFrame();
+  frame->ShowWindow(SW_SHOW);
+  NxUiDriver ui(frame);
+  NxUiDriver::Settle();
+  const int rules = Doc()->GetSelected(0)->GetTab(0)->GetRuleCount();
+  ASSERT_TRUE(ui.PressToolButton(ID_RULE_ADD_BOTTOM));
+  ASSERT_EQ("ok", server->Command("rule subject=store-rules mode=none"));
+  // While the editor waits, time runs on a second at each idle turn.
+  int turns = 0;
+  NxSetIdleHandler([&](LONG) {
+    if (++turns > 600)
+      return FALSE;
+    clock.Advance(1000);
+    return TRUE;
+  });
+  boxes.AllowUnscriptedOk(true);
+  ui.Key('S', MK_CONTROL);
+  NxUiDriver::Settle();
+  NxSetIdleHandler(nullptr);
+  ASSERT_TRUE(Doc()->IsSaveAwaited());
+  ASSERT_FALSE(Doc()->IsModified());
+  boxes.AllowUnscriptedOk(false);
+  boxes.Clear();
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  const std::vector<std::string> before = RuleBaseNames(0);
+  boxes.Answer(IDCANCEL);
+  NxDialogScript script;
+  script.Expect(IDD_ROUTER_ACCESS_LIST, [](NxDialogDriver &d) {
+    NxUiDriver hands(d.Window());
+    PickRouter(d, "rtr-two");
+    hands.Click(IDC_ACL_IMPORT);
+    hands.Click(IDC_ACL_RULEBASE);
+    hands.Click(IDOK);
+  });
+  ASSERT_TRUE(ui.PickMenu(32829));
+  EXPECT_EQ(script.Remaining(), 0u);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "Save changes?");
+  EXPECT_EQ(RequestCount("import-routers-filter"), 0u) << "cancelled: nothing imported";
+  EXPECT_EQ(RequestCount("send-conf-objects"), 0u);
+  EXPECT_EQ(RuleBaseNames(0), before);
+  EXPECT_EQ(Doc()->GetSelected(0)->GetTab(0)->GetRuleCount(), rules + 1) << "the added rule stays";
+  EXPECT_TRUE(Doc()->IsSaveAwaited()) << "still not known";
 }
 
 TEST_F(AccessListsCommand, CancelSendsNothing)

@@ -22,6 +22,8 @@
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
 #include "common/nxsetfilebatch.h"
+#include "netobj/res/rwnetobjres.h"
+#include "objdlg/res/rwtimeres.h"
 #include "common/registryfuncs.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
@@ -38,6 +40,7 @@
 #include "rules/rulesview.h"
 #include "shell/mainfrm.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/okeverywindow.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/rulewright/support/shellwords.h"
 #include "tests/server/src/serverproc.h"
@@ -1088,6 +1091,188 @@ TEST_F(ServerRulesDocTest, AfterARefreshTheRecoveryFolderStillHoldsTheUsersAndKe
   EXPECT_NE(said[1].find("kept in " + folders[0]), std::string::npos) << said[1];
   EXPECT_NE(ReadFile(folders[0] + "/users.nxs").find("alice"), std::string::npos) << "the users";
   EXPECT_NE(ReadFile(folders[0] + "/keys.nxs").find("0x1000"), std::string::npos) << "the keys";
+}
+
+// The names of the entries of a set file's list (the file's own top list
+// when table is null), each with the value of key ("" when it has none).
+std::map<std::string, std::string> StoredEntries(const std::string &path, const char *table, const char *key)
+{
+  std::map<std::string, std::string> out;
+  FILE *f = fopen(path.c_str(), "r");
+  NxSet *top = f ? nxset_read(f, nullptr) : nullptr;
+  if (f)
+    fclose(f);
+  if (!top)
+    return out;
+  nxset_addref(top);
+  NxSet *list = table ? top->Find(NxAtom(table)) : top;
+  for (int i = 0; list && i < list->Count(); ++i)
+    if (!*list->KeyAt(i).Text()) {
+      NxSet *entry = list->ValueAt(i);
+      NxSet *value = entry->Find(NxAtom(key));
+      out[entry->Name().Text()] = value ? value->Name().Text() : "";
+    }
+  nxset_release(top);
+  return out;
+}
+
+// An object OK'd in its manager whose own request meets the server's close:
+// the server may never have taken it, so it is unsaved work like any other.
+// It is kept in the recovery folder with every other object of its table,
+// whether it is the only change or a rule was added before it.
+TEST_F(ServerRulesDocTest, AnEditCutAtItsOwnRequestIsKeptWithItsWholeTable)
+{
+  ScopedEnv data("XDG_DATA_HOME", reg.dir() + "/data");
+  const std::string kept = "The changes that were not saved are kept in ";
+  constexpr UINT kNewTimeObject = 32883;  // New > Time...
+  auto typeOver = [](NxDialogDriver &d, int id, const char *text) {
+    NxUiDriver ui(d.Window());
+    ui.KeyIn(id, 'A', MK_CONTROL);
+    ui.Type(text);
+    ui.Click(IDOK);
+  };
+  struct Case {
+    const char *name;
+    UINT manager;
+    const char *object;  // edited; null: a new one, made with New
+    const char *subject;
+    const char *file, *table;  // where the folder keeps it
+    const char *caption;       // its editor, where a field is typed; null: OK'd as it is
+    int field;                 // the field typed
+    const char *key, *value;   // what the folder's entry then holds
+  };
+  const Case cases[] = {
+      {"a network's comment", ID_MANAGE_NETOBJ, "branch-lan", "modify-net-obj", "objects.nxs", "netobj",
+       "Network Properties", IDC_NETWORK_COMMENT, "comments", "CL"},
+      {"a time object's comment", ID_MANAGE_TIME, "work-hours", "modify-time-obj", "objects.nxs", "timeobj",
+       "Time object Properties", IDC_TIME_COMMENT, "comments", "CL"},
+      {"a new time object", ID_MANAGE_TIME, nullptr, "modify-time-obj", "objects.nxs", "timeobj",
+       "Time object Properties", IDC_TIME_NAME, "comments", ""},
+      {"a user", ID_MANAGE_USERS, "alice", "set-user", "users.nxs", nullptr, nullptr, 0, "type", nullptr},
+      {"a key", ID_MANAGE_KEYS, "0x1000", "set-spi-key", "keys.nxs", nullptr, nullptr, 0, "type", nullptr},
+  };
+  for (const Case &c : cases)
+    for (bool ruleFirst : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (ruleFirst ? ", a rule added first" : ", alone"));
+      ASSERT_EQ("ok", server->Command("clear-rules"));
+      ASSERT_TRUE(StartOnServer());
+      CMainFrame *frame = app->GetMainFrame();
+      frame->ShowWindow(SW_SHOW);
+      NxUiDriver ui(frame);
+      NxUiDriver::Settle();
+      const int rules = SecurityRules(Doc()->GetSelected(0));
+      if (ruleFirst) {
+        ASSERT_TRUE(ui.PressToolButton(ID_RULE_ADD_BOTTOM));
+      }
+      const std::map<std::string, std::string> served = StoredEntries(serverDir + "/" + c.file, c.table, c.key);
+      ASSERT_FALSE(served.empty());
+      ASSERT_EQ("ok", server->Command(std::string("rule subject=") + c.subject + " mode=close"));
+      boxes.AllowUnscriptedOk(true);
+      {
+        NxDialogScript script;
+        script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+          if (c.object) {
+            auto *list = dynamic_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+            const int at = list ? list->FindStringExact(-1, c.object) : -1;
+            ASSERT_GE(at, 0) << c.object;
+            d.Select(IDC_ADDOBJ_LIST, at);
+            if (c.caption) {
+              d.Click(IDC_ADDOBJ_EDIT);
+            } else {
+              OkEveryWindow sheets;
+              d.Click(IDC_ADDOBJ_EDIT);
+            }
+          } else {
+            NxPopupMenuPicks kinds;
+            kinds.Pick(kNewTimeObject);
+            d.Click(IDC_ADDOBJ_NEW);
+          }
+          // The close ends the manager with the editor.
+          if (d.IsOpen())
+            d.Click(IDOK);
+        });
+        if (c.caption)
+          script.Expect(c.caption, [&](NxDialogDriver &d) { typeOver(d, c.field, c.object ? c.value : "night-shift"); });
+        ASSERT_TRUE(ui.PickMenu(c.manager));
+      }
+      ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return app->m_serverDisconnected != 0; }));
+      NxUiDriver::Settle();
+      std::vector<std::string> said;
+      for (const auto &box : boxes.Shown())
+        said.push_back(box.text);
+      boxes.Clear();
+      EXPECT_EQ(nullptr, app->GetMainFrame()) << "the editor ended";
+      app.reset();
+      ASSERT_EQ(said.size(), 2u) << (said.empty() ? "" : said[0]);
+      EXPECT_EQ(said[0], "Server is disconnected !");
+      ASSERT_EQ(said[1].rfind(kept, 0), 0u) << said[1];
+      const std::string folder = said[1].substr(kept.size(), said[1].find('\n') - kept.size());
+      // The whole table: what the server holds, with the edit in it.
+      std::map<std::string, std::string> expected = served;
+      if (c.caption)
+        expected[c.object ? c.object : "night-shift"] = c.object ? c.value : "";
+      EXPECT_EQ(StoredEntries(folder + "/" + c.file, c.table, c.key), expected)
+          << c.file << " " << (c.table ? c.table : "") << " in " << folder;
+      if (ruleFirst) {
+        EXPECT_EQ(Count(ReadFile(folder + "/rules.nxs"), ":rule ("), size_t(rules + 1)) << "the added rule is kept";
+      }
+      EXPECT_EQ(StoredEntries(serverDir + "/" + c.file, c.table, c.key), served) << "the server never got it";
+    }
+}
+
+// The same edit whose answer is only late: the editor says it is not known
+// and keeps it as unsaved work; the server going afterwards puts it in the
+// recovery folder.
+TEST_F(ServerRulesDocTest, AnEditAnsweredLateIsKeptWhenTheServerThenGoes)
+{
+  ScopedEnv data("XDG_DATA_HOME", reg.dir() + "/data");
+  const std::string kept = "The changes that were not saved are kept in ";
+  ASSERT_TRUE(StartOnServer());
+  CMainFrame *frame = app->GetMainFrame();
+  frame->ShowWindow(SW_SHOW);
+  NxUiDriver ui(frame);
+  NxUiDriver::Settle();
+  ASSERT_EQ("ok", server->Command("rule subject=modify-net-obj mode=none"));
+  // While the editor waits, time runs on a second at each idle turn.
+  int turns = 0;
+  NxSetIdleHandler([&](LONG) {
+    if (++turns > 600)
+      return FALSE;
+    clock.Advance(1000);
+    return TRUE;
+  });
+  boxes.AllowUnscriptedOk(true);
+  {
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+      auto *list = dynamic_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+      ASSERT_NE(list, nullptr);
+      d.Select(IDC_ADDOBJ_LIST, list->FindStringExact(-1, "branch-lan"));
+      d.Click(IDC_ADDOBJ_EDIT);
+      d.Click(IDOK);
+    });
+    script.Expect("Network Properties", [](NxDialogDriver &d) {
+      NxUiDriver hands(d.Window());
+      hands.KeyIn(IDC_NETWORK_COMMENT, 'A', MK_CONTROL);
+      hands.Type("CL");
+      hands.Click(IDOK);
+    });
+    ASSERT_TRUE(ui.PickMenu(ID_MANAGE_NETOBJ));
+  }
+  NxSetIdleHandler(nullptr);
+  ASSERT_FALSE(boxes.Shown().empty()) << "the edit's outcome is said not to be known";
+  boxes.Clear();
+  ASSERT_EQ(0u, server->Command("close").rfind("ok", 0));
+  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return app->m_serverDisconnected != 0; }));
+  NxUiDriver::Settle();
+  std::vector<std::string> said;
+  for (const auto &box : boxes.Shown())
+    said.push_back(box.text);
+  app.reset();
+  ASSERT_EQ(said.size(), 2u);
+  ASSERT_EQ(said[1].rfind(kept, 0), 0u) << said[1];
+  const std::string folder = said[1].substr(kept.size(), said[1].find('\n') - kept.size());
+  EXPECT_EQ(StoredEntries(folder + "/objects.nxs", "netobj", "comments")["branch-lan"], "CL");
 }
 
 TEST_F(ServerRulesDocTest, AServerWithoutACollectionDropsTheKind)

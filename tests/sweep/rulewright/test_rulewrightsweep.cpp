@@ -6,12 +6,18 @@
 // table of request outcomes (and, refused, by the data left as it was);
 // one start each.
 #include <algorithm>
+#include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
 #include "common/nxobjcategory.h"
 #include "common/nxsession.h"
+#include "common/serveroperationdlg.h"
 #include "netobj/res/rwnetobjres.h"
+#include "objdlg/res/rwsrvres.h"
+#include "objdlg/res/rwtimeres.h"
+#include "vpn/res/rwkeyres.h"
 #include "nxset/nxsetio.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgqueue.h"
@@ -20,12 +26,14 @@
 #include "rules/model/ruletab.h"
 #include "rules/removeobjdlg.h"
 #include "rules/requestoutcomes.h"
+#include "rules/rulesview.h"
 #include "rules/res/rwanswerres.h"
 #include "shell/verifyview.h"
 #include "tests/sweep/harness/outcomes.h"
 #include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/managerpick.h"
+#include "tests/rulewright/support/okeverywindow.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/rulewright/support/shellwords.h"
 #include "tests/rulewright/support/tabtitles.h"
@@ -333,6 +341,57 @@ protected:
       out.push_back(r.subject);
     return out;
   }
+  // The person's data folder, moved into the test's folder for its life.
+  struct DataHome {
+    std::string was;
+    bool had;
+    explicit DataHome(const std::string &dir) : had(getenv("XDG_DATA_HOME") != nullptr)
+    {
+      if (had)
+        was = getenv("XDG_DATA_HOME");
+      setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    }
+    ~DataHome()
+    {
+      if (had)
+        setenv("XDG_DATA_HOME", was.c_str(), 1);
+      else
+        unsetenv("XDG_DATA_HOME");
+    }
+  };
+  static constexpr const char *kKeptIn = "The changes that were not saved are kept in ";
+  // The boxes answered as Enter answers them; the folder a box says the
+  // changes are kept in, and what it held at the moment that box was shown.
+  struct KeptBoxes : NxMessageBoxService {
+    NxMessageBoxService *prev = NxGetMessageBoxService();
+    std::vector<std::string> texts;
+    std::string folder, heldWhenShown;
+    const std::string keptPrefix = kKeptIn;
+    KeptBoxes() { NxSetMessageBoxService(this); }
+    ~KeptBoxes() override { NxSetMessageBoxService(prev); }
+    int Show(const char *text, const char *, UINT type) override
+    {
+      texts.emplace_back(text ? text : "");
+      if (texts.back().rfind(keptPrefix, 0) == 0) {
+        const std::string &t = texts.back();
+        folder = t.substr(keptPrefix.size(), t.find('\n') - keptPrefix.size());
+        heldWhenShown = sweep::FolderState(folder);
+      }
+      return NxDefaultButton(type);
+    }
+  };
+  // The editor started with the command a box that says the changes are
+  // kept ends with, as a person types it; it opens without a word.
+  void OpenKeptFolder(const std::string &box)
+  {
+    std::vector<std::string> words = ShellWords(box.substr(box.rfind('\n') + 1));
+    ASSERT_GE(words.size(), 2u) << box;
+    ASSERT_EQ(words[0], "rulewright") << box;
+    words.erase(words.begin());
+    boxes.Clear();
+    ASSERT_TRUE(Start(words)) << box;
+    EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+  }
   void Run(sweep::Sweep &s)
   {
     // Exit ends the program: picked last, its effect is the window going
@@ -514,45 +573,9 @@ TEST_F(RulewrightSweep, Refused)
 // them, never only in a box's words.
 TEST_F(RulewrightSweep, ClosedDuringSave)
 {
-  struct DataHome {
-    std::string was;
-    bool had;
-    explicit DataHome(const std::string &dir) : had(getenv("XDG_DATA_HOME") != nullptr)
-    {
-      if (had)
-        was = getenv("XDG_DATA_HOME");
-      setenv("XDG_DATA_HOME", dir.c_str(), 1);
-    }
-    ~DataHome()
-    {
-      if (had)
-        setenv("XDG_DATA_HOME", was.c_str(), 1);
-      else
-        unsetenv("XDG_DATA_HOME");
-    }
-  } dataHome(reg.dir() + "/data");
+  DataHome dataHome(reg.dir() + "/data");
   const std::string recoveryRoot = reg.dir() + "/data/nexora/recovery";
-  const std::string kept = "The changes that were not saved are kept in ";
-  // The boxes answered as Enter answers them; what the recovery folder held
-  // at the moment its box was shown.
-  struct Boxes : NxMessageBoxService {
-    NxMessageBoxService *prev = NxGetMessageBoxService();
-    std::vector<std::string> texts;
-    std::string folder, heldWhenShown;
-    std::string keptPrefix;
-    explicit Boxes(const std::string &prefix) : keptPrefix(prefix) { NxSetMessageBoxService(this); }
-    ~Boxes() override { NxSetMessageBoxService(prev); }
-    int Show(const char *text, const char *, UINT type) override
-    {
-      texts.emplace_back(text ? text : "");
-      if (texts.back().rfind(keptPrefix, 0) == 0) {
-        const std::string &t = texts.back();
-        folder = t.substr(keptPrefix.size(), t.find('\n') - keptPrefix.size());
-        heldWhenShown = sweep::FolderState(folder);
-      }
-      return NxDefaultButton(type);
-    }
-  };
+  const std::string kept = kKeptIn;
   const int tabKinds[3] = {RW_TAB_SECURITY, RW_TAB_BANDWIDTH, RW_TAB_COMPRESSION};
   int saveRequests = -1;
   for (int k = 1; k <= 40 && saveRequests < 0; ++k) {
@@ -610,7 +633,7 @@ TEST_F(RulewrightSweep, ClosedDuringSave)
     std::vector<std::string> said;
     std::string folder, heldWhenShown;
     {
-      Boxes shown(kept);
+      KeptBoxes shown;
       ASSERT_TRUE(NxUiDriver(frame).PickMenu(ID_FILE_SAVE));
       NxUiDriver::Settle();
       said = shown.texts;
@@ -650,13 +673,7 @@ TEST_F(RulewrightSweep, ClosedDuringSave)
     EXPECT_EQ(sweep::FolderState(folder), heldWhenShown) << "the folder changed after the box";
     // The folder opened with the command the box gives: a local policy
     // holding every edit, none of it unsaved.
-    std::vector<std::string> words = ShellWords(said[1].substr(said[1].rfind('\n') + 1));
-    ASSERT_GE(words.size(), 2u) << said[1];
-    ASSERT_EQ(words[0], "rulewright") << said[1];
-    words.erase(words.begin());
-    boxes.Clear();
-    ASSERT_TRUE(Start(words)) << said[1];
-    EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+    ASSERT_NO_FATAL_FAILURE(OpenKeptFolder(said[1]));
     boxes.AllowUnscriptedOk(false);
     CNxRulesDoc *doc = app->GetRulesDoc();
     for (int kind = 0; kind < 3; ++kind) {
@@ -678,6 +695,381 @@ TEST_F(RulewrightSweep, ClosedDuringSave)
   }
   EXPECT_GE(saveRequests, 4) << "the Save sent fewer requests than it has parts";
   std::cout << "the Save's " << saveRequests << " requests each closed the connection once\n";
+}
+
+// The windows of one step of the closed state: the first (an object
+// manager) goes to `first` and the second (the sheet a New or Edit opens,
+// or a removal's question) to `second` when they are given; every other
+// window is OK'd as it is, as OkEveryWindow answers it.
+class ClosedStepWindows : public NxModalHook {
+public:
+  ClosedStepWindows() : m_prev(NxGetModalHook()) { NxSetModalHook(this); }
+  ~ClosedStepWindows() override { NxSetModalHook(m_prev); }
+  void RunModal(CWnd *wnd, UINT templateId) override
+  {
+    NxDialogDriver d(wnd);
+    const int seen = ++m_seen;
+    if (seen == 1 && first) {
+      first(d);
+      // The lost connection ends the manager itself.
+      if (d.IsOpen())
+        d.Click(IDOK);
+      return;
+    }
+    if (seen == 2 && second)
+      second(d);
+    if (!d.IsOpen())
+      return;
+    // A server operation's window ends with the operation (or the lost
+    // connection); its report is closed with its one button.
+    if (templateId == IDD_SERVER_OPERATION) {
+      // One whose connection went before it opened waits on here, where
+      // this hook, not the program's own loop, holds it: stopped as a person
+      // stops it.
+      while (!d.Dialog()->IsEnded()) {
+        if (lost && lost()) {
+          d.Click(IDC_OPERATION_BUTTON);
+          break;
+        }
+        if (!NxPumpMessage(NX_MSG_ALL))
+          NxWaitMessage(NX_MSG_ALL, -1);
+      }
+      return;
+    }
+    if (templateId == IDD_OPERATION_REPORT) {
+      d.Click(IDC_OPERATION_BUTTON);
+      return;
+    }
+    OkEveryWindow ok;
+    ok.RunModal(wnd, templateId);
+  }
+  std::function<void(NxDialogDriver &)> first, second;
+  std::function<bool()> lost;  // whether the connection is gone
+
+private:
+  NxModalHook *m_prev;
+  int m_seen = 0;
+};
+
+// The connection closes at the k-th request of each command that sends
+// requests (the log-in's loads; each object manager's New, Edit and Remove,
+// users and keys among them; Refresh, Verify, View, Install), for every k
+// of it, one editor start each, with a rule added before the command as
+// unsaved work. The Save has its own state above. After each, every edit
+// is where the person can take it up: in the open editor, stored on the
+// server, or in the folder the box names, which was whole when the box
+// said so and opens as a local policy holding the added rule and every
+// object the editor held (a New cut at its own request among them); and no
+// box says "kept" when nothing was unsaved.
+TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
+{
+  DataHome dataHome(reg.dir() + "/data");
+  const std::string recoveryRoot = reg.dir() + "/data/nexora/recovery";
+  constexpr UINT kPolicyRefresh = 32877, kVerify = 32771, kView = 32815, kInstall = 32772;
+  constexpr UINT kNewNetwork = 32806, kNewTime = 32883, kNewTcp = 32809, kNewSpi = 32881;
+  const int kinds[] = {NXCAT_NETOBJ, NXCAT_SERVOBJ, NXCAT_RESOURCES, NXCAT_SERVERS,
+                       NXCAT_TIMEOBJ, NXCAT_USERS,  NXCAT_KEYS};
+  using Names = std::map<int, std::set<std::string>>;
+  auto namesOf = [&](CNxObjectStore *store) {
+    Names out;
+    for (int c : kinds)
+      out[c] = StoreNames(store, c);
+    return out;
+  };
+  // The object manager's list: the object picked as a person clicks it.
+  auto pick = [](NxDialogDriver &d, const char *name) {
+    auto *list = dynamic_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+    const int at = list ? list->FindStringExact(-1, name) : -1;
+    EXPECT_GE(at, 0) << name;
+    if (at >= 0)
+      NxUiDriver(d.Window()).ClickRow(IDC_ADDOBJ_LIST, at);
+  };
+  struct Step {
+    std::string name;
+    UINT command = 0;
+    std::function<void(ClosedStepWindows &)> windows;  // how its windows are answered; null: OK'd
+    UINT newKind = 0;                                  // the kind New's menu is answered with
+    int category = -1;
+    const char *made = nullptr;     // the object New makes
+    const char *madeBy = nullptr;   // its save's subject: once sent, the object is the person's
+    const char *removed = nullptr;  // the object Remove takes out
+    bool offerRefresh = false;      // another administrator's change told first
+    std::function<void(NxUiDriver &, CMainFrame *)> act;  // what the person does, when not a menu pick
+  };
+  auto command = [](const char *name, UINT id, bool offerRefresh = false) {
+    Step step;
+    step.name = name;
+    step.command = id;
+    step.offerRefresh = offerRefresh;
+    return step;
+  };
+  auto edit = [&](const char *name, UINT manager, const char *object) {
+    Step step = command(name, manager);
+    step.windows = [pick, object](ClosedStepWindows &w) {
+      w.first = [pick, object](NxDialogDriver &d) {
+        pick(d, object);
+        NxUiDriver(d.Window()).Click(IDC_ADDOBJ_EDIT);
+      };
+    };
+    return step;
+  };
+  auto remove = [&](const char *name, UINT manager, int category, const char *object) {
+    Step step = command(name, manager);
+    step.category = category;
+    step.removed = object;
+    step.windows = [pick, object](ClosedStepWindows &w) {
+      w.first = [pick, object](NxDialogDriver &d) {
+        pick(d, object);
+        NxUiDriver(d.Window()).Click(IDC_ADDOBJ_REMOVE);
+      };
+      w.second = [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDC_REMOVE_YES); };
+    };
+    return step;
+  };
+  auto make = [&](const char *name, UINT manager, UINT kind, int category, const char *object, const char *madeBy,
+                  std::function<void(NxDialogDriver &)> fill) {
+    Step step = command(name, manager);
+    step.newKind = kind;
+    step.category = category;
+    step.made = object;
+    step.madeBy = madeBy;
+    step.windows = [fill](ClosedStepWindows &w) {
+      w.first = [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDC_ADDOBJ_NEW); };
+      w.second = fill;
+    };
+    return step;
+  };
+  // An object of a rule's cell double-clicked in the grid: its sheet opens
+  // (and is OK'd) from the rule base.
+  auto cellEdit = [&](const char *name, int row, int column) {
+    Step step = command(name, 0);
+    step.act = [row, column](NxUiDriver &ui, CMainFrame *frame) {
+      auto *grid = dynamic_cast<CNxRulesView *>(frame->GetActiveView());
+      ASSERT_NE(grid, nullptr);
+      const CRect cell = grid->GetCellRect(row, column);
+      ui.DoubleClick(grid, CPoint(cell.left + 30, cell.top + 8));
+    };
+    return step;
+  };
+  auto typed = [](std::vector<std::pair<int, const char *>> fields) {
+    return [fields](NxDialogDriver &d) {
+      NxUiDriver ui(d.Window());
+      for (const auto &[id, text] : fields) {
+        ui.KeyIn(id, 'A', MK_CONTROL);
+        ui.Type(text);
+      }
+    };
+  };
+  std::vector<Step> steps = {
+      make("Network Objects > New > Network", kManageNetworkObjects, kNewNetwork, NXCAT_NETOBJ, "lab-net",
+           "modify-net-obj", typed({{IDC_NETWORK_NAME, "lab-net"}, {IDC_NETWORK_ADDRESS, "10.77.0.0"}, {IDC_NETWORK_NETMASK,
+                                                                                      "255.255.0.0"}})),
+      edit("Network Objects > Edit", kManageNetworkObjects, "branch-lan"),
+      remove("Network Objects > Remove", kManageNetworkObjects, NXCAT_NETOBJ, "edge-rtr"),
+      make("Services > New > TCP", kManageServices, kNewTcp, NXCAT_SERVOBJ, "lab-tcp", "modify-srv-obj",
+           typed({{IDC_TCP_NAME, "lab-tcp"}, {IDC_TCP_PORT, "8123"}})),
+      edit("Services > Edit", kManageServices, "ssh"),
+      remove("Services > Remove", kManageServices, NXCAT_SERVOBJ, "echo-request"),
+      edit("Resources > Edit", kManageResources, "intranet-uri"),
+      remove("Resources > Remove", kManageResources, NXCAT_RESOURCES, "ftp-downloads"),
+      edit("Servers > Edit", ID_MANAGE_SERVERS, "radius-main"),
+      remove("Servers > Remove", ID_MANAGE_SERVERS, NXCAT_SERVERS, "acme-ca"),
+      make("Time > New > Time", ID_MANAGE_TIME, kNewTime, NXCAT_TIMEOBJ, "night-shift", "modify-time-obj",
+           typed({{IDC_TIME_NAME, "night-shift"}})),
+      edit("Time > Edit", ID_MANAGE_TIME, "work-hours"),
+      // The key's own requests (its keys made from the seed, its check)
+      // come before its OK: cut there, there is no key yet to keep.
+      make("Keys > New > Spi", ID_MANAGE_KEYS, kNewSpi, NXCAT_KEYS, "0x1f4", "set-spi-key",
+           [](NxDialogDriver &d) {
+             NxUiDriver ui(d.Window());
+             ui.KeyIn(IDC_SPI_VALUE, 'A', MK_CONTROL);
+             ui.Type("01f4");
+             ui.Click(IDC_SPI_BY_SEED);
+             ui.KeyIn(IDC_SPI_SEED, 'A', MK_CONTROL);
+             ui.Type("tunnel-seed-9");
+             ui.Click(IDC_KEY_BUTTON);
+           }),
+      edit("Keys > Edit", ID_MANAGE_KEYS, "0x1000"),
+      remove("Keys > Remove", ID_MANAGE_KEYS, NXCAT_KEYS, "0x1000"),
+      edit("Users > Edit", ID_MANAGE_USERS, "alice"),
+      remove("Users > Remove", ID_MANAGE_USERS, NXCAT_USERS, "alice"),
+      command("Policy > Refresh", kPolicyRefresh, true),
+      cellEdit("rule 1's Source > corp-lan, double-clicked", 0, 1),
+      command("Policy > Verify", kVerify),
+      command("Policy > View", kView),
+      command("Policy > Install", kInstall),
+  };
+  // The rules of the security rule base the server holds (the bundled
+  // policy has one).
+  auto storedRules = [](const std::string &served) {
+    std::ifstream in(served + "/rules.nxs");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string stored = text.str();
+    size_t n = 0;
+    for (size_t at = stored.find(":rule ("); at != std::string::npos; at = stored.find(":rule (", at + 1))
+      ++n;
+    return n;
+  };
+  std::vector<std::string> log;
+  int starts = 0;
+
+  // The log-in's loads, nothing yet to keep: no box may say anything is kept.
+  for (int k = 1; k <= 60; ++k) {
+    SCOPED_TRACE("the log-in, closed at its request " + std::to_string(k));
+    Serve();
+    ASSERT_EQ("ok", server->Command("rule subject=* skip=" + std::to_string(k - 1) + " mode=close"));
+    boxes.AllowUnscriptedOk(true);
+    bool started = false;
+    {
+      KeptBoxes shown;
+      // A log-in the close cut may ask again: given up.
+      ClosedStepWindows windows;
+      windows.first = [](NxDialogDriver &d) { d.Click(IDCANCEL); };
+      started = Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"});
+      ++starts;
+      NxUiDriver::Settle();
+      EXPECT_EQ(shown.folder, "") << "a box says changes are kept, before any change";
+    }
+    const bool lost = !started || !app->GetMainFrame() || app->m_serverDisconnected;
+    app.reset();
+    NxResetQueue();
+    taken.clear();
+    ASSERT_EQ("ok", server->Command("clear-rules"));
+    if (!lost) {
+      log.push_back("the log-in: " + std::to_string(k - 1) + " requests");
+      break;
+    }
+  }
+
+  for (const Step &step : steps) {
+    int k = 1;
+    for (; k <= 40; ++k) {
+      SCOPED_TRACE(step.name + ", closed at its request " + std::to_string(k));
+      std::string served;
+      Serve(&served);
+      boxes.AllowUnscriptedOk(true);
+      ASSERT_TRUE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
+      ++starts;
+      app->GetStore()->SetPermissions(0x7fffffff);
+      CMainFrame *frame = app->GetMainFrame();
+      frame->ShowWindow(SW_SHOW);
+      NxUiDriver::Settle();
+      NxUiDriver ui(frame);
+      // Unsaved work: a rule at the bottom of the security rule base.
+      CRuleBase *base = app->GetRulesDoc()->GetSelected(0);
+      ASSERT_NE(base, nullptr);
+      const int rules = base->GetTab(0)->GetRuleCount();
+      ASSERT_TRUE(ui.PressToolButton(ID_RULE_ADD_BOTTOM));
+      ASSERT_EQ(base->GetTab(0)->GetRuleCount(), rules + 1);
+      if (step.offerRefresh) {
+        ASSERT_TRUE(server->Notify("subject=nxm-update-data"));
+        ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return frame->m_reloadPending != 0; }));
+      }
+      Names held = namesOf(app->GetStore());
+      const size_t before = RequestCount();
+      ASSERT_EQ("ok", server->Command("rule subject=* skip=" + std::to_string(k - 1) + " mode=close"));
+      std::vector<std::string> said;
+      std::string folder, heldWhenShown;
+      {
+        KeptBoxes shown;
+        ClosedStepWindows windows;
+        windows.lost = [this] { return app->m_serverDisconnected != 0; };
+        if (step.windows)
+          step.windows(windows);
+        std::unique_ptr<NxPopupMenuPicks> kinds;
+        if (step.newKind) {
+          kinds = std::make_unique<NxPopupMenuPicks>();
+          kinds->Pick(step.newKind);
+        }
+        if (step.act)
+          step.act(ui, frame);
+        else
+          EXPECT_TRUE(ui.PickMenu(step.command));
+        NxUiDriver::Settle();
+        said = shown.texts;
+        folder = shown.folder;
+        heldWhenShown = shown.heldWhenShown;
+      }
+      std::string sent;
+      for (const sweep::SentRequest &r : Sent(before, RequestCount()))
+        sent += " " + r.subject;
+      if (step.made && sent.find(std::string(" ") + step.madeBy) != std::string::npos)
+        held[step.category].insert(step.made);
+      if (!app->m_serverDisconnected) {
+        // The command ended before its k-th request: every k of it was taken,
+        // and it did what it says.
+        EXPECT_NE(app->GetMainFrame(), nullptr);
+        const std::set<std::string> now = step.category >= 0 ? StoreNames(app->GetStore(), step.category)
+                                                             : std::set<std::string>();
+        if (step.made) {
+          EXPECT_EQ(now.count(step.made), 1u) << step.made << " was not made";
+        }
+        if (step.removed) {
+          EXPECT_EQ(now.count(step.removed), 0u) << step.removed << " was not removed";
+        }
+        // The added rule is still here, unsaved, or the server holds it.
+        CRuleBase *shown = app->GetRulesDoc()->GetSelected(0);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->GetTab(0)->GetRuleCount(), rules + 1);
+        if (!app->GetRulesDoc()->IsModified()) {
+          EXPECT_EQ(storedRules(served), size_t(rules + 1)) << "called saved, and the server lacks the added rule";
+        }
+        EXPECT_EQ(folder, "") << "a box says changes are kept while the editor goes on";
+        log.push_back(step.name + ": " + std::to_string(RequestCount() - before) + " requests:" + sent);
+        app.reset();
+        NxResetQueue();
+        taken.clear();
+        ASSERT_EQ("ok", server->Command("clear-rules"));
+        break;
+      }
+      EXPECT_EQ(app->GetMainFrame(), nullptr) << "the editor ended";
+      app->ExitInstance();
+      app.reset();
+      NxResetQueue();
+      taken.clear();
+      ASSERT_EQ("ok", server->Command("clear-rules"));
+      EXPECT_NE(std::find(said.begin(), said.end(), "Server is disconnected !"), said.end());
+      if (folder.empty()) {
+        // Nothing said kept: then nothing was left unsaved, the server holds
+        // the added rule (the command saved it before the close).
+        EXPECT_EQ(storedRules(served), size_t(rules + 1))
+            << "the added rule is neither kept nor stored; the boxes said:\n"
+            << (said.size() > 1 ? said[1] : std::string());
+        continue;
+      }
+      EXPECT_EQ(folder.rfind(recoveryRoot + "/", 0), 0u) << folder;
+      for (const char *file : {"objects.nxs", "rules.nxs", "users.nxs", "keys.nxs", "setup.nxs"})
+        EXPECT_NE(heldWhenShown.find(std::string(file) + " "), std::string::npos)
+            << file << " was not in the folder when the box said the changes were kept there:\n"
+            << heldWhenShown;
+      EXPECT_EQ(sweep::FolderState(folder), heldWhenShown) << "the folder changed after the box";
+      // Opened as the box says: a local policy holding every edit.
+      const std::string box = *std::find_if(said.begin(), said.end(),
+                                            [](const std::string &t) { return t.rfind(kKeptIn, 0) == 0; });
+      ASSERT_NO_FATAL_FAILURE(OpenKeptFolder(box));
+      ++starts;
+      CRuleBase *opened = app->GetRulesDoc()->GetSelected(0);
+      ASSERT_NE(opened, nullptr);
+      EXPECT_EQ(opened->GetTab(0)->GetRuleCount(), rules + 1) << "the added rule is kept";
+      // The users and keys are read whole, as the managers read them.
+      app->GetStore()->GetUsers(3);
+      app->GetStore()->GetKeys();
+      Names found = namesOf(app->GetStore());
+      // A removal cut by the close may or may not have been made: the
+      // object kept is the one the person had.
+      if (step.removed)
+        found[step.category].insert(step.removed);
+      for (int c : kinds)
+        EXPECT_EQ("", Difference(found[c], held[c])) << "category " << c << " in " << folder << "; sent:" << sent;
+      app.reset();
+      NxResetQueue();
+    }
+    EXPECT_LE(k, 40) << step.name << " never ended";
+  }
+  for (const std::string &line : log)
+    std::cout << line << "\n";
+  std::cout << starts << " editor starts\n";
 }
 
 TEST_F(RulewrightSweep, Alice)
