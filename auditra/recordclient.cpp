@@ -318,6 +318,33 @@ void CAuditraRecordClient::ShowLocalRecords()
   m_view->Repaint();
 }
 
+namespace {
+
+// What a request of the given user event asked the server for, as a refusal
+// says it.
+const char *RefusedWork(const CString &event)
+{
+  static const struct {
+    const char *event, *work;
+  } kWork[] = {
+      {"log-init", "open the log"},
+      {"file_records_open", "open the log file"},
+      {"file_records_new", "start a new log file"},
+      {"file_records_purge", "purge the log file"},
+      {"file_records_save", "save the log file"},
+      {"block_intruder", "block the connection"},
+      {"clear_block_intruder", "clear the blocked connections"},
+      {"get_intruder", "send the connection to block"},
+      {"search", "search the log"},
+  };
+  for (const auto &row : kWork)
+    if (event == row.event)
+      return row.work;
+  return "send the log records";
+}
+
+}  // namespace
+
 void CAuditraRecordClient::Start(CNxSession *session)
 {
   m_session = session;
@@ -902,9 +929,10 @@ void CAuditraRecordClient::OnNotification(NxSet *n)
     if (printMsg && *printMsg)
       AfxMessageBox(printMsg, MB_OK | MB_ICONINFORMATION);
     if (status == "error") {
+      // The server's reason alone does not say what it refused.
       const char *text = Text(n, "error-text");
-      if (text && *text)
-        AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+      const std::string what = std::string("The server refused to ") + RefusedWork(ev);
+      AfxMessageBox(text && *text ? (what + ":\n" + text).c_str() : (what + ".").c_str(), MB_OK | MB_ICONWARNING);
       if (!m_initialised) {
         AfxMessageBox(193, MB_OK);
         m_view->Quit();

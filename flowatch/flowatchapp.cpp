@@ -1,9 +1,11 @@
 #include "flowatch/flowatchapp.h"
 
 #include <cstring>
+#include <ctime>
 #include <sstream>
 #include <vector>
 
+#include "nxu/safefile.h"
 #include "common/cancelwindows.h"
 #include "common/nxlogin.h"
 #include "common/nxobjstore.h"
@@ -421,6 +423,9 @@ BOOL CFlowatchApp::LoginLoop()
 
 BOOL CFlowatchApp::InitInstance()
 {
+  // What was there before this start and nobody holds now, a killed
+  // instance left; what another instance writes is its own.
+  const time_t started = time(nullptr);
   // The setup file and the programs started from here go to the folder the
   // person started from (or the home folder when that is the program's own).
   NxRememberStartFolder();
@@ -444,6 +449,7 @@ BOOL CFlowatchApp::InitInstance()
   m_needLoginDialog = m_server.IsEmpty() || m_user.IsEmpty() || m_password.IsEmpty();
   if (!LoginLoop())
     return FALSE;
+  nxfile_remove_stale_temporaries(GetSetupFileName(), started);
   m_closeHandler = new CCloseSocketHandler(m_session);
   m_stateHandler = new CModuleStateNotificationHandler(m_session, Director::Instance());
   OnFileNew();

@@ -2,10 +2,12 @@
 
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "nxu/safefile.h"
 #include "common/nxlogin.h"
 #include "common/nxsession.h"
 #include "common/passwordline.h"
@@ -83,6 +85,9 @@ CNodeboardApp::~CNodeboardApp()
 
 BOOL CNodeboardApp::InitInstance()
 {
+  // What was there before this start and nobody holds now, a killed
+  // instance left; what another instance writes is its own.
+  const time_t started = time(nullptr);
   NbInstallResources();
   NxAddStatusResources(NX_PROGRAM_STATUS_VIEWER);
   NxSetStatusTexts(kNxStatusTextsStatusViewer);
@@ -139,6 +144,7 @@ BOOL CNodeboardApp::InitInstance()
   m_store.SetStatusHandler(new CStatusBarHandler);
   if (!RegisterAlerts())
     return FALSE;
+  nxfile_remove_stale_temporaries(SettingsFile(), started);
   m_doc->Start();
   m_frame->ReportTitleChange();
   m_frame->ShowWindow(SW_SHOW);

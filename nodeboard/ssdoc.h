@@ -78,6 +78,9 @@ public:
   CSsDocHost *Host() const { return m_host; }
 
   void Start();
+  // The start's module list, as the server's "candidates" give it: the
+  // table's records and one entry per module the store knows.
+  void TakeCandidates(NxSet *candidates);
   void ReloadModules();
   void OnOperationDone(NxSet *notification);
   void OnProductInfo(NxSet *notification);
@@ -169,6 +172,14 @@ private:
   std::shared_ptr<int> m_alive = std::make_shared<int>(0);
   bool m_started = false;
   bool m_settingsRead = false;  // the start read the settings file over its whole module list
+  // Whether the server ever gave the module list. Until it does, the hidden
+  // and excluded modules the settings file names are kept as read, to be
+  // written back and applied once the list comes: a refused or unanswered
+  // listing must not cost the person those choices.
+  bool m_listed = false;
+  std::vector<std::string> m_unlistedFlags[2];  // kind 0: dont-update, kind 1: dont-show
+  void keepUnlistedFlag(int kind, const char *name);
+  void applyUnlistedFlags();
   CSize m_installedSize{0, 0}, m_statusLineSize{0, 0};
   std::unique_ptr<CNxNotifyHandler> m_doneHandler, m_infoHandler, m_closeHandler;
   std::unique_ptr<CNxUpdateDataHandler> m_updateHandler;

@@ -1,12 +1,10 @@
 // The document's settings: the transition actions, which modules are shown
 // and updated, and the automatic update; the settings file that carries them
 // between sessions, and the commands that edit, open and save them.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "nodeboard/nbapp.h"
 #include "nodeboard/res/nbres.h"
@@ -61,25 +59,8 @@ bool WriteWhole(const char *path, NxSet *set)
 {
   if (!path || !*path)
     return false;
-  std::string temp = std::string(path) + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0)
-    return false;
-  fchmod(fd, 0644);
-  FILE *f = fdopen(fd, "w");
-  if (!f) {
-    close(fd);
-    unlink(temp.c_str());
-    return false;
-  }
-  bool ok = nxset_write(f, set, nullptr) >= 0;
-  ok = fflush(f) == 0 && ok;
-  ok = ok && fsync(fileno(f)) == 0;
-  ok = fclose(f) == 0 && ok;
-  ok = ok && rename(temp.c_str(), path) == 0;
-  if (!ok)
-    unlink(temp.c_str());
-  return ok;
+  NxFileReplace file;
+  return file.Open(path, 0644) == 0 && nxset_write(file.File(), set, nullptr) >= 0 && file.Commit() == 0;
 }
 
 }  // namespace
@@ -97,6 +78,35 @@ CString CSsDocHost::SettingsFile()
   CString name;
   name.LoadString(IDS_SETTINGS_FILE);
   return name;
+}
+
+void CSsDoc::keepUnlistedFlag(int kind, const char *name)
+{
+  std::vector<std::string> &kept = m_unlistedFlags[kind ? 1 : 0];
+  if (name && std::find(kept.begin(), kept.end(), name) == kept.end())
+    kept.emplace_back(name);
+}
+
+// The first module list after a start that got none: the flags the settings
+// file gave are set as the start would have set them, and from then on a
+// module the list lacks loses its flags.
+void CSsDoc::applyUnlistedFlags()
+{
+  if (m_listed)
+    return;
+  m_listed = true;
+  const bool hidden = !m_unlistedFlags[1].empty();
+  m_table.HoldDisplay();
+  for (int kind = 0; kind < 2; ++kind) {
+    for (const std::string &name : m_unlistedFlags[kind])
+      SetModuleFlag(kind, name.c_str(), 0);
+    m_unlistedFlags[kind].clear();
+  }
+  m_table.ReleaseDisplay();
+  if (hidden) {
+    UpdateAllViews(nullptr, 0);
+    m_host->ShownChanged();
+  }
 }
 
 void CSsDoc::SetModuleFlag(int kind, const char *name, int value)
@@ -124,6 +134,10 @@ int CSsDoc::SaveSettings(const char *path)
     if (!e->updated)
       dontUpdate->Add(NxAtom(""), Named(e->name));
   }
+  for (const std::string &name : m_unlistedFlags[1])
+    dontShow->Add(NxAtom(""), Named(name.c_str()));
+  for (const std::string &name : m_unlistedFlags[0])
+    dontUpdate->Add(NxAtom(""), Named(name.c_str()));
   top->Add(NxAtom(""), dontShow);
   top->Add(NxAtom(""), dontUpdate);
   NxSet *automatic = Named("automatic-update");
@@ -162,6 +176,8 @@ int CSsDoc::LoadSettings(const char *path)
       CSsModuleEntry *entry = FindEntry(list->ValueAt(k)->Name().Text());
       if (kind == 1 && entry && entry->shown)
         shownChanged = true;
+      if (!m_listed && !entry)
+        keepUnlistedFlag(kind, list->ValueAt(k)->Name().Text());
       SetModuleFlag(kind, list->ValueAt(k)->Name().Text(), 0);
     }
   };

@@ -78,9 +78,29 @@ std::string NxBoxShownText(const char *text)
     return shown;
   size_t lines = 1, at = 0;
   for (; text[at]; ++at) {
-    if (at >= NX_BOX_TEXT_MAX || (text[at] == '\n' && ++lines > NX_BOX_LINES_MAX))
+    if (at >= NX_BOX_TEXT_MAX)
       break;
+    // Every line end the box breaks at counts: a carriage return (one with
+    // the line feed after it), the Unicode line and paragraph separators,
+    // the vertical tab, the form feed and the next-line control.
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    size_t end = 0;
+    if (c == '\n' || c == '\v' || c == '\f')
+      end = 1;
+    else if (c == '\r')
+      end = text[at + 1] == '\n' ? 2 : 1;
+    else if (c == 0xE2 && static_cast<unsigned char>(text[at + 1]) == 0x80 &&
+             (static_cast<unsigned char>(text[at + 2]) == 0xA8 || static_cast<unsigned char>(text[at + 2]) == 0xA9))
+      end = 3;
+    else if (c == 0xC2 && static_cast<unsigned char>(text[at + 1]) == 0x85)
+      end = 2;
+    if (end && ++lines > NX_BOX_LINES_MAX)
+      break;
+    if (end > 1)
+      at += end - 1;
   }
+  if (at > NX_BOX_TEXT_MAX)  // a line end of several bytes across the bound
+    at = NX_BOX_TEXT_MAX;
   if (!text[at])
     return std::string(text, at);
   // Not inside a character of several bytes.

@@ -67,7 +67,8 @@ bool NxMessageBoxesEnded();
 
 // What a box shows of text: a text from the network (a server's reason)
 // may be of any length, and a box must stay on the screen with its buttons.
-// Past NX_BOX_TEXT_MAX bytes or NX_BOX_LINES_MAX lines the text is cut,
+// Past NX_BOX_TEXT_MAX bytes or NX_BOX_LINES_MAX lines (counted at every
+// line end a box breaks at: "\n", "\r", "\r\n", U+2028, ...) the text is cut,
 // at a character's border, and ends in "..." to say so. Every box of
 // AfxMessageBox and NxMessageBoxCaptioned shows this.
 constexpr size_t NX_BOX_TEXT_MAX = 2000;

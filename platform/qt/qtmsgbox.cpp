@@ -27,6 +27,32 @@ QWidget *BoxParent()
   return nullptr;
 }
 
+// The box wraps its text at spaces only: a run of characters without one (a
+// server's reason of a megabyte on one line) would run past the box's edge
+// and hide the "..." that says it was cut. Such a run is broken into lines
+// of kLongestRun characters.
+constexpr int kLongestRun = 100;
+
+QString BrokenForTheBox(const QString &text)
+{
+  QString out;
+  out.reserve(text.size() + text.size() / kLongestRun);
+  int run = 0;
+  for (int i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c.isSpace()) {
+      run = 0;
+    } else if (run >= kLongestRun && !c.isLowSurrogate()) {
+      out += QChar('\n');
+      run = 0;
+    }
+    out += c;
+    if (!c.isSpace() && !c.isLowSurrogate())
+      ++run;
+  }
+  return out;
+}
+
 struct ButtonMap {
   QMessageBox::StandardButton qt;
   int id;
@@ -54,7 +80,7 @@ public:
     // Some texts come from the server (its error-text): show them as written,
     // never as markup that would be rendered.
     box.setTextFormat(Qt::PlainText);
-    box.setText(QString::fromLocal8Bit(text ? text : ""));
+    box.setText(BrokenForTheBox(QString::fromLocal8Bit(text ? text : "")));
     switch (type & MB_ICONMASK) {
     case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
     case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
 
@@ -156,6 +157,49 @@ TEST(QtMessageBox, AReasonOfAnyLengthMakesABoxThatFitsTheScreen) {
     EXPECT_TRUE(screen.contains(ok)) << "OK at " << ok.y() << " of a screen " << screen.height() << " high";
     EXPECT_LE(box.height(), screen.height());
     EXPECT_TRUE(shown.startsWith(QString::fromStdString(reason.substr(0, 100))));
+    EXPECT_TRUE(shown.endsWith("...")) << "the box says the text was cut";
+  }
+  NxSetMessageBoxService(previous);
+}
+
+// Whatever breaks a reason's lines, and however long one line runs, the box
+// stays on the screen with OK there to press, and every line it shows fits
+// its width, so that the "..." that says the reason was cut can be seen.
+TEST(QtMessageBox, EveryLineEndAndALineOfAnyLengthStayInsideTheBox) {
+  NxQtEnsureApplication();
+  NxMessageBoxService *previous = NxGetMessageBoxService();
+  NxQtInstallMessageBoxService();
+  std::vector<std::string> reasons = {std::string(1 << 20, 'x')};
+  for (const char *end : {"\r", "\xe2\x80\xa8", "\xe2\x80\xa9"}) {
+    std::string many;
+    while (many.size() < (1u << 20))
+      many += std::string("maintenance window") + end;
+    reasons.push_back(many);
+  }
+  for (const std::string &reason : reasons) {
+    SCOPED_TRACE(testing::PrintToString(reason.substr(0, 20)));
+    QRect box, ok, screen;
+    int widest = 0, room = 0;
+    QString shown;
+    QTimer::singleShot(0, [&] {
+      auto *b = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+      ASSERT_NE(nullptr, b);
+      box = b->frameGeometry();
+      QPushButton *button = static_cast<QPushButton *>(b->button(QMessageBox::Ok));
+      ok = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+      screen = b->screen()->availableGeometry();
+      auto *label = b->findChild<QLabel *>("qt_msgbox_label");
+      ASSERT_NE(nullptr, label);
+      shown = label->text();
+      room = label->contentsRect().width();
+      for (const QString &line : shown.split(QRegularExpression("[\\n\\r\\x{2028}\\x{2029}]")))
+        widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+      button->click();
+    });
+    EXPECT_EQ(IDOK, AfxMessageBox(reason.c_str(), MB_OK | MB_ICONWARNING));
+    EXPECT_TRUE(screen.contains(ok)) << "OK at " << ok.y() << " of a screen " << screen.height() << " high";
+    EXPECT_LE(box.height(), screen.height());
+    EXPECT_LE(widest, room) << "a line runs past the box's edge";
     EXPECT_TRUE(shown.endsWith("...")) << "the box says the text was cut";
   }
   NxSetMessageBoxService(previous);
