@@ -320,27 +320,20 @@ void CAuditraRecordClient::ShowLocalRecords()
 
 namespace {
 
-// What a request of the given user event asked the server for, as a refusal
-// says it.
-const char *RefusedWork(const CString &event)
+// Whether a request of this user event asks for records (a page, a move, a
+// record by number): its refusal says so, for the server's reason alone
+// does not tell what was refused. The others answer a window of the
+// person's own (opening a log, a file's commands, blocking, Find), which
+// says what was asked.
+bool AsksForRecords(const CString &event)
 {
-  static const struct {
-    const char *event, *work;
-  } kWork[] = {
-      {"log-init", "open the log"},
-      {"file_records_open", "open the log file"},
-      {"file_records_new", "start a new log file"},
-      {"file_records_purge", "purge the log file"},
-      {"file_records_save", "save the log file"},
-      {"block_intruder", "block the connection"},
-      {"clear_block_intruder", "clear the blocked connections"},
-      {"get_intruder", "send the connection to block"},
-      {"search", "search the log"},
-  };
-  for (const auto &row : kWork)
-    if (event == row.event)
-      return row.work;
-  return "send the log records";
+  static const char *const kOther[] = {"log-init",       "file_records_open",    "file_records_new",
+                                       "file_records_purge", "file_records_save", "block_intruder",
+                                       "clear_block_intruder", "get_intruder",   "search"};
+  for (const char *other : kOther)
+    if (event == other)
+      return false;
+  return true;
 }
 
 }  // namespace
@@ -929,10 +922,13 @@ void CAuditraRecordClient::OnNotification(NxSet *n)
     if (printMsg && *printMsg)
       AfxMessageBox(printMsg, MB_OK | MB_ICONINFORMATION);
     if (status == "error") {
-      // The server's reason alone does not say what it refused.
       const char *text = Text(n, "error-text");
-      const std::string what = std::string("The server refused to ") + RefusedWork(ev);
-      AfxMessageBox(text && *text ? (what + ":\n" + text).c_str() : (what + ".").c_str(), MB_OK | MB_ICONWARNING);
+      if (m_initialised && AsksForRecords(ev))
+        AfxMessageBox(text && *text ? (std::string("The server refused to send the log records:\n") + text).c_str()
+                                    : "The server refused to send the log records.",
+                      MB_OK | MB_ICONWARNING);
+      else if (text && *text)
+        AfxMessageBox(text, MB_OK | MB_ICONWARNING);
       if (!m_initialised) {
         AfxMessageBox(193, MB_OK);
         m_view->Quit();

@@ -1,5 +1,6 @@
 #include "flowatch/flowatchapp.h"
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <sstream>
@@ -289,7 +290,8 @@ void CFlowatchApp::EndWithoutAsking()
   if (CWnd *main = AfxGetMainWnd())
     if (auto *frame = dynamic_cast<CFrameWnd *>(main))
       if (auto *doc = dynamic_cast<CSessionDoc *>(frame->GetActiveDocument()))
-        doc->WriteSetupFile();
+        if (!doc->WriteSetupFile())  // no box is shown any more: standard error says it
+          fprintf(stderr, "flowatch: could not write the session setup file %s\n", GetSetupFileName());
   // Not closed from here: this may run inside a dialog whose loop still uses
   // its windows. They end as cancelled and unwind first.
   NxCancelWindowsBesides(AfxGetMainWnd());

@@ -18,6 +18,7 @@
 #include "common/viewerdlgs.h"
 #include "nodeboard/mainfrm.h"
 #include "nodeboard/res/nbres.h"
+#include "platform/qt/print.h"
 #include "nxcrypto/nxwipe.h"
 #include "nxset/nxset.h"
 #include "nxu/error.h"
@@ -146,6 +147,7 @@ BOOL CNodeboardApp::InitInstance()
     return FALSE;
   nxfile_remove_stale_temporaries(SettingsFile(), started);
   m_doc->Start();
+  NxRemoveStalePrintTemporaries(m_doc->GetTitle(), started);
   m_frame->ReportTitleChange();
   m_frame->ShowWindow(SW_SHOW);
   DWORD seconds = kDefaultKeepAliveSeconds;

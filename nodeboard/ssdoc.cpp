@@ -12,6 +12,7 @@
 #include "common/nxupdatedata.h"
 #include "nodeboard/res/nbres.h"
 #include "nxset/nxset.h"
+#include "nxu/safefile.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/qt/afxids.h"
@@ -137,15 +138,33 @@ void CSsDoc::measureStatusLines()
 
 bool CSsDoc::WriteSessionSettings()
 {
+  if (m_sessionWritten)
+    return m_sessionWriteOk;
   if (!m_started || !m_settingsRead || !m_host->IsConnected())
     return true;
-  // The default file is written whatever file was opened or saved; a
-  // failure here has nobody left to tell but standard error.
+  // The default file is written whatever file was opened or saved, once:
+  // by a signal's hand-off first thing, or as the window closes.
+  m_sessionWritten = true;
   CString path = m_host->SettingsFile();
-  if (SaveSettings(path))
-    return true;
-  fprintf(stderr, "nodeboard: could not write the settings file %s\n", path.GetString());
-  return false;
+  m_sessionWriteOk = SaveSettings(path) != 0;
+  if (!m_sessionWriteOk)
+    fprintf(stderr, "nodeboard: could not write the settings file %s: %s\n", path.GetString(),
+            nxfile_reason(m_settingsError).c_str());
+  return m_sessionWriteOk;
+}
+
+void CSsDoc::OnCloseDocument()
+{
+  // The person who closes the viewer is told, while its window still
+  // stands, that the settings were not kept; a signal's end tells only
+  // standard error.
+  if (!WriteSessionSettings() && !NxMessageBoxesEnded()) {
+    CString text;
+    text.Format("The settings could not be written to %s:\n%s\n\nThe next start will not have them.",
+                m_host->SettingsFile().GetString(), nxfile_reason(m_settingsError).c_str());
+    AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+  }
+  CDocument::OnCloseDocument();
 }
 
 void CSsDoc::Start()

@@ -122,6 +122,8 @@ public:
   // after a start cut short before its modules were listed: that would put
   // the session's defaults over the person's choices. False when a write failed.
   bool WriteSessionSettings();
+  // The window's close: the session's settings written, and a failure told.
+  void OnCloseDocument() override;
   // kind 0: the updated flag, kind 1: the shown flag of the module so named.
   void SetModuleFlag(int kind, const char *name, int value);
   // The module-selection dialog open on the document (refilled when the
@@ -177,6 +179,8 @@ private:
   // written back and applied once the list comes: a refused or unanswered
   // listing must not cost the person those choices.
   bool m_listed = false;
+  bool m_sessionWritten = false, m_sessionWriteOk = true;
+  int m_settingsError = 0;  // why the last SaveSettings failed (errno)
   std::vector<std::string> m_unlistedFlags[2];  // kind 0: dont-update, kind 1: dont-show
   void keepUnlistedFlag(int kind, const char *name);
   void applyUnlistedFlags();

@@ -2,6 +2,7 @@
 // and updated, and the automatic update; the settings file that carries them
 // between sessions, and the commands that edit, open and save them.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,12 +56,17 @@ int ParseInterval(const char *text)
 
 // Writes set to path through a file beside it that is renamed over the old
 // one, so a failed write leaves the previous file as it was.
-bool WriteWhole(const char *path, NxSet *set)
+// 0, or errno.
+int WriteWhole(const char *path, NxSet *set)
 {
   if (!path || !*path)
-    return false;
+    return ENOENT;
   NxFileReplace file;
-  return file.Open(path, 0644) == 0 && nxset_write(file.File(), set, nullptr) >= 0 && file.Commit() == 0;
+  if (int err = file.Open(path, 0644))
+    return err;
+  if (nxset_write(file.File(), set, nullptr) < 0)
+    return errno ? errno : EIO;
+  return file.Commit();
 }
 
 }  // namespace
@@ -155,9 +161,9 @@ int CSsDoc::SaveSettings(const char *path)
   }
   top->Add(NxAtom(""), actions);
   top->Add(NxAtom(""), WithLeaf("high-availability", "enable", m_highAvailability ? "true" : "false"));
-  bool ok = WriteWhole(path, top);
+  m_settingsError = WriteWhole(path, top);
   nxset_release(top);
-  return ok ? 1 : 0;
+  return m_settingsError == 0 ? 1 : 0;
 }
 
 int CSsDoc::LoadSettings(const char *path)

@@ -126,6 +126,21 @@ int AfxMessageBox(const char *text, UINT type, UINT)
   return NxDismissButton(type);
 }
 
+int NxReportBox(const char *text, UINT type)
+{
+  if (g_ended.load())
+    return NxDismissButton(type);
+  std::string caption;
+  {
+    std::lock_guard<std::mutex> g(g_captionLock);
+    caption = g_caption;
+  }
+  if (NxMessageBoxService *s = g_service.load())
+    return s->ShowWhole(text ? text : "", caption.c_str(), type);
+  fprintf(stderr, "%s: %s\n", caption.c_str(), text ? text : "");
+  return NxDismissButton(type);
+}
+
 int NxMessageBoxCaptioned(const char *text, const char *caption, UINT type)
 {
   if (!caption || !*caption)

@@ -1,10 +1,15 @@
 #include "platform/qt/qtmsgbox.h"
 
 #include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScreen>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/core/msgbox.h"
@@ -53,6 +58,30 @@ QString BrokenForTheBox(const QString &text)
   return out;
 }
 
+// A long report: the box's label gives its place to a read-only field
+// that holds the whole text and scrolls, at most about half the screen.
+void ScrollTheText(QMessageBox &box, const QString &text)
+{
+  auto *label = box.findChild<QLabel *>("qt_msgbox_label");
+  auto *grid = qobject_cast<QGridLayout *>(box.layout());
+  int index = label && grid ? grid->indexOf(label) : -1;
+  if (index < 0)
+    return;
+  int row = 0, column = 0, rows = 1, columns = 1;
+  grid->getItemPosition(index, &row, &column, &rows, &columns);
+  auto *field = new QPlainTextEdit(&box);
+  field->setObjectName("nx_msgbox_report");
+  field->setReadOnly(true);
+  field->setPlainText(text);
+  field->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  const QRect screen = box.screen() ? box.screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+  const QFontMetrics metrics(field->font());
+  field->setMinimumSize(std::min(metrics.averageCharWidth() * 80, screen.width() * 2 / 3),
+                        std::min(metrics.lineSpacing() * 24, screen.height() / 2));
+  label->hide();
+  grid->addWidget(field, row, column, rows, columns);
+}
+
 struct ButtonMap {
   QMessageBox::StandardButton qt;
   int id;
@@ -69,7 +98,16 @@ public:
         (*it)->reject();
   }
 
-  int Show(const char *text, const char *caption, UINT type) override
+  int Show(const char *text, const char *caption, UINT type) override { return show(text, caption, type, false); }
+  int ShowWhole(const char *text, const char *caption, UINT type) override
+  {
+    // What fits a box is shown as a box; longer, the box holds it in a
+    // field that scrolls, so that the box stays on the screen.
+    return show(text, caption, type, NxBoxShownText(text) != (text ? text : ""));
+  }
+
+private:
+  int show(const char *text, const char *caption, UINT type, bool scrolls)
   {
     // The box lives on the heap: its parent may still go while it is open
     // (the loop below runs deferred deletions), and a parent deletes its
@@ -81,6 +119,8 @@ public:
     // never as markup that would be rendered.
     box.setTextFormat(Qt::PlainText);
     box.setText(BrokenForTheBox(QString::fromLocal8Bit(text ? text : "")));
+    if (scrolls)
+      ScrollTheText(box, QString::fromLocal8Bit(text ? text : ""));
     switch (type & MB_ICONMASK) {
     case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
     case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
@@ -134,7 +174,6 @@ public:
     return NxButtonOffered(type, IDCANCEL) ? IDCANCEL : def;
   }
 
-private:
   std::vector<QPointer<QMessageBox>> m_open;
 };
 

@@ -20,6 +20,7 @@ struct ListingFault {
   const char *name;
   const char *rule;
 };
+void PrintTo(const ListingFault &fault, std::ostream *out) { *out << fault.name; }
 
 class UnlistedModulesTest : public AppTest, public ::testing::WithParamInterface<ListingFault> {
 protected:

@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
@@ -201,6 +203,49 @@ TEST(QtMessageBox, EveryLineEndAndALineOfAnyLengthStayInsideTheBox) {
     EXPECT_LE(box.height(), screen.height());
     EXPECT_LE(widest, room) << "a line runs past the box's edge";
     EXPECT_TRUE(shown.endsWith("...")) << "the box says the text was cut";
+  }
+  NxSetMessageBoxService(previous);
+}
+
+// A program's own report is shown whole: a long one in a field that
+// scrolls, the box on the screen with its OK; a short one as any box.
+TEST(QtMessageBox, AReportIsShownWholeInAFieldThatScrolls) {
+  NxQtEnsureApplication();
+  NxMessageBoxService *previous = NxGetMessageBoxService();
+  NxQtInstallMessageBoxService();
+  std::string longReport = "Saved, except what could not be written.\n";
+  for (int i = 0; i < 200; ++i)
+    longReport += "    group" + std::to_string(i) + "\n";
+  longReport += "The file could not be read.";
+  for (const std::string &report : {longReport, std::string("Saved, except what could not be written.")}) {
+    SCOPED_TRACE(report.size());
+    QRect box, ok, screen;
+    QString held;
+    bool scrolls = false, labelShown = false;
+    QTimer::singleShot(0, [&] {
+      auto *b = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+      ASSERT_NE(nullptr, b);
+      box = b->frameGeometry();
+      QPushButton *button = static_cast<QPushButton *>(b->button(QMessageBox::Ok));
+      ok = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+      screen = b->screen()->availableGeometry();
+      auto *field = b->findChild<QPlainTextEdit *>();
+      auto *label = b->findChild<QLabel *>("qt_msgbox_label");
+      labelShown = label && label->isVisible();
+      if (field) {
+        held = field->toPlainText();
+        scrolls = field->isVisible() && field->verticalScrollBar()->maximum() > 0;
+      } else if (label) {
+        held = label->text();
+      }
+      button->click();
+    });
+    EXPECT_EQ(IDOK, NxReportBox(report.c_str(), MB_OK | MB_ICONWARNING));
+    EXPECT_EQ(report, held.toStdString()) << "the report was not shown whole";
+    EXPECT_TRUE(screen.contains(ok)) << "OK at " << ok.y() << " of a screen " << screen.height() << " high";
+    EXPECT_LE(box.height(), screen.height());
+    EXPECT_EQ(report == longReport, scrolls);
+    EXPECT_EQ(report != longReport, labelShown);
   }
   NxSetMessageBoxService(previous);
 }
