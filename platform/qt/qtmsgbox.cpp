@@ -119,8 +119,6 @@ private:
     // never as markup that would be rendered.
     box.setTextFormat(Qt::PlainText);
     box.setText(BrokenForTheBox(QString::fromLocal8Bit(text ? text : "")));
-    if (scrolls)
-      ScrollTheText(box, QString::fromLocal8Bit(text ? text : ""));
     switch (type & MB_ICONMASK) {
     case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
     case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
@@ -150,6 +148,9 @@ private:
           box.setDefaultButton(button);
       }
     }
+    // Last, once the icon has laid the box out for good.
+    if (scrolls)
+      ScrollTheText(box, QString::fromLocal8Bit(text ? text : ""));
     // A foreign loop: queued messages (socket notices, timers) still arrive.
     NxPumpScope scope(NX_MSG_ALL, false);
     m_open.push_back(guard);

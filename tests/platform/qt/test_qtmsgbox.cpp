@@ -219,13 +219,14 @@ TEST(QtMessageBox, AReportIsShownWholeInAFieldThatScrolls) {
   longReport += "The file could not be read.";
   for (const std::string &report : {longReport, std::string("Saved, except what could not be written.")}) {
     SCOPED_TRACE(report.size());
-    QRect box, ok, screen;
+    QRect box, ok, screen, shownAt;
     QString held;
     bool scrolls = false, labelShown = false;
+    int lines = 0;
     QTimer::singleShot(0, [&] {
       auto *b = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
       ASSERT_NE(nullptr, b);
-      box = b->frameGeometry();
+      box = QRect(b->mapToGlobal(QPoint(0, 0)), b->size());
       QPushButton *button = static_cast<QPushButton *>(b->button(QMessageBox::Ok));
       ok = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
       screen = b->screen()->availableGeometry();
@@ -235,8 +236,11 @@ TEST(QtMessageBox, AReportIsShownWholeInAFieldThatScrolls) {
       if (field) {
         held = field->toPlainText();
         scrolls = field->isVisible() && field->verticalScrollBar()->maximum() > 0;
+        shownAt = QRect(field->mapToGlobal(QPoint(0, 0)), field->size());
+        lines = field->viewport()->height() / field->fontMetrics().lineSpacing();
       } else if (label) {
         held = label->text();
+        shownAt = QRect(label->mapToGlobal(QPoint(0, 0)), label->size());
       }
       button->click();
     });
@@ -246,6 +250,13 @@ TEST(QtMessageBox, AReportIsShownWholeInAFieldThatScrolls) {
     EXPECT_LE(box.height(), screen.height());
     EXPECT_EQ(report == longReport, scrolls);
     EXPECT_EQ(report != longReport, labelShown);
+    // The text and OK stand inside the box, the text where a person reads it.
+    EXPECT_TRUE(box.contains(shownAt)) << "the text at " << shownAt.x() << "," << shownAt.y() << " "
+                                       << shownAt.width() << "x" << shownAt.height() << " outside the box "
+                                       << box.width() << "x" << box.height();
+    EXPECT_TRUE(box.contains(ok)) << "OK outside the box";
+    if (report == longReport)
+      EXPECT_GE(lines, 10) << "the field shows too little of the report";
   }
   NxSetMessageBoxService(previous);
 }
