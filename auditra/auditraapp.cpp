@@ -364,6 +364,9 @@ void CAuditraApp::OnAppAbout()
 
 int CAuditraApp::ExitInstance()
 {
+  // The login profile the session could not write is lost for the next
+  // start: the person is told, not only standard error.
+  RegTellUnwrittenUserSettings();
   if (m_store) {
     CNxSession *session = m_store->GetSessionPtr();
     m_store->SetSession(nullptr);
