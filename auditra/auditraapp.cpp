@@ -1,6 +1,7 @@
 #include "auditra/auditraapp.h"
 
 #include <cstring>
+#include <ctime>
 #include <unistd.h>
 
 #include "auditra/blockdlgs.h"
@@ -113,6 +114,9 @@ bool CAuditraApp::IsLocal() const { return !m_store || !m_store->GetSessionPtr()
 
 BOOL CAuditraApp::InitInstance()
 {
+  // What was there before this start and nobody holds now, a killed
+  // instance left; what another instance writes is its own.
+  const time_t started = time(nullptr);
   AuditraInstallResources();
   // The status window names each step of the objects load in the viewer's words.
   NxSetStatusTexts(kNxStatusTextsLogViewer);
@@ -155,6 +159,7 @@ BOOL CAuditraApp::InitInstance()
     return FALSE;
   m_pDoc->SetReady(true);
   m_pDoc->UpdateTitle();
+  NxRemoveStalePrintTemporaries(m_pDoc->GetTitle(), started);
   if (m_pFrame)
     m_pFrame->OnLoggedIn();
   if (m_pView)
@@ -359,6 +364,9 @@ void CAuditraApp::OnAppAbout()
 
 int CAuditraApp::ExitInstance()
 {
+  // The login profile the session could not write is lost for the next
+  // start: the person is told, not only standard error.
+  RegTellUnwrittenUserSettings();
   if (m_store) {
     CNxSession *session = m_store->GetSessionPtr();
     m_store->SetSession(nullptr);

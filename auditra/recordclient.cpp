@@ -318,6 +318,26 @@ void CAuditraRecordClient::ShowLocalRecords()
   m_view->Repaint();
 }
 
+namespace {
+
+// Whether a request of this user event asks for records (a page, a move, a
+// record by number): its refusal says so, for the server's reason alone
+// does not tell what was refused. The others answer a window of the
+// person's own (opening a log, a file's commands, blocking, Find), which
+// says what was asked.
+bool AsksForRecords(const CString &event)
+{
+  static const char *const kOther[] = {"log-init",       "file_records_open",    "file_records_new",
+                                       "file_records_purge", "file_records_save", "block_intruder",
+                                       "clear_block_intruder", "get_intruder",   "search"};
+  for (const char *other : kOther)
+    if (event == other)
+      return false;
+  return true;
+}
+
+}  // namespace
+
 void CAuditraRecordClient::Start(CNxSession *session)
 {
   m_session = session;
@@ -903,7 +923,11 @@ void CAuditraRecordClient::OnNotification(NxSet *n)
       AfxMessageBox(printMsg, MB_OK | MB_ICONINFORMATION);
     if (status == "error") {
       const char *text = Text(n, "error-text");
-      if (text && *text)
+      if (m_initialised && AsksForRecords(ev))
+        AfxMessageBox(text && *text ? (std::string("The server refused to send the log records:\n") + text).c_str()
+                                    : "The server refused to send the log records.",
+                      MB_OK | MB_ICONWARNING);
+      else if (text && *text)
         AfxMessageBox(text, MB_OK | MB_ICONWARNING);
       if (!m_initialised) {
         AfxMessageBox(193, MB_OK);

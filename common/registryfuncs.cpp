@@ -1,9 +1,21 @@
 #include "common/registryfuncs.h"
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "platform/core/msgbox.h"
+
 namespace {
+
+// A write of the person's own settings failed: said when the program ends.
+std::atomic<bool> g_userWriteFailed{false};
+
+void noteWrite(HKEY root, bool ok) {
+  if (!ok && root == HKEY_CURRENT_USER) g_userWriteFailed = true;
+}
 
 bool openForWrite(HKEY root, const char *keyPath, HKEY *key) {
   return RegCreateKeyEx(root, keyPath, 0, "NXClass", REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, key, nullptr) ==
@@ -39,9 +51,13 @@ bool RegReadDwordDefault(HKEY root, const char *keyPath, const char *valueName, 
 
 bool RegWriteDword(HKEY root, const char *keyPath, const char *valueName, DWORD value) {
   HKEY key = nullptr;
-  if (!openForWrite(root, keyPath, &key)) return false;
+  if (!openForWrite(root, keyPath, &key)) {
+    noteWrite(root, false);
+    return false;
+  }
   bool ok = RegSetValueEx(key, valueName, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&value), 4) == ERROR_SUCCESS;
   RegCloseKey(key);
+  noteWrite(root, ok);
   return ok;
 }
 
@@ -63,12 +79,28 @@ bool RegReadString(HKEY root, const char *keyPath, const char *valueName, CStrin
 
 bool RegWriteString(HKEY root, const char *keyPath, const char *valueName, const char *text) {
   HKEY key = nullptr;
-  if (!openForWrite(root, keyPath, &key)) return false;
+  if (!openForWrite(root, keyPath, &key)) {
+    noteWrite(root, false);
+    return false;
+  }
   if (!text) text = "";
   bool ok = RegSetValueEx(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE *>(text), DWORD(strlen(text))) ==
             ERROR_SUCCESS;
   RegCloseKey(key);
+  noteWrite(root, ok);
   return ok;
+}
+
+void RegTellUnwrittenUserSettings() {
+  if (!g_userWriteFailed.exchange(false)) return;
+  const char *folder = NxRegistryFolder(2);
+  const std::string text = std::string("The settings of this session could not be written to ") +
+                           (folder && *folder ? folder : "the registry") + ".\n\nThe next start will not have them.";
+  // Ended by a signal, nobody sees a box: standard error says it.
+  if (NxMessageBoxesEnded())
+    fprintf(stderr, "%s\n", text.c_str());
+  else
+    AfxMessageBox(text.c_str(), MB_OK | MB_ICONWARNING);
 }
 
 bool RegReadDwordHKLM(const char *k, const char *v, DWORD *out) { return RegReadDword(HKEY_LOCAL_MACHINE, k, v, out); }

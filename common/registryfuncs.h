@@ -20,6 +20,10 @@ bool RegWriteDword(HKEY root, const char *keyPath, const char *valueName, DWORD 
 bool RegReadString(HKEY root, const char *keyPath, const char *valueName, CString *out, const char *def);
 // Creates or opens the key and stores a REG_SZ of the text without its NUL.
 bool RegWriteString(HKEY root, const char *keyPath, const char *valueName, const char *text);
+// A write of the person's own settings (HKEY_CURRENT_USER) that failed in
+// this process (a read-only or full folder) is told when the person ends the
+// program: in a box, or on standard error when a signal ended it. Once.
+void RegTellUnwrittenUserSettings();
 
 bool RegReadDwordHKLM(const char *keyPath, const char *valueName, DWORD *out);
 bool RegReadDwordHKCU(const char *keyPath, const char *valueName, DWORD *out);

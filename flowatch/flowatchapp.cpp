@@ -1,9 +1,12 @@
 #include "flowatch/flowatchapp.h"
 
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <sstream>
 #include <vector>
 
+#include "nxu/safefile.h"
 #include "common/cancelwindows.h"
 #include "common/nxlogin.h"
 #include "common/nxobjstore.h"
@@ -287,7 +290,8 @@ void CFlowatchApp::EndWithoutAsking()
   if (CWnd *main = AfxGetMainWnd())
     if (auto *frame = dynamic_cast<CFrameWnd *>(main))
       if (auto *doc = dynamic_cast<CSessionDoc *>(frame->GetActiveDocument()))
-        doc->WriteSetupFile();
+        if (!doc->WriteSetupFile())  // no box is shown any more: standard error says it
+          fprintf(stderr, "flowatch: could not write the session setup file %s\n", GetSetupFileName());
   // Not closed from here: this may run inside a dialog whose loop still uses
   // its windows. They end as cancelled and unwind first.
   NxCancelWindowsBesides(AfxGetMainWnd());
@@ -421,6 +425,9 @@ BOOL CFlowatchApp::LoginLoop()
 
 BOOL CFlowatchApp::InitInstance()
 {
+  // What was there before this start and nobody holds now, a killed
+  // instance left; what another instance writes is its own.
+  const time_t started = time(nullptr);
   // The setup file and the programs started from here go to the folder the
   // person started from (or the home folder when that is the program's own).
   NxRememberStartFolder();
@@ -444,6 +451,7 @@ BOOL CFlowatchApp::InitInstance()
   m_needLoginDialog = m_server.IsEmpty() || m_user.IsEmpty() || m_password.IsEmpty();
   if (!LoginLoop())
     return FALSE;
+  nxfile_remove_stale_temporaries(GetSetupFileName(), started);
   m_closeHandler = new CCloseSocketHandler(m_session);
   m_stateHandler = new CModuleStateNotificationHandler(m_session, Director::Instance());
   OnFileNew();

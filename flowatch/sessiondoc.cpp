@@ -119,7 +119,9 @@ BOOL CSessionDoc::OnNewDocument()
     if (SendSetup([this, chosen] { StartCharting(chosen); }) == 0) {
       StartCharting(chosen);
     } else {
-      AfxMessageBox(IDS_SETUP_FAILED, MB_ICONWARNING);
+      // A lost connection was said in its own box, and ends the program.
+      if (CNxSession *session = ::GetSession(); !session || !session->IsClosed())
+        AfxMessageBox(IDS_SETUP_FAILED, MB_ICONWARNING);
       m_rebuild = true;
       SetTitle(kNoSessionTitle);
     }

@@ -340,8 +340,9 @@ void CSessionView::ResendSetup(int inboundRate, int outboundRate, BOOL reset)
     doc->PrepareEntities(inboundRate, outboundRate);
   };
   if (!doc || doc->SendSetup(take) != 0) {
-    // Given up because the person ends the program: nothing more to say.
-    if (CNxSession *session = ::GetSession(); !session || !session->IsEnding())
+    // Given up because the person ends the program, or cut by the lost
+    // connection, whose one box said so and ends the program: nothing more to say.
+    if (CNxSession *session = ::GetSession(); !session || (!session->IsEnding() && !session->IsClosed()))
       AfxMessageBox(IDS_SETUP_FAILED, MB_ICONWARNING);
     return;
   }

@@ -2,10 +2,12 @@
 
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "nxu/safefile.h"
 #include "common/nxlogin.h"
 #include "common/nxsession.h"
 #include "common/passwordline.h"
@@ -16,6 +18,7 @@
 #include "common/viewerdlgs.h"
 #include "nodeboard/mainfrm.h"
 #include "nodeboard/res/nbres.h"
+#include "platform/qt/print.h"
 #include "nxcrypto/nxwipe.h"
 #include "nxset/nxset.h"
 #include "nxu/error.h"
@@ -83,6 +86,9 @@ CNodeboardApp::~CNodeboardApp()
 
 BOOL CNodeboardApp::InitInstance()
 {
+  // What was there before this start and nobody holds now, a killed
+  // instance left; what another instance writes is its own.
+  const time_t started = time(nullptr);
   NbInstallResources();
   NxAddStatusResources(NX_PROGRAM_STATUS_VIEWER);
   NxSetStatusTexts(kNxStatusTextsStatusViewer);
@@ -139,7 +145,9 @@ BOOL CNodeboardApp::InitInstance()
   m_store.SetStatusHandler(new CStatusBarHandler);
   if (!RegisterAlerts())
     return FALSE;
+  nxfile_remove_stale_temporaries(SettingsFile(), started);
   m_doc->Start();
+  NxRemoveStalePrintTemporaries(m_doc->GetTitle(), started);
   m_frame->ReportTitleChange();
   m_frame->ShowWindow(SW_SHOW);
   DWORD seconds = kDefaultKeepAliveSeconds;

@@ -12,6 +12,7 @@
 #include "common/nxupdatedata.h"
 #include "nodeboard/res/nbres.h"
 #include "nxset/nxset.h"
+#include "nxu/safefile.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/qt/afxids.h"
@@ -137,15 +138,33 @@ void CSsDoc::measureStatusLines()
 
 bool CSsDoc::WriteSessionSettings()
 {
+  if (m_sessionWritten)
+    return m_sessionWriteOk;
   if (!m_started || !m_settingsRead || !m_host->IsConnected())
     return true;
-  // The default file is written whatever file was opened or saved; a
-  // failure here has nobody left to tell but standard error.
+  // The default file is written whatever file was opened or saved, once:
+  // by a signal's hand-off first thing, or as the window closes.
+  m_sessionWritten = true;
   CString path = m_host->SettingsFile();
-  if (SaveSettings(path))
-    return true;
-  fprintf(stderr, "nodeboard: could not write the settings file %s\n", path.GetString());
-  return false;
+  m_sessionWriteOk = SaveSettings(path) != 0;
+  if (!m_sessionWriteOk)
+    fprintf(stderr, "nodeboard: could not write the settings file %s: %s\n", path.GetString(),
+            nxfile_reason(m_settingsError).c_str());
+  return m_sessionWriteOk;
+}
+
+void CSsDoc::OnCloseDocument()
+{
+  // The person who closes the viewer is told, while its window still
+  // stands, that the settings were not kept; a signal's end tells only
+  // standard error.
+  if (!WriteSessionSettings() && !NxMessageBoxesEnded()) {
+    CString text;
+    text.Format("The settings could not be written to %s:\n%s\n\nThe next start will not have them.",
+                m_host->SettingsFile().GetString(), nxfile_reason(m_settingsError).c_str());
+    AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+  }
+  CDocument::OnCloseDocument();
 }
 
 void CSsDoc::Start()
@@ -162,17 +181,7 @@ void CSsDoc::Start()
     const bool listed = !NxMessageBoxesEnded();
     if (reply) {
       NxSet *body = reply->Find(NxAtom("body"));
-      NxSet *candidates = body ? body->Find(NxAtom("candidates")) : nullptr;
-      m_table.LoadModules(candidates);
-      m_host->ModulesLoaded();
-      for (int i = 0; candidates && i < candidates->Count(); ++i) {
-        const char *name = candidates->ValueAt(i)->Name().Text();
-        if (CNxObject *object = FindNetworkObject(name)) {
-          auto *e = new CSsModuleEntry{object, 1, 1, name};
-          m_modules.push_back(e);
-        }
-      }
-      entriesChanged();
+      TakeCandidates(body ? body->Find(NxAtom("candidates")) : nullptr);
       nxset_release(reply);
     }
     m_updateHandler = std::make_unique<CNxUpdateDataHandler>(int(ID_NB_RELOAD_MODULES), m_host->UpdateWindow());
@@ -189,6 +198,19 @@ void CSsDoc::Start()
   }
   m_host->StartAutoUpdate();
   SetTitle(m_host->ServerName());
+}
+
+void CSsDoc::TakeCandidates(NxSet *candidates)
+{
+  m_listed = true;
+  m_table.LoadModules(candidates);
+  m_host->ModulesLoaded();
+  for (int i = 0; candidates && i < candidates->Count(); ++i) {
+    const char *name = candidates->ValueAt(i)->Name().Text();
+    if (CNxObject *object = FindNetworkObject(name))
+      m_modules.push_back(new CSsModuleEntry{object, 1, 1, name});
+  }
+  entriesChanged();
 }
 
 void CSsDoc::entriesChanged()
@@ -324,8 +346,20 @@ void CSsDoc::RequestStatuses(NxSet *moduleSet, int async)
     if (m_outstanding++ == 0)
       m_host->FetchBusy();
   });
-  int result = session->SendCommand("fetch-product-statuses", body, nullptr, 1, 1, 0, 1);
+  NxSet *reply = nullptr;
+  int result = session->SendCommand("fetch-product-statuses", body, &reply, 0, 1, 0, 1);
   nxset_release(body);
+  if (reply) {
+    // The server's reason alone does not say what it refused.
+    if (result != 0) {
+      NxSet *reason = reply->Find(NxAtom("error-text"));
+      const char *text = reason ? reason->Name().Text() : "";
+      AfxMessageBox(*text ? ("The server refused to update the status of the modules:\n" + std::string(text)).c_str()
+                          : "The server refused to update the status of the modules.",
+                    MB_OK | MB_ICONWARNING);
+    }
+    nxset_release(reply);
+  }
   // A request cut short by a lost connection was forgotten with it (the
   // count starts again at 0); what is counted now belongs to the new one.
   if (result != 0 && connection == m_connection && m_outstanding > 0 && --m_outstanding == 0) {
@@ -556,6 +590,7 @@ void CSsDoc::ReloadModules()
         m_modules.push_back(new CSsModuleEntry{t.object, 1, 1, t.name});
     entriesChanged();
     nxset_release(reply);
+    applyUnlistedFlags();
   }
   RefillSelectDialog();
   if (m_outstanding == 0)

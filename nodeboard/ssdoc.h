@@ -78,6 +78,9 @@ public:
   CSsDocHost *Host() const { return m_host; }
 
   void Start();
+  // The start's module list, as the server's "candidates" give it: the
+  // table's records and one entry per module the store knows.
+  void TakeCandidates(NxSet *candidates);
   void ReloadModules();
   void OnOperationDone(NxSet *notification);
   void OnProductInfo(NxSet *notification);
@@ -119,6 +122,8 @@ public:
   // after a start cut short before its modules were listed: that would put
   // the session's defaults over the person's choices. False when a write failed.
   bool WriteSessionSettings();
+  // The window's close: the session's settings written, and a failure told.
+  void OnCloseDocument() override;
   // kind 0: the updated flag, kind 1: the shown flag of the module so named.
   void SetModuleFlag(int kind, const char *name, int value);
   // The module-selection dialog open on the document (refilled when the
@@ -169,6 +174,16 @@ private:
   std::shared_ptr<int> m_alive = std::make_shared<int>(0);
   bool m_started = false;
   bool m_settingsRead = false;  // the start read the settings file over its whole module list
+  // Whether the server ever gave the module list. Until it does, the hidden
+  // and excluded modules the settings file names are kept as read, to be
+  // written back and applied once the list comes: a refused or unanswered
+  // listing must not cost the person those choices.
+  bool m_listed = false;
+  bool m_sessionWritten = false, m_sessionWriteOk = true;
+  int m_settingsError = 0;  // why the last SaveSettings failed (errno)
+  std::vector<std::string> m_unlistedFlags[2];  // kind 0: dont-update, kind 1: dont-show
+  void keepUnlistedFlag(int kind, const char *name);
+  void applyUnlistedFlags();
   CSize m_installedSize{0, 0}, m_statusLineSize{0, 0};
   std::unique_ptr<CNxNotifyHandler> m_doneHandler, m_infoHandler, m_closeHandler;
   std::unique_ptr<CNxUpdateDataHandler> m_updateHandler;

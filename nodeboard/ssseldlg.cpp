@@ -1,6 +1,8 @@
 #include "nodeboard/ssseldlg.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "common/nxbaseobj.h"
 #include "nodeboard/res/nbres.h"
@@ -43,15 +45,20 @@ void CSsSelectModulesDlg::Refill()
   if (!m_list.m_hWnd)
     return;
   m_list.ResetContent();
+  // All items in one insertion and all checks in one pass: item by item,
+  // each addition laid the list out again, and 30,000 modules took a minute.
+  std::vector<CListBox::Entry> items;
+  std::vector<int> checks;
+  items.reserve(m_doc->Modules().size());
+  checks.reserve(m_doc->Modules().size());
   for (CSsModuleEntry *e : m_doc->Modules()) {
     if (m_mode == 0 && !e->shown)
       continue;
-    int index = m_list.AddString(e->name);
-    if (index < 0)
-      continue;
-    m_list.SetItemDataPtr(index, e->object);
-    m_list.SetCheck(index, (m_mode == 1 ? e->shown : e->updated) ? 1 : 0);
+    items.push_back({e->name.GetString(), uintptr_t(e->object)});
+    checks.push_back((m_mode == 1 ? e->shown : e->updated) ? 1 : 0);
   }
+  if (m_list.AddStrings(items.data(), int(items.size())) == int(items.size()))
+    m_list.SetChecks(0, checks.data(), int(checks.size()));
   m_list.SetItemHeightFromObjects(kEmptyItemHeight);
 }
 

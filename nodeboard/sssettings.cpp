@@ -1,12 +1,11 @@
 // The document's settings: the transition actions, which modules are shown
 // and updated, and the automatic update; the settings file that carries them
 // between sessions, and the commands that edit, open and save them.
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "nodeboard/nbapp.h"
 #include "nodeboard/res/nbres.h"
@@ -57,29 +56,17 @@ int ParseInterval(const char *text)
 
 // Writes set to path through a file beside it that is renamed over the old
 // one, so a failed write leaves the previous file as it was.
-bool WriteWhole(const char *path, NxSet *set)
+// 0, or errno.
+int WriteWhole(const char *path, NxSet *set)
 {
   if (!path || !*path)
-    return false;
-  std::string temp = std::string(path) + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0)
-    return false;
-  fchmod(fd, 0644);
-  FILE *f = fdopen(fd, "w");
-  if (!f) {
-    close(fd);
-    unlink(temp.c_str());
-    return false;
-  }
-  bool ok = nxset_write(f, set, nullptr) >= 0;
-  ok = fflush(f) == 0 && ok;
-  ok = ok && fsync(fileno(f)) == 0;
-  ok = fclose(f) == 0 && ok;
-  ok = ok && rename(temp.c_str(), path) == 0;
-  if (!ok)
-    unlink(temp.c_str());
-  return ok;
+    return ENOENT;
+  NxFileReplace file;
+  if (int err = file.Open(path, 0644))
+    return err;
+  if (nxset_write(file.File(), set, nullptr) < 0)
+    return errno ? errno : EIO;
+  return file.Commit();
 }
 
 }  // namespace
@@ -97,6 +84,35 @@ CString CSsDocHost::SettingsFile()
   CString name;
   name.LoadString(IDS_SETTINGS_FILE);
   return name;
+}
+
+void CSsDoc::keepUnlistedFlag(int kind, const char *name)
+{
+  std::vector<std::string> &kept = m_unlistedFlags[kind ? 1 : 0];
+  if (name && std::find(kept.begin(), kept.end(), name) == kept.end())
+    kept.emplace_back(name);
+}
+
+// The first module list after a start that got none: the flags the settings
+// file gave are set as the start would have set them, and from then on a
+// module the list lacks loses its flags.
+void CSsDoc::applyUnlistedFlags()
+{
+  if (m_listed)
+    return;
+  m_listed = true;
+  const bool hidden = !m_unlistedFlags[1].empty();
+  m_table.HoldDisplay();
+  for (int kind = 0; kind < 2; ++kind) {
+    for (const std::string &name : m_unlistedFlags[kind])
+      SetModuleFlag(kind, name.c_str(), 0);
+    m_unlistedFlags[kind].clear();
+  }
+  m_table.ReleaseDisplay();
+  if (hidden) {
+    UpdateAllViews(nullptr, 0);
+    m_host->ShownChanged();
+  }
 }
 
 void CSsDoc::SetModuleFlag(int kind, const char *name, int value)
@@ -124,6 +140,10 @@ int CSsDoc::SaveSettings(const char *path)
     if (!e->updated)
       dontUpdate->Add(NxAtom(""), Named(e->name));
   }
+  for (const std::string &name : m_unlistedFlags[1])
+    dontShow->Add(NxAtom(""), Named(name.c_str()));
+  for (const std::string &name : m_unlistedFlags[0])
+    dontUpdate->Add(NxAtom(""), Named(name.c_str()));
   top->Add(NxAtom(""), dontShow);
   top->Add(NxAtom(""), dontUpdate);
   NxSet *automatic = Named("automatic-update");
@@ -141,9 +161,9 @@ int CSsDoc::SaveSettings(const char *path)
   }
   top->Add(NxAtom(""), actions);
   top->Add(NxAtom(""), WithLeaf("high-availability", "enable", m_highAvailability ? "true" : "false"));
-  bool ok = WriteWhole(path, top);
+  m_settingsError = WriteWhole(path, top);
   nxset_release(top);
-  return ok ? 1 : 0;
+  return m_settingsError == 0 ? 1 : 0;
 }
 
 int CSsDoc::LoadSettings(const char *path)
@@ -162,6 +182,8 @@ int CSsDoc::LoadSettings(const char *path)
       CSsModuleEntry *entry = FindEntry(list->ValueAt(k)->Name().Text());
       if (kind == 1 && entry && entry->shown)
         shownChanged = true;
+      if (!m_listed && !entry)
+        keepUnlistedFlag(kind, list->ValueAt(k)->Name().Text());
       SetModuleFlag(kind, list->ValueAt(k)->Name().Text(), 0);
     }
   };

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,8 +124,15 @@ int nxfile_remove_stale_temporaries(const char *path, time_t olderThan)
     if (fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
         st.st_mtime >= olderThan)
       continue;
-    if (unlinkat(dfd, e->d_name, 0) == 0)
+    // A temporary that a running program still writes (another instance's
+    // long print, a save whose files wait for their renames) is locked by
+    // its NxFileReplace; only one nobody holds was left by a killed program.
+    int fd = openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+      continue;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && unlinkat(dfd, e->d_name, 0) == 0)
       ++removed;
+    close(fd);
   }
   closedir(d);
   return removed;
@@ -136,6 +144,8 @@ NxFileReplace::~NxFileReplace()
     fclose(m_file);
   if (!m_temp.empty())
     unlink(m_temp.c_str());
+  if (m_lock >= 0)
+    close(m_lock);
 }
 
 int NxFileReplace::Open(const char *path, unsigned newMode)
@@ -148,6 +158,11 @@ int NxFileReplace::Open(const char *path, unsigned newMode)
   if (fd < 0)
     return errno;
   m_temp = temp;
+  // Held until the temporary is renamed or removed, so that the clean-up of
+  // killed programs' temporaries (nxfile_remove_stale_temporaries) passes it
+  // by: a copy of the descriptor keeps the lock after the file is closed.
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+    m_lock = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   struct stat st;
   mode_t mode = stat(path, &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : mode_t(newMode);
   if (fchmod(fd, mode) != 0 || !(m_file = fdopen(fd, "w"))) {
@@ -155,6 +170,7 @@ int NxFileReplace::Open(const char *path, unsigned newMode)
     close(fd);
     unlink(m_temp.c_str());
     m_temp.clear();
+    releaseLock();
     return err;
   }
   return 0;
@@ -179,6 +195,7 @@ int NxFileReplace::Finish()
   if (err) {
     unlink(m_temp.c_str());
     m_temp.clear();
+    releaseLock();
     return err;
   }
   m_finished = true;
@@ -195,8 +212,17 @@ int NxFileReplace::Commit()
     int err = errno;
     unlink(m_temp.c_str());
     m_temp.clear();
+    releaseLock();
     return err;
   }
   m_temp.clear();
+  releaseLock();
   return 0;
+}
+
+void NxFileReplace::releaseLock()
+{
+  if (m_lock >= 0)
+    close(m_lock);
+  m_lock = -1;
 }

@@ -34,7 +34,9 @@ bool nxfile_is_temporary_of(const char *fileName, const char *targetName);
 // Removes the temporaries of path in its folder that a killed program left:
 // our naming only, regular files of the user's, last changed before
 // `olderThan` (the running program's start, so that another program's save
-// in progress is left alone). Returns how many were removed.
+// in progress is left alone) and locked by no NxFileReplace of a running
+// program (another instance's long print or pending save). Returns how many
+// were removed.
 int nxfile_remove_stale_temporaries(const char *path, time_t olderThan);
 
 // One replacement of a file. Open() makes the temporary; write to File();
@@ -62,4 +64,6 @@ private:
   std::string m_path, m_temp;
   FILE *m_file = nullptr;
   bool m_finished = false;
+  int m_lock = -1;  // holds the temporary's lock while it exists
+  void releaseLock();
 };

@@ -78,9 +78,29 @@ std::string NxBoxShownText(const char *text)
     return shown;
   size_t lines = 1, at = 0;
   for (; text[at]; ++at) {
-    if (at >= NX_BOX_TEXT_MAX || (text[at] == '\n' && ++lines > NX_BOX_LINES_MAX))
+    if (at >= NX_BOX_TEXT_MAX)
       break;
+    // Every line end the box breaks at counts: a carriage return (one with
+    // the line feed after it), the Unicode line and paragraph separators,
+    // the vertical tab, the form feed and the next-line control.
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    size_t end = 0;
+    if (c == '\n' || c == '\v' || c == '\f')
+      end = 1;
+    else if (c == '\r')
+      end = text[at + 1] == '\n' ? 2 : 1;
+    else if (c == 0xE2 && static_cast<unsigned char>(text[at + 1]) == 0x80 &&
+             (static_cast<unsigned char>(text[at + 2]) == 0xA8 || static_cast<unsigned char>(text[at + 2]) == 0xA9))
+      end = 3;
+    else if (c == 0xC2 && static_cast<unsigned char>(text[at + 1]) == 0x85)
+      end = 2;
+    if (end && ++lines > NX_BOX_LINES_MAX)
+      break;
+    if (end > 1)
+      at += end - 1;
   }
+  if (at > NX_BOX_TEXT_MAX)  // a line end of several bytes across the bound
+    at = NX_BOX_TEXT_MAX;
   if (!text[at])
     return std::string(text, at);
   // Not inside a character of several bytes.
@@ -103,6 +123,21 @@ int AfxMessageBox(const char *text, UINT type, UINT)
   if (NxMessageBoxService *s = g_service.load())
     return s->Show(NxBoxShownText(text).c_str(), caption.c_str(), type);
   fprintf(stderr, "%s: %s\n", caption.c_str(), NxBoxShownText(text).c_str());
+  return NxDismissButton(type);
+}
+
+int NxReportBox(const char *text, UINT type)
+{
+  if (g_ended.load())
+    return NxDismissButton(type);
+  std::string caption;
+  {
+    std::lock_guard<std::mutex> g(g_captionLock);
+    caption = g_caption;
+  }
+  if (NxMessageBoxService *s = g_service.load())
+    return s->ShowWhole(text ? text : "", caption.c_str(), type);
+  fprintf(stderr, "%s: %s\n", caption.c_str(), text ? text : "");
   return NxDismissButton(type);
 }
 

@@ -46,6 +46,9 @@ public:
   virtual ~NxMessageBoxService() = default;
   // Shows text with the buttons and icon of type; returns the button's id.
   virtual int Show(const char *text, const char *caption, UINT type) = 0;
+  // The same for a program's own report, shown whole however long
+  // (NxReportBox): in a window that scrolls where it is long.
+  virtual int ShowWhole(const char *text, const char *caption, UINT type) { return Show(text, caption, type); }
   // Closes every box open now, as if dismissed (NxEndMessageBoxes).
   virtual void CloseOpenBoxes() {}
 };
@@ -67,7 +70,8 @@ bool NxMessageBoxesEnded();
 
 // What a box shows of text: a text from the network (a server's reason)
 // may be of any length, and a box must stay on the screen with its buttons.
-// Past NX_BOX_TEXT_MAX bytes or NX_BOX_LINES_MAX lines the text is cut,
+// Past NX_BOX_TEXT_MAX bytes or NX_BOX_LINES_MAX lines (counted at every
+// line end a box breaks at: "\n", "\r", "\r\n", U+2028, ...) the text is cut,
 // at a character's border, and ends in "..." to say so. Every box of
 // AfxMessageBox and NxMessageBoxCaptioned shows this.
 constexpr size_t NX_BOX_TEXT_MAX = 2000;
@@ -75,6 +79,10 @@ constexpr size_t NX_BOX_LINES_MAX = 30;
 std::string NxBoxShownText(const char *text);
 
 int AfxMessageBox(const char *text, UINT type = MB_OK, UINT helpId = 0);
+// A program's own report of several parts (what a save did not write, and
+// why): shown whole, never cut, in a window that scrolls where it is long.
+// A text from the server that goes into it is cut first (NxBoxShownText).
+int NxReportBox(const char *text, UINT type = MB_OK);
 // The text of string id of the program's string table; a missing string shows
 // an empty text rather than nothing, so the question still gets its answer.
 int AfxMessageBox(UINT idPrompt, UINT type = MB_OK, UINT helpId = UINT(-1));

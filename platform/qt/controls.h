@@ -208,6 +208,9 @@ public:
   int GetCheck(int index) const;
   // Silent, like the other program calls that set a state.
   void SetCheck(int index, int state);
+  // The checks of count items from first on, with one repaint: a list of
+  // thousands filled in time linear in its items.
+  void SetChecks(int first, const int *states, int count);
   // Width of the check column at the left of each item.
   static constexpr int kCheckWidth = 17;
   void OnLButtonDown(UINT flags, CPoint point) override;

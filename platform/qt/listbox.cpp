@@ -390,6 +390,22 @@ int CCheckListBox::GetCheck(int index) const
   return l->item(index)->data(Qt::UserRole + 1).toInt();
 }
 
+void CCheckListBox::SetChecks(int first, const int *states, int count)
+{
+  QListWidget *l = NxListWidget(m_hWnd);
+  if (!l || !states || first < 0 || count <= 0 || first > l->count() - count)
+    return;
+  {
+    // One repaint for them all: an item's rectangle asked after each change
+    // would lay the whole list out again each time.
+    QSignalBlocker quiet(l->model());
+    for (int i = 0; i < count; ++i)
+      l->item(first + i)->setData(Qt::UserRole + 1, states[i]);
+  }
+  l->viewport()->update();
+  NxNotifyParent(m_hWnd, NX_TRIG_SET_CHECK);
+}
+
 void CCheckListBox::SetCheck(int index, int state)
 {
   QListWidget *l = NxListWidget(m_hWnd);

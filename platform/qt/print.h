@@ -79,6 +79,11 @@ CRect NxPrintableArea(const NxPageSetup &setup);
 // The folder a print's file is proposed in: the user's documents folder
 // (else the home folder), never the program's working folder.
 std::string NxUserDocumentsFolder();
+// Removes what killed print jobs left of the file the print dialog proposes
+// for a document of this title: that file's temporaries, last written
+// before olderThan (the program's start) and held by no running job
+// (nxfile_remove_stale_temporaries). How many were removed.
+int NxRemoveStalePrintTemporaries(const char *docTitle, long long olderThan);
 
 class CPrintDialog : public CDialog {
 public:

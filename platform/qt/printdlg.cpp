@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "nxu/safefile.h"
 #include "platform/core/msgbox.h"
 #include "platform/qt/cdcinternal.h"
 #include "platform/qt/controls.h"
@@ -161,6 +162,12 @@ std::string NxUserDocumentsFolder()
   if (!documents.isEmpty() && QDir(documents).exists())
     return NxStdStr(documents).GetString();
   return NxStdStr(QDir::homePath()).GetString();
+}
+
+int NxRemoveStalePrintTemporaries(const char *docTitle, long long olderThan)
+{
+  const std::string proposed = NxUserDocumentsFolder() + "/" + FileNameOf(docTitle ? docTitle : "") + ".pdf";
+  return nxfile_remove_stale_temporaries(proposed.c_str(), time_t(olderThan));
 }
 
 CPrintDialog::CPrintDialog(BOOL printSetupOnly, DWORD flags, CWnd *parent)

@@ -25,6 +25,7 @@
 
 #include <vector>
 
+#include "platform/core/msgbox.h"
 #include "platform/qt/dialog.h"
 
 class CPropertySheet;

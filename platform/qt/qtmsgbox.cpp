@@ -1,10 +1,15 @@
 #include "platform/qt/qtmsgbox.h"
 
 #include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScreen>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/core/msgbox.h"
@@ -27,6 +32,56 @@ QWidget *BoxParent()
   return nullptr;
 }
 
+// The box wraps its text at spaces only: a run of characters without one (a
+// server's reason of a megabyte on one line) would run past the box's edge
+// and hide the "..." that says it was cut. Such a run is broken into lines
+// of kLongestRun characters.
+constexpr int kLongestRun = 100;
+
+QString BrokenForTheBox(const QString &text)
+{
+  QString out;
+  out.reserve(text.size() + text.size() / kLongestRun);
+  int run = 0;
+  for (int i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c.isSpace()) {
+      run = 0;
+    } else if (run >= kLongestRun && !c.isLowSurrogate()) {
+      out += QChar('\n');
+      run = 0;
+    }
+    out += c;
+    if (!c.isSpace() && !c.isLowSurrogate())
+      ++run;
+  }
+  return out;
+}
+
+// A long report: the box's label gives its place to a read-only field
+// that holds the whole text and scrolls, at most about half the screen.
+void ScrollTheText(QMessageBox &box, const QString &text)
+{
+  auto *label = box.findChild<QLabel *>("qt_msgbox_label");
+  auto *grid = qobject_cast<QGridLayout *>(box.layout());
+  int index = label && grid ? grid->indexOf(label) : -1;
+  if (index < 0)
+    return;
+  int row = 0, column = 0, rows = 1, columns = 1;
+  grid->getItemPosition(index, &row, &column, &rows, &columns);
+  auto *field = new QPlainTextEdit(&box);
+  field->setObjectName("nx_msgbox_report");
+  field->setReadOnly(true);
+  field->setPlainText(text);
+  field->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  const QRect screen = box.screen() ? box.screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+  const QFontMetrics metrics(field->font());
+  field->setMinimumSize(std::min(metrics.averageCharWidth() * 80, screen.width() * 2 / 3),
+                        std::min(metrics.lineSpacing() * 24, screen.height() / 2));
+  label->hide();
+  grid->addWidget(field, row, column, rows, columns);
+}
+
 struct ButtonMap {
   QMessageBox::StandardButton qt;
   int id;
@@ -43,7 +98,16 @@ public:
         (*it)->reject();
   }
 
-  int Show(const char *text, const char *caption, UINT type) override
+  int Show(const char *text, const char *caption, UINT type) override { return show(text, caption, type, false); }
+  int ShowWhole(const char *text, const char *caption, UINT type) override
+  {
+    // What fits a box is shown as a box; longer, the box holds it in a
+    // field that scrolls, so that the box stays on the screen.
+    return show(text, caption, type, NxBoxShownText(text) != (text ? text : ""));
+  }
+
+private:
+  int show(const char *text, const char *caption, UINT type, bool scrolls)
   {
     // The box lives on the heap: its parent may still go while it is open
     // (the loop below runs deferred deletions), and a parent deletes its
@@ -54,7 +118,7 @@ public:
     // Some texts come from the server (its error-text): show them as written,
     // never as markup that would be rendered.
     box.setTextFormat(Qt::PlainText);
-    box.setText(QString::fromLocal8Bit(text ? text : ""));
+    box.setText(BrokenForTheBox(QString::fromLocal8Bit(text ? text : "")));
     switch (type & MB_ICONMASK) {
     case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
     case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
@@ -84,6 +148,9 @@ public:
           box.setDefaultButton(button);
       }
     }
+    // Last, once the icon has laid the box out for good.
+    if (scrolls)
+      ScrollTheText(box, QString::fromLocal8Bit(text ? text : ""));
     // A foreign loop: queued messages (socket notices, timers) still arrive.
     NxPumpScope scope(NX_MSG_ALL, false);
     m_open.push_back(guard);
@@ -108,7 +175,6 @@ public:
     return NxButtonOffered(type, IDCANCEL) ? IDCANCEL : def;
   }
 
-private:
   std::vector<QPointer<QMessageBox>> m_open;
 };
 

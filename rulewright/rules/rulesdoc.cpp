@@ -1112,7 +1112,7 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
   else
     RwShowOutcome(kRwSaveSubject, kSaysDone, unwritten.IsEmpty() ? IDS_SAVE_COMPLETED : IDS_SAVE_INCOMPLETE);
   if (!unwritten.IsEmpty())
-    AfxMessageBox(unwritten, MB_OK | MB_ICONWARNING);
+    NxReportBox(unwritten, MB_OK | MB_ICONWARNING);
   m_saveReported = ok != FALSE;
   m_selectionAtSave = m_selectionChanges;
   if (!ok)

@@ -545,6 +545,9 @@ int CRulewrightApp::ExitInstance()
   // closes it (the document asks nothing and ends the session).
   if (m_endWithoutAsking && m_pMainWnd && m_pMainWnd->m_hWnd)
     m_pMainWnd->SendMessage(WM_CLOSE);
+  // The login profile the session could not write is lost for the next
+  // start: the person is told, not only standard error.
+  RegTellUnwrittenUserSettings();
   delete m_dragManager;
   m_dragManager = nullptr;
   // Both stores let go of the session before it goes: the main store waits

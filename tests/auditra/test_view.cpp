@@ -442,8 +442,9 @@ TEST_F(AuditraViewTest, ServerMessagesAndErrorsAreShownAndTheQueueGoesOn)
   Client().GotoTop();  // queued behind the failing request, and failing too
   Settle();
   ASSERT_EQ(shown + 2, boxes.Shown().size());
-  EXPECT_EQ("No_such_log", boxes.Shown()[shown].text);
-  EXPECT_EQ("No_such_log", boxes.Shown().back().text);
+  // The refusal says what was refused, before the server's reason.
+  EXPECT_EQ("The server refused to send the log records:\nNo_such_log", boxes.Shown()[shown].text);
+  EXPECT_EQ("The server refused to send the log records:\nNo_such_log", boxes.Shown().back().text);
   EXPECT_EQ(MB_ICONWARNING, boxes.Shown().back().icon());
   EXPECT_FALSE(Client().IsBusy());
   EXPECT_EQ(0u, Client().QueueLength());

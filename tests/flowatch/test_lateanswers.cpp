@@ -208,4 +208,23 @@ TEST_F(LateAnswerTest, AFirstSetupTheServerTookAfterTheTimeOutStartsTheSession)
   EXPECT_EQ(2u, boxes.Shown().size());
 }
 
+// The connection cut while a setup change waits for its answer: the lost
+// connection is told in one box, and the monitor ends, with no second box
+// about the setup that the cut took with it.
+TEST_F(LateAnswerTest, AConnectionCutAtASetupChangeIsOneBoxAndTheEnd)
+{
+  startWithSamples(1);
+  ASSERT_TRUE(server.Rule("subject=RTM-session-setup-request mode=close"));
+  NxUiDriver ui(frame());
+  boxes.onUnscripted = [](const std::string &) {};
+  boxes.AllowUnscriptedOk(true);
+  ASSERT_TRUE(ui.PickMenu(ID_PACKETS_PER_SECOND));
+  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return app->m_pMainWnd == nullptr || !frame(); }))
+      << "the monitor ran on after the lost connection";
+  std::vector<std::string> shown;
+  for (const auto &box : boxes.Shown())
+    shown.push_back(box.text);
+  EXPECT_EQ(std::vector<std::string>{"Server is disconnected !"}, shown);
+}
+
 }  // namespace

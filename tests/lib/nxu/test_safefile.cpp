@@ -133,6 +133,32 @@ TEST_F(SafeFile, OnlyOurOwnOldTemporariesAreRemoved)
   EXPECT_TRUE(fs::exists(dir / "objects.nxs.dir123"));
 }
 
+// Two instances of a program: the one that starts second clears what a
+// killed one left, never the temporary the first still writes, however long
+// ago it last wrote to it (a long print held by its server), nor one whose
+// writing ended and that waits for its rename.
+TEST_F(SafeFile, ATemporaryARunningProgramHoldsIsNotStale)
+{
+  const std::string target = (dir / "monitor.nxs").string();
+  const time_t start = time(nullptr) + 100;
+  std::ofstream(dir / "monitor.nxs.k1LLed") << "left by a kill";
+  age(dir / "monitor.nxs.k1LLed", start - 50);
+  for (bool finished : {false, true}) {
+    SCOPED_TRACE(finished);
+    NxFileReplace writing;
+    ASSERT_EQ(0, writing.Open(target.c_str()));
+    fputs("settings", writing.File());
+    if (finished)
+      ASSERT_EQ(0, writing.Finish());
+    age(writing.TemporaryPath(), start - 50);
+    EXPECT_EQ(finished ? 0 : 1, nxfile_remove_stale_temporaries(target.c_str(), start));
+    EXPECT_FALSE(fs::exists(dir / "monitor.nxs.k1LLed"));
+    ASSERT_TRUE(fs::exists(writing.TemporaryPath())) << "the running program's temporary was removed";
+    ASSERT_EQ(0, writing.Commit());
+    EXPECT_EQ("settings", read(target));
+  }
+}
+
 TEST_F(SafeFile, ADamagedFileIsKeptAside)
 {
   std::ofstream(dir / "setup.nxs") << "(damaged";

@@ -137,3 +137,24 @@ TEST(MessageBox, ALongTextIsCutToWhatABoxHolds) {
   }
   EXPECT_EQ(NxBoxShownText(nullptr), "");
 }
+
+// Every line end a box breaks at counts toward its lines, not only "\n": a
+// reason broken by carriage returns or Unicode separators is cut after as
+// many lines as one broken by line feeds, at the line end.
+TEST(MessageBox, EveryKindOfLineEndCountsTowardTheLines) {
+  for (const std::string end : {"\r", "\r\n", "\xe2\x80\xa8", "\xe2\x80\xa9", "\v", "\f", "\xc2\x85"}) {
+    SCOPED_TRACE(testing::PrintToString(end));
+    std::string lines;
+    for (size_t i = 0; i < NX_BOX_LINES_MAX; ++i)
+      lines += "line" + end;
+    const std::string whole = lines.substr(0, lines.size() - end.size());
+    EXPECT_EQ(NxBoxShownText(whole.c_str()), whole);
+    std::string many;
+    while (many.size() < (1u << 16))
+      many += "maintenance window" + end;
+    std::string expected;
+    for (size_t i = 0; i < NX_BOX_LINES_MAX; ++i)
+      expected += (i ? end : std::string()) + "maintenance window";
+    EXPECT_EQ(NxBoxShownText(many.c_str()), expected + "...");
+  }
+}

@@ -4,7 +4,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
 
@@ -157,6 +160,103 @@ TEST(QtMessageBox, AReasonOfAnyLengthMakesABoxThatFitsTheScreen) {
     EXPECT_LE(box.height(), screen.height());
     EXPECT_TRUE(shown.startsWith(QString::fromStdString(reason.substr(0, 100))));
     EXPECT_TRUE(shown.endsWith("...")) << "the box says the text was cut";
+  }
+  NxSetMessageBoxService(previous);
+}
+
+// Whatever breaks a reason's lines, and however long one line runs, the box
+// stays on the screen with OK there to press, and every line it shows fits
+// its width, so that the "..." that says the reason was cut can be seen.
+TEST(QtMessageBox, EveryLineEndAndALineOfAnyLengthStayInsideTheBox) {
+  NxQtEnsureApplication();
+  NxMessageBoxService *previous = NxGetMessageBoxService();
+  NxQtInstallMessageBoxService();
+  std::vector<std::string> reasons = {std::string(1 << 20, 'x')};
+  for (const char *end : {"\r", "\xe2\x80\xa8", "\xe2\x80\xa9"}) {
+    std::string many;
+    while (many.size() < (1u << 20))
+      many += std::string("maintenance window") + end;
+    reasons.push_back(many);
+  }
+  for (const std::string &reason : reasons) {
+    SCOPED_TRACE(testing::PrintToString(reason.substr(0, 20)));
+    QRect box, ok, screen;
+    int widest = 0, room = 0;
+    QString shown;
+    QTimer::singleShot(0, [&] {
+      auto *b = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+      ASSERT_NE(nullptr, b);
+      box = b->frameGeometry();
+      QPushButton *button = static_cast<QPushButton *>(b->button(QMessageBox::Ok));
+      ok = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+      screen = b->screen()->availableGeometry();
+      auto *label = b->findChild<QLabel *>("qt_msgbox_label");
+      ASSERT_NE(nullptr, label);
+      shown = label->text();
+      room = label->contentsRect().width();
+      for (const QString &line : shown.split(QRegularExpression("[\\n\\r\\x{2028}\\x{2029}]")))
+        widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+      button->click();
+    });
+    EXPECT_EQ(IDOK, AfxMessageBox(reason.c_str(), MB_OK | MB_ICONWARNING));
+    EXPECT_TRUE(screen.contains(ok)) << "OK at " << ok.y() << " of a screen " << screen.height() << " high";
+    EXPECT_LE(box.height(), screen.height());
+    EXPECT_LE(widest, room) << "a line runs past the box's edge";
+    EXPECT_TRUE(shown.endsWith("...")) << "the box says the text was cut";
+  }
+  NxSetMessageBoxService(previous);
+}
+
+// A program's own report is shown whole: a long one in a field that
+// scrolls, the box on the screen with its OK; a short one as any box.
+TEST(QtMessageBox, AReportIsShownWholeInAFieldThatScrolls) {
+  NxQtEnsureApplication();
+  NxMessageBoxService *previous = NxGetMessageBoxService();
+  NxQtInstallMessageBoxService();
+  std::string longReport = "Saved, except what could not be written.\n";
+  for (int i = 0; i < 200; ++i)
+    longReport += "    group" + std::to_string(i) + "\n";
+  longReport += "The file could not be read.";
+  for (const std::string &report : {longReport, std::string("Saved, except what could not be written.")}) {
+    SCOPED_TRACE(report.size());
+    QRect box, ok, screen, shownAt;
+    QString held;
+    bool scrolls = false, labelShown = false;
+    int lines = 0;
+    QTimer::singleShot(0, [&] {
+      auto *b = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+      ASSERT_NE(nullptr, b);
+      box = QRect(b->mapToGlobal(QPoint(0, 0)), b->size());
+      QPushButton *button = static_cast<QPushButton *>(b->button(QMessageBox::Ok));
+      ok = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+      screen = b->screen()->availableGeometry();
+      auto *field = b->findChild<QPlainTextEdit *>();
+      auto *label = b->findChild<QLabel *>("qt_msgbox_label");
+      labelShown = label && label->isVisible();
+      if (field) {
+        held = field->toPlainText();
+        scrolls = field->isVisible() && field->verticalScrollBar()->maximum() > 0;
+        shownAt = QRect(field->mapToGlobal(QPoint(0, 0)), field->size());
+        lines = field->viewport()->height() / field->fontMetrics().lineSpacing();
+      } else if (label) {
+        held = label->text();
+        shownAt = QRect(label->mapToGlobal(QPoint(0, 0)), label->size());
+      }
+      button->click();
+    });
+    EXPECT_EQ(IDOK, NxReportBox(report.c_str(), MB_OK | MB_ICONWARNING));
+    EXPECT_EQ(report, held.toStdString()) << "the report was not shown whole";
+    EXPECT_TRUE(screen.contains(ok)) << "OK at " << ok.y() << " of a screen " << screen.height() << " high";
+    EXPECT_LE(box.height(), screen.height());
+    EXPECT_EQ(report == longReport, scrolls);
+    EXPECT_EQ(report != longReport, labelShown);
+    // The text and OK stand inside the box, the text where a person reads it.
+    EXPECT_TRUE(box.contains(shownAt)) << "the text at " << shownAt.x() << "," << shownAt.y() << " "
+                                       << shownAt.width() << "x" << shownAt.height() << " outside the box "
+                                       << box.width() << "x" << box.height();
+    EXPECT_TRUE(box.contains(ok)) << "OK outside the box";
+    if (report == longReport)
+      EXPECT_GE(lines, 10) << "the field shows too little of the report";
   }
   NxSetMessageBoxService(previous);
 }

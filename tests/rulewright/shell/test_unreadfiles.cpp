@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/msgbox.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/frame.h"
 #include "platform/test/uidriver.h"
@@ -231,6 +232,70 @@ TEST_F(UnreadFilesTest, ASaveNamesTheUsersItCouldNotWrite)
   // Every save says it again: the group is still not written.
   ui.Key('S', MK_CONTROL);
   EXPECT_EQ(BoxesNaming("Staff").size(), 1u);
+}
+
+// The save's report is the editor's own: however long the names it lists,
+// it is shown whole, down to why the file was left as it was.
+TEST_F(UnreadFilesTest, ASaveReportOfLongNamesIsShownWhole)
+{
+  CutInHalf("users.nxs");
+  std::string groups;
+  for (int i = 0; i < 22; ++i) {
+    char name[16];
+    snprintf(name, sizeof name, "%02d", i);
+    groups += " :group (Staff_of_the_branch_office_in_the_north_eastern_region_with_its_own_servers_and_desks_" +
+              std::string(name) + ")";
+  }
+  std::ofstream(policy + "/rulebase.wiz", std::ios::trunc) << R"((templates
+	:file (Staffed
+		:type (wizard)
+		:encryption (none)
+		:description ("Makes the groups of the staff")
+		:full-description ("Asks whether the staff get user groups of their own.")
+		:wizardorder (
+			:orderfile (staffed)
+			: (staff
+				:caption ("Your staff")
+				:question ("Do your staff get groups of their own?")
+				:final (true)
+				:yesvalue (y :users (u)" + groups + R"())
+			)
+		)
+		:rule-base (##Staffed
+			:default (1)
+		)
+	)
+)
+)";
+  boxes.AllowUnscriptedOk(true);
+  ASSERT_TRUE(StartLocal());
+  NxUiDriver ui(ShowMainFrame());
+  {
+    NxDialogScript script;
+    script.Expect(IDD_NEW_POLICY, [](NxDialogDriver &d) {
+      d.Type(IDC_NEW_POLICY_NAME, "Staffed");
+      d.Click(IDC_POLICY_KIND_SECURITY);
+      d.Click(IDC_HELPER_WIZARD);
+      d.Click(IDOK);
+    });
+    script.Expect(IDD_RBWIZ_CHOOSER, [](NxDialogDriver &d) { d.Click(IDOK); });
+    script.Expect("Your staff", [](NxDialogDriver &d) {
+      d.Click(IDC_RBWIZ_YES);
+      d.Finish();
+    });
+    ui.Key('N', MK_CONTROL);
+    NxUiDriver::Settle();
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  boxes.Clear();
+  ui.Key('S', MK_CONTROL);
+  NxUiDriver::Settle();
+  std::vector<std::string> said = BoxesNaming("users.nxs");
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_GT(said[0].size(), NX_BOX_TEXT_MAX) << "the report is short enough for any box";
+  EXPECT_NE(said[0].find("\n    and 2 more\n"), std::string::npos) << said[0];
+  const std::string why = "is lost when Policy Editor ends.";
+  EXPECT_EQ(said[0].substr(said[0].size() - why.size()), why) << "the report was cut:\n" << said[0];
 }
 
 }  // namespace
