@@ -260,13 +260,14 @@ RecoveryOutcome KeepUnsavedEdits(CNxRulesDoc *doc)
   return out;
 }
 
-void ShowRecoveryOutcome(const RecoveryOutcome &outcome)
+// What is said of where the edits went; *icon the box's icon.
+CString RecoveryOutcomeText(const RecoveryOutcome &outcome, UINT *icon)
 {
   CString text;
   if (outcome.kept && outcome.aside.empty()) {
     AfxFormatString1(text, IDS_RECOVERY_WRITTEN, outcome.tried.c_str());
-    AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
-    return;
+    *icon = MB_ICONINFORMATION;
+    return text;
   }
   AfxFormatString2(text, IDS_RECOVERY_FAILED, outcome.tried.c_str(), outcome.why.c_str());
   CString more;
@@ -276,7 +277,15 @@ void ShowRecoveryOutcome(const RecoveryOutcome &outcome)
     AfxFormatString1(more, IDS_RECOVERY_LOST, outcome.asideWhy.c_str());
   text += "\n\n";
   text += more;
-  AfxMessageBox(text, MB_OK | (outcome.kept ? MB_ICONWARNING : MB_ICONERROR));
+  *icon = outcome.kept ? MB_ICONWARNING : MB_ICONERROR;
+  return text;
+}
+
+void ShowRecoveryOutcome(const RecoveryOutcome &outcome)
+{
+  UINT icon = 0;
+  CString text = RecoveryOutcomeText(outcome, &icon);
+  AfxMessageBox(text, MB_OK | icon);
 }
 
 // The lost connection: unsaved edits are first written where the person can
@@ -296,8 +305,11 @@ public:
     // stored it, and its answers cannot come now.
     bool edited = m_doc && m_doc->IsLoaded() && (m_doc->IsModified() || m_doc->IsSaveAwaited());
     RecoveryOutcome outcome;
-    if (edited)
+    if (edited) {
       outcome = KeepUnsavedEdits(m_doc);
+      if (outcome.kept)
+        m_doc->SetWorkKeptAside();
+    }
     AfxMessageBox(IDS_SERVER_DISCONNECTED, MB_OK);
     if (edited)
       ShowRecoveryOutcome(outcome);
@@ -1213,6 +1225,28 @@ BOOL CNxRulesDoc::SaveModified()
   if (session)
     SendExitClient(session, false, false);
   return TRUE;
+}
+
+void CNxRulesDoc::KeepUnsavedWorkOnEnd()
+{
+  CNxObjectStore *store = Store();
+  if (!store || !m_loaded || m_showingInstalled || m_workKeptAside || m_keepingWork)
+    return;
+  const DWORD ruleWrite = RW_PERM_SECURITY_WRITE | RW_PERM_BANDWIDTH_WRITE | RW_PERM_COMPRESSION_WRITE;
+  if (!(store->GetPermissions() & (ruleWrite | RW_PERM_USERS)))
+    return;
+  if (!(IsModified() || store->IsObjectsModified() || store->IsPolicyModified() || m_pendingSave.IsAwaiting()))
+    return;
+  // A box the copy shows on its way (a file that could not be written) may
+  // take a second signal's message: the copy is written once.
+  m_keepingWork = true;
+  RecoveryOutcome outcome = KeepUnsavedEdits(this);
+  m_keepingWork = false;
+  m_workKeptAside = outcome.kept;
+  UINT icon = 0;
+  CString text = RecoveryOutcomeText(outcome, &icon);
+  std::fprintf(stderr, "rulewright: %s\n", static_cast<const char *>(text));
+  std::fflush(stderr);
 }
 
 void CNxRulesDoc::CommitOrderFiles(int saved)

@@ -627,8 +627,12 @@ void CRulewrightApp::EndWithoutAsking()
 {
   NxEndMessageBoxes();
   m_endWithoutAsking = true;
-  if (CNxRulesDoc *doc = GetRulesDoc())
+  if (CNxRulesDoc *doc = GetRulesDoc()) {
     doc->SetEndWithoutAsking();
+    // First, while nothing of the end has run: what is not saved goes into
+    // a recovery folder before an end the bounds force could take it.
+    doc->KeepUnsavedWorkOnEnd();
+  }
   // Open dialogs end as cancelled, as for the kill message. The frame is not
   // closed from here: this may run inside a box or dialog of a caller that
   // still uses it. Every loop unwinds first; ExitInstance closes it.
