@@ -660,6 +660,35 @@ BOOL CNxRulesDoc::InitialLoad()
   return result;
 }
 
+void CNxRulesDoc::ForgetCutLogin()
+{
+  delete m_closeHandler;
+  m_closeHandler = nullptr;
+  delete m_reloadTrigger;
+  m_reloadTrigger = nullptr;
+  for (int kind = 0; kind < kKinds; ++kind) {
+    DropRuleBases(kind);
+    m_selectedBase[kind] = nullptr;
+    m_kindLetGo[kind] = false;
+  }
+  CNxRuleBase::ClearClipboards();
+  m_loaded = 0;
+}
+
+void CNxRulesDoc::DropRuleBases(int kind)
+{
+  for (INT_PTR i = 0; i < m_ruleBases[kind].GetSize(); ++i)
+    delete m_ruleBases[kind][i];
+  m_ruleBases[kind].RemoveAll();
+  for (INT_PTR i = 0; i < m_removed[kind].GetSize(); ++i)
+    delete m_removed[kind][i];
+  m_removed[kind].RemoveAll();
+  ClearUnreadable(kind);
+  ForgetNewRuleBases(kind);
+  m_revert[kind] = nullptr;
+  m_modified[kind] = 0;
+}
+
 void CNxRulesDoc::ReadWholePolicyForRecovery()
 {
   CNxObjectStore *store = Store();
@@ -691,7 +720,10 @@ int CNxRulesDoc::LoadAllRuleBases(int keepStatusHandler)
     if (!whyNot.IsEmpty())
       notShown += (notShown.IsEmpty() ? "" : "\n\n") + whyNot;
   }
-  if (!notShown.IsEmpty())
+  // A closed connection has been said once, and leaves every kind out: it
+  // is not said again of each.
+  CNxSession *session = Session();
+  if (!notShown.IsEmpty() && !(session && session->IsClosed()))
     AfxMessageBox(notShown, MB_OK | MB_ICONWARNING);
   if (!keepStatusHandler)
     if (CNxObjectStore *store = Store())

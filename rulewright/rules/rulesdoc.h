@@ -107,6 +107,10 @@ public:
 
   // Start-up and loading.
   BOOL InitialLoad();
+  // The log-in whose loads these were did not complete (the server closed
+  // the connection): the rule bases and the session's handlers go, and the
+  // next log-in's InitialLoad fills the document again.
+  void ForgetCutLogin();
   // With a session: the whole user database and the keys are read now, while
   // the server is there, so that a lost connection keeps every file of the
   // policy with the unsaved edits. After each load of the store.
@@ -410,6 +414,9 @@ private:
   CNxSetSource *MakeSource(int kind, int forWriting);
   CString SourceName(int kind);
   void ClearUnreadable(int kind);
+  // Deletes every rule base of a kind (the revert copy and the removed ones
+  // too), with what the document knew of them; the selection is the caller's.
+  void DropRuleBases(int kind);
   // The active tab of the active kind's selected rule base (or null).
   CRuleBaseTab *ActiveRuleTab() const;
   // Leaves an installed policy's view: the placeholder, the installed rule
