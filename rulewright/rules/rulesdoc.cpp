@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/afxids.h"
+#include "platform/qt/filedlg.h"
 #include "platform/qt/view.h"
 #include "rules/awaitedchanges.h"
 #include "rules/editorhost.h"
@@ -132,10 +134,35 @@ void DropDefault(NxSet *entry)
   }
 }
 
+// In base (which must exist), a new owner-only folder "policy-" and the
+// local time, numbered when that is taken. Empty when none could be made;
+// tried then names where it was to be, why what went wrong.
+std::string MakeStampedFolder(const std::string &base, std::string &tried, std::string &why)
+{
+  time_t now = time(nullptr);
+  struct tm local {};
+  char stamp[32] = "";
+  if (localtime_r(&now, &local))
+    strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  std::string first = base + "/policy-" + stamp;
+  for (int n = 1; n < 100; ++n) {
+    std::string folder = n == 1 ? first : first + "-" + std::to_string(n);
+    tried = folder;
+    if (mkdir(folder.c_str(), 0700) == 0)
+      return folder;
+    if (errno != EEXIST) {
+      why = strerror(errno);
+      return std::string();
+    }
+  }
+  why = "every name for a folder of this second is taken";
+  return std::string();
+}
+
 // A new owner-only folder for one lost session's edits:
 // $XDG_DATA_HOME/nexora/recovery (or ~/.local/share/...), and in it
-// "policy-" and the local time, numbered when that is taken. Empty when none
-// could be made; tried then names where it was to be, why what went wrong.
+// "policy-" and the local time. Empty when none could be made; tried then
+// names where it was to be, why what went wrong.
 std::string MakeRecoveryFolder(std::string &tried, std::string &why)
 {
   const char *data = getenv("XDG_DATA_HOME");
@@ -159,36 +186,48 @@ std::string MakeRecoveryFolder(std::string &tried, std::string &why)
   why = nx_make_folders(base);
   if (!why.empty())
     return std::string();
-  time_t now = time(nullptr);
-  struct tm local {};
-  char stamp[32] = "";
-  if (localtime_r(&now, &local))
-    strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  std::string first = base + "/policy-" + stamp;
-  for (int n = 1; n < 100; ++n) {
-    std::string folder = n == 1 ? first : first + "-" + std::to_string(n);
-    tried = folder;
-    if (mkdir(folder.c_str(), 0700) == 0)
-      return folder;
-    if (errno != EEXIST) {
-      why = strerror(errno);
-      return std::string();
-    }
-  }
-  why = "every name for a folder of this second is taken";
-  return std::string();
+  return MakeStampedFolder(base, tried, why);
 }
+
+// While the copy is written, the boxes its files would show (a file that
+// could not be written) are held back: the person hears of the connection
+// first, and then of the copy with the reason, in one box.
+class HeldBoxes : public NxMessageBoxService {
+public:
+  HeldBoxes() : m_prev(NxGetMessageBoxService()) { NxSetMessageBoxService(this); }
+  ~HeldBoxes() override { NxSetMessageBoxService(m_prev); }
+  HeldBoxes(const HeldBoxes &) = delete;
+  HeldBoxes &operator=(const HeldBoxes &) = delete;
+  int Show(const char *text, const char *, UINT type) override
+  {
+    if (m_first.empty() && text)
+      m_first = text;
+    return NxDismissButton(type);
+  }
+  void CloseOpenBoxes() override
+  {
+    if (m_prev)
+      m_prev->CloseOpenBoxes();
+  }
+  const std::string &First() const { return m_first; }
+
+private:
+  NxMessageBoxService *m_prev;
+  std::string m_first;
+};
 
 // Writes the policy as the local save writes it (the objects file and each
 // kind's rule-base file) into folder, which must exist, with the other files
 // a local open reads (the setup, the encryption methods, the users and keys
 // as loaded), so that the folder opens as it is; nothing is marked saved.
-// 1 when every file was written.
-int WriteRecoveryCopy(CNxRulesDoc *doc, const char *folder)
+// 1 when every file was written; else why says which file failed and why.
+int WriteRecoveryCopy(CNxRulesDoc *doc, const char *folder, std::string &why)
 {
   CNxObjectStore *store = doc ? Store() : nullptr;
   if (!store || !folder || !*folder)
     return 0;
+  HeldBoxes held;
+  NxClearSetFileWriteFailure();
   CString base = CString(folder) + "/";
   // The connection can go in the middle of a save, whose batch is open
   // then: these files reach their place now, whatever becomes of it.
@@ -219,7 +258,25 @@ int WriteRecoveryCopy(CNxRulesDoc *doc, const char *folder)
     }
   }
   nxset_release(local);
-  return ok && batch.Commit();
+  ok = ok && batch.Commit();
+  if (!ok) {
+    why = NxSetFileWriteFailure();
+    if (why.empty())
+      why = held.First().empty() ? std::string("not every file of the policy could be written there") : held.First();
+  }
+  return ok;
+}
+
+// Writes the copy into a folder made for it; a folder that did not take it
+// goes again with whatever was written into it, so that no empty or partial
+// copy is left for a policy. 1 when written.
+int WriteCopyOrRemove(CNxRulesDoc *doc, const std::string &folder, std::string &why)
+{
+  if (WriteRecoveryCopy(doc, folder.c_str(), why))
+    return 1;
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  return 0;
 }
 
 // Where a lost session's edits were kept, and what the box says of it.
@@ -238,23 +295,19 @@ RecoveryOutcome KeepUnsavedEdits(CNxRulesDoc *doc)
   RecoveryOutcome out;
   std::string folder = MakeRecoveryFolder(out.tried, out.why);
   if (!folder.empty()) {
-    if (WriteRecoveryCopy(doc, folder.c_str())) {
+    if (WriteCopyOrRemove(doc, folder, out.why)) {
       out.tried = folder;
       out.kept = true;
       return out;
     }
-    // A file that could not be written has said so in its own box.
     out.tried = folder;
-    out.why = "not every file of the policy could be written there";
   }
   std::string made;
   out.asideWhy = nx_make_private_temp_folder("nexora-recovery-", made);
   if (!out.asideWhy.empty())
     return out;
-  if (!WriteRecoveryCopy(doc, made.c_str())) {
-    out.asideWhy = made + ": not every file of the policy could be written there";
+  if (!WriteCopyOrRemove(doc, made, out.asideWhy))
     return out;
-  }
   out.aside = made;
   out.kept = true;
   return out;
@@ -288,8 +341,39 @@ void ShowRecoveryOutcome(const RecoveryOutcome &outcome)
   AfxMessageBox(text, MB_OK | icon);
 }
 
+// Neither the recovery folder nor a temporary one took the edits: the
+// person is asked for a folder, again after each that did not take them
+// (its reason said), until one does or the dialog is cancelled. The copy
+// goes into a new "policy-" folder inside the chosen one. 1 when kept.
+int KeepInAChosenFolder(CNxRulesDoc *doc)
+{
+  CString title;
+  AfxLoadString(IDS_RECOVERY_CHOOSE, title);
+  std::string start;
+  for (;;) {
+    CFolderPickerDialog dialog(start.empty() ? nullptr : start.c_str(), 0, AfxGetMainWnd());
+    dialog.m_ofn.lpstrTitle = title;
+    if (dialog.DoModal() != IDOK)
+      return 0;
+    start = static_cast<const char *>(dialog.GetFolderPath());
+    std::string tried, why;
+    std::string folder = MakeStampedFolder(start, tried, why);
+    if (!folder.empty() && WriteCopyOrRemove(doc, folder, why)) {
+      CString text;
+      AfxFormatString1(text, IDS_RECOVERY_WRITTEN, folder.c_str());
+      AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
+      return 1;
+    }
+    CString text;
+    AfxFormatString2(text, IDS_RECOVERY_FAILED, tried.c_str(), why.c_str());
+    AfxMessageBox(text, MB_OK | MB_ICONERROR);
+  }
+}
+
 // The lost connection: unsaved edits are first written where the person can
-// take them up again, then the program says so once and ends without asking.
+// take them up again, then the program says so and ends without asking.
+// Edits no folder took are not ended with: the program stays open without
+// its server, holding them, until the person ends it.
 class CloseSocketHandler : public CNxNotifyHandler {
 public:
   explicit CloseSocketHandler(CNxSession *session, CNxRulesDoc *doc)
@@ -313,10 +397,19 @@ public:
     AfxMessageBox(IDS_SERVER_DISCONNECTED, MB_OK);
     if (edited)
       ShowRecoveryOutcome(outcome);
-    if (host) {
+    if (host)
       host->SetServerDisconnected();
-      host->CloseAllAndExit();
+    if (edited && !outcome.kept && !NxMessageBoxesEnded()) {
+      if (KeepInAChosenFolder(m_doc)) {
+        m_doc->SetWorkKeptAside();
+      } else {
+        AfxMessageBox(IDS_RECOVERY_NOT_KEPT, MB_OK | MB_ICONWARNING);
+        ShowStatusMessage(IDS_RECOVERY_HELD);
+        return;
+      }
     }
+    if (host)
+      host->CloseAllAndExit();
   }
 
 private:
