@@ -1229,6 +1229,10 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
     RwShowOutcome(kRwSaveSubject, kSaysRefused, IDS_SAVE_FAILED);
   else
     RwShowOutcome(kRwSaveSubject, kSaysDone, unwritten.IsEmpty() ? IDS_SAVE_COMPLETED : IDS_SAVE_INCOMPLETE);
+  // A save the lost connection cut, whose work no folder took: the status
+  // bar goes on saying where the work is, rather than the save's word.
+  if (!ok && host->IsServerDisconnected() && !m_workKeptAside)
+    ShowStatusMessage(IDS_RECOVERY_HELD);
   if (!unwritten.IsEmpty())
     AfxMessageBox(unwritten, MB_OK | MB_ICONWARNING);
   m_saveReported = ok != FALSE;

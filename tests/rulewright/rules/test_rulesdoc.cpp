@@ -951,6 +951,50 @@ TEST_F(ServerRulesDocTest, ARecoveryFolderThatCannotBeMadeIsNamedWithTheReason)
   }
 }
 
+// A Save cut by the close, and no folder takes the copy: the person's
+// Cancel in the folder dialog leaves the editor open without its server,
+// the added rule still in its grid and held as unsaved (the save's outcome
+// is not known), the status bar saying that only this window holds it.
+TEST_F(ServerRulesDocTest, ASaveCutByACloseThatNoFolderTakesStaysInTheOpenEditor)
+{
+  const std::string blocker = reg.dir() + "/not-a-folder";
+  std::ofstream(blocker) << "a file where a folder would go\n";
+  ScopedEnv data("XDG_DATA_HOME", blocker);
+  ScopedEnv tmp("TMPDIR", blocker);
+  ASSERT_TRUE(StartOnServer());
+  CMainFrame *frame = app->GetMainFrame();
+  frame->ShowWindow(SW_SHOW);
+  NxUiDriver ui(frame);
+  const int rules = SecurityRules(Doc()->GetSelected(0));
+  ASSERT_TRUE(ui.PickMenu(ID_RULE_ADD_BOTTOM));
+  ASSERT_TRUE(server->Rule("subject=store-rules mode=close"));
+  NxDialogScript dialogs;
+  dialogs.Expect(NX_IDD_FOLDER, [](NxDialogDriver &d) { d.ChooseFile(nullptr); });
+  boxes.AllowUnscriptedOk(true);
+  ASSERT_TRUE(ui.PickMenu(ID_FILE_SAVE));
+  NxUiDriver::Settle();
+  EXPECT_EQ(dialogs.Remaining(), 0u) << "another folder was asked for";
+  std::vector<std::string> said;
+  for (const auto &box : boxes.Shown())
+    said.push_back(box.text);
+  ASSERT_GE(said.size(), 3u);
+  const auto disconnected = std::find(said.begin(), said.end(), "Server is disconnected !");
+  ASSERT_NE(disconnected, said.end());
+  ASSERT_LE(disconnected + 3, said.end());
+  EXPECT_EQ((disconnected + 1)->rfind("The changes that were not saved could not be kept in ", 0), 0u);
+  EXPECT_EQ(*(disconnected + 2), "The changes that were not saved are kept nowhere but in this window. Policy Editor "
+                                 "stays open without its server, holding them, until you end it: they are lost then.");
+  for (const std::string &text : said)
+    EXPECT_EQ(text.find("Error while saving set file"), std::string::npos) << text;
+  ASSERT_EQ(frame, app->GetMainFrame()) << "the editor stays open";
+  EXPECT_EQ(SecurityRules(Doc()->GetSelected(0)), rules + 1) << "the added rule is held";
+  EXPECT_TRUE(Doc()->IsModified() || Doc()->IsSaveAwaited()) << "held as unsaved";
+  auto *bar = DYNAMIC_DOWNCAST(CStatusBar, frame->GetMessageBar());
+  ASSERT_NE(nullptr, bar);
+  EXPECT_EQ(std::string(bar->GetPaneText(0).GetString()),
+            "Not connected: the changes that were not saved are held only in this window");
+}
+
 // Files can be made but not written (a full disk: here the process's file
 // size limit, which fails each write as a full disk does, for root too).
 // The recovery folder and the temporary folder are made and do not take
