@@ -313,8 +313,9 @@ RecoveryOutcome KeepUnsavedEdits(CNxRulesDoc *doc)
   return out;
 }
 
-// What is said of where the edits went; *icon the box's icon.
-CString RecoveryOutcomeText(const RecoveryOutcome &outcome, UINT *icon)
+// What is said of where the edits went; *icon the box's icon. Edits no
+// folder took are asked a folder for, unless the program is ending.
+CString RecoveryOutcomeText(const RecoveryOutcome &outcome, UINT *icon, bool ending = false)
 {
   CString text;
   if (outcome.kept && outcome.aside.empty()) {
@@ -327,7 +328,7 @@ CString RecoveryOutcomeText(const RecoveryOutcome &outcome, UINT *icon)
   if (outcome.kept)
     AfxFormatString1(more, IDS_RECOVERY_WRITTEN_ASIDE, outcome.aside.c_str());
   else
-    AfxFormatString1(more, IDS_RECOVERY_LOST, outcome.asideWhy.c_str());
+    AfxFormatString1(more, ending ? IDS_RECOVERY_LOST_AT_END : IDS_RECOVERY_LOST, outcome.asideWhy.c_str());
   text += "\n\n";
   text += more;
   *icon = outcome.kept ? MB_ICONWARNING : MB_ICONERROR;
@@ -1373,7 +1374,7 @@ void CNxRulesDoc::KeepUnsavedWorkOnEnd()
   m_keepingWork = false;
   m_workKeptAside = outcome.kept;
   UINT icon = 0;
-  CString text = RecoveryOutcomeText(outcome, &icon);
+  CString text = RecoveryOutcomeText(outcome, &icon, true);
   std::fprintf(stderr, "rulewright: %s\n", static_cast<const char *>(text));
   std::fflush(stderr);
 }

@@ -41,9 +41,10 @@
 
 enum class EndWay { Exit, Close, Term, Int, Hup, Forced };
 
-// The work a program holds when it is ended: none, edits not yet saved, or
-// a save whose outcome is not known (its answer never came).
-enum class EndWork { None, Unsaved, SaveNotKnown };
+// The work a program holds when it is ended: none, edits not yet saved
+// (also where no folder can take a copy of them), or a save whose outcome
+// is not known (its answer never came).
+enum class EndWork { None, Unsaved, UnsavedNoFolder, SaveNotKnown };
 
 struct EndRow {
   EndWay way;
@@ -73,13 +74,15 @@ inline const EndRow kEndRows[] = {
 inline constexpr size_t kEndRowCount = sizeof kEndRows / sizeof kEndRows[0];
 
 // A program that holds work of the person's (the editor): each end signal
-// with that work unsaved and with a save not known, and once with nothing
-// unsaved. The program ends its own way, idle.
+// with that work unsaved and with a save not known, once with nothing
+// unsaved and once where no folder takes the work. The program ends its
+// own way, idle.
 inline const EndRow kWorkEndRows[] = {
     {EndWay::Term, false, "SIGTERM with nothing unsaved"},
     {EndWay::Term, false, "SIGTERM with unsaved work", false, EndWork::Unsaved},
     {EndWay::Int, false, "SIGINT with unsaved work", false, EndWork::Unsaved},
     {EndWay::Hup, false, "SIGHUP with unsaved work", false, EndWork::Unsaved},
+    {EndWay::Term, false, "SIGTERM with unsaved work that no folder takes", false, EndWork::UnsavedNoFolder},
     {EndWay::Term, false, "SIGTERM after a save not known", false, EndWork::SaveNotKnown},
     {EndWay::Int, false, "SIGINT after a save not known", false, EndWork::SaveNotKnown},
     {EndWay::Hup, false, "SIGHUP after a save not known", false, EndWork::SaveNotKnown},

@@ -27,6 +27,7 @@ const NxStringResource kDocumentStrings[] = {
      "connect \"*local\" \"\" \"\" --policy \"%1\""},
     {IDS_RECOVERY_LOST,
      "Nor could they be kept in a new temporary folder:\n%1\n\nChoose another folder to keep them in."},
+    {IDS_RECOVERY_LOST_AT_END, "Nor could they be kept in a new temporary folder:\n%1\n\nThe changes are lost."},
     {IDS_RECOVERY_CHOOSE, "Choose a folder to keep the changes that were not saved in"},
     {IDS_RECOVERY_NOT_KEPT,
      "The changes that were not saved are kept nowhere but in this window. Policy Editor stays open without its "

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "common/registry.h"
@@ -153,6 +154,11 @@ TEST_F(EditorWorkEndChild, KeepsTheWorkAsTheRowSays)
     GTEST_SKIP() << "run by EditorEndWork in a process of its own";
   const std::string said = reg.dir() + "/stderr.txt", data = reg.dir() + "/data";
   ASSERT_EQ(0, setenv("XDG_DATA_HOME", data.c_str(), 1));
+  if (row->work == EndWork::UnsavedNoFolder) {
+    // A file where the data folder's and the temporary folder's children would go.
+    std::ofstream(data) << "not a folder\n";
+    ASSERT_EQ(0, setenv("TMPDIR", data.c_str(), 1));
+  }
   const int fd = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(2, dup2(fd, 2));
@@ -171,6 +177,7 @@ TEST_F(EditorWorkEndChild, KeepsTheWorkAsTheRowSays)
   NxUiDriver ui(frame);
   if (row->work != EndWork::None)
     ASSERT_TRUE(ui.PickMenu(ID_RULE_ADD_BOTTOM));
+  ASSERT_TRUE(app->GetRulesDoc()->IsModified() == (row->work != EndWork::None));
   if (row->work == EndWork::SaveNotKnown) {
     ASSERT_TRUE(server->Rule("subject=store-rules mode=none count=-1"));
     TimeOutEachRequestOnceHeld(app->GetSessionPtr());
@@ -208,6 +215,17 @@ TEST_F(EditorEndWork, AnEndSignalKeepsTheWorkInARecoveryFolder)
                if (row.work == EndWork::None) {
                  EXPECT_TRUE(folders.empty());
                  EXPECT_EQ(std::string::npos, text.find("not saved")) << text;
+                 return;
+               }
+               if (row.work == EndWork::UnsavedNoFolder) {
+                 // Said as it is: no folder is asked for at the end.
+                 const std::string data = root.substr(0, root.size() - std::string("/nexora/recovery").size());
+                 EXPECT_NE(std::string::npos,
+                           text.find("rulewright: The changes that were not saved could not be kept in " + data +
+                                     "/nexora/recovery:\n" + data + ": Not a directory\n\nNor could they be kept in "
+                                     "a new temporary folder:\n" + data + ": Not a directory\n\nThe changes are "
+                                     "lost.\n"))
+                     << text;
                  return;
                }
                ASSERT_EQ(1u, folders.size()) << text;
