@@ -3,7 +3,6 @@
 #include "rules/model/plainname.h"
 
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,7 +12,6 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,18 +28,17 @@
 #include "common/statushandler.h"
 #include "nxset/NxScope.h"
 #include "nxset/nxset.h"
-#include "nxu/folders.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/afxids.h"
-#include "platform/qt/filedlg.h"
 #include "platform/qt/view.h"
 #include "rules/awaitedchanges.h"
 #include "rules/editorhost.h"
 #include "rules/editormode.h"
 #include "rules/editobject.h"
 #include "rules/objrefs.h"
+#include "rules/recoverycopy.h"
 #include "rules/res/rwanswerres.h"
 #include "rules/model/nxrule.h"
 #include "rules/model/adtrrules.h"
@@ -134,88 +131,6 @@ void DropDefault(NxSet *entry)
   }
 }
 
-// In base (which must exist), a new owner-only folder "policy-" and the
-// local time, numbered when that is taken. Empty when none could be made;
-// tried then names where it was to be, why what went wrong.
-std::string MakeStampedFolder(const std::string &base, std::string &tried, std::string &why)
-{
-  time_t now = time(nullptr);
-  struct tm local {};
-  char stamp[32] = "";
-  if (localtime_r(&now, &local))
-    strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  std::string first = base + "/policy-" + stamp;
-  for (int n = 1; n < 100; ++n) {
-    std::string folder = n == 1 ? first : first + "-" + std::to_string(n);
-    tried = folder;
-    if (mkdir(folder.c_str(), 0700) == 0)
-      return folder;
-    if (errno != EEXIST) {
-      why = strerror(errno);
-      return std::string();
-    }
-  }
-  why = "every name for a folder of this second is taken";
-  return std::string();
-}
-
-// A new owner-only folder for one lost session's edits:
-// $XDG_DATA_HOME/nexora/recovery (or ~/.local/share/...), and in it
-// "policy-" and the local time. Empty when none could be made; tried then
-// names where it was to be, why what went wrong.
-std::string MakeRecoveryFolder(std::string &tried, std::string &why)
-{
-  const char *data = getenv("XDG_DATA_HOME");
-  const char *home = getenv("HOME");
-  std::string base;
-  if (data && data[0] == '/')
-    base = data;
-  else if (home && home[0] == '/')
-    base = std::string(home) + "/.local/share";
-  else {
-    tried = "the recovery folder";
-    why = "neither XDG_DATA_HOME nor HOME names a folder";
-    return std::string();
-  }
-  base += "/nexora/recovery";
-  tried = base;
-  if (base.size() >= PATH_MAX) {
-    why = strerror(ENAMETOOLONG);
-    return std::string();
-  }
-  why = nx_make_folders(base);
-  if (!why.empty())
-    return std::string();
-  return MakeStampedFolder(base, tried, why);
-}
-
-// While the copy is written, the boxes its files would show (a file that
-// could not be written) are held back: the person hears of the connection
-// first, and then of the copy with the reason, in one box.
-class HeldBoxes : public NxMessageBoxService {
-public:
-  HeldBoxes() : m_prev(NxGetMessageBoxService()) { NxSetMessageBoxService(this); }
-  ~HeldBoxes() override { NxSetMessageBoxService(m_prev); }
-  HeldBoxes(const HeldBoxes &) = delete;
-  HeldBoxes &operator=(const HeldBoxes &) = delete;
-  int Show(const char *text, const char *, UINT type) override
-  {
-    if (m_first.empty() && text)
-      m_first = text;
-    return NxDismissButton(type);
-  }
-  void CloseOpenBoxes() override
-  {
-    if (m_prev)
-      m_prev->CloseOpenBoxes();
-  }
-  const std::string &First() const { return m_first; }
-
-private:
-  NxMessageBoxService *m_prev;
-  std::string m_first;
-};
-
 // Writes the policy as the local save writes it (the objects file and each
 // kind's rule-base file) into folder, which must exist, with the other files
 // a local open reads (the setup, the encryption methods, the users and keys
@@ -224,9 +139,11 @@ private:
 int WriteRecoveryCopy(CNxRulesDoc *doc, const char *folder, std::string &why)
 {
   CNxObjectStore *store = doc ? Store() : nullptr;
-  if (!store || !folder || !*folder)
+  if (!store || !folder || !*folder) {
+    why = "there is no policy to write";
     return 0;
-  HeldBoxes held;
+  }
+  CRwHeldBoxes held;
   NxClearSetFileWriteFailure();
   CString base = CString(folder) + "/";
   // The connection can go in the middle of a save, whose batch is open
@@ -267,108 +184,10 @@ int WriteRecoveryCopy(CNxRulesDoc *doc, const char *folder, std::string &why)
   return ok;
 }
 
-// Writes the copy into a folder made for it; a folder that did not take it
-// goes again with whatever was written into it, so that no empty or partial
-// copy is left for a policy. 1 when written.
-int WriteCopyOrRemove(CNxRulesDoc *doc, const std::string &folder, std::string &why)
+// The document's copy, for whichever folder takes it.
+RwCopyWriter RecoveryWriter(CNxRulesDoc *doc)
 {
-  if (WriteRecoveryCopy(doc, folder.c_str(), why))
-    return 1;
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
-  return 0;
-}
-
-// Where a lost session's edits were kept, and what the box says of it.
-struct RecoveryOutcome {
-  std::string tried, why;  // the recovery folder (that took them, or failed), and why it failed
-  std::string aside;       // the temporary folder that took them instead
-  std::string asideWhy;    // why no temporary folder took them ("PATH: reason")
-  bool kept = false;
-};
-
-// The edits are written into the recovery folder; when it cannot be made or
-// written, into a new private folder under the temporary folder, so that
-// they are lost only when neither place takes them.
-RecoveryOutcome KeepUnsavedEdits(CNxRulesDoc *doc)
-{
-  RecoveryOutcome out;
-  std::string folder = MakeRecoveryFolder(out.tried, out.why);
-  if (!folder.empty()) {
-    if (WriteCopyOrRemove(doc, folder, out.why)) {
-      out.tried = folder;
-      out.kept = true;
-      return out;
-    }
-    out.tried = folder;
-  }
-  std::string made;
-  out.asideWhy = nx_make_private_temp_folder("nexora-recovery-", made);
-  if (!out.asideWhy.empty())
-    return out;
-  if (!WriteCopyOrRemove(doc, made, out.asideWhy))
-    return out;
-  out.aside = made;
-  out.kept = true;
-  return out;
-}
-
-// What is said of where the edits went; *icon the box's icon. Edits no
-// folder took are asked a folder for, unless the program is ending.
-CString RecoveryOutcomeText(const RecoveryOutcome &outcome, UINT *icon, bool ending = false)
-{
-  CString text;
-  if (outcome.kept && outcome.aside.empty()) {
-    AfxFormatString1(text, IDS_RECOVERY_WRITTEN, outcome.tried.c_str());
-    *icon = MB_ICONINFORMATION;
-    return text;
-  }
-  AfxFormatString2(text, IDS_RECOVERY_FAILED, outcome.tried.c_str(), outcome.why.c_str());
-  CString more;
-  if (outcome.kept)
-    AfxFormatString1(more, IDS_RECOVERY_WRITTEN_ASIDE, outcome.aside.c_str());
-  else
-    AfxFormatString1(more, ending ? IDS_RECOVERY_LOST_AT_END : IDS_RECOVERY_LOST, outcome.asideWhy.c_str());
-  text += "\n\n";
-  text += more;
-  *icon = outcome.kept ? MB_ICONWARNING : MB_ICONERROR;
-  return text;
-}
-
-void ShowRecoveryOutcome(const RecoveryOutcome &outcome)
-{
-  UINT icon = 0;
-  CString text = RecoveryOutcomeText(outcome, &icon);
-  AfxMessageBox(text, MB_OK | icon);
-}
-
-// Neither the recovery folder nor a temporary one took the edits: the
-// person is asked for a folder, again after each that did not take them
-// (its reason said), until one does or the dialog is cancelled. The copy
-// goes into a new "policy-" folder inside the chosen one. 1 when kept.
-int KeepInAChosenFolder(CNxRulesDoc *doc)
-{
-  CString title;
-  AfxLoadString(IDS_RECOVERY_CHOOSE, title);
-  std::string start;
-  for (;;) {
-    CFolderPickerDialog dialog(start.empty() ? nullptr : start.c_str(), 0, AfxGetMainWnd());
-    dialog.m_ofn.lpstrTitle = title;
-    if (dialog.DoModal() != IDOK)
-      return 0;
-    start = static_cast<const char *>(dialog.GetFolderPath());
-    std::string tried, why;
-    std::string folder = MakeStampedFolder(start, tried, why);
-    if (!folder.empty() && WriteCopyOrRemove(doc, folder, why)) {
-      CString text;
-      AfxFormatString1(text, IDS_RECOVERY_WRITTEN, folder.c_str());
-      AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
-      return 1;
-    }
-    CString text;
-    AfxFormatString2(text, IDS_RECOVERY_FAILED, tried.c_str(), why.c_str());
-    AfxMessageBox(text, MB_OK | MB_ICONERROR);
-  }
+  return [doc](const std::string &folder, std::string &why) { return WriteRecoveryCopy(doc, folder.c_str(), why); };
 }
 
 // The lost connection: unsaved edits are first written where the person can
@@ -389,19 +208,19 @@ public:
     // A save whose answers are still out counts: the server may never have
     // stored it, and its answers cannot come now.
     bool edited = m_doc && m_doc->IsLoaded() && (m_doc->IsModified() || m_doc->IsSaveAwaited());
-    RecoveryOutcome outcome;
+    RwRecoveryOutcome outcome;
     if (edited) {
-      outcome = KeepUnsavedEdits(m_doc);
+      outcome = RwKeepInRecoveryFolder(RecoveryWriter(m_doc));
       if (outcome.kept)
         m_doc->SetWorkKeptAside();
     }
     AfxMessageBox(IDS_SERVER_DISCONNECTED, MB_OK);
     if (edited)
-      ShowRecoveryOutcome(outcome);
+      RwShowRecoveryOutcome(outcome);
     if (host)
       host->SetServerDisconnected();
     if (edited && !outcome.kept && !NxMessageBoxesEnded()) {
-      if (KeepInAChosenFolder(m_doc)) {
+      if (RwKeepInAChosenFolder(RecoveryWriter(m_doc))) {
         m_doc->SetWorkKeptAside();
       } else {
         AfxMessageBox(IDS_RECOVERY_NOT_KEPT, MB_OK | MB_ICONWARNING);
@@ -1370,11 +1189,11 @@ void CNxRulesDoc::KeepUnsavedWorkOnEnd()
   // A box the copy shows on its way (a file that could not be written) may
   // take a second signal's message: the copy is written once.
   m_keepingWork = true;
-  RecoveryOutcome outcome = KeepUnsavedEdits(this);
+  RwRecoveryOutcome outcome = RwKeepInRecoveryFolder(RecoveryWriter(this));
   m_keepingWork = false;
   m_workKeptAside = outcome.kept;
   UINT icon = 0;
-  CString text = RecoveryOutcomeText(outcome, &icon, true);
+  CString text = RwRecoveryOutcomeText(outcome, &icon, true);
   std::fprintf(stderr, "rulewright: %s\n", static_cast<const char *>(text));
   std::fflush(stderr);
 }
