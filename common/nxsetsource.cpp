@@ -151,6 +151,7 @@ int CNxSetFileSource::Exists(const char *path) {
 CNxSetFileSource::CNxSetFileSource(const char *path, int forWriting, int keepBackup, int quiet, int ownerOnly)
     : m_path(path), m_forWriting(forWriting), m_keepBackup(keepBackup) {
   int openError = 0;
+  int writeError = 0;  // why the temporary could not be made
   if (!forWriting) {
     // Regular files only, opened without blocking: a FIFO in a policy folder
     // must not hold the editor.
@@ -165,6 +166,7 @@ CNxSetFileSource::CNxSetFileSource(const char *path, int forWriting, int keepBac
     CString pattern = m_path + ".XXXXXX";
     std::string buffer(pattern.GetString());
     int fd = mkstemp(buffer.data());
+    if (fd < 0) writeError = errno;
     if (fd >= 0) {
       struct stat st;
       // The previous file becomes the backup: holding the same secrets, it is
@@ -173,6 +175,7 @@ CNxSetFileSource::CNxSetFileSource(const char *path, int forWriting, int keepBac
         chmod(m_path, st.st_mode & 07700);
       mode_t mode = !ownerOnly && stat(m_path, &st) == 0 ? (st.st_mode & 07777) : 0600;
       if (fchmod(fd, mode) != 0 || !(m_file = fdopen(fd, "w"))) {
+        writeError = errno;
         close(fd);
         unlink(buffer.c_str());
       } else {
@@ -181,7 +184,7 @@ CNxSetFileSource::CNxSetFileSource(const char *path, int forWriting, int keepBac
     }
   }
   if (!m_file) m_failure = openError ? nxfile_reason(openError).c_str() : "cannot be opened";
-  if (!m_file && forWriting) NxNoteSetFileWriteFailure(m_path, openError);
+  if (!m_file && forWriting) NxNoteSetFileWriteFailure(m_path, writeError);
   if (!m_file && !quiet) {
     // A missing file is named alone; any other failure says why.
     CString what = m_path;
