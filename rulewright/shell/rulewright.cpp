@@ -314,7 +314,9 @@ BOOL CRulewrightApp::InitInstance()
 
 bool CRulewrightApp::ForgetLoginCutByClose()
 {
-  if (!m_session || !m_session->IsClosed())
+  // A close the document's handler took (the loads were done) ends the
+  // program its own way.
+  if (!m_session || !m_session->IsClosed() || m_serverDisconnected)
     return false;
   m_store->SetSession(nullptr);
   delete m_session;
