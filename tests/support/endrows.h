@@ -41,10 +41,10 @@
 
 enum class EndWay { Exit, Close, Term, Int, Hup, Forced };
 
-// The work a program holds when it is ended: none, edits not yet saved
-// (also where no folder can take a copy of them), or a save whose outcome
-// is not known (its answer never came).
-enum class EndWork { None, Unsaved, UnsavedNoFolder, SaveNotKnown };
+// The work a program holds when it is ended: none, edits not yet saved (a
+// rule; an object; also where no folder can take a copy of them), or a
+// save whose outcome is not known (its answer never came).
+enum class EndWork { None, Unsaved, UnsavedObject, UnsavedNoFolder, SaveNotKnown };
 
 struct EndRow {
   EndWay way;
@@ -82,6 +82,7 @@ inline const EndRow kWorkEndRows[] = {
     {EndWay::Term, false, "SIGTERM with unsaved work", false, EndWork::Unsaved},
     {EndWay::Int, false, "SIGINT with unsaved work", false, EndWork::Unsaved},
     {EndWay::Hup, false, "SIGHUP with unsaved work", false, EndWork::Unsaved},
+    {EndWay::Term, false, "SIGTERM with an object edited and not saved", false, EndWork::UnsavedObject},
     {EndWay::Term, false, "SIGTERM with unsaved work that no folder takes", false, EndWork::UnsavedNoFolder},
     {EndWay::Term, false, "SIGTERM after a save not known", false, EndWork::SaveNotKnown},
     {EndWay::Int, false, "SIGINT after a save not known", false, EndWork::SaveNotKnown},

@@ -16,10 +16,15 @@
 
 #include "common/registry.h"
 #include "common/registryfuncs.h"
+#include "common/nxbaseobj.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
+#include "netobj/res/rwnetobjres.h"
 #include "rules/rulesdoc.h"
 #include "rules/rulesview.h"
 #include "shell/logindlg.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/support/endrows.h"
 
@@ -165,8 +170,8 @@ TEST_F(EditorWorkEndChild, KeepsTheWorkAsTheRowSays)
   close(fd);
   std::fprintf(stderr, "data %s\n", data.c_str());
   std::fflush(stderr);
-  // Local mode in one row, the server in the others.
-  if (row->way == EndWay::Int && row->work == EndWork::Unsaved) {
+  // Local mode in two rows, the server in the others.
+  if ((row->way == EndWay::Int && row->work == EndWork::Unsaved) || row->work == EndWork::UnsavedObject) {
     ASSERT_TRUE(StartLocal());
   } else {
     std::string served;
@@ -175,9 +180,18 @@ TEST_F(EditorWorkEndChild, KeepsTheWorkAsTheRowSays)
   boxes.AllowUnscriptedOk(true);
   CMainFrame *frame = ShowMainFrame();
   NxUiDriver ui(frame);
-  if (row->work != EndWork::None)
-    ASSERT_TRUE(ui.PickMenu(ID_RULE_ADD_BOTTOM));
-  ASSERT_TRUE(app->GetRulesDoc()->IsModified() == (row->work != EndWork::None));
+  if (row->work == EndWork::UnsavedObject) {
+    // Manage > Network Objects, dmz-net's comment typed: kept in the store
+    // until Save.
+    NxFrameDriver driver(frame);
+    ASSERT_TRUE(EditThroughManager(driver, kManageNetworkObjects, "dmz-net", "Network Properties",
+                                   [](NxDialogDriver &d) { TypeNameOverAndOk(d, IDC_NETWORK_COMMENT, "kept aside"); }));
+    ASSERT_TRUE(app->GetStore()->IsObjectsModified());
+  } else {
+    if (row->work != EndWork::None)
+      ASSERT_TRUE(ui.PickMenu(ID_RULE_ADD_BOTTOM));
+    ASSERT_TRUE(app->GetRulesDoc()->IsModified() == (row->work != EndWork::None));
+  }
   if (row->work == EndWork::SaveNotKnown) {
     ASSERT_TRUE(server->Rule("subject=store-rules mode=none count=-1"));
     TimeOutEachRequestOnceHeld(app->GetSessionPtr());
@@ -233,13 +247,21 @@ TEST_F(EditorEndWork, AnEndSignalKeepsTheWorkInARecoveryFolder)
                EXPECT_NE(std::string::npos,
                          text.find("rulewright: The changes that were not saved are kept in " + folder + "\n"))
                    << text;
+               const bool objectEdited = row.work == EndWork::UnsavedObject;
                boxes.Clear();
                ASSERT_TRUE(Start({"connect", "*local", "", "", "--policy", folder}))
                    << (boxes.Shown().empty() ? std::string() : boxes.Shown()[0].text);
                EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
                ASSERT_NE(nullptr, app->GetRulesDoc()->GetSelected(0));
-               EXPECT_EQ(rules + 1, app->GetRulesDoc()->GetSelected(0)->GetTab(0)->GetRuleCount())
+               EXPECT_EQ(rules + (objectEdited ? 0 : 1),
+                         app->GetRulesDoc()->GetSelected(0)->GetTab(0)->GetRuleCount())
                    << "the added rule is there";
+               if (objectEdited) {
+                 CNxObject *edited = app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("dmz-net");
+                 ASSERT_NE(nullptr, edited);
+                 EXPECT_STREQ("kept aside", GetAttrString(edited->GetSet(), NxAtom("comments")))
+                     << "the edited comment is there";
+               }
                EXPECT_FALSE(app->GetRulesDoc()->IsModified());
                app.reset();
              });
