@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -170,18 +171,19 @@ public:
   // The job's number.
   int Queue(int fd)
   {
-    bool *synced = &m_results.emplace_back(false);
+    int *error = &m_results.emplace_back(0);
+    auto sync = [fd, error] { *error = fsync(fd) == 0 ? 0 : errno; };
     std::thread thread;
     try {
-      thread = std::thread([fd, synced] { *synced = fsync(fd) == 0; });
+      thread = std::thread(sync);
     } catch (const std::system_error &) {
-      *synced = fsync(fd) == 0;  // no thread to be had: synced here
+      sync();  // no thread to be had: synced here
     }
     m_threads.push_back(std::move(thread));
     return int(m_threads.size()) - 1;
   }
-  // Whether the job's file reached the disk.
-  bool Wait(int job)
+  // 0 when the job's file reached the disk, else why not (an errno).
+  int Wait(int job)
   {
     std::thread &t = m_threads[size_t(job)];
     if (t.joinable())
@@ -190,7 +192,7 @@ public:
   }
 
 private:
-  std::deque<bool> m_results;  // stays where it is as jobs are added
+  std::deque<int> m_results;  // stays where it is as jobs are added
   std::vector<std::thread> m_threads;
 };
 
@@ -274,13 +276,15 @@ int CNxSetFileBatch::Commit()
     Entry &e = m_entries[i];
     if (e.syncFd < 0)
       continue;
-    bool synced = e.syncJob >= 0 ? m_syncer->Wait(e.syncJob) : fsync(e.syncFd) == 0;
-    synced = close(e.syncFd) == 0 && synced;
+    int error = e.syncJob >= 0 ? m_syncer->Wait(e.syncJob) : fsync(e.syncFd) == 0 ? 0 : errno;
+    if (close(e.syncFd) != 0 && !error)
+      error = errno;
     e.syncFd = -1;
-    if (!synced) {
+    if (error) {
       CloseAll();
       for (const Entry &left : m_entries)
         unlink(left.temp);
+      NxNoteSetFileWriteFailure(e.target, error);
       ShowSaveError(e.target);
       return 0;
     }
@@ -295,6 +299,7 @@ int CNxSetFileBatch::Commit()
         return 0;
       const Entry &e = m_entries[i];
       if (!NxReplaceSetFile(e.temp, e.target, e.keepBackup)) {
+        NxNoteSetFileWriteFailure(e.target, errno);
         for (size_t k = i; k < m_entries.size(); ++k)
           unlink(m_entries[k].temp);
         failed = e.target;
@@ -321,8 +326,10 @@ int NxReplaceSetFile(const char *temp, const char *target, int keepBackup)
     unlink(link.c_str());
     int held = HoldReplaced(backup);
     if (::link(target, link.c_str()) != 0 || rename(link.c_str(), backup) != 0) {
+      const int error = errno;  // why, for the caller
       unlink(link.c_str());
       LetGo(held);
+      errno = error;
       return 0;
     }
     LetGo(held);
@@ -332,7 +339,9 @@ int NxReplaceSetFile(const char *temp, const char *target, int keepBackup)
   // above keeps that name).
   int held = HoldReplaced(target);
   int renamed = rename(temp, target) == 0 ? 1 : 0;
+  const int error = errno;
   LetGo(held);
+  errno = error;
   return renamed;
 }
 

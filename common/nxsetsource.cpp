@@ -21,6 +21,8 @@
 
 namespace {
 
+std::string g_writeFailure;
+
 enum { kMsgUnknownError = 9, kMsgCannotOpen = 10, kMsgReadError = 11, kMsgSaveError = 12 };
 
 void ShowMessage(int index, const char *arg, UINT type) {
@@ -149,6 +151,7 @@ int CNxSetFileSource::Exists(const char *path) {
 CNxSetFileSource::CNxSetFileSource(const char *path, int forWriting, int keepBackup, int quiet, int ownerOnly)
     : m_path(path), m_forWriting(forWriting), m_keepBackup(keepBackup) {
   int openError = 0;
+  int writeError = 0;  // why the temporary could not be made
   if (!forWriting) {
     // Regular files only, opened without blocking: a FIFO in a policy folder
     // must not hold the editor.
@@ -163,6 +166,7 @@ CNxSetFileSource::CNxSetFileSource(const char *path, int forWriting, int keepBac
     CString pattern = m_path + ".XXXXXX";
     std::string buffer(pattern.GetString());
     int fd = mkstemp(buffer.data());
+    if (fd < 0) writeError = errno;
     if (fd >= 0) {
       struct stat st;
       // The previous file becomes the backup: holding the same secrets, it is
@@ -171,6 +175,7 @@ CNxSetFileSource::CNxSetFileSource(const char *path, int forWriting, int keepBac
         chmod(m_path, st.st_mode & 07700);
       mode_t mode = !ownerOnly && stat(m_path, &st) == 0 ? (st.st_mode & 07777) : 0600;
       if (fchmod(fd, mode) != 0 || !(m_file = fdopen(fd, "w"))) {
+        writeError = errno;
         close(fd);
         unlink(buffer.c_str());
       } else {
@@ -179,6 +184,7 @@ CNxSetFileSource::CNxSetFileSource(const char *path, int forWriting, int keepBac
     }
   }
   if (!m_file) m_failure = openError ? nxfile_reason(openError).c_str() : "cannot be opened";
+  if (!m_file && forWriting) NxNoteSetFileWriteFailure(m_path, writeError);
   if (!m_file && !quiet) {
     // A missing file is named alone; any other failure says why.
     CString what = m_path;
@@ -222,14 +228,21 @@ int CNxSetFileSource::Write(NxSet *set, NxSet *definitions) {
   if (!m_file || !m_forWriting) return 0;
   FILE *f = m_file;
   m_file = nullptr;
-  bool ok = nxset_write(f, set, definitions) >= 0;
-  ok = fflush(f) == 0 && ok;
+  // The first step's error says why (a full disk, most often).
+  int error = 0;
+  auto step = [&error](bool done) {
+    if (!done && !error) error = errno ? errno : EIO;
+    return done;
+  };
+  errno = 0;
+  bool ok = step(nxset_write(f, set, definitions) >= 0);
+  ok = step(fflush(f) == 0) && ok;
   CNxSetFileBatch *batch = CNxSetFileBatch::Current();
   // In a batch the disk writes the file while the next is made; the batch
   // waits for it before any rename. Alone, the file is synced here.
   int syncFd = ok && batch ? fcntl(fileno(f), F_DUPFD_CLOEXEC, 0) : -1;
-  if (syncFd < 0) ok = ok && fsync(fileno(f)) == 0;
-  ok = fclose(f) == 0 && ok;
+  if (syncFd < 0) ok = ok && step(fsync(fileno(f)) == 0);
+  ok = step(fclose(f) == 0) && ok;
   CString temp = m_tempPath;
   m_tempPath.Empty();
   if (ok && batch) {
@@ -238,11 +251,21 @@ int CNxSetFileSource::Write(NxSet *set, NxSet *definitions) {
     return 1;
   }
   if (syncFd >= 0) close(syncFd);
-  ok = ok && NxReplaceSetFile(temp, m_path, m_keepBackup);
+  ok = ok && step(NxReplaceSetFile(temp, m_path, m_keepBackup));
   if (!ok) {
+    NxNoteSetFileWriteFailure(m_path, error);
     unlink(temp);
     ShowSaveError();
     return 0;
   }
   return 1;
+}
+
+void NxClearSetFileWriteFailure() { g_writeFailure.clear(); }
+
+const std::string &NxSetFileWriteFailure() { return g_writeFailure; }
+
+void NxNoteSetFileWriteFailure(const char *path, int error)
+{
+  g_writeFailure = std::string(path ? path : "") + ": " + (error ? nxfile_reason(error) : "cannot be written");
 }

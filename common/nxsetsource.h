@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "platform/core/cstring.h"
 #include "platform/core/object.h"
@@ -112,3 +113,12 @@ private:
   int m_keepBackup;
   void ShowSaveError();
 };
+
+// The last local set file that could not be written (opened for writing,
+// written, put on the disk or renamed into place): "PATH: reason", for a
+// caller that tells the failure in its own words, with why; empty when
+// none failed since NxClearSetFileWriteFailure. The boxes the writes show
+// stay as they are.
+void NxClearSetFileWriteFailure();
+const std::string &NxSetFileWriteFailure();
+void NxNoteSetFileWriteFailure(const char *path, int error);

@@ -60,6 +60,10 @@ void CFileDialog::NxAnswer(const char *path)
 // overwrite confirmed, an existing file for an open.
 bool CFileDialog::Accept(const std::string &chosen)
 {
+  if (m_folder) {
+    m_path = chosen;
+    return !chosen.empty();
+  }
   std::string path = chosen;
   size_t base = BaseStart(path);
   if (!m_defaultExt.empty() && path.find('.', base) == std::string::npos)
@@ -85,7 +89,7 @@ INT_PTR CFileDialog::DoModal()
   for (;;) {
     m_answered = m_chosen = false;
     if (NxGetModalHook()) {
-      NxGetModalHook()->RunModal(this, m_open ? NX_IDD_FILEOPEN : NX_IDD_FILESAVE);
+      NxGetModalHook()->RunModal(this, m_folder ? NX_IDD_FOLDER : m_open ? NX_IDD_FILEOPEN : NX_IDD_FILESAVE);
     } else if (QGuiApplication::platformName() == "offscreen") {
       fprintf(stderr, "file dialog refused: nobody can answer it on the offscreen platform\n");
     } else {
@@ -94,13 +98,15 @@ INT_PTR CFileDialog::DoModal()
         filters << NxQStr((description + " (" + patterns + ")").c_str()).replace(';', ' ');
       QFileDialog dialog(nullptr, NxQStr(m_ofn.lpstrTitle), NxQStr(m_ofn.lpstrInitialDir));
       dialog.setAcceptMode(m_open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-      dialog.setFileMode(m_open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+      dialog.setFileMode(m_folder ? QFileDialog::Directory : m_open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+      if (m_folder)
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
       // The layer asks the overwrite question itself, in the program's words.
       dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
       dialog.setNameFilters(filters);
       if (m_ofn.nFilterIndex >= 1 && int(m_ofn.nFilterIndex) <= filters.size())
         dialog.selectNameFilter(filters[int(m_ofn.nFilterIndex) - 1]);
-      if (!m_path.empty())
+      if (!m_path.empty() && !m_folder)
         dialog.selectFile(NxQStr(m_path.c_str()));
       NxPumpScope scope(NX_MSG_ALL, false);
       bool ok = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
@@ -116,6 +122,13 @@ INT_PTR CFileDialog::DoModal()
     if (Accept(m_path))
       return IDOK;
   }
+}
+
+CFolderPickerDialog::CFolderPickerDialog(const char *folder, DWORD flags, CWnd *parent)
+    : CFileDialog(TRUE, nullptr, nullptr, flags, nullptr, parent), m_start(folder ? folder : "")
+{
+  m_folder = true;
+  m_ofn.lpstrInitialDir = m_start.empty() ? nullptr : m_start.c_str();
 }
 
 CString CFileDialog::GetPathName() const { return CString(m_path.c_str()); }

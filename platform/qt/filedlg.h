@@ -21,7 +21,7 @@ inline constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
 inline constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
 
 // The ids scripts expect the dialogs by.
-enum : UINT { NX_IDD_FILEOPEN = 0xFF01, NX_IDD_FILESAVE = 0xFF02, NX_IDD_PRINT = 0xFF03 };
+enum : UINT { NX_IDD_FILEOPEN = 0xFF01, NX_IDD_FILESAVE = 0xFF02, NX_IDD_PRINT = 0xFF03, NX_IDD_FOLDER = 0xFF04 };
 
 struct OPENFILENAME {
   DWORD Flags;
@@ -52,6 +52,10 @@ public:
   void NxAnswer(const char *path);
   bool NxAnswered() const { return m_answered; }
 
+protected:
+  // A folder is chosen instead of a file (CFolderPickerDialog).
+  bool m_folder = false;
+
 private:
   bool Accept(const std::string &path);
 
@@ -62,4 +66,16 @@ private:
   CWnd *m_parent;
   bool m_answered = false;
   bool m_chosen = false;
+};
+
+// The folder dialog: an existing folder is chosen (GetPathName), starting
+// in folder; its title is m_ofn.lpstrTitle. Tests answer it as
+// NX_IDD_FOLDER with ChooseFile.
+class CFolderPickerDialog : public CFileDialog {
+public:
+  explicit CFolderPickerDialog(const char *folder = nullptr, DWORD flags = 0, CWnd *parent = nullptr);
+  CString GetFolderPath() const { return GetPathName(); }
+
+private:
+  std::string m_start;
 };

@@ -3,7 +3,6 @@
 #include "rules/model/plainname.h"
 
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,7 +30,6 @@
 #include "common/statushandler.h"
 #include "nxset/NxScope.h"
 #include "nxset/nxset.h"
-#include "nxu/folders.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
@@ -42,6 +40,7 @@
 #include "rules/editormode.h"
 #include "rules/editobject.h"
 #include "rules/objrefs.h"
+#include "rules/recoverycopy.h"
 #include "rules/res/rwanswerres.h"
 #include "rules/model/nxrule.h"
 #include "rules/model/adtrrules.h"
@@ -134,63 +133,20 @@ void DropDefault(NxSet *entry)
   }
 }
 
-// A new owner-only folder for one lost session's edits:
-// $XDG_DATA_HOME/nexora/recovery (or ~/.local/share/...), and in it
-// "policy-" and the local time, numbered when that is taken. Empty when none
-// could be made; tried then names where it was to be, why what went wrong.
-std::string MakeRecoveryFolder(std::string &tried, std::string &why)
-{
-  const char *data = getenv("XDG_DATA_HOME");
-  const char *home = getenv("HOME");
-  std::string base;
-  if (data && data[0] == '/')
-    base = data;
-  else if (home && home[0] == '/')
-    base = std::string(home) + "/.local/share";
-  else {
-    tried = "the recovery folder";
-    why = "neither XDG_DATA_HOME nor HOME names a folder";
-    return std::string();
-  }
-  base += "/nexora/recovery";
-  tried = base;
-  if (base.size() >= PATH_MAX) {
-    why = strerror(ENAMETOOLONG);
-    return std::string();
-  }
-  why = nx_make_folders(base);
-  if (!why.empty())
-    return std::string();
-  time_t now = time(nullptr);
-  struct tm local {};
-  char stamp[32] = "";
-  if (localtime_r(&now, &local))
-    strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  std::string first = base + "/policy-" + stamp;
-  for (int n = 1; n < 100; ++n) {
-    std::string folder = n == 1 ? first : first + "-" + std::to_string(n);
-    tried = folder;
-    if (mkdir(folder.c_str(), 0700) == 0)
-      return folder;
-    if (errno != EEXIST) {
-      why = strerror(errno);
-      return std::string();
-    }
-  }
-  why = "every name for a folder of this second is taken";
-  return std::string();
-}
-
 // Writes the policy as the local save writes it (the objects file and each
 // kind's rule-base file) into folder, which must exist, with the other files
 // a local open reads (the setup, the encryption methods, the users and keys
 // as loaded), so that the folder opens as it is; nothing is marked saved.
-// 1 when every file was written.
-int WriteRecoveryCopy(CNxRulesDoc *doc, const char *folder)
+// 1 when every file was written; else why says which file failed and why.
+int WriteRecoveryCopy(CNxRulesDoc *doc, const char *folder, std::string &why)
 {
   CNxObjectStore *store = doc ? Store() : nullptr;
-  if (!store || !folder || !*folder)
+  if (!store || !folder || !*folder) {
+    why = "there is no policy to write";
     return 0;
+  }
+  CRwHeldBoxes held;
+  NxClearSetFileWriteFailure();
   CString base = CString(folder) + "/";
   // The connection can go in the middle of a save, whose batch is open
   // then: these files reach their place now, whatever becomes of it.
@@ -221,68 +177,30 @@ int WriteRecoveryCopy(CNxRulesDoc *doc, const char *folder)
     }
   }
   nxset_release(local);
-  return ok && batch.Commit();
+  ok = ok && batch.Commit();
+  if (!ok) {
+    why = NxSetFileWriteFailure();
+    if (why.empty())
+      why = held.First().empty() ? std::string("not every file of the policy could be written there") : held.First();
+  }
+  return ok;
 }
 
-// Where a lost session's edits were kept, and what the box says of it.
-struct RecoveryOutcome {
-  std::string tried, why;  // the recovery folder (that took them, or failed), and why it failed
-  std::string aside;       // the temporary folder that took them instead
-  std::string asideWhy;    // why no temporary folder took them ("PATH: reason")
-  bool kept = false;
-};
-
-// The edits are written into the recovery folder; when it cannot be made or
-// written, into a new private folder under the temporary folder, so that
-// they are lost only when neither place takes them.
-RecoveryOutcome KeepUnsavedEdits(CNxRulesDoc *doc)
+// The document's copy, for whichever folder takes it.
+RwCopyWriter RecoveryWriter(CNxRulesDoc *doc)
 {
-  RecoveryOutcome out;
-  std::string folder = MakeRecoveryFolder(out.tried, out.why);
-  if (!folder.empty()) {
-    if (WriteRecoveryCopy(doc, folder.c_str())) {
-      out.tried = folder;
-      out.kept = true;
-      return out;
-    }
-    // A file that could not be written has said so in its own box.
-    out.tried = folder;
-    out.why = "not every file of the policy could be written there";
-  }
-  std::string made;
-  out.asideWhy = nx_make_private_temp_folder("nexora-recovery-", made);
-  if (!out.asideWhy.empty())
-    return out;
-  if (!WriteRecoveryCopy(doc, made.c_str())) {
-    out.asideWhy = made + ": not every file of the policy could be written there";
-    return out;
-  }
-  out.aside = made;
-  out.kept = true;
-  return out;
-}
-
-void ShowRecoveryOutcome(const RecoveryOutcome &outcome)
-{
-  CString text;
-  if (outcome.kept && outcome.aside.empty()) {
-    AfxFormatString1(text, IDS_RECOVERY_WRITTEN, outcome.tried.c_str());
-    AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
-    return;
-  }
-  AfxFormatString2(text, IDS_RECOVERY_FAILED, outcome.tried.c_str(), outcome.why.c_str());
-  CString more;
-  if (outcome.kept)
-    AfxFormatString1(more, IDS_RECOVERY_WRITTEN_ASIDE, outcome.aside.c_str());
-  else
-    AfxFormatString1(more, IDS_RECOVERY_LOST, outcome.asideWhy.c_str());
-  text += "\n\n";
-  text += more;
-  AfxMessageBox(text, MB_OK | (outcome.kept ? MB_ICONWARNING : MB_ICONERROR));
+  return [doc](const std::string &folder, std::string &why) {
+    // Every object out of its category for its edit is put back for the
+    // copy, and only for it: the store goes back as the editing code had it.
+    CEditsUnderWay underWay;
+    return WriteRecoveryCopy(doc, folder.c_str(), why);
+  };
 }
 
 // The lost connection: unsaved edits are first written where the person can
-// take them up again, then the program says so once and ends without asking.
+// take them up again, then the program says so and ends without asking.
+// Edits no folder took are not ended with: the program stays open without
+// its server, holding them, until the person ends it.
 class CloseSocketHandler : public CNxNotifyHandler {
 public:
   explicit CloseSocketHandler(CNxSession *session, CNxRulesDoc *doc)
@@ -296,26 +214,31 @@ public:
       return;
     // A save whose answers are still out counts: the server may never have
     // stored it, and its answers cannot come now. So does an object's change
-    // OK'd and sent, whose own request the close may have cut; and every
-    // object out of its category for its edit is put back for the copy.
-    bool edited = false;
-    RecoveryOutcome outcome;
-    {
-      // Only for the copy: the store goes back as the editing code had it
-      // before anything else runs.
-      CEditsUnderWay underWay;
-      edited =
-          m_doc && m_doc->IsLoaded() && (m_doc->IsModified() || m_doc->IsSaveAwaited() || underWay.AnyGiven());
-      if (edited)
-        outcome = KeepUnsavedEdits(m_doc);
+    // OK'd and sent, whose own request the close may have cut.
+    const bool edited = m_doc && m_doc->IsLoaded() &&
+                        (m_doc->IsModified() || m_doc->IsSaveAwaited() || CEditsUnderWay().AnyGiven());
+    RwRecoveryOutcome outcome;
+    if (edited) {
+      outcome = RwKeepInRecoveryFolder(RecoveryWriter(m_doc));
+      if (outcome.kept)
+        m_doc->SetWorkKeptAside();
     }
     AfxMessageBox(IDS_SERVER_DISCONNECTED, MB_OK);
     if (edited)
-      ShowRecoveryOutcome(outcome);
-    if (host) {
+      RwShowRecoveryOutcome(outcome);
+    if (host)
       host->SetServerDisconnected();
-      host->CloseAllAndExit();
+    if (edited && !outcome.kept && !NxMessageBoxesEnded()) {
+      if (RwKeepInAChosenFolder(RecoveryWriter(m_doc))) {
+        m_doc->SetWorkKeptAside();
+      } else {
+        AfxMessageBox(IDS_RECOVERY_NOT_KEPT, MB_OK | MB_ICONWARNING);
+        ShowStatusMessage(IDS_RECOVERY_HELD);
+        return;
+      }
     }
+    if (host)
+      host->CloseAllAndExit();
   }
 
 private:
@@ -659,6 +582,35 @@ BOOL CNxRulesDoc::InitialLoad()
   return result;
 }
 
+void CNxRulesDoc::ForgetCutLogin()
+{
+  delete m_closeHandler;
+  m_closeHandler = nullptr;
+  delete m_reloadTrigger;
+  m_reloadTrigger = nullptr;
+  for (int kind = 0; kind < kKinds; ++kind) {
+    DropRuleBases(kind);
+    m_selectedBase[kind] = nullptr;
+    m_kindLetGo[kind] = false;
+  }
+  CNxRuleBase::ClearClipboards();
+  m_loaded = 0;
+}
+
+void CNxRulesDoc::DropRuleBases(int kind)
+{
+  for (INT_PTR i = 0; i < m_ruleBases[kind].GetSize(); ++i)
+    delete m_ruleBases[kind][i];
+  m_ruleBases[kind].RemoveAll();
+  for (INT_PTR i = 0; i < m_removed[kind].GetSize(); ++i)
+    delete m_removed[kind][i];
+  m_removed[kind].RemoveAll();
+  ClearUnreadable(kind);
+  ForgetNewRuleBases(kind);
+  m_revert[kind] = nullptr;
+  m_modified[kind] = 0;
+}
+
 void CNxRulesDoc::ReadWholePolicyForRecovery()
 {
   CNxObjectStore *store = Store();
@@ -690,7 +642,10 @@ int CNxRulesDoc::LoadAllRuleBases(int keepStatusHandler)
     if (!whyNot.IsEmpty())
       notShown += (notShown.IsEmpty() ? "" : "\n\n") + whyNot;
   }
-  if (!notShown.IsEmpty())
+  // A closed connection has been said once, and leaves every kind out: it
+  // is not said again of each.
+  CNxSession *session = Session();
+  if (!notShown.IsEmpty() && !(session && session->IsClosed()))
     AfxMessageBox(notShown, MB_OK | MB_ICONWARNING);
   if (!keepStatusHandler)
     if (CNxObjectStore *store = Store())
@@ -1111,6 +1066,10 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
     RwShowOutcome(kRwSaveSubject, kSaysRefused, IDS_SAVE_FAILED);
   else
     RwShowOutcome(kRwSaveSubject, kSaysDone, unwritten.IsEmpty() ? IDS_SAVE_COMPLETED : IDS_SAVE_INCOMPLETE);
+  // A save the lost connection cut, whose work no folder took: the status
+  // bar goes on saying where the work is, rather than the save's word.
+  if (!ok && host->IsServerDisconnected() && !m_workKeptAside)
+    ShowStatusMessage(IDS_RECOVERY_HELD);
   if (!unwritten.IsEmpty())
     NxReportBox(unwritten, MB_OK | MB_ICONWARNING);
   m_saveReported = ok != FALSE;
@@ -1232,6 +1191,29 @@ BOOL CNxRulesDoc::SaveModified()
   if (session)
     SendExitClient(session, false, false);
   return TRUE;
+}
+
+void CNxRulesDoc::KeepUnsavedWorkOnEnd()
+{
+  CNxObjectStore *store = Store();
+  if (!store || !m_loaded || m_showingInstalled || m_workKeptAside || m_keepingWork)
+    return;
+  const DWORD ruleWrite = RW_PERM_SECURITY_WRITE | RW_PERM_BANDWIDTH_WRITE | RW_PERM_COMPRESSION_WRITE;
+  if (!(store->GetPermissions() & (ruleWrite | RW_PERM_USERS)))
+    return;
+  if (!(IsModified() || store->IsObjectsModified() || store->IsPolicyModified() || m_pendingSave.IsAwaiting() ||
+        CEditsUnderWay().AnyGiven()))
+    return;
+  // A box the copy shows on its way (a file that could not be written) may
+  // take a second signal's message: the copy is written once.
+  m_keepingWork = true;
+  RwRecoveryOutcome outcome = RwKeepInRecoveryFolder(RecoveryWriter(this));
+  m_keepingWork = false;
+  m_workKeptAside = outcome.kept;
+  UINT icon = 0;
+  CString text = RwRecoveryOutcomeText(outcome, &icon, true);
+  std::fprintf(stderr, "rulewright: %s\n", static_cast<const char *>(text));
+  std::fflush(stderr);
 }
 
 void CNxRulesDoc::CommitOrderFiles(int saved)

@@ -80,6 +80,14 @@ public:
   // The program ends on a signal: the closing save question is not asked
   // (the edits are not saved) and the session still ends with "exit-client".
   void SetEndWithoutAsking() { m_endWithoutAsking = true; }
+  // The program ends on a signal: unsaved work (rules, objects, the policy's
+  // properties) and a save whose outcome is not known are written into a
+  // recovery folder, as for a lost connection, and where (or why they could
+  // not be) is said on standard error, since no box is read any more.
+  // Nothing is written when nothing is unsaved or a copy of it is kept.
+  void KeepUnsavedWorkOnEnd();
+  // A recovery copy of the work as it stands was written (the lost connection's).
+  void SetWorkKeptAside() { m_workKeptAside = true; }
   // Whether any kind changed since it was last loaded or stored.
   BOOL IsModified() override;
   // Whether a save waits for the server's late answers: nobody knows yet
@@ -99,6 +107,10 @@ public:
 
   // Start-up and loading.
   BOOL InitialLoad();
+  // The log-in whose loads these were did not complete (the server closed
+  // the connection): the rule bases and the session's handlers go, and the
+  // next log-in's InitialLoad fills the document again.
+  void ForgetCutLogin();
   // With a session: the whole user database and the keys are read now, while
   // the server is there, so that a lost connection keeps every file of the
   // policy with the unsaved edits. After each load of the store.
@@ -316,6 +328,10 @@ private:
   CStringArray m_unreadableNames[kKinds];
   int m_modified[kKinds] = {};
   bool m_endWithoutAsking = false;
+  // A recovery copy holds the work as it stands (the lost connection's or
+  // the end's), or one is being written.
+  bool m_workKeptAside = false;
+  bool m_keepingWork = false;
   // The last save said it went well, with the rule bases then in front
   // (counted by their changes of selection).
   bool m_saveReported = false;
@@ -398,6 +414,9 @@ private:
   CNxSetSource *MakeSource(int kind, int forWriting);
   CString SourceName(int kind);
   void ClearUnreadable(int kind);
+  // Deletes every rule base of a kind (the revert copy and the removed ones
+  // too), with what the document knew of them; the selection is the caller's.
+  void DropRuleBases(int kind);
   // The active tab of the active kind's selected rule base (or null).
   CRuleBaseTab *ActiveRuleTab() const;
   // Leaves an installed policy's view: the placeholder, the installed rule

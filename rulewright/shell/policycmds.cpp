@@ -571,16 +571,7 @@ void CNxRulesDoc::OnPolicyRefresh()
   // The store holds new objects now: whatever named the old ones goes.
   m_loaded = 0;
   SelectEmptyPlaceholder();
-  for (INT_PTR i = 0; i < m_ruleBases[0].GetSize(); ++i)
-    delete m_ruleBases[0][i];
-  m_ruleBases[0].RemoveAll();
-  for (INT_PTR i = 0; i < m_removed[0].GetSize(); ++i)
-    delete m_removed[0][i];
-  m_removed[0].RemoveAll();
-  ClearUnreadable(0);
-  ForgetNewRuleBases(0);
-  m_revert[0] = nullptr;
-  m_modified[0] = 0;
+  DropRuleBases(0);
   // A copied rule names the deleted objects: the rule clipboards are
   // emptied with them rather than left pointing at freed objects.
   CNxRuleBase::ClearClipboards();

@@ -283,22 +283,48 @@ BOOL CRulewrightApp::InitInstance()
   CString last = ProfileString("login", "server");
   m_rulesDoc->SetTitle(last.IsEmpty() ? "Unknown" : static_cast<const char *>(last));
 
-  if (!ConnectAndLoad())
-    return FALSE;  // a load that failed has set the exit code
-  m_rulesDoc->SetTitle(m_displayTitle);
-  if (m_mainFrame) {
-    m_mainFrame->OnLoggedIn();
-    m_mainFrame->NotifyContainerTitleChanged();
-  }
-  if (!m_rulesDoc->InitialLoad()) {
-    m_exitCode = 1;
-    return FALSE;
+  // A log-in whose loads the server cut by closing the connection did not
+  // complete: what it loaded goes and the login dialog comes back, as for a
+  // close at the lock.
+  for (;;) {
+    const int loaded = ConnectAndLoad();
+    if (loaded == kLoginCut)
+      continue;
+    if (!loaded)
+      return FALSE;  // a load that failed has set the exit code
+    m_rulesDoc->SetTitle(m_displayTitle);
+    if (m_mainFrame) {
+      m_mainFrame->OnLoggedIn();
+      m_mainFrame->NotifyContainerTitleChanged();
+    }
+    if (!m_rulesDoc->InitialLoad()) {
+      m_exitCode = 1;
+      return FALSE;
+    }
+    if (!ForgetLoginCutByClose())
+      break;
+    m_rulesDoc->ForgetCutLogin();
   }
   if (auto *view = dynamic_cast<CNorvaneMainTabView *>(GetMainTabView()))
     view->CreatePolicyTabs();
   if (m_mainFrame)
     m_mainFrame->SetTimer(1, UINT(RegGetEditorDword("UI_ALIVE_TO", 60)) * 1000);
   return TRUE;
+}
+
+bool CRulewrightApp::ForgetLoginCutByClose()
+{
+  // A close the document's handler took (the loads were done) ends the
+  // program its own way.
+  if (!m_session || !m_session->IsClosed() || m_serverDisconnected)
+    return false;
+  m_store->SetSession(nullptr);
+  delete m_session;
+  m_session = nullptr;
+  // The kinds the cut loads left out are the server's to say again.
+  g_bSecurityPolicy = g_bBandwidthPolicy = g_bCompressionPolicy = 1;
+  m_loginDialogNeeded = 1;
+  return true;
 }
 
 int CRulewrightApp::ConnectAndLoad()
@@ -350,6 +376,8 @@ int CRulewrightApp::ConnectAndLoad()
   // Every load that fails ends the program with exit code 1. The loads
   // leave a refusal by the server unsaid: it is said here, once.
   if (!m_store->Load(GetPolicyKindMask(), 1, 1)) {
+    if (ForgetLoginCutByClose())
+      return kLoginCut;
     ReportRefusedLoad();
     m_exitCode = 1;
     return FALSE;
@@ -366,6 +394,8 @@ int CRulewrightApp::ConnectAndLoad()
     AppendUserApplications();
 
   if (!m_store->LoadEncryptionMethods()) {
+    if (ForgetLoginCutByClose())
+      return kLoginCut;
     ReportRefusedLoad();
     m_exitCode = 1;
     return FALSE;
@@ -374,6 +404,8 @@ int CRulewrightApp::ConnectAndLoad()
   BuildEncryptionMethodList();
   BuildEncryptionSchemeTable();
   if (!m_store->GetUsers(3)) {
+    if (ForgetLoginCutByClose())
+      return kLoginCut;
     m_exitCode = 1;
     return FALSE;
   }
@@ -630,8 +662,12 @@ void CRulewrightApp::EndWithoutAsking()
 {
   NxEndMessageBoxes();
   m_endWithoutAsking = true;
-  if (CNxRulesDoc *doc = GetRulesDoc())
+  if (CNxRulesDoc *doc = GetRulesDoc()) {
     doc->SetEndWithoutAsking();
+    // First, while nothing of the end has run: what is not saved goes into
+    // a recovery folder before an end the bounds force could take it.
+    doc->KeepUnsavedWorkOnEnd();
+  }
   // Open dialogs end as cancelled, as for the kill message. The frame is not
   // closed from here: this may run inside a box or dialog of a caller that
   // still uses it. Every loop unwinds first; ExitInstance closes it.

@@ -37,7 +37,14 @@ public:
   void TakeCommandLine(const std::vector<std::string> &words);
   BOOL HasCommandLine() const { return m_commandLineTaken; }
 
+  // The log-in and the loads of the store: 1 when done, 0 when they failed
+  // (the exit code set), kLoginCut when the server closed the connection
+  // during the loads (the session gone: the login dialog comes next).
+  static constexpr int kLoginCut = -1;
   int ConnectAndLoad();
+  // When the server closed the log-in's connection: the session goes, and
+  // the next attempt asks the login dialog again. True then.
+  bool ForgetLoginCutByClose();
   // Tells the person which part of the policy the server refused to send,
   // and why, before start-up ends.
   void ReportRefusedLoad();

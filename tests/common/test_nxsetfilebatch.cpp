@@ -153,6 +153,40 @@ TEST_F(SetFileBatchTest, AFailedSyncReplacesNothing) {
   EXPECT_EQ(before, OpenDescriptors());
 }
 
+// Each way a set file's write can fail leaves the file and the reason for a
+// caller that tells them in its own words (the boxes stay as they were):
+// the open of a folder that is not there, a sync that fails at the commit
+// (a descriptor that cannot be synced) and a rename over a folder.
+TEST_F(SetFileBatchTest, AFailedWriteLeavesTheFileAndWhy) {
+  folder.write("b.nxs", "(b :v (1))\n");
+  std::filesystem::create_directory(folder.path("dir.nxs"));
+  boxes.AllowUnscriptedOk(true);
+  NxClearSetFileWriteFailure();
+  EXPECT_FALSE(WriteSet(folder.path("none/a.nxs"), "(a)", 0));
+  EXPECT_EQ(folder.path("none/a.nxs") + ": No such file or directory", NxSetFileWriteFailure());
+  int pipeFds[2];
+  ASSERT_EQ(0, pipe2(pipeFds, O_CLOEXEC));
+  {
+    CNxSetFileBatch batch;
+    folder.write("b.nxs.Zz99Yy", "(b :v (2))\n");
+    batch.Add(folder.path("b.nxs.Zz99Yy").c_str(), folder.path("b.nxs").c_str(), 0, pipeFds[0]);
+    EXPECT_EQ(0, batch.Commit());
+  }
+  close(pipeFds[1]);
+  EXPECT_EQ(folder.path("b.nxs") + ": Invalid argument", NxSetFileWriteFailure());
+  NxClearSetFileWriteFailure();
+  EXPECT_EQ("", NxSetFileWriteFailure());
+  EXPECT_FALSE(WriteSet(folder.path("dir.nxs"), "(d)", 0));
+  EXPECT_EQ(folder.path("dir.nxs") + ": Is a directory", NxSetFileWriteFailure());
+  {
+    CNxSetFileBatch batch;
+    ASSERT_TRUE(WriteSet(folder.path("dir.nxs"), "(d)", 0));
+    EXPECT_EQ(0, batch.Commit());
+  }
+  EXPECT_EQ(folder.path("dir.nxs") + ": Is a directory", NxSetFileWriteFailure());
+  EXPECT_EQ(0, Temporaries(folder));
+}
+
 // A batch given up while its syncs may still run: it waits for them, closes
 // their descriptors and removes the temporaries.
 TEST_F(SetFileBatchTest, ABatchGivenUpWaitsForItsSyncs) {

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,6 +41,11 @@
 
 enum class EndWay { Exit, Close, Term, Int, Hup, Forced };
 
+// The work a program holds when it is ended: none, edits not yet saved (a
+// rule; an object; also where no folder can take a copy of them), or a
+// save whose outcome is not known (its answer never came).
+enum class EndWork { None, Unsaved, UnsavedObject, UnsavedNoFolder, SaveNotKnown };
+
 struct EndRow {
   EndWay way;
   bool inWait;
@@ -48,6 +54,7 @@ struct EndRow {
   // end only once the wait lets them through: those rows are run with that
   // change.
   bool needsWaitClose = false;
+  EndWork work = EndWork::None;
 };
 
 inline const EndRow kEndRows[] = {
@@ -66,16 +73,32 @@ inline const EndRow kEndRows[] = {
 };
 inline constexpr size_t kEndRowCount = sizeof kEndRows / sizeof kEndRows[0];
 
+// A program that holds work of the person's (the editor): each end signal
+// with that work unsaved and with a save not known, once with nothing
+// unsaved and once where no folder takes the work. The program ends its
+// own way, idle.
+inline const EndRow kWorkEndRows[] = {
+    {EndWay::Term, false, "SIGTERM with nothing unsaved"},
+    {EndWay::Term, false, "SIGTERM with unsaved work", false, EndWork::Unsaved},
+    {EndWay::Int, false, "SIGINT with unsaved work", false, EndWork::Unsaved},
+    {EndWay::Hup, false, "SIGHUP with unsaved work", false, EndWork::Unsaved},
+    {EndWay::Term, false, "SIGTERM with an object edited and not saved", false, EndWork::UnsavedObject},
+    {EndWay::Term, false, "SIGTERM with unsaved work that no folder takes", false, EndWork::UnsavedNoFolder},
+    {EndWay::Term, false, "SIGTERM after a save not known", false, EndWork::SaveNotKnown},
+    {EndWay::Int, false, "SIGINT after a save not known", false, EndWork::SaveNotKnown},
+    {EndWay::Hup, false, "SIGHUP after a save not known", false, EndWork::SaveNotKnown},
+};
+
 inline constexpr char kEndRowVariable[] = "NX_END_ROW";
 
-// The row this process runs as a child, or null in the parent.
-inline const EndRow *EndRowOfThisChild()
+// The row of rows this process runs as a child, or null in the parent.
+inline const EndRow *EndRowOfThisChild(std::span<const EndRow> rows = kEndRows)
 {
   const char *text = std::getenv(kEndRowVariable);
   if (!text)
     return nullptr;
   const size_t i = size_t(std::atoi(text));
-  return i < kEndRowCount ? &kEndRows[i] : nullptr;
+  return i < rows.size() ? &rows[i] : nullptr;
 }
 
 inline void SayToParent(const std::string &line)
@@ -201,12 +224,14 @@ inline int EndRowChildStatus(ChildProcess &child)
 // and check judges the text of the file it left ("<none>" when there is
 // none). A program whose requests leave its loop running takes the
 // person's Exit and close during them: exitDuringRequests runs those rows.
-inline void RunEndRows(const std::string &childFilter, const std::function<void(const std::string &text)> &check,
-                       bool exitDuringRequests = false)
+// rows is the table the child reads too (kWorkEndRows for a program that
+// holds the person's work); check is told the row.
+inline void RunEndRows(const std::string &childFilter, std::span<const EndRow> rows, bool exitDuringRequests,
+                       const std::function<void(const EndRow &row, const std::string &text)> &check)
 {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  for (size_t i = 0; i < kEndRowCount; ++i) {
-    const EndRow &row = kEndRows[i];
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const EndRow &row = rows[i];
     SCOPED_TRACE(row.what);
     if (row.needsWaitClose && !exitDuringRequests)
       continue;
@@ -245,11 +270,17 @@ inline void RunEndRows(const std::string &childFilter, const std::function<void(
     std::stringstream text;
     if (in)
       text << in.rdbuf();
-    check(in ? text.str() : "<none>");
+    check(row, in ? text.str() : "<none>");
     std::error_code ec;
     std::string folder;
     folders >> folder;  // the word "folders"
     while (folders >> folder)
       std::filesystem::remove_all(folder, ec);
   }
+}
+
+inline void RunEndRows(const std::string &childFilter, const std::function<void(const std::string &text)> &check,
+                       bool exitDuringRequests = false)
+{
+  RunEndRows(childFilter, kEndRows, exitDuringRequests, [&](const EndRow &, const std::string &text) { check(text); });
 }

@@ -25,7 +25,14 @@ const NxStringResource kDocumentStrings[] = {
      "They are kept in %1 instead, a temporary folder that may be emptied when the computer restarts: copy it "
      "elsewhere to keep it.\nThe folder is a local policy. To take the changes up, open it with:\n\nrulewright "
      "connect \"*local\" \"\" \"\" --policy \"%1\""},
-    {IDS_RECOVERY_LOST, "Nor could they be kept in a new temporary folder:\n%1\n\nThe changes are lost."},
+    {IDS_RECOVERY_LOST,
+     "Nor could they be kept in a new temporary folder:\n%1\n\nChoose another folder to keep them in."},
+    {IDS_RECOVERY_LOST_AT_END, "Nor could they be kept in a new temporary folder:\n%1\n\nThe changes are lost."},
+    {IDS_RECOVERY_CHOOSE, "Choose a folder to keep the changes that were not saved in"},
+    {IDS_RECOVERY_NOT_KEPT,
+     "The changes that were not saved are kept nowhere but in this window. Policy Editor stays open without its "
+     "server, holding them, until you end it: they are lost then."},
+    {IDS_RECOVERY_HELD, "Not connected: the changes that were not saved are held only in this window"},
     {IDS_SAVE_INCOMPLETE, "Saved, except what could not be written."},
     {IDS_UNWRITTEN_OBJECTS, "Not written to %1:\n%2"},
     {IDS_UNREAD_FILE_KEPT,

@@ -69,6 +69,25 @@ TEST(FileDialogTest, OpenWantsAnExistingFileAndCancelGivesCancel)
   EXPECT_EQ(open.DoModal(), IDCANCEL);
 }
 
+// A folder is chosen as it is: no extension is added to it, the root's
+// name (empty) is taken, and no file question is asked; Cancel gives Cancel.
+TEST(FileDialogTest, TheFolderDialogTakesTheFolderChosen)
+{
+  TempDir dir;
+  NxTestMessageBoxes boxes;
+  NxDialogScript script;
+  script.Expect(NX_IDD_FOLDER, [&](NxDialogDriver &d) { d.ChooseFile(dir.path.c_str()); })
+      .Expect(NX_IDD_FOLDER, [&](NxDialogDriver &d) { d.ChooseFile("/"); })
+      .Expect(NX_IDD_FOLDER, [&](NxDialogDriver &d) { d.ChooseFile(nullptr); });
+  CFolderPickerDialog folder(dir.path.c_str());
+  EXPECT_EQ(folder.DoModal(), IDOK);
+  EXPECT_EQ(folder.GetFolderPath(), CString(dir.path.c_str()));
+  EXPECT_EQ(folder.DoModal(), IDOK);
+  EXPECT_EQ(folder.GetFolderPath(), CString("/"));
+  EXPECT_EQ(folder.DoModal(), IDCANCEL);
+  EXPECT_TRUE(boxes.Shown().empty());
+}
+
 TEST(PrintTest, TwoPagesGoIntoThePdfTheUserChose)
 {
   TempDir dir;

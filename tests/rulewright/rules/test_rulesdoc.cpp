@@ -7,11 +7,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -29,6 +31,7 @@
 #include "nxset/nxsetio.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/clock.h"
+#include "platform/qt/filedlg.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/uidriver.h"
 #include "rules/addobjdlg.h"
@@ -896,8 +899,10 @@ TEST_F(ServerRulesDocTest, AFreshAccountsRecoveryFolderIsMadeWithItsParents)
 }
 
 // Where no recovery folder can be made, nor a folder under the temporary
-// folder, the box says where each was to be and why, and that the edits are
-// lost; the editor ends as it would have.
+// folder, the box says where each was to be and why, and asks for another
+// folder; with the folder dialog cancelled the editor does not end with the
+// edits: it stays open without its server, holding them as unsaved and
+// saying so, until the person ends it with Exit (which asks nothing).
 TEST_F(ServerRulesDocTest, ARecoveryFolderThatCannotBeMadeIsNamedWithTheReason)
 {
   const std::string blocker = reg.dir() + "/not-a-folder";
@@ -921,18 +926,149 @@ TEST_F(ServerRulesDocTest, ARecoveryFolderThatCannotBeMadeIsNamedWithTheReason)
     ScopedEnv data("XDG_DATA_HOME", c.data);
     ScopedEnv tmp("TMPDIR", c.tmp);
     ASSERT_TRUE(StartOnServer());
+    const int rules = SecurityRules(Doc()->GetSelected(0));
+    NxDialogScript dialogs;
+    dialogs.Expect(NX_IDD_FOLDER, [](NxDialogDriver &d) { d.ChooseFile(nullptr); });
+    boxes.Answer(IDOK);  // the third box, after the two the steps answer
     std::vector<std::string> said = AddRuleAfterSecondThenLoseTheServer(app.get(), boxes, server);
-    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(dialogs.Remaining(), 0u) << "another folder was asked for";
+    ASSERT_EQ(said.size(), 3u);
     EXPECT_EQ(said[1], "The changes that were not saved could not be kept in " + c.tried + ":\n" + c.why +
                            "\n\nNor could they be kept in a new temporary folder:\n" + c.tmpWhy +
-                           "\n\nThe changes are lost.");
-    EXPECT_EQ(nullptr, app->GetMainFrame()) << "the editor ended";
+                           "\n\nChoose another folder to keep them in.");
+    EXPECT_EQ(said[2], "The changes that were not saved are kept nowhere but in this window. Policy Editor stays "
+                       "open without its server, holding them, until you end it: they are lost then.");
+    ASSERT_NE(nullptr, app->GetMainFrame()) << "the editor stays open with the edits";
+    EXPECT_TRUE(Doc()->IsModified()) << "the edits are held as unsaved";
+    EXPECT_EQ(SecurityRules(Doc()->GetSelected(0)), rules + 1);
+    // Exit ends it, asking nothing: there is no server to save to.
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_APP_EXIT));
+    NxUiDriver::Settle();
+    EXPECT_EQ(nullptr, app->GetMainFrame()) << "the editor ended at the person's Exit";
+    EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
     app.reset();
     // The next case has a server of its own.
     ASSERT_NO_FATAL_FAILURE(StartLoginServer(server, reg.dir()));
     ASSERT_EQ(0u, server->Command("database " + policy).rfind("ok ", 0));
     ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())));
   }
+}
+
+// A Save cut by the close, and no folder takes the copy: the person's
+// Cancel in the folder dialog leaves the editor open without its server,
+// the added rule still in its grid and held as unsaved (the save's outcome
+// is not known), the status bar saying that only this window holds it.
+TEST_F(ServerRulesDocTest, ASaveCutByACloseThatNoFolderTakesStaysInTheOpenEditor)
+{
+  const std::string blocker = reg.dir() + "/not-a-folder";
+  std::ofstream(blocker) << "a file where a folder would go\n";
+  ScopedEnv data("XDG_DATA_HOME", blocker);
+  ScopedEnv tmp("TMPDIR", blocker);
+  ASSERT_TRUE(StartOnServer());
+  CMainFrame *frame = app->GetMainFrame();
+  frame->ShowWindow(SW_SHOW);
+  NxUiDriver ui(frame);
+  const int rules = SecurityRules(Doc()->GetSelected(0));
+  ASSERT_TRUE(ui.PickMenu(ID_RULE_ADD_BOTTOM));
+  ASSERT_TRUE(server->Rule("subject=store-rules mode=close"));
+  NxDialogScript dialogs;
+  dialogs.Expect(NX_IDD_FOLDER, [](NxDialogDriver &d) { d.ChooseFile(nullptr); });
+  boxes.AllowUnscriptedOk(true);
+  ASSERT_TRUE(ui.PickMenu(ID_FILE_SAVE));
+  NxUiDriver::Settle();
+  EXPECT_EQ(dialogs.Remaining(), 0u) << "another folder was asked for";
+  std::vector<std::string> said;
+  for (const auto &box : boxes.Shown())
+    said.push_back(box.text);
+  ASSERT_GE(said.size(), 3u);
+  const auto disconnected = std::find(said.begin(), said.end(), "Server is disconnected !");
+  ASSERT_NE(disconnected, said.end());
+  ASSERT_LE(disconnected + 3, said.end());
+  EXPECT_EQ((disconnected + 1)->rfind("The changes that were not saved could not be kept in ", 0), 0u);
+  EXPECT_EQ(*(disconnected + 2), "The changes that were not saved are kept nowhere but in this window. Policy Editor "
+                                 "stays open without its server, holding them, until you end it: they are lost then.");
+  for (const std::string &text : said)
+    EXPECT_EQ(text.find("Error while saving set file"), std::string::npos) << text;
+  ASSERT_EQ(frame, app->GetMainFrame()) << "the editor stays open";
+  EXPECT_EQ(SecurityRules(Doc()->GetSelected(0)), rules + 1) << "the added rule is held";
+  EXPECT_TRUE(Doc()->IsModified() || Doc()->IsSaveAwaited()) << "held as unsaved";
+  auto *bar = DYNAMIC_DOWNCAST(CStatusBar, frame->GetMessageBar());
+  ASSERT_NE(nullptr, bar);
+  EXPECT_EQ(std::string(bar->GetPaneText(0).GetString()),
+            "Not connected: the changes that were not saved are held only in this window");
+}
+
+// Files can be made but not written (a full disk: here the process's file
+// size limit, which fails each write as a full disk does, for root too).
+// The recovery folder and the temporary folder are made and do not take
+// the copy: each goes again, no empty or partial folder is left, and after
+// "Server is disconnected !" one box names each with the file and the
+// reason, and asks for another folder. The folder dialog comes again after
+// a folder that did not take them (its reason said); once the person has
+// made room, the chosen folder takes them in a new policy folder of its
+// own, which the box names and which opens as a local policy with the
+// added rule; the editor ends then, as with a recovery folder.
+TEST_F(ServerRulesDocTest, WhenNoFolderTakesTheCopyAnotherIsAskedForUntilOneDoes)
+{
+  const std::string data = reg.dir() + "/data", tmp = reg.dir() + "/tmp", chosen = reg.dir() + "/chosen";
+  for (const std::string &folder : {tmp, chosen})
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+  ScopedEnv dataEnv("XDG_DATA_HOME", data);
+  ScopedEnv tmpEnv("TMPDIR", tmp);
+  ASSERT_TRUE(StartOnServer());
+  const int rules = SecurityRules(Doc()->GetSelected(0));
+  struct rlimit before {};
+  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &before));
+  auto sizeLimit = [&](bool full) {
+    struct rlimit limit = before;
+    if (full)
+      limit.rlim_cur = 0;
+    return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  };
+  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+  NxDialogScript dialogs;
+  dialogs.Expect(NX_IDD_FOLDER, [&](NxDialogDriver &d) { d.ChooseFile(chosen.c_str()); });
+  dialogs.Expect(NX_IDD_FOLDER, [&](NxDialogDriver &d) {
+    EXPECT_TRUE(sizeLimit(false));  // room made
+    d.ChooseFile(chosen.c_str());
+  });
+  boxes.Answer(IDOK);  // the box after the second folder dialog
+  ASSERT_TRUE(sizeLimit(true));
+  std::vector<std::string> said = AddRuleAfterSecondThenLoseTheServer(app.get(), boxes, server);
+  EXPECT_TRUE(sizeLimit(false));
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(dialogs.Remaining(), 0u);
+  EXPECT_EQ(nullptr, app->GetMainFrame()) << "the editor ended once the edits were kept";
+  app.reset();
+  ASSERT_EQ(said.size(), 4u);
+  EXPECT_EQ(said[0], "Server is disconnected !");
+  // Each folder that did not take the copy is named with the file and why.
+  const std::regex failed("The changes that were not saved could not be kept in (" + data +
+                          "/nexora/recovery/policy-[-0-9]+):\n\\1/objects.nxs: File too large\n\n"
+                          "Nor could they be kept in a new temporary folder:\n(" + tmp +
+                          "/nexora-recovery-[A-Za-z0-9]{6})/objects.nxs: File too large\n\n"
+                          "Choose another folder to keep them in.");
+  EXPECT_TRUE(std::regex_match(said[1], failed)) << said[1];
+  const std::regex chosenFailed("The changes that were not saved could not be kept in (" + chosen +
+                                "/policy-[-0-9]+):\n\\1/objects.nxs: File too large");
+  EXPECT_TRUE(std::regex_match(said[2], chosenFailed)) << said[2];
+  const std::string kept = "The changes that were not saved are kept in ";
+  ASSERT_EQ(said[3].rfind(kept + chosen + "/policy-", 0), 0u) << said[3];
+  const std::string folder = said[3].substr(kept.size(), said[3].find('\n') - kept.size());
+  // Nothing is left of the folders that did not take it.
+  std::error_code ec;
+  EXPECT_TRUE(std::filesystem::is_empty(data + "/nexora/recovery", ec)) << "no empty recovery folder";
+  EXPECT_TRUE(std::filesystem::is_empty(tmp, ec)) << "no empty temporary folder";
+  std::vector<std::string> inChosen;
+  for (auto &e : std::filesystem::directory_iterator(chosen))
+    inChosen.push_back(e.path());
+  EXPECT_EQ(inChosen, std::vector<std::string>{folder}) << "the failed try left nothing";
+  EXPECT_EQ(Count(ReadFile(folder + "/rules.nxs"), ":rule ("), size_t(rules + 1)) << "the added rule is kept";
+  ASSERT_TRUE(Start({"connect", "*local", "", "", "--policy", folder}))
+      << (boxes.Shown().empty() ? std::string() : boxes.Shown()[0].text);
+  EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+  ASSERT_NE(nullptr, Doc()->GetSelected(0));
+  EXPECT_EQ(SecurityRules(Doc()->GetSelected(0)), rules + 1) << "the added rule is there";
 }
 
 // The recovery folder cannot be made (a file stands where the data folder

@@ -6,13 +6,25 @@
 // an Exit or a close picked during one is not a row of its own. Every end
 // that runs to the program's own close says "exit-client" on the way out,
 // within the good-bye bound, so that the database lock goes back.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "common/registry.h"
 #include "common/registryfuncs.h"
+#include "common/nxbaseobj.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
+#include "netobj/res/rwnetobjres.h"
+#include "rules/rulesdoc.h"
+#include "rules/rulesview.h"
 #include "shell/logindlg.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/support/endrows.h"
 
@@ -28,6 +40,41 @@ void EndEditorOnSignal()
     running->EndWithoutAsking();
   else
     PostQuitMessage(0);
+}
+
+// The program's loop to its end, as NxWinMain runs it. After the take of a
+// signal the end's good-bye ("exit-client") waits no longer than the
+// good-bye bound. Once the bound has passed on the manual clock, each wait
+// the program blocks in is moved one step on, from another thread once the
+// program waits again; a wait that takes step after step has outlived the
+// bound.
+int RunPastTheGoodbyeBound(CRulewrightApp &running, NxScopedManualClock &clock)
+{
+  std::atomic<bool> ended{false};
+  std::atomic<int> steps{0};
+  // Taken here, before the program can wait again.
+  uint64_t seen = NxClockWaitsEntered();
+  std::thread stepper([&] {
+    while (!ended) {
+      if (steps == 100) {
+        // Held there for good: the row fails now rather than at the parent's time-out.
+        ADD_FAILURE() << "a wait outlived the good-bye bound";
+        EndRowChildExit(0);
+      }
+      const int64_t bound = NxEndSignalReplyDeadline();
+      if (bound < 0 || NxNowMs() <= bound || NxClockWaiting() == 0 || NxClockWaitsEntered() == seen) {
+        std::this_thread::yield();
+        continue;
+      }
+      seen = NxClockWaitsEntered();
+      ++steps;
+      clock.Advance(1);
+    }
+  });
+  const int code = running.Run();
+  ended = true;
+  stepper.join();
+  return code;
 }
 
 // The editor as its main runs it, for the row the parent named.
@@ -74,35 +121,7 @@ TEST_F(EditorEndChild, EndsAsTheRowSays)
   SayToParent("folders " + reg.dir());
   EndAfter(*row, *server, clock, frame,
            [&] { ASSERT_TRUE(NxUiDriver(frame).PickMenu(kRefreshCommand)); });
-  // After the take of a signal the end's good-bye ("exit-client") waits no
-  // longer than the good-bye bound. Once the bound has passed on the manual
-  // clock, each wait the program blocks in is moved one step on, from
-  // another thread once the program waits again; a wait that takes step
-  // after step has outlived the bound.
-  std::atomic<bool> ended{false};
-  std::atomic<int> steps{0};
-  // Taken here, before the program can wait again.
-  uint64_t seen = NxClockWaitsEntered();
-  std::thread stepper([&] {
-    while (!ended) {
-      if (steps == 100) {
-        // Held there for good: the row fails now rather than at the parent's time-out.
-        ADD_FAILURE() << "a wait outlived the good-bye bound";
-        EndRowChildExit(0);
-      }
-      const int64_t bound = NxEndSignalReplyDeadline();
-      if (bound < 0 || NxNowMs() <= bound || NxClockWaiting() == 0 || NxClockWaitsEntered() == seen) {
-        std::this_thread::yield();
-        continue;
-      }
-      seen = NxClockWaitsEntered();
-      ++steps;
-      clock.Advance(1);
-    }
-  });
-  const int code = app->Run();
-  ended = true;
-  stepper.join();
+  const int code = RunPastTheGoodbyeBound(*app, clock);
   // The good-bye went out, the lock given back, whether the server answered
   // it or not: once the server saw the editor go it has read all it sent.
   app.reset();
@@ -117,6 +136,135 @@ TEST(EditorEndSettings, EveryWayToEndKeepsTheSessionsLogin)
     EXPECT_NE(std::string::npos, text.find("\nsz\tserver\t127.0.0.1\n")) << text;
     EXPECT_NE(std::string::npos, text.find("\nsz\tuser\teditor\n")) << text;
   });
+}
+
+// The editor holding the person's work when an end signal comes (the row
+// of kWorkEndRows the parent named): a rule added, idle, or a rule added
+// and saved to a server that never answered the save. What the program
+// says on standard error goes to the file the parent reads, after a first
+// line that names the data folder the recovery folder goes under.
+class EditorWorkEndChild : public EditorServerFixture<AppFixture> {
+protected:
+  const EndRow *row = EndRowOfThisChild(kWorkEndRows);
+  void SetUp() override
+  {
+    WatchEndSignalsForRow(row, EndEditorOnSignal);
+    EditorServerFixture<AppFixture>::SetUp();
+  }
+};
+
+TEST_F(EditorWorkEndChild, KeepsTheWorkAsTheRowSays)
+{
+  if (!row)
+    GTEST_SKIP() << "run by EditorEndWork in a process of its own";
+  const std::string said = reg.dir() + "/stderr.txt", data = reg.dir() + "/data";
+  ASSERT_EQ(0, setenv("XDG_DATA_HOME", data.c_str(), 1));
+  if (row->work == EndWork::UnsavedNoFolder) {
+    // A file where the data folder's and the temporary folder's children would go.
+    std::ofstream(data) << "not a folder\n";
+    ASSERT_EQ(0, setenv("TMPDIR", data.c_str(), 1));
+  }
+  const int fd = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(2, dup2(fd, 2));
+  close(fd);
+  std::fprintf(stderr, "data %s\n", data.c_str());
+  std::fflush(stderr);
+  // Local mode in two rows, the server in the others.
+  if ((row->way == EndWay::Int && row->work == EndWork::Unsaved) || row->work == EndWork::UnsavedObject) {
+    ASSERT_TRUE(StartLocal());
+  } else {
+    std::string served;
+    ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(served));
+  }
+  boxes.AllowUnscriptedOk(true);
+  CMainFrame *frame = ShowMainFrame();
+  NxUiDriver ui(frame);
+  if (row->work == EndWork::UnsavedObject) {
+    // Manage > Network Objects, dmz-net's comment typed: kept in the store
+    // until Save.
+    NxFrameDriver driver(frame);
+    ASSERT_TRUE(EditThroughManager(driver, kManageNetworkObjects, "dmz-net", "Network Properties",
+                                   [](NxDialogDriver &d) { TypeNameOverAndOk(d, IDC_NETWORK_COMMENT, "kept aside"); }));
+    ASSERT_TRUE(app->GetStore()->IsObjectsModified());
+  } else {
+    if (row->work != EndWork::None)
+      ASSERT_TRUE(ui.PickMenu(ID_RULE_ADD_BOTTOM));
+    ASSERT_TRUE(app->GetRulesDoc()->IsModified() == (row->work != EndWork::None));
+  }
+  if (row->work == EndWork::SaveNotKnown) {
+    ASSERT_TRUE(server->Rule("subject=store-rules mode=none count=-1"));
+    TimeOutEachRequestOnceHeld(app->GetSessionPtr());
+    ASSERT_TRUE(ui.PickMenu(ID_FILE_SAVE));
+    NxSetIdleHandler(nullptr);
+    ASSERT_TRUE(app->GetRulesDoc()->IsSaveAwaited());
+  }
+  SayToParent("file " + said);
+  SayToParent("folders " + reg.dir());
+  ActToEnd(*row, frame);
+  const int code = RunPastTheGoodbyeBound(*app, clock);
+  app.reset();
+  EndRowChildExit(code);
+}
+
+// Each end signal with a rule added and not saved, locally and logged in,
+// and after a save whose outcome is not known: the work is written into one
+// new recovery folder, which standard error names, and which opens as a
+// local policy with the added rule. With nothing unsaved nothing is written.
+class EditorEndWork : public AppFixture {};
+
+TEST_F(EditorEndWork, AnEndSignalKeepsTheWorkInARecoveryFolder)
+{
+  ASSERT_TRUE(StartLocal());
+  const int rules = app->GetRulesDoc()->GetSelected(0)->GetTab(0)->GetRuleCount();
+  app.reset();
+  RunEndRows("EditorWorkEndChild.KeepsTheWorkAsTheRowSays", kWorkEndRows, false,
+             [&](const EndRow &row, const std::string &text) {
+               ASSERT_EQ(0u, text.rfind("data /", 0)) << text;
+               const std::string root = text.substr(5, text.find('\n') - 5) + "/nexora/recovery";
+               std::vector<std::string> folders;
+               std::error_code ec;
+               for (auto &e : std::filesystem::directory_iterator(root, ec))
+                 folders.push_back(e.path());
+               if (row.work == EndWork::None) {
+                 EXPECT_TRUE(folders.empty());
+                 EXPECT_EQ(std::string::npos, text.find("not saved")) << text;
+                 return;
+               }
+               if (row.work == EndWork::UnsavedNoFolder) {
+                 // Said as it is: no folder is asked for at the end.
+                 const std::string data = root.substr(0, root.size() - std::string("/nexora/recovery").size());
+                 EXPECT_NE(std::string::npos,
+                           text.find("rulewright: The changes that were not saved could not be kept in " + data +
+                                     "/nexora/recovery:\n" + data + ": Not a directory\n\nNor could they be kept in "
+                                     "a new temporary folder:\n" + data + ": Not a directory\n\nThe changes are "
+                                     "lost.\n"))
+                     << text;
+                 return;
+               }
+               ASSERT_EQ(1u, folders.size()) << text;
+               const std::string folder = folders[0];
+               EXPECT_NE(std::string::npos,
+                         text.find("rulewright: The changes that were not saved are kept in " + folder + "\n"))
+                   << text;
+               const bool objectEdited = row.work == EndWork::UnsavedObject;
+               boxes.Clear();
+               ASSERT_TRUE(Start({"connect", "*local", "", "", "--policy", folder}))
+                   << (boxes.Shown().empty() ? std::string() : boxes.Shown()[0].text);
+               EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+               ASSERT_NE(nullptr, app->GetRulesDoc()->GetSelected(0));
+               EXPECT_EQ(rules + (objectEdited ? 0 : 1),
+                         app->GetRulesDoc()->GetSelected(0)->GetTab(0)->GetRuleCount())
+                   << "the added rule is there";
+               if (objectEdited) {
+                 CNxObject *edited = app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("dmz-net");
+                 ASSERT_NE(nullptr, edited);
+                 EXPECT_STREQ("kept aside", GetAttrString(edited->GetSet(), NxAtom("comments")))
+                     << "the edited comment is there";
+               }
+               EXPECT_FALSE(app->GetRulesDoc()->IsModified());
+               app.reset();
+             });
 }
 
 }  // namespace

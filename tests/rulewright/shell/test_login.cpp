@@ -328,6 +328,45 @@ TEST_F(EditorLogin, LockRefusalShowsItsMessageAndTheDialogAgain)
   }
 }
 
+// The server closes the connection at a request of the log-in, the loads
+// of the policy among them: the close is said once and the log-in did not
+// complete, so the login dialog comes back (no main window over a policy
+// cut short, whose saves could not be kept); logged in again, the editor
+// holds the whole policy once, as a first log-in does.
+TEST_F(EditorLogin, ACloseDuringTheLoginsLoadsGoesBackToTheLoginDialog)
+{
+  ASSERT_TRUE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
+  const std::vector<std::string> names[3] = {RuleBaseNames(0), RuleBaseNames(1), RuleBaseNames(2)};
+  const int objects = app->GetStore()->GetCategory(NXCAT_NETOBJ)->GetCount();
+  const int users = app->GetStore()->GetUsers(3)->GetCount();
+  ASSERT_FALSE(names[0].empty());
+  ASSERT_FALSE(names[1].empty());
+  ASSERT_GT(objects, 0);
+  EndEditor();
+  for (const char *subject : {"lock-database", "load-conf-objects", "load-encryption-methods", "get-users-list",
+                              "get-keys-list", "load-rules", "load-command"}) {
+    SCOPED_TRACE(subject);
+    ASSERT_TRUE(server->Rule(std::string("subject=") + subject + " mode=close"));
+    boxes.Answer(IDOK);
+    NextLogin("127.0.0.1", "editor", "ed1tor-pw", "127.0.0.1", "editor");
+    ASSERT_TRUE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
+    EXPECT_EQ(Texts(), std::vector<std::string>{"The management server closed the connection."});
+    EXPECT_EQ(dialogs.Remaining(), 0u) << "the login dialog came back";
+    ASSERT_NE(nullptr, app->GetSessionPtr());
+    EXPECT_FALSE(app->GetSessionPtr()->IsClosed());
+    EXPECT_EQ(app->GetStore()->GetPermissions(), DWORD(0x436d0)) << "the writer's word";
+    for (int kind = 0; kind < 3; ++kind)
+      EXPECT_EQ(RuleBaseNames(kind), names[kind]) << kind;
+    EXPECT_EQ(TabKinds(), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(app->GetStore()->GetCategory(NXCAT_NETOBJ)->GetCount(), objects);
+    EXPECT_EQ(app->GetStore()->GetUsers(3)->GetCount(), users);
+    EXPECT_FALSE(app->GetRulesDoc()->IsModified());
+    EndEditor();
+    boxes.Clear();
+    server->Command("clear-requests");
+  }
+}
+
 // The same refusal given as a lone value still names the holder.
 TEST_F(EditorLogin, LockRefusalWithALoneParameter)
 {

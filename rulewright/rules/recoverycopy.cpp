@@ -1,0 +1,189 @@
+#include "rules/recoverycopy.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+#include "nxu/folders.h"
+#include "platform/core/strtable.h"
+#include "platform/qt/filedlg.h"
+#include "platform/qt/window.h"
+#include "rules/res/rwdocres.h"
+
+namespace {
+
+// In base (which must exist), a new owner-only folder "policy-" and the
+// local time, numbered when that is taken. Empty when none could be made;
+// tried then names where it was to be, why what went wrong.
+std::string MakeStampedFolder(const std::string &base, std::string &tried, std::string &why)
+{
+  time_t now = time(nullptr);
+  struct tm local {};
+  char stamp[32] = "";
+  if (localtime_r(&now, &local))
+    strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  std::string first = base + "/policy-" + stamp;
+  for (int n = 1; n < 100; ++n) {
+    std::string folder = n == 1 ? first : first + "-" + std::to_string(n);
+    tried = folder;
+    if (mkdir(folder.c_str(), 0700) == 0)
+      return folder;
+    if (errno != EEXIST) {
+      why = strerror(errno);
+      return std::string();
+    }
+  }
+  why = "every name for a folder of this second is taken";
+  return std::string();
+}
+
+// A new owner-only folder for one lost session's edits:
+// $XDG_DATA_HOME/nexora/recovery (or ~/.local/share/...), and in it
+// "policy-" and the local time. Empty when none could be made; tried then
+// names where it was to be, why what went wrong.
+std::string MakeRecoveryFolder(std::string &tried, std::string &why)
+{
+  const char *data = getenv("XDG_DATA_HOME");
+  const char *home = getenv("HOME");
+  std::string base;
+  if (data && data[0] == '/')
+    base = data;
+  else if (home && home[0] == '/')
+    base = std::string(home) + "/.local/share";
+  else {
+    tried = "the recovery folder";
+    why = "neither XDG_DATA_HOME nor HOME names a folder";
+    return std::string();
+  }
+  base += "/nexora/recovery";
+  tried = base;
+  if (base.size() >= PATH_MAX) {
+    why = strerror(ENAMETOOLONG);
+    return std::string();
+  }
+  why = nx_make_folders(base);
+  if (!why.empty())
+    return std::string();
+  return MakeStampedFolder(base, tried, why);
+}
+
+// Writes the copy into a folder made for it; a folder that did not take it
+// goes again with whatever was written into it, so that no empty or partial
+// copy is left for a policy. 1 when written.
+int WriteCopyOrRemove(const RwCopyWriter &write, const std::string &folder, std::string &why)
+{
+  if (write(folder, why))
+    return 1;
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  return 0;
+}
+
+}  // namespace
+
+CRwHeldBoxes::CRwHeldBoxes() : m_prev(NxGetMessageBoxService()) { NxSetMessageBoxService(this); }
+
+CRwHeldBoxes::~CRwHeldBoxes() { NxSetMessageBoxService(m_prev); }
+
+int CRwHeldBoxes::Show(const char *text, const char *, UINT type)
+{
+  if (m_first.empty() && text)
+    m_first = text;
+  return NxDismissButton(type);
+}
+
+void CRwHeldBoxes::CloseOpenBoxes()
+{
+  if (m_prev)
+    m_prev->CloseOpenBoxes();
+}
+
+// The edits are written into the recovery folder; when it cannot be made or
+// written, into a new private folder under the temporary folder, so that
+// they are lost only when neither place takes them.
+RwRecoveryOutcome RwKeepInRecoveryFolder(const RwCopyWriter &write)
+{
+  RwRecoveryOutcome out;
+  std::string folder = MakeRecoveryFolder(out.tried, out.why);
+  if (!folder.empty()) {
+    if (WriteCopyOrRemove(write, folder, out.why)) {
+      out.tried = folder;
+      out.kept = true;
+      return out;
+    }
+    out.tried = folder;
+  }
+  std::string made;
+  out.asideWhy = nx_make_private_temp_folder("nexora-recovery-", made);
+  if (!out.asideWhy.empty())
+    return out;
+  if (!WriteCopyOrRemove(write, made, out.asideWhy))
+    return out;
+  out.aside = made;
+  out.kept = true;
+  return out;
+}
+
+// What is said of where the edits went; *icon the box's icon. Edits no
+// folder took are asked a folder for, unless the program is ending.
+CString RwRecoveryOutcomeText(const RwRecoveryOutcome &outcome, UINT *icon, bool ending)
+{
+  CString text;
+  if (outcome.kept && outcome.aside.empty()) {
+    AfxFormatString1(text, IDS_RECOVERY_WRITTEN, outcome.tried.c_str());
+    *icon = MB_ICONINFORMATION;
+    return text;
+  }
+  AfxFormatString2(text, IDS_RECOVERY_FAILED, outcome.tried.c_str(), outcome.why.c_str());
+  CString more;
+  if (outcome.kept)
+    AfxFormatString1(more, IDS_RECOVERY_WRITTEN_ASIDE, outcome.aside.c_str());
+  else
+    AfxFormatString1(more, ending ? IDS_RECOVERY_LOST_AT_END : IDS_RECOVERY_LOST, outcome.asideWhy.c_str());
+  text += "\n\n";
+  text += more;
+  *icon = outcome.kept ? MB_ICONWARNING : MB_ICONERROR;
+  return text;
+}
+
+void RwShowRecoveryOutcome(const RwRecoveryOutcome &outcome)
+{
+  UINT icon = 0;
+  CString text = RwRecoveryOutcomeText(outcome, &icon);
+  AfxMessageBox(text, MB_OK | icon);
+}
+
+// Neither the recovery folder nor a temporary one took the edits: the
+// person is asked for a folder, again after each that did not take them
+// (its reason said), until one does or the dialog is cancelled. The copy
+// goes into a new "policy-" folder inside the chosen one. 1 when kept.
+int RwKeepInAChosenFolder(const RwCopyWriter &write)
+{
+  CString title;
+  AfxLoadString(IDS_RECOVERY_CHOOSE, title);
+  std::string start;
+  for (;;) {
+    CFolderPickerDialog dialog(start.empty() ? nullptr : start.c_str(), 0, AfxGetMainWnd());
+    dialog.m_ofn.lpstrTitle = title;
+    if (dialog.DoModal() != IDOK)
+      return 0;
+    start = static_cast<const char *>(dialog.GetFolderPath());
+    std::string tried, why;
+    std::string folder = MakeStampedFolder(start, tried, why);
+    if (!folder.empty() && WriteCopyOrRemove(write, folder, why)) {
+      CString text;
+      AfxFormatString1(text, IDS_RECOVERY_WRITTEN, folder.c_str());
+      AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
+      return 1;
+    }
+    CString text;
+    AfxFormatString2(text, IDS_RECOVERY_FAILED, tried.c_str(), why.c_str());
+    AfxMessageBox(text, MB_OK | MB_ICONERROR);
+  }
+}
+
