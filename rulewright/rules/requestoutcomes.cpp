@@ -20,6 +20,7 @@ constexpr UINT kSaveFirstFailed = 63154;
 // ... and their own request unanswered.
 constexpr UINT kVerifyNotKnown = 63155;
 constexpr UINT kViewNotKnown = 63156;
+constexpr UINT kImportNotKnown = 63157;
 
 // The words of a save (Save, Save As, Exit's and Delete's "Save changes?";
 // the save Verify and View make first): its refusal also named in the
@@ -157,6 +158,13 @@ const RwRequestOutcome kOutcomes[] = {
     RW_OPERATION_SAYING("verify-routers-filter", "Policy > Access Lists: Verify", kVerifyNotKnown),
     RW_OPERATION_SAYING("view-filter", "Policy > View", kViewNotKnown),
     RW_OPERATION_SAYING("view-routers-filter", "Policy > Access Lists: View", kViewNotKnown),
+    // The import's own errors go to its report; the objects it then makes
+    // one by one stop at the first the server refuses, and its one box
+    // names those made before, which stay here and on the server.
+    {"import-routers-filter", "Policy > Access Lists: Import", RW_NONE, "the report, or the new rule base",
+     kRefusalReport, {IDS_COMMAND_REFUSED, IDS_MADE_BEFORE_REFUSAL, 0},
+     "the report with the server's reason; of a refused object, the box naming those made before",
+     {kNoAnswer, kImportNotKnown, 0}, "the report says no answer yet; the late answer's lines added", RW_NO_LATE},
     RW_OPERATION("install-filter", "Policy > Install"),
     RW_OPERATION("uninstall-filter", "Policy > Uninstall"),
     RW_OPERATION("database-download", "Policy > Install Database"),

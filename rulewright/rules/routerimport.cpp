@@ -20,7 +20,9 @@
 #include "rules/awaitedchanges.h"
 #include "rules/editorhost.h"
 #include "rules/model/rulebase.h"
+#include "rules/res/rwanswerres.h"
 #include "rules/rulesdoc.h"
+#include "rules/unanswered.h"
 
 namespace {
 
@@ -35,8 +37,9 @@ const char *const kAdtrNetCells[] = {"src_adtr", "dst_adtr", "src_adtr_translate
 const char *const kAdtrServiceCells[] = {"services_adtr", "services_adtr_translated"};
 
 // False when the server refused an object: it is not made, and the rest of
-// the list is not sent.
-bool fileUnknown(CNxObjectStore *store, NxSet *list, int categoryIndex, const NxTypeClassRow *classes)
+// the list is not sent. made: the names of those the server took.
+bool fileUnknown(CNxObjectStore *store, NxSet *list, int categoryIndex, const NxTypeClassRow *classes,
+                 std::vector<CString> *made)
 {
   CNxObjectCategory *category = store->GetCategory(categoryIndex);
   const NxAtom empty("");
@@ -75,6 +78,8 @@ bool fileUnknown(CNxObjectStore *store, NxSet *list, int categoryIndex, const Nx
       return false;
     }
     send.End(sent);
+    if (made)
+      made->push_back(CString(name));
   }
   return true;
 }
@@ -131,13 +136,13 @@ void resolveEntries(NxSet *policy, const char *entryKey, const char *const *netC
 
 }  // namespace
 
-bool CreateImportedObjects(NxSet *result)
+bool CreateImportedObjects(NxSet *result, std::vector<CString> *made)
 {
   CNxObjectStore *store = GetObjectStore();
   if (!result || !store)
     return true;
-  return fileUnknown(store, result->Find(NxAtom("unknown_hosts")), NXCAT_NETOBJ, g_nxNetworkClasses) &&
-         fileUnknown(store, result->Find(NxAtom("unknown_services")), NXCAT_SERVOBJ, g_nxServiceClasses);
+  return fileUnknown(store, result->Find(NxAtom("unknown_hosts")), NXCAT_NETOBJ, g_nxNetworkClasses, made) &&
+         fileUnknown(store, result->Find(NxAtom("unknown_services")), NXCAT_SERVOBJ, g_nxServiceClasses, made);
 }
 
 CString ImportedPolicyName(CNxRulesDoc *doc, const char *name)
@@ -214,8 +219,19 @@ void ImportRouterAccessLists(NxSet *targets, NxSet *info)
   if (!result)
     return;
   // A refused object leaves the imported rules naming what is not there:
-  // no rule base is made of them.
-  if (CreateImportedObjects(result))
+  // no rule base is made of them. Those made before it stay, as a policy
+  // that does not load leaves them: taking them back would be removals the
+  // person did not ask for, each of which the server may refuse in turn.
+  // The one box says which they are.
+  std::vector<CString> made;
+  bool whole = true;
+  {
+    CRwRequestRun run(session, [&made](const char *, const char *reason) {
+      RwTellRefusedPartway("import-routers-filter", IDS_COMMAND_IMPORT_ACCESS_LIST, reason, made);
+    });
+    whole = CreateImportedObjects(result, &made);
+  }
+  if (whole)
     CreateRuleBaseFromImport(doc, result);
   nxset_release(result);
 }
