@@ -20,6 +20,20 @@ IMPLEMENT_DYNCREATE(CNxSpiKeyObj, CNxKeyObj)
 NX_CLASS_SYMBOL(CNxSpiKeyObj, "spi", "SYMBOL_SPI_RESOURCE")
 NX_EDIT_OR_BASE(CNxSpiKeyObj, CNxKeyObj)
 
+namespace {
+
+// Named as the fetch names a key: the SPI alone, no key material.
+bool deleteSpiKey(CNxSession *session, const char *spi)
+{
+  NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
+  body->Set(NxAtom("spi"), new NxSet(NxAtom(spi)));
+  int result = session->SendCommand("delete-spi-key", body, nullptr, 1, 1, 0, 1);
+  nxset_release(body);
+  return result == 0;
+}
+
+}  // namespace
+
 int CNxSpiKeyObj::RemoveFromServer() { return NxSendOwnSet(this, "delete-spi-key", "spi"); }
 int CNxSpiKeyObj::Fetch() { return NxFetchOwnSet(this, "get-spi-key", "spi"); }
 
@@ -39,12 +53,14 @@ int CNxSpiKeyObj::SaveToServer()
   CNxSession *session = GetSession();
   if (oldName.empty() || !session)
     return 1;
-  // Named as the fetch names a key: the SPI alone, no key material.
-  NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
-  body->Set(NxAtom("spi"), new NxSet(NxAtom(oldName.c_str())));
-  int result = session->SendCommand("delete-spi-key", body, nullptr, 1, 1, 0, 1);
-  nxset_release(body);
-  return result == 0 ? 1 : 0;
+  if (deleteSpiKey(session, oldName.c_str()))
+    return 1;
+  // The old entry stays: the store is refused as a whole, and the entry
+  // just made under the new SPI goes again, so that the server keeps the
+  // key as the editor, which takes the edit back, does. The refusal has
+  // had its box; this one's answer says nothing more.
+  deleteSpiKey(session, name);
+  return 0;
 }
 
 IMPLEMENT_DYNCREATE(CNxTimeGenObj, CNxObject)
