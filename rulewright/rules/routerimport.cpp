@@ -52,34 +52,18 @@ bool fileUnknown(CNxObjectStore *store, NxSet *list, int categoryIndex, const Nx
     // an object the policy may use as it is.
     if (!name || !*name || category->Lookup(name))
       continue;
-    const int objectsWere = store->IsObjectsModified(), policyWas = store->IsPolicyModified();
-    const int categoryWas = category->IsModified();
+    CMadeObjectSave save(category);
     CNxObject *object = store->CreateObjectFromSet(set, category, classes, nullptr, 0, 0, 0);
     if (!object)
       continue;
     // Only a filed object's set enters the table the server keeps.
-    NxSet *table = category->GetTable();
-    if (table)
+    if (NxSet *table = category->GetTable())
       table->Add(empty, set);
-    object->MarkModified();
-    CObjectChangeSend send(object, CObjectChangeSend::SAVE);
-    const bool sent = object->SaveToServer() != 0;
-    if (send.Refused(sent)) {
-      send.End(false);
-      // Not made: out of its category and its table, the marks as they were.
-      CString made(name);
-      category->Remove(object, nullptr);
-      if (table)
-        NxRemoveListElementsNamed(table, made);
-      delete object;
-      store->SetObjectsModified(objectsWere);
-      store->SetPolicyModified(policyWas);
-      category->SetModified(categoryWas);
+    const CString filed(name);
+    if (!save.Save(object))
       return false;
-    }
-    send.End(sent);
     if (made)
-      made->push_back(CString(name));
+      made->push_back(filed);
   }
   return true;
 }
