@@ -57,6 +57,14 @@ constexpr UINT kImportNotKnown = 63157;
   RW_MANAGED(subject, command, IDS_OBJECT_SAVE_NOT_KNOWN, IDS_OBJECT_SAVED_LATE, IDS_OBJECT_NOT_SAVED_LATE)
 #define RW_MANAGED_REMOVAL(subject, command)                                                            \
   RW_MANAGED(subject, command, IDS_OBJECT_REMOVAL_NOT_KNOWN, IDS_OBJECT_REMOVED_LATE, IDS_OBJECT_NOT_REMOVED_LATE)
+// A manager's save of one object that a command also sends for each of
+// several objects it makes in a row.
+#define RW_MADE_IN_A_ROW(subject, command)                                                              \
+  {subject, command, RW_NONE, "the object as the server took it", kRefusalBox,                          \
+   {IDS_COMMAND_REFUSED, IDS_MADE_BEFORE_REFUSAL, 0}, "the object as it was; the edit still open",       \
+   {kNoAnswer, IDS_OBJECT_SAVE_NOT_KNOWN, 0},                                                            \
+   "the edit kept; the late answer puts the object as the server did it",                                \
+   {IDS_OBJECT_SAVED_LATE, IDS_OBJECT_NOT_SAVED_LATE}}
 // A question whose answer fills a window (a key, a certificate, a look-up).
 #define RW_ASK(subject, command)                                                                        \
   {subject, command, RW_NONE, "the answer in its window", kRefusalBox, RW_NONE, "the window as it was",  \
@@ -104,8 +112,11 @@ const RwRequestOutcome kOutcomes[] = {
     RW_MANAGED_SAVE("modify-*", "Manage > every kind: New, Edit's OK"),
     RW_MANAGED_REMOVAL("remove-*", "Manage > every kind: Remove"),
     RW_MANAGED_SAVE("set-user", "Manage > Users: OK"),
-    RW_MANAGED_SAVE("set-template", "Manage > Users: OK"),
-    RW_MANAGED_SAVE("set-user-group", "Manage > Users: OK"),
+    // Also the users a rule-base wizard's answers make, one by one: a
+    // refusal stops them, in one box naming the command and those made
+    // before, which stay.
+    RW_MADE_IN_A_ROW("set-template", "Manage > Users: OK; File > New's wizard"),
+    RW_MADE_IN_A_ROW("set-user-group", "Manage > Users: OK; File > New's wizard"),
     RW_MANAGED_SAVE("set-ext-usr-group", "Manage > Users: OK"),
     RW_MANAGED_REMOVAL("delete-user", "Manage > Users: Remove"),
     RW_MANAGED_REMOVAL("delete-template", "Manage > Users: Remove"),

@@ -33,6 +33,7 @@ enum : UINT {
   // What a command that makes objects one by one made before the server
   // refused one: kept, here and on the server.
   IDS_MADE_BEFORE_REFUSAL = 63143,
+  IDS_COMMAND_NEW = 63144,
 };
 
 // Adds its string table (start-up, with the editor's other tables).

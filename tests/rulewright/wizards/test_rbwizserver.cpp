@@ -308,3 +308,62 @@ TEST_F(RuleWizardOnServer, ARefusedCompletionAtSaveKeepsTheObjectToBeCompletedAn
 }
 
 }  // namespace
+
+namespace {
+
+// The answers create two user groups and a template; the server takes the
+// first group and refuses the second: one box names the command, gives the
+// reason and names the group made, which stays here as on the server; the
+// refused group is not made here, the template after it is not sent, and
+// nothing of either is on the server or in the next Save.
+TEST_F(RuleWizardOnServer, UsersOfTheAnswersRefusedPartwaySayWhatWasMadeAndMakeNoMore)
+{
+  Edit("rulebase.wiz", "\t\t\t\t:final (true)\n\t\t\t\t:yesvalue (y\n\t\t\t\t\t:objects (o\n",
+       "\t\t\t\t:final (true)\n\t\t\t\t:novalue (n :users (u :group (Newcomers :type (usrgroup) : (alice)) "
+       ":group (Visitors :type (usrgroup)) :template (Guest :type (template) :auth_method (RADIUS))))\n"
+       "\t\t\t\t:yesvalue (y\n\t\t\t\t\t:objects (o\n");
+  Serve();
+  if (HasFatalFailure())
+    return;
+  ASSERT_EQ("ok", server->Command("rule subject=set-user-group skip=1 status=error code=7 errtext=group%20locked"));
+  boxes.AllowUnscriptedOk(true);
+  NewFromWizard([](NxDialogScript &s) {
+    s.Expect("Your gateway", [](NxDialogDriver &d) {
+      d.Click(IDC_RBWIZ_NO);
+      d.Finish();
+    });
+    s.Expect("Your services", [](NxDialogDriver &d) { d.Finish(); });
+    s.Expect("Your hosts", [](NxDialogDriver &d) {
+      d.Click(IDC_RBWIZ_NO);
+      d.Finish();
+    });
+  });
+  std::vector<std::string> said;
+  for (const auto &box : boxes.Shown())
+    if (box.text.find("group locked") != std::string::npos)
+      said.push_back(box.text);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0], "New was refused by the server:\n\ngroup locked\n\n"
+                     "Made before the refusal, and kept here and on the server: Newcomers.");
+  EXPECT_NE(Store()->FindObject("Newcomers"), nullptr);
+  EXPECT_EQ(Store()->FindObject("Visitors"), nullptr);
+  EXPECT_EQ(Store()->FindObject("Guest"), nullptr);
+  EXPECT_EQ(RequestCount("set-template"), 0u) << "the rest is not sent";
+  NxSet *visitors = OnServer("users.nxs", nullptr, "Visitors");
+  EXPECT_EQ(visitors, nullptr);
+  if (visitors)
+    nxset_release(visitors);
+  NxSet *newcomers = OnServer("users.nxs", nullptr, "Newcomers");
+  EXPECT_NE(newcomers, nullptr);
+  if (newcomers)
+    nxset_release(newcomers);
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  NxFrameDriver driver(app->GetMainFrame());
+  ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+  for (const auto &request : server->Requests()) {
+    EXPECT_EQ(request.second.find("Visitors"), std::string::npos) << request.second.substr(0, 200);
+    EXPECT_EQ(request.second.find("Guest"), std::string::npos) << request.second.substr(0, 200);
+  }
+}
+
+}  // namespace
