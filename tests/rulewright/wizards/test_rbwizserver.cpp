@@ -23,6 +23,7 @@
 #include "nxset/nxsetio.h"
 #include "platform/qt/listctrl.h"
 #include "platform/test/uidriver.h"
+#include "shell/res/rwopenpolicyres.h"
 #include "shell/res/rwpolicyres.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/wizards/rbnewscript.h"
@@ -364,6 +365,60 @@ TEST_F(RuleWizardOnServer, UsersOfTheAnswersRefusedPartwaySayWhatWasMadeAndMakeN
     EXPECT_EQ(request.second.find("Visitors"), std::string::npos) << request.second.substr(0, 200);
     EXPECT_EQ(request.second.find("Guest"), std::string::npos) << request.second.substr(0, 200);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The guided run's host went to the server; the new policy is then answered
+// No at "Save changes?" on the way to another, which takes the host away
+// again. When the server refuses that removal it keeps the host, and so
+// does the editor, as an ordinary object: the next Save does not leave it
+// out of the tables the server holds, and the policy opened says nothing of
+// a host the server has.
+TEST_F(RuleWizardOnServer, AMadeHostWhoseRemovalIsRefusedWhenItsPolicyIsDeclinedStays)
+{
+  Serve();
+  if (HasFatalFailure())
+    return;
+  NxFrameDriver driver(app->GetMainFrame());
+  {
+    NxDialogScript script;
+    ExpectGuidedRunWithOneHost(script, "WizD", "wizard-host1", "10.1.1.6");
+    boxes.AllowUnscriptedOk(true);
+    ASSERT_TRUE(driver.Command(ID_FILE_NEW));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  ASSERT_NE(Store()->FindObject("wizard-host1"), nullptr);
+  ASSERT_EQ("ok", server->Command("rule subject=remove-net-obj status=error code=5 errtext=host%20busy"));
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  boxes.Clear();
+  {
+    NxDialogScript script;
+    script.Expect(IDD_OPEN_POLICY, [](NxDialogDriver &d) {
+      EXPECT_TRUE(NxUiDriver(d.Window()).PickComboItem(IDC_CHOOSE_NAME, "Standard"));
+      d.Click(IDOK);
+    });
+    boxes.Answer(IDNO);
+    ASSERT_TRUE(driver.Command(ID_FILE_OPEN));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  EXPECT_EQ(app->GetRulesDoc()->GetSelectedRuleBaseName(0), "Standard");
+  EXPECT_EQ(RequestCount("remove-net-obj"), 1u);
+  size_t told = 0;
+  for (const auto &box : boxes.Shown())
+    told += box.text.find("host busy") != std::string::npos;
+  EXPECT_EQ(told, 1u) << "the refusal, once";
+  CNxObject *kept = Store()->FindObject("wizard-host1");
+  ASSERT_NE(kept, nullptr) << "the server kept the host; so does the editor";
+  EXPECT_FALSE(kept->GetFlags() & NXOBJ_WIZARD);
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+  NxSet *host = OnServer("objects.nxs", "netobj", "wizard-host1");
+  EXPECT_NE(host, nullptr) << "the save keeps the host in the server's tables";
+  if (host)
+    nxset_release(host);
 }
 
 }  // namespace
