@@ -22,14 +22,16 @@ NX_EDIT_OR_BASE(CNxSpiKeyObj, CNxKeyObj)
 
 namespace {
 
-// Named as the fetch names a key: the SPI alone, no key material.
-bool deleteSpiKey(CNxSession *session, const char *spi)
+// Named as the fetch names a key: the SPI alone, no key material. The
+// session's result: 0 done, NX_RESULT_NO_REPLY and above not known, else
+// refused.
+int deleteSpiKey(CNxSession *session, const char *spi)
 {
   NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
   body->Set(NxAtom("spi"), new NxSet(NxAtom(spi)));
   int result = session->SendCommand("delete-spi-key", body, nullptr, 1, 1, 0, 1);
   nxset_release(body);
-  return result == 0;
+  return result;
 }
 
 }  // namespace
@@ -53,9 +55,14 @@ int CNxSpiKeyObj::SaveToServer()
   CNxSession *session = GetSession();
   if (oldName.empty() || !session)
     return 1;
-  if (deleteSpiKey(session, oldName.c_str()))
+  const int deleted = deleteSpiKey(session, oldName.c_str());
+  if (deleted == 0)
     return 1;
-  // The old entry stays: the store is refused as a whole, and the entry
+  // Unanswered, the server may yet delete it: nothing is taken back on a
+  // guess; the late answer tells.
+  if (deleted >= NX_RESULT_NO_REPLY || session->IsRunUnanswered())
+    return 0;
+  // Refused, the old entry stays: the store is refused as a whole, and the entry
   // just made under the new SPI goes again, so that the server keeps the
   // key as the editor, which takes the edit back, does. The refusal has
   // had its box; this one's answer says nothing more.

@@ -6,6 +6,7 @@
 #include "common/nxclassdefs.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
+#include "common/nxsession.h"
 #include "platform/core/apphooks.h"
 
 namespace {
@@ -92,6 +93,10 @@ int CNxUserGroupObj::SaveToServer() {
   const std::string former = GetAttrString(set, oldNameKey), now = GetName();
   SetAttrString(set, oldNameKey, now.c_str());
   if (NxSendOwnSet(this, "set-user-group", "group")) return 1;
+  // Unanswered, the server may yet have settled it: nothing is taken back
+  // on a guess.
+  CNxSession *session = GetSession();
+  if (!session || session->IsRunUnanswered()) return 0;
   // Renamed there but not settled: the store is refused as a whole, and the
   // rename goes back on the server (the rules it renamed with it), so that
   // the server keeps the group as the editor, which takes the edit back,

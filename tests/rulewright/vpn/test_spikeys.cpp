@@ -1018,4 +1018,33 @@ TEST_F(SpiKeys, ARenameWhoseOldEntryIsKeptTakesTheNewOneBack)
   EXPECT_EQ(ListedKeys(again), (std::vector<std::string>{"0x1000", "0x6000"}));
 }
 
+// The old entry's delete never answered: whether the server deleted it is
+// not known, so the entry stored under the new SPI is not taken back on a
+// guess (which, had the delete gone through, would leave the server with
+// neither): one delete goes, and the edit is kept as not known.
+TEST_F(SpiKeys, ARenameWhoseOldEntryGoesUnansweredTakesNothingBack)
+{
+  Serve();
+  NxFrameDriver frame(app->GetMainFrame());
+  ASSERT_NO_FATAL_FAILURE(MakeKey6000(frame, boxes));
+  TakeBoxes();
+  ASSERT_EQ("ok", server->Command("rule subject=delete-spi-key mode=hold"));
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  // Time runs on only once the server holds the delete: no earlier answer
+  // is outrun by the clock.
+  NxSetIdleHandler([this](LONG) -> BOOL {
+    if (RequestCount("delete-spi-key") == 0)
+      return FALSE;
+    clock.Advance(int64_t(app->GetStore()->GetSessionPtr()->GetReplyTimeout()) * 1000 + 1);
+    return FALSE;
+  });
+  boxes.AllowUnscriptedOk(true);
+  ASSERT_NO_FATAL_FAILURE(RenameKey6000(frame, boxes));
+  NxSetIdleHandler(nullptr);
+  EXPECT_EQ(RequestCount("delete-spi-key"), 1u) << "nothing is taken back on a guess";
+  EXPECT_NE(Key("0x7000"), nullptr) << "the edit is kept";
+  ASSERT_EQ("ok", server->Command("release"));
+  NxUiDriver::Settle();
+}
+
 }  // namespace
