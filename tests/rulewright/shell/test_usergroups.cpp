@@ -442,3 +442,35 @@ INSTANTIATE_TEST_SUITE_P(LocalAndServed, UserGroupsTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Served" : "Local"; });
 
 }  // namespace usergroups
+
+namespace usergroups {
+
+// Against the server, alice taken out of ops on her Groups page, the
+// server refusing ops's update: alice's save went through, ops's did not,
+// and the editor's ops lists what the server's does (alice still), on its
+// dialog as in the server's users file; the refusal is said once.
+class UserGroupsServed : public UserGroupsTest {};
+
+TEST_P(UserGroupsServed, AGroupWhoseUpdateIsRefusedShowsTheMembersTheServerKeeps)
+{
+  StartEditor();
+  ASSERT_EQ("ok", server->Command("rule subject=set-user-group status=error code=7 errtext=group%20locked"));
+  boxes.AllowUnscriptedOk(true);
+  OnGroupsPage("alice", [&](NxDialogDriver &d) {
+    ClickListBoxName(d, IDC_USRGRP_MEMBER, "ops");
+    NxUiDriver(d.Window()).Click(IDC_USRGRP_DELETE);
+  });
+  size_t told = 0;
+  for (const auto &box : boxes.Shown())
+    told += box.text.find("group locked") != std::string::npos;
+  EXPECT_EQ(told, 1u);
+  boxes.Clear();
+  EXPECT_EQ(StoredMembers("ops"), Names{"alice"}) << "the server kept ops as it was";
+  EXPECT_FALSE(Has(StoredGroups("alice"), "ops")) << "alice's own save went through";
+  EXPECT_TRUE(Has(GroupsOf("alice").in, "ops")) << "her page shows the group that lists her";
+  EXPECT_EQ(MembersOf("ops").in, StoredMembers("ops"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Served, UserGroupsServed, ::testing::Values(true));
+
+}  // namespace usergroups
