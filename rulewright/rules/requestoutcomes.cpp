@@ -59,9 +59,9 @@ constexpr UINT kImportNotKnown = 63157;
   RW_MANAGED(subject, command, IDS_OBJECT_REMOVAL_NOT_KNOWN, IDS_OBJECT_REMOVED_LATE, IDS_OBJECT_NOT_REMOVED_LATE)
 // A manager's save of one object that a command also sends for each of
 // several objects it makes in a row.
-#define RW_MADE_IN_A_ROW(subject, command)                                                              \
+#define RW_MADE_IN_A_ROW(subject, command, also)                                                        \
   {subject, command, RW_NONE, "the object as the server took it", kRefusalBox,                          \
-   {IDS_COMMAND_REFUSED, IDS_MADE_BEFORE_REFUSAL, 0}, "the object as it was; the edit still open",       \
+   {IDS_COMMAND_REFUSED, IDS_MADE_BEFORE_REFUSAL, also}, "the object as it was; the edit still open",    \
    {kNoAnswer, IDS_OBJECT_SAVE_NOT_KNOWN, 0},                                                            \
    "the edit kept; the late answer puts the object as the server did it",                                \
    {IDS_OBJECT_SAVED_LATE, IDS_OBJECT_NOT_SAVED_LATE}}
@@ -114,9 +114,11 @@ const RwRequestOutcome kOutcomes[] = {
     RW_MANAGED_SAVE("set-user", "Manage > Users: OK"),
     // Also the users a rule-base wizard's answers make, one by one: a
     // refusal stops them, in one box naming the command and those made
-    // before, which stay.
-    RW_MADE_IN_A_ROW("set-template", "Manage > Users: OK; File > New's wizard"),
-    RW_MADE_IN_A_ROW("set-user-group", "Manage > Users: OK; File > New's wizard"),
+    // before, which stay. A group updated to follow a user saved before it
+    // says that the user was saved, and that the group keeps the members
+    // the server holds.
+    RW_MADE_IN_A_ROW("set-template", "Manage > Users: OK; File > New's wizard", 0),
+    RW_MADE_IN_A_ROW("set-user-group", "Manage > Users: OK; File > New's wizard", IDS_GROUPS_NOT_FOLLOWED),
     RW_MANAGED_SAVE("set-ext-usr-group", "Manage > Users: OK"),
     RW_MANAGED_REMOVAL("delete-user", "Manage > Users: Remove"),
     RW_MANAGED_REMOVAL("delete-template", "Manage > Users: Remove"),

@@ -122,6 +122,24 @@ void RwTellRefusedPartway(const char *subject, UINT command, const char *reason,
     AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
 
+void RwTellGroupsNotFollowed(const char *subject, const char *name, const char *reason)
+{
+  RwAddAnswerResources();
+  const UINT id = RwOutcomeWord(subject, kSaysRefused, IDS_GROUPS_NOT_FOLLOWED);
+  if (!id) {
+    if (reason && *reason)
+      AfxMessageBox(reason, MB_OK | MB_ICONWARNING);
+    return;
+  }
+  CString why, text;
+  if (reason && *reason)
+    why = reason;
+  else
+    AfxLoadString(IDS_REFUSAL_NO_REASON, why);
+  AfxFormatString2(text, id, name ? name : "", why);
+  AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+}
+
 const CNxSession::RunEnd &CRwRequestRun::End()
 {
   if (m_running)

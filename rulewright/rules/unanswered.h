@@ -64,6 +64,10 @@ CString RwCommandRefusedText(UINT command, const char *reason);
 // refused: the command's name, the server's reason, and the objects made
 // before the refusal, which stay (none: not said).
 void RwTellRefusedPartway(const char *subject, UINT command, const char *reason, const std::vector<CString> &made);
+// The one box of a user's OK whose groups the server would not update
+// (subject: the refused request): the user (name) was saved, the server's
+// reason, and the groups as the server keeps them.
+void RwTellGroupsNotFollowed(const char *subject, const char *name, const char *reason);
 // word, said in the status bar when subject's row gives it for said (else
 // nothing): whether it was said.
 bool RwShowOutcome(const char *subject, RwOutcomeSaid said, UINT word);

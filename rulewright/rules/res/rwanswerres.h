@@ -34,6 +34,8 @@ enum : UINT {
   // refused one: kept, here and on the server.
   IDS_MADE_BEFORE_REFUSAL = 63143,
   IDS_COMMAND_NEW = 63144,
+  // A user saved whose groups the server would not update.
+  IDS_GROUPS_NOT_FOLLOWED = 63145,
 };
 
 // Adds its string table (start-up, with the editor's other tables).

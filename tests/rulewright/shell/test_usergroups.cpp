@@ -448,7 +448,8 @@ namespace usergroups {
 // Against the server, alice taken out of ops on her Groups page, the
 // server refusing ops's update: alice's save went through, ops's did not,
 // and the editor's ops lists what the server's does (alice still), on its
-// dialog as in the server's users file; the refusal is said once.
+// dialog, on her page and in the server's users file; one box says that
+// alice was saved and her groups were not updated, with the reason.
 class UserGroupsServed : public UserGroupsTest {};
 
 TEST_P(UserGroupsServed, AGroupWhoseUpdateIsRefusedShowsTheMembersTheServerKeeps)
@@ -460,10 +461,11 @@ TEST_P(UserGroupsServed, AGroupWhoseUpdateIsRefusedShowsTheMembersTheServerKeeps
     ClickListBoxName(d, IDC_USRGRP_MEMBER, "ops");
     NxUiDriver(d.Window()).Click(IDC_USRGRP_DELETE);
   });
-  size_t told = 0;
+  std::vector<std::string> said;
   for (const auto &box : boxes.Shown())
-    told += box.text.find("group locked") != std::string::npos;
-  EXPECT_EQ(told, 1u);
+    said.push_back(box.text);
+  EXPECT_EQ(said, (Names{"alice was saved, but the server refused the update of its groups:\n\ngroup locked\n\n"
+                         "The groups keep the members the server holds."}));
   boxes.Clear();
   EXPECT_EQ(StoredMembers("ops"), Names{"alice"}) << "the server kept ops as it was";
   EXPECT_FALSE(Has(StoredGroups("alice"), "ops")) << "alice's own save went through";
