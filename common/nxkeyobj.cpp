@@ -20,6 +20,22 @@ IMPLEMENT_DYNCREATE(CNxSpiKeyObj, CNxKeyObj)
 NX_CLASS_SYMBOL(CNxSpiKeyObj, "spi", "SYMBOL_SPI_RESOURCE")
 NX_EDIT_OR_BASE(CNxSpiKeyObj, CNxKeyObj)
 
+namespace {
+
+// Named as the fetch names a key: the SPI alone, no key material. The
+// session's result: 0 done, NX_RESULT_NO_REPLY and above not known, else
+// refused.
+int deleteSpiKey(CNxSession *session, const char *spi)
+{
+  NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
+  body->Set(NxAtom("spi"), new NxSet(NxAtom(spi)));
+  int result = session->SendCommand("delete-spi-key", body, nullptr, 1, 1, 0, 1);
+  nxset_release(body);
+  return result;
+}
+
+}  // namespace
+
 int CNxSpiKeyObj::RemoveFromServer() { return NxSendOwnSet(this, "delete-spi-key", "spi"); }
 int CNxSpiKeyObj::Fetch() { return NxFetchOwnSet(this, "get-spi-key", "spi"); }
 
@@ -39,12 +55,19 @@ int CNxSpiKeyObj::SaveToServer()
   CNxSession *session = GetSession();
   if (oldName.empty() || !session)
     return 1;
-  // Named as the fetch names a key: the SPI alone, no key material.
-  NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
-  body->Set(NxAtom("spi"), new NxSet(NxAtom(oldName.c_str())));
-  int result = session->SendCommand("delete-spi-key", body, nullptr, 1, 1, 0, 1);
-  nxset_release(body);
-  return result == 0 ? 1 : 0;
+  const int deleted = deleteSpiKey(session, oldName.c_str());
+  if (deleted == 0)
+    return 1;
+  // Unanswered, the server may yet delete it: nothing is taken back on a
+  // guess; the late answer tells.
+  if (deleted >= NX_RESULT_NO_REPLY || session->IsRunUnanswered())
+    return 0;
+  // Refused, the old entry stays: the store is refused as a whole, and the entry
+  // just made under the new SPI goes again, so that the server keeps the
+  // key as the editor, which takes the edit back, does. The refusal has
+  // had its box; this one's answer says nothing more.
+  deleteSpiKey(session, name);
+  return 0;
 }
 
 IMPLEMENT_DYNCREATE(CNxTimeGenObj, CNxObject)

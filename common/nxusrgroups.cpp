@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/nxobjcategory.h"
+#include "common/nxsession.h"
 #include "common/nxusrobj.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
@@ -147,7 +148,10 @@ int FollowUser(CNxObjectCategory *users, CNxObject *user) {
     // fetch takes them again; against a server it sends the group, which is
     // not renamed here: it names itself in `old-name`, as a user does.
     SetAttrString(group->GetSet(), NxAtom("old-name"), group->GetName());
-    group->SaveToServer();
+    // Refused, the server keeps the group's members as they were: so does
+    // the editor, which takes them from it again, so that the group shows
+    // what the server holds.
+    if (!group->SaveToServer() && online && !GetSession()->IsRunUnanswered()) group->Fetch();
   }
   return changed;
 }

@@ -1,10 +1,12 @@
 #include "common/nxusrobj.h"
 
 #include <cstring>
+#include <string>
 
 #include "common/nxclassdefs.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
+#include "common/nxsession.h"
 #include "platform/core/apphooks.h"
 
 namespace {
@@ -88,8 +90,23 @@ int CNxUserGroupObj::SaveToServer() {
   static const NxAtom oldNameKey("old-name");
   NxSet *set = GetSet();
   if (!set || !HasAttr(set, oldNameKey) || strcmp(GetAttrString(set, oldNameKey), GetName()) == 0) return 1;
-  SetAttrString(set, oldNameKey, GetName());
-  return NxSendOwnSet(this, "set-user-group", "group");
+  const std::string former = GetAttrString(set, oldNameKey), now = GetName();
+  SetAttrString(set, oldNameKey, now.c_str());
+  if (NxSendOwnSet(this, "set-user-group", "group")) return 1;
+  // Unanswered, the server may yet have settled it: nothing is taken back
+  // on a guess.
+  CNxSession *session = GetSession();
+  if (!session || session->IsRunUnanswered()) return 0;
+  // Renamed there but not settled: the store is refused as a whole, and the
+  // rename goes back on the server (the rules it renamed with it), so that
+  // the server keeps the group as the editor, which takes the edit back,
+  // does. The refusal has had its box; this answer says nothing more. The
+  // set is left as the first send had it, for the OK given again.
+  set->Rename(NxAtom(former.c_str()));
+  NxSendOwnSet(this, "set-user-group", "group");
+  set->Rename(NxAtom(now.c_str()));
+  SetAttrString(set, oldNameKey, former.c_str());
+  return 0;
 }
 
 IMPLEMENT_DYNCREATE(CNxExternalUserGroupObj, CNxUserGroupObj)

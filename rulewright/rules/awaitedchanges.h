@@ -42,6 +42,23 @@ private:
   bool m_ended = false;
 };
 
+// An object a command makes and files (in its category and the category's
+// table) and then saves to the server, one of several in a row. Refused, it
+// is made undone: out of both, deleted, and the store's and the category's
+// unsaved marks as they were before it was made.
+class CMadeObjectSave {
+public:
+  // Taken before the object is made.
+  explicit CMadeObjectSave(CNxObjectCategory *category);
+  // Saves the made object (marked modified). False when the server refused
+  // it: object is then deleted, and the command goes no further.
+  bool Save(CNxObject *object);
+
+private:
+  CNxObjectCategory *m_category;
+  int m_objectsWere, m_policyWas, m_categoryWas;
+};
+
 // The objects whose removal waits for the server's answer: a save's tables
 // leave them out (see CNxObjectStore::SetWithheldObjects).
 std::vector<CNxObjectStore::Withheld> RwAwaitedRemovals();

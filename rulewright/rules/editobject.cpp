@@ -16,6 +16,7 @@
 #include "rules/res/rwaddobjres.h"
 #include "rules/model/rulemodelhost.h"
 #include "rules/objrefs.h"
+#include "rules/unanswered.h"
 
 int IsObjectReadOnly(CNxObject *object)
 {
@@ -109,7 +110,15 @@ void RwFollowKeptEdit(CNxObject *object, CNxObjectCategory *category, const char
 void RwFollowUserGroupMembership(CNxObject *object, const char *oldName)
 {
   CNxObjectStore *store = GetObjectStore();
-  if (store && NxFollowMembership(store->GetCategory(NXCAT_USERS), object, oldName))
+  if (!store)
+    return;
+  // The object went to the server before the groups follow it: a group
+  // the server will not update is told as such, in one box.
+  const CString name = object ? object->GetName() : "";
+  CRwRequestRun run(GetSession(), [&name](const char *subject, const char *reason) {
+    RwTellGroupsNotFollowed(subject, name, reason);
+  });
+  if (NxFollowMembership(store->GetCategory(NXCAT_USERS), object, oldName))
     store->SetObjectsModified(1);
 }
 

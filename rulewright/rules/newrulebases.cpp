@@ -3,11 +3,13 @@
 // with the objects still waiting for their wizard that only it used and
 // the objects the wizard run that made it brought in.
 #include <algorithm>
+#include <set>
 #include <vector>
 
 #include "common/nxbaseobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
+#include "platform/core/apphooks.h"
 #include "rules/editorhost.h"
 #include "rules/model/rulebase.h"
 #include "rules/rulesdoc.h"
@@ -134,6 +136,7 @@ void CNxRulesDoc::DropUnusedWizardObjects()
     return false;
   };
   bool savedOnesWent = false;
+  std::set<CNxObject *> kept;
   // A group that goes may have been all that used its members: they are
   // asked again, until a round lets nothing go.
   for (bool dropped = true; dropped;) {
@@ -144,7 +147,7 @@ void CNxRulesDoc::DropUnusedWizardObjects()
       for (POSITION pos = t->category->GetStartPosition(); pos;) {
         t->category->GetNextObject(pos, object);
         // The copies kept for a revert count: what they name stays.
-        if (((object->GetFlags() & NXOBJ_WIZARD) || madeByDiscarded(object)) &&
+        if (((object->GetFlags() & NXOBJ_WIZARD) || madeByDiscarded(object)) && !kept.count(object) &&
             !FindObjectReferences(object, t->category, 1, nullptr, 0))
           unused.push_back(object);
       }
@@ -160,9 +163,17 @@ void CNxRulesDoc::DropUnusedWizardObjects()
         store->SetCopyBufferB(nullptr);
       // Still marked, it was never sent: only its table element goes. One
       // the run saved leaves the server and the next save of the objects.
-      savedOnesWent = savedOnesWent || !(object->GetFlags() & NXOBJ_WIZARD);
+      const bool saved = !(object->GetFlags() & NXOBJ_WIZARD);
+      // A removal the server refuses leaves it there: here too, as the
+      // person's own object from now on, asked no more.
+      if (saved && GetSession() && !object->RemoveFromServer()) {
+        kept.insert(object);
+        continue;
+      }
+      savedOnesWent = savedOnesWent || saved;
       CNxObjectCategory *category = object->GetCategory();
-      object->RemoveFromServer();
+      if (!saved || !GetSession())
+        object->RemoveFromServer();
       if (category && category->Lookup(object->GetName()) == object)
         category->Remove(object, nullptr);
       store->m_beforeWizardImport.erase(object);

@@ -20,6 +20,7 @@ constexpr UINT kSaveFirstFailed = 63154;
 // ... and their own request unanswered.
 constexpr UINT kVerifyNotKnown = 63155;
 constexpr UINT kViewNotKnown = 63156;
+constexpr UINT kImportNotKnown = 63157;
 
 // The words of a save (Save, Save As, Exit's and Delete's "Save changes?";
 // the save Verify and View make first): its refusal also named in the
@@ -56,6 +57,14 @@ constexpr UINT kViewNotKnown = 63156;
   RW_MANAGED(subject, command, IDS_OBJECT_SAVE_NOT_KNOWN, IDS_OBJECT_SAVED_LATE, IDS_OBJECT_NOT_SAVED_LATE)
 #define RW_MANAGED_REMOVAL(subject, command)                                                            \
   RW_MANAGED(subject, command, IDS_OBJECT_REMOVAL_NOT_KNOWN, IDS_OBJECT_REMOVED_LATE, IDS_OBJECT_NOT_REMOVED_LATE)
+// A manager's save of one object that a command also sends for each of
+// several objects it makes in a row.
+#define RW_MADE_IN_A_ROW(subject, command, also)                                                        \
+  {subject, command, RW_NONE, "the object as the server took it", kRefusalBox,                          \
+   {IDS_COMMAND_REFUSED, IDS_MADE_BEFORE_REFUSAL, also}, "the object as it was; the edit still open",    \
+   {kNoAnswer, IDS_OBJECT_SAVE_NOT_KNOWN, 0},                                                            \
+   "the edit kept; the late answer puts the object as the server did it",                                \
+   {IDS_OBJECT_SAVED_LATE, IDS_OBJECT_NOT_SAVED_LATE}}
 // A question whose answer fills a window (a key, a certificate, a look-up).
 #define RW_ASK(subject, command)                                                                        \
   {subject, command, RW_NONE, "the answer in its window", kRefusalBox, RW_NONE, "the window as it was",  \
@@ -103,8 +112,13 @@ const RwRequestOutcome kOutcomes[] = {
     RW_MANAGED_SAVE("modify-*", "Manage > every kind: New, Edit's OK"),
     RW_MANAGED_REMOVAL("remove-*", "Manage > every kind: Remove"),
     RW_MANAGED_SAVE("set-user", "Manage > Users: OK"),
-    RW_MANAGED_SAVE("set-template", "Manage > Users: OK"),
-    RW_MANAGED_SAVE("set-user-group", "Manage > Users: OK"),
+    // Also the users a rule-base wizard's answers make, one by one: a
+    // refusal stops them, in one box naming the command and those made
+    // before, which stay. A group updated to follow a user saved before it
+    // says that the user was saved, and that the group keeps the members
+    // the server holds.
+    RW_MADE_IN_A_ROW("set-template", "Manage > Users: OK; File > New's wizard", 0),
+    RW_MADE_IN_A_ROW("set-user-group", "Manage > Users: OK; File > New's wizard", IDS_GROUPS_NOT_FOLLOWED),
     RW_MANAGED_SAVE("set-ext-usr-group", "Manage > Users: OK"),
     RW_MANAGED_REMOVAL("delete-user", "Manage > Users: Remove"),
     RW_MANAGED_REMOVAL("delete-template", "Manage > Users: Remove"),
@@ -157,6 +171,13 @@ const RwRequestOutcome kOutcomes[] = {
     RW_OPERATION_SAYING("verify-routers-filter", "Policy > Access Lists: Verify", kVerifyNotKnown),
     RW_OPERATION_SAYING("view-filter", "Policy > View", kViewNotKnown),
     RW_OPERATION_SAYING("view-routers-filter", "Policy > Access Lists: View", kViewNotKnown),
+    // The import's own errors go to its report; the objects it then makes
+    // one by one stop at the first the server refuses, and its one box
+    // names those made before, which stay here and on the server.
+    {"import-routers-filter", "Policy > Access Lists: Import", RW_NONE, "the report, or the new rule base",
+     kRefusalReport, {IDS_COMMAND_REFUSED, IDS_MADE_BEFORE_REFUSAL, 0},
+     "the report with the server's reason; of a refused object, the box naming those made before",
+     {kNoAnswer, kImportNotKnown, 0}, "the report says no answer yet; the late answer's lines added", RW_NO_LATE},
     RW_OPERATION("install-filter", "Policy > Install"),
     RW_OPERATION("uninstall-filter", "Policy > Uninstall"),
     RW_OPERATION("database-download", "Policy > Install Database"),

@@ -20,7 +20,9 @@
 #include "rules/awaitedchanges.h"
 #include "rules/editorhost.h"
 #include "rules/model/rulebase.h"
+#include "rules/res/rwanswerres.h"
 #include "rules/rulesdoc.h"
+#include "rules/unanswered.h"
 
 namespace {
 
@@ -35,8 +37,9 @@ const char *const kAdtrNetCells[] = {"src_adtr", "dst_adtr", "src_adtr_translate
 const char *const kAdtrServiceCells[] = {"services_adtr", "services_adtr_translated"};
 
 // False when the server refused an object: it is not made, and the rest of
-// the list is not sent.
-bool fileUnknown(CNxObjectStore *store, NxSet *list, int categoryIndex, const NxTypeClassRow *classes)
+// the list is not sent. made: the names of those the server took.
+bool fileUnknown(CNxObjectStore *store, NxSet *list, int categoryIndex, const NxTypeClassRow *classes,
+                 std::vector<CString> *made)
 {
   CNxObjectCategory *category = store->GetCategory(categoryIndex);
   const NxAtom empty("");
@@ -49,32 +52,18 @@ bool fileUnknown(CNxObjectStore *store, NxSet *list, int categoryIndex, const Nx
     // an object the policy may use as it is.
     if (!name || !*name || category->Lookup(name))
       continue;
-    const int objectsWere = store->IsObjectsModified(), policyWas = store->IsPolicyModified();
-    const int categoryWas = category->IsModified();
+    CMadeObjectSave save(category);
     CNxObject *object = store->CreateObjectFromSet(set, category, classes, nullptr, 0, 0, 0);
     if (!object)
       continue;
     // Only a filed object's set enters the table the server keeps.
-    NxSet *table = category->GetTable();
-    if (table)
+    if (NxSet *table = category->GetTable())
       table->Add(empty, set);
-    object->MarkModified();
-    CObjectChangeSend send(object, CObjectChangeSend::SAVE);
-    const bool sent = object->SaveToServer() != 0;
-    if (send.Refused(sent)) {
-      send.End(false);
-      // Not made: out of its category and its table, the marks as they were.
-      CString made(name);
-      category->Remove(object, nullptr);
-      if (table)
-        NxRemoveListElementsNamed(table, made);
-      delete object;
-      store->SetObjectsModified(objectsWere);
-      store->SetPolicyModified(policyWas);
-      category->SetModified(categoryWas);
+    const CString filed(name);
+    if (!save.Save(object))
       return false;
-    }
-    send.End(sent);
+    if (made)
+      made->push_back(filed);
   }
   return true;
 }
@@ -131,13 +120,13 @@ void resolveEntries(NxSet *policy, const char *entryKey, const char *const *netC
 
 }  // namespace
 
-bool CreateImportedObjects(NxSet *result)
+bool CreateImportedObjects(NxSet *result, std::vector<CString> *made)
 {
   CNxObjectStore *store = GetObjectStore();
   if (!result || !store)
     return true;
-  return fileUnknown(store, result->Find(NxAtom("unknown_hosts")), NXCAT_NETOBJ, g_nxNetworkClasses) &&
-         fileUnknown(store, result->Find(NxAtom("unknown_services")), NXCAT_SERVOBJ, g_nxServiceClasses);
+  return fileUnknown(store, result->Find(NxAtom("unknown_hosts")), NXCAT_NETOBJ, g_nxNetworkClasses, made) &&
+         fileUnknown(store, result->Find(NxAtom("unknown_services")), NXCAT_SERVOBJ, g_nxServiceClasses, made);
 }
 
 CString ImportedPolicyName(CNxRulesDoc *doc, const char *name)
@@ -214,8 +203,19 @@ void ImportRouterAccessLists(NxSet *targets, NxSet *info)
   if (!result)
     return;
   // A refused object leaves the imported rules naming what is not there:
-  // no rule base is made of them.
-  if (CreateImportedObjects(result))
+  // no rule base is made of them. Those made before it stay, as a policy
+  // that does not load leaves them: taking them back would be removals the
+  // person did not ask for, each of which the server may refuse in turn.
+  // The one box says which they are.
+  std::vector<CString> made;
+  bool whole = true;
+  {
+    CRwRequestRun run(session, [&made](const char *, const char *reason) {
+      RwTellRefusedPartway("import-routers-filter", IDS_COMMAND_IMPORT_ACCESS_LIST, reason, made);
+    });
+    whole = CreateImportedObjects(result, &made);
+  }
+  if (whole)
     CreateRuleBaseFromImport(doc, result);
   nxset_release(result);
 }

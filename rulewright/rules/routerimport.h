@@ -5,6 +5,8 @@
 // security rule base of the rules document.
 #pragma once
 
+#include <vector>
+
 #include "platform/core/cstring.h"
 
 class CNxRulesDoc;
@@ -21,8 +23,9 @@ void ImportRouterAccessLists(NxSet *targets, NxSet *info);
 // category already holds keeps its object: nothing is made or sent for it.
 // An object the server refuses is not made here either, and the rest are
 // not sent: false (the refusal told), and the import goes no further; those
-// the server took before it stay, here as there.
-bool CreateImportedObjects(NxSet *result);
+// the server took before it stay, here as there, named in made (when given)
+// as each is taken.
+bool CreateImportedObjects(NxSet *result, std::vector<CString> *made = nullptr);
 
 // name + "_" + the first number from 0 that no security rule base of the
 // document has exactly.

@@ -76,6 +76,13 @@ CRwRequestRun::CRwRequestRun(CNxSession *session, UINT command) : m_session(sess
     m_session->BeginRun(this, nullptr, false, Teller(command));
 }
 
+CRwRequestRun::CRwRequestRun(CNxSession *session, CNxSession::RefusalTeller tell)
+    : m_session(session), m_running(session != nullptr)
+{
+  if (m_session)
+    m_session->BeginRun(this, nullptr, false, std::move(tell));
+}
+
 CRwRequestRun::~CRwRequestRun() { End(); }
 
 RwRequestEnd CRwRequestRun::Outcome()
@@ -95,6 +102,42 @@ CString RwCommandRefusedText(UINT command, const char *reason)
     AfxLoadString(IDS_REFUSAL_NO_REASON, why);
   AfxFormatString2(text, IDS_COMMAND_REFUSED, name, why);
   return text;
+}
+
+void RwTellRefusedPartway(const char *subject, UINT command, const char *reason, const std::vector<CString> &made)
+{
+  CString text;
+  if (RwOutcomeWord(subject, kSaysRefused, IDS_COMMAND_REFUSED))
+    text = RwCommandRefusedText(command, reason);
+  else if (reason)
+    text = reason;
+  if (!made.empty()) {
+    CString names;
+    for (const CString &name : made)
+      names += (names.IsEmpty() ? "" : ", ") + name;
+    if (UINT id = RwOutcomeWord(subject, kSaysRefused, IDS_MADE_BEFORE_REFUSAL))
+      text += (text.IsEmpty() ? "" : "\n\n") + Formatted(id, names);
+  }
+  if (!text.IsEmpty())
+    AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+}
+
+void RwTellGroupsNotFollowed(const char *subject, const char *name, const char *reason)
+{
+  RwAddAnswerResources();
+  const UINT id = RwOutcomeWord(subject, kSaysRefused, IDS_GROUPS_NOT_FOLLOWED);
+  if (!id) {
+    if (reason && *reason)
+      AfxMessageBox(reason, MB_OK | MB_ICONWARNING);
+    return;
+  }
+  CString why, text;
+  if (reason && *reason)
+    why = reason;
+  else
+    AfxLoadString(IDS_REFUSAL_NO_REASON, why);
+  AfxFormatString2(text, id, name ? name : "", why);
+  AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
 
 const CNxSession::RunEnd &CRwRequestRun::End()

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "common/nxsession.h"
 #include "platform/core/cstring.h"
@@ -28,6 +29,9 @@ public:
   // name): a refusal of any of its requests is told once, in one box that
   // names the command and gives the server's reason.
   CRwRequestRun(CNxSession *session, UINT command);
+  // The run of a command that words its refusal itself: tell has the
+  // refused request's subject and the server's reason, once.
+  CRwRequestRun(CNxSession *session, CNxSession::RefusalTeller tell);
   ~CRwRequestRun();
   CRwRequestRun(const CRwRequestRun &) = delete;
   CRwRequestRun &operator=(const CRwRequestRun &) = delete;
@@ -55,6 +59,15 @@ RwLateAnswer RwReadLateAnswer(CNxSession *session, NxSet *reply);
 void RwShowRefusal(const RwLateAnswer &answer);
 // The box of a refused command: its name and the server's reason.
 CString RwCommandRefusedText(UINT command, const char *reason);
+// The one box of a command (subject: its request, whose row gives the
+// words) that makes objects one by one and stopped at the one the server
+// refused: the command's name, the server's reason, and the objects made
+// before the refusal, which stay (none: not said).
+void RwTellRefusedPartway(const char *subject, UINT command, const char *reason, const std::vector<CString> &made);
+// The one box of a user's OK whose groups the server would not update
+// (subject: the refused request): the user (name) was saved, the server's
+// reason, and the groups as the server keeps them.
+void RwTellGroupsNotFollowed(const char *subject, const char *name, const char *reason);
 // word, said in the status bar when subject's row gives it for said (else
 // nothing): whether it was said.
 bool RwShowOutcome(const char *subject, RwOutcomeSaid said, UINT word);

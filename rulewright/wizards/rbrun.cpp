@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "common/nxbaseobj.h"
 #include "common/nxedwizard.h"
@@ -20,7 +21,10 @@
 #include "rules/model/rulebase.h"
 #include "rules/model/rulecell.h"
 #include "rules/model/ruletab.h"
+#include "rules/awaitedchanges.h"
+#include "rules/res/rwanswerres.h"
 #include "rules/rulesdoc.h"
+#include "rules/unanswered.h"
 #include "wizards/rborderfile.h"
 #include "wizards/rbquestion.h"
 #include "wizards/wizactions.h"
@@ -272,10 +276,12 @@ int CRuleWizardRun::RunQuestionPages(CRuleWizardNode *node, int direction)
 
 namespace {
 
-void CreateUsersFrom(NxSet *users, CNxObjectStore *store)
+// False when the server refused one: it is not made, and none after it is
+// sent. made: the names of those the server took.
+bool CreateUsersFrom(NxSet *users, CNxObjectStore *store, std::vector<CString> &made)
 {
   if (!users || !store)
-    return;
+    return true;
   CNxObjectCategory *category = nullptr;
   for (int i = 0; i < users->Count(); ++i) {
     bool group = users->KeyAt(i) == NxAtom("group");
@@ -288,6 +294,7 @@ void CreateUsersFrom(NxSet *users, CNxObjectStore *store)
     // (its members, its settings) is neither replaced nor sent again.
     if (!category || !entry->Name().Text()[0] || store->FindObject(entry->Name().Text()))
       continue;
+    CMadeObjectSave save(category);
     CNxObject *object = group ? static_cast<CNxObject *>(new CNxUserGroupObj) : new CNxUserTemplateObj;
     object->AttachSet(new NxSet(entry->Name()));
     object->InitDefaults();
@@ -300,21 +307,25 @@ void CreateUsersFrom(NxSet *users, CNxObjectStore *store)
     category->SetModified(1);
     store->SetObjectsModified(1);
     store->SetPolicyModified(1);
-    object->SaveToServer();
+    const CString name(object->GetName());
+    if (!save.Save(object))
+      return false;
+    made.push_back(name);
   }
+  return true;
 }
 
-void UsersOfList(CRuleWizardNode *first, CNxObjectStore *store)
+bool UsersOfList(CRuleWizardNode *first, CNxObjectStore *store, std::vector<CString> &made)
 {
   for (CRuleWizardNode *n = first; n; n = n->m_next) {
     if (n->m_loopState == RWLOOP_GENERATOR || n->m_loopState == RWLOOP_DISCARDED)
       continue;
     int answer = n->m_answer < 0 ? 1 : n->m_answer;
-    if (n->m_final)
-      CreateUsersFrom(n->Answer(answer).users, store);
-    else
-      UsersOfList(n->SubList(answer), store);
+    if (n->m_final ? !CreateUsersFrom(n->Answer(answer).users, store, made)
+                   : !UsersOfList(n->SubList(answer), store, made))
+      return false;
   }
+  return true;
 }
 
 struct RuleChoice {
@@ -378,7 +389,16 @@ private:
 
 }  // namespace
 
-void CreateAnswerUsers(CRuleWizardNode *top) { UsersOfList(top, GetObjectStore()); }
+void CreateAnswerUsers(CRuleWizardNode *top)
+{
+  // The users are made one by one: a refusal stops there, and its one box
+  // names those made before, which stay, here as on the server.
+  std::vector<CString> made;
+  CRwRequestRun run(GetSession(), [&made](const char *subject, const char *reason) {
+    RwTellRefusedPartway(subject, IDS_COMMAND_NEW, reason, made);
+  });
+  UsersOfList(top, GetObjectStore(), made);
+}
 
 void DiscardTemplateObjects(CNxRulesDoc *doc, int alsoSaved, NxSet *keep)
 {

@@ -31,6 +31,12 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_COMMAND_OPEN, "Open"},
     {IDS_COMMAND_LOGIN, "The log-in"},
     {IDS_PEER_UPDATE_REFUSED, "The server refused the update of %1, which shares the secret:\n\n%2"},
+    {IDS_COMMAND_IMPORT_ACCESS_LIST, "Import Access List"},
+    {IDS_COMMAND_NEW, "New"},
+    {IDS_GROUPS_NOT_FOLLOWED,
+     "%1 was saved, but the server refused the update of its groups:\n\n%2\n\nThe groups keep the members the "
+     "server holds."},
+    {IDS_MADE_BEFORE_REFUSAL, "Made before the refusal, and kept here and on the server: %1."},
 };
 
 }  // namespace

@@ -578,7 +578,7 @@ TEST_F(AccessListsCommand, AnImportWhoseObjectIsRefusedMakesNothing)
   ASSERT_TRUE(driver.Command(32829));
   EXPECT_EQ(script.Remaining(), 0u);
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text, "object locked");
+  EXPECT_EQ(boxes.Shown()[0].text, "Import Access List was refused by the server:\n\nobject locked");
   EXPECT_EQ(store->GetCategory(NXCAT_NETOBJ)->Lookup("Unknown_10.9.9.1"), nullptr);
   EXPECT_EQ(store->GetCategory(NXCAT_SERVOBJ)->Lookup("Unknown_tcp_8080"), nullptr);
   EXPECT_EQ(RequestCount("modify-srv-obj"), 0u) << "the rest is not sent";
@@ -588,6 +588,63 @@ TEST_F(AccessListsCommand, AnImportWhoseObjectIsRefusedMakesNothing)
   ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
   for (const auto &request : server->Requests())
     EXPECT_EQ(request.second.find("Unknown_"), std::string::npos) << request.second.substr(0, 200);
+}
+
+}  // namespace
+
+namespace {
+
+// The server takes the first new host and refuses the second: the one box
+// names the command, gives the reason and names the host that went through,
+// which stays here as on the server; the refused host and the service after
+// it are not made, and no rule base is made. The next Save keeps the host
+// the server took and sends nothing of the others.
+TEST_F(AccessListsCommand, AnImportRefusedPartwaySaysWhatItMadeAndKeepsIt)
+{
+  const std::string result =
+      "(result :policy (acl :rule (:src (: (Unknown_10.9.9.1) : (Unknown_10.9.9.2)) :dst (: (Any)) "
+      ":services (: (Unknown_tcp_8080)) :action (: (accept)) :track (: (Short)) :install (: (Gateways)))) "
+      ":unknown_hosts (: (Unknown_10.9.9.1 :type (host) :ipaddr (10.9.9.1)) "
+      ": (Unknown_10.9.9.2 :type (host) :ipaddr (10.9.9.2))) "
+      ":unknown_services (: (Unknown_tcp_8080 :type (tcp) :port (8080))))";
+  ASSERT_EQ("ok", server->Command("operation subject=import-routers-filter end=ok result=" + CommandSetValue(result)));
+  ASSERT_EQ("ok", server->Command("rule subject=modify-net-obj skip=1 status=error code=7 errtext=object%20locked"));
+  const std::vector<std::string> before = RuleBaseNames(0);
+  CNxObjectStore *store = app->GetStore();
+  boxes.AllowUnscriptedOk(true);
+  NxDialogScript script;
+  script
+      .Expect(IDD_ROUTER_ACCESS_LIST,
+              [](NxDialogDriver &d) {
+                PickRouter(d, "rtr-two");
+                d.Click(IDC_ACL_IMPORT);
+                d.Click(IDC_ACL_RULEBASE);
+                d.Click(IDOK);
+              })
+      .Expect(IDD_SERVER_OPERATION, WaitForEnd);
+  NxFrameDriver driver(app->GetMainFrame());
+  ASSERT_TRUE(driver.Command(32829));
+  EXPECT_EQ(script.Remaining(), 0u);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "Import Access List was refused by the server:\n\nobject locked\n\n"
+                                   "Made before the refusal, and kept here and on the server: Unknown_10.9.9.1.");
+  EXPECT_EQ(RequestCount("modify-net-obj"), 2u);
+  EXPECT_EQ(RequestCount("modify-srv-obj"), 0u) << "the rest is not sent";
+  CNxObjectCategory *net = store->GetCategory(NXCAT_NETOBJ);
+  EXPECT_NE(net->Lookup("Unknown_10.9.9.1"), nullptr) << "the host the server took stays";
+  EXPECT_EQ(net->Lookup("Unknown_10.9.9.2"), nullptr);
+  EXPECT_EQ(store->GetCategory(NXCAT_SERVOBJ)->Lookup("Unknown_tcp_8080"), nullptr);
+  EXPECT_EQ(RuleBaseNames(0), before);
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+  std::string objects;
+  for (const auto &request : server->Requests()) {
+    EXPECT_EQ(request.second.find("Unknown_10.9.9.2"), std::string::npos) << request.second.substr(0, 200);
+    EXPECT_EQ(request.second.find("Unknown_tcp_8080"), std::string::npos) << request.second.substr(0, 200);
+    if (request.second.find("send-conf-objects") != std::string::npos)
+      objects += request.second;
+  }
+  EXPECT_NE(objects.find("Unknown_10.9.9.1"), std::string::npos) << "the save keeps the host the server took";
 }
 
 }  // namespace

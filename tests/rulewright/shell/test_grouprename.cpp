@@ -272,3 +272,55 @@ TEST_F(GroupRenameTest, LocallyUsersAndRulesAgreeWhateverTheAnswerAtExit)
 }
 
 }  // namespace grouprename
+
+namespace grouprename {
+
+// A rename the server makes and then refuses to settle (the group's second
+// send, which names it by its new name alone): the box, the group's dialog
+// again over the name typed; Cancel leaves the editor with ops, and the
+// server must hold ops too, its rules and users as they were.
+TEST_F(GroupRenameTest, ARenameRefusedOnceMadeLeavesTheServerAsTheEditor)
+{
+  ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(database));
+  const std::string usersBefore = nxtest::FileText(database + "/users.nxs");
+  ASSERT_EQ("ok", server->Command("rule subject=set-user-group skip=1 status=error code=7 errtext=group%20locked"));
+  int dialogs = 0;
+  NxDialogScript script;
+  script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) {
+    NxUiDriver ui(d.Window());
+    auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+    int at = list->FindStringExact(-1, "ops");
+    ASSERT_GE(at, 0);
+    ui.ClickRow(IDC_ADDOBJ_LIST, at);
+    ui.Click(IDC_ADDOBJ_EDIT);
+    ui.Click(IDOK);
+  });
+  script.Expect(IDD_GROUP_PROPERTIES, [this, &dialogs](NxDialogDriver &d) {
+    ++dialogs;
+    NxUiDriver ui(d.Window());
+    ui.KeyIn(IDC_GROUP_NAME, 'A', MK_CONTROL);
+    ui.Type("ops-team");
+    boxes.Answer(IDOK);
+    ui.Click(IDOK);
+  });
+  script.Expect(IDD_GROUP_PROPERTIES, [&dialogs](NxDialogDriver &d) {
+    ++dialogs;
+    EXPECT_EQ(d.Text(IDC_GROUP_NAME), "ops-team") << "what was typed";
+    NxUiDriver(d.Window()).Click(IDCANCEL);
+  });
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(dialogs, 2) << "the dialog opens again";
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_NE(boxes.Shown()[0].text.find("group locked"), std::string::npos) << boxes.Shown()[0].text;
+  EXPECT_NE(app->GetStore()->GetUsers(1)->Lookup("ops"), nullptr);
+  EXPECT_EQ(app->GetStore()->GetUsers(1)->Lookup("ops-team"), nullptr);
+  const Texts named = NamedInUsers(nxtest::FileText(database + "/users.nxs"));
+  EXPECT_TRUE(Has(named, "ops"));
+  EXPECT_FALSE(Has(named, "ops-team"));
+  EXPECT_EQ(NamedInUsers(usersBefore), named);
+  const std::string rules = nxtest::FileText(database + "/rules.nxs");
+  EXPECT_EQ(rules.find("ops-team"), std::string::npos) << rules.substr(0, 600);
+}
+
+}  // namespace grouprename

@@ -442,3 +442,37 @@ INSTANTIATE_TEST_SUITE_P(LocalAndServed, UserGroupsTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Served" : "Local"; });
 
 }  // namespace usergroups
+
+namespace usergroups {
+
+// Against the server, alice taken out of ops on her Groups page, the
+// server refusing ops's update: alice's save went through, ops's did not,
+// and the editor's ops lists what the server's does (alice still), on its
+// dialog, on her page and in the server's users file; one box says that
+// alice was saved and her groups were not updated, with the reason.
+class UserGroupsServed : public UserGroupsTest {};
+
+TEST_P(UserGroupsServed, AGroupWhoseUpdateIsRefusedShowsTheMembersTheServerKeeps)
+{
+  StartEditor();
+  ASSERT_EQ("ok", server->Command("rule subject=set-user-group status=error code=7 errtext=group%20locked"));
+  boxes.AllowUnscriptedOk(true);
+  OnGroupsPage("alice", [&](NxDialogDriver &d) {
+    ClickListBoxName(d, IDC_USRGRP_MEMBER, "ops");
+    NxUiDriver(d.Window()).Click(IDC_USRGRP_DELETE);
+  });
+  std::vector<std::string> said;
+  for (const auto &box : boxes.Shown())
+    said.push_back(box.text);
+  EXPECT_EQ(said, (Names{"alice was saved, but the server refused the update of its groups:\n\ngroup locked\n\n"
+                         "The groups keep the members the server holds."}));
+  boxes.Clear();
+  EXPECT_EQ(StoredMembers("ops"), Names{"alice"}) << "the server kept ops as it was";
+  EXPECT_FALSE(Has(StoredGroups("alice"), "ops")) << "alice's own save went through";
+  EXPECT_TRUE(Has(GroupsOf("alice").in, "ops")) << "her page shows the group that lists her";
+  EXPECT_EQ(MembersOf("ops").in, StoredMembers("ops"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Served, UserGroupsServed, ::testing::Values(true));
+
+}  // namespace usergroups

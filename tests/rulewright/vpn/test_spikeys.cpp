@@ -975,4 +975,76 @@ TEST_F(LocalSpiKeys, ATypedKeyIsAsLongAsItsAlgorithmsKey)
   EXPECT_STREQ(GetAttrString(key->GetSet(), NxAtom("authkey")), "ffeeddccbbaa99887766554433221100");
 }
 
+// A rename whose old entry the server will not delete: the key it stored
+// under the new SPI goes again, so that the refused OK, its sheet given
+// again and cancelled, leaves the server as the editor: the key under its
+// old SPI alone, which a new login lists.
+TEST_F(SpiKeys, ARenameWhoseOldEntryIsKeptTakesTheNewOneBack)
+{
+  Serve();
+  NxFrameDriver frame(app->GetMainFrame());
+  ASSERT_NO_FATAL_FAILURE(MakeKey6000(frame, boxes));
+  TakeBoxes();
+  ASSERT_EQ("ok", server->Command("rule subject=delete-spi-key status=error code=7 errtext=key%20in%20use"));
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  int sheets = 0;
+  EditThroughManager(
+      frame, kManageKeys, "0x6000", "Manual IPSEC",
+      [&](NxDialogDriver &d) {
+        ++sheets;
+        d.Type(IDC_SPI_VALUE, "0x7000");
+        boxes.Answer(IDYES).Answer(IDOK);
+        d.Click(IDOK);
+      },
+      [&](NxDialogScript &s) {
+        s.Expect("Manual IPSEC", [&](NxDialogDriver &d) {
+          ++sheets;
+          EXPECT_EQ(Text(d, IDC_SPI_VALUE), "0x7000") << "what was typed";
+          d.Click(IDCANCEL);
+        });
+      });
+  EXPECT_EQ(sheets, 2) << "the sheet opens again";
+  const std::vector<std::string> said = TakeBoxes();
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_NE(said[1].find("key in use"), std::string::npos) << said[1];
+  EXPECT_NE(Key("0x6000"), nullptr);
+  EXPECT_EQ(Key("0x7000"), nullptr);
+  std::string stored = nxtest::FileText(database + "/keys.nxs");
+  EXPECT_NE(stored.find("0x6000"), std::string::npos) << stored;
+  EXPECT_EQ(stored.find("0x7000"), std::string::npos) << stored;
+  app.reset();
+  ASSERT_TRUE(StartConnected());
+  NxFrameDriver again(app->GetMainFrame());
+  EXPECT_EQ(ListedKeys(again), (std::vector<std::string>{"0x1000", "0x6000"}));
+}
+
+// The old entry's delete never answered: whether the server deleted it is
+// not known, so the entry stored under the new SPI is not taken back on a
+// guess (which, had the delete gone through, would leave the server with
+// neither): one delete goes, and the edit is kept as not known.
+TEST_F(SpiKeys, ARenameWhoseOldEntryGoesUnansweredTakesNothingBack)
+{
+  Serve();
+  NxFrameDriver frame(app->GetMainFrame());
+  ASSERT_NO_FATAL_FAILURE(MakeKey6000(frame, boxes));
+  TakeBoxes();
+  ASSERT_EQ("ok", server->Command("rule subject=delete-spi-key mode=hold"));
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  // Time runs on only once the server holds the delete: no earlier answer
+  // is outrun by the clock.
+  NxSetIdleHandler([this](LONG) -> BOOL {
+    if (RequestCount("delete-spi-key") == 0)
+      return FALSE;
+    clock.Advance(int64_t(app->GetStore()->GetSessionPtr()->GetReplyTimeout()) * 1000 + 1);
+    return FALSE;
+  });
+  boxes.AllowUnscriptedOk(true);
+  ASSERT_NO_FATAL_FAILURE(RenameKey6000(frame, boxes));
+  NxSetIdleHandler(nullptr);
+  EXPECT_EQ(RequestCount("delete-spi-key"), 1u) << "nothing is taken back on a guess";
+  EXPECT_NE(Key("0x7000"), nullptr) << "the edit is kept";
+  ASSERT_EQ("ok", server->Command("release"));
+  NxUiDriver::Settle();
+}
+
 }  // namespace

@@ -23,6 +23,7 @@
 #include "nxset/nxsetio.h"
 #include "platform/qt/listctrl.h"
 #include "platform/test/uidriver.h"
+#include "shell/res/rwopenpolicyres.h"
 #include "shell/res/rwpolicyres.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/wizards/rbnewscript.h"
@@ -305,6 +306,119 @@ TEST_F(RuleWizardOnServer, ARefusedCompletionAtSaveKeepsTheObjectToBeCompletedAn
   EXPECT_TRUE(!stored || Attr(stored, "ipaddr") != "192.0.2.77");
   if (stored)
     nxset_release(stored);
+}
+
+}  // namespace
+
+namespace {
+
+// The answers create two user groups and a template; the server takes the
+// first group and refuses the second: one box names the command, gives the
+// reason and names the group made, which stays here as on the server; the
+// refused group is not made here, the template after it is not sent, and
+// nothing of either is on the server or in the next Save.
+TEST_F(RuleWizardOnServer, UsersOfTheAnswersRefusedPartwaySayWhatWasMadeAndMakeNoMore)
+{
+  Edit("rulebase.wiz", "\t\t\t\t:final (true)\n\t\t\t\t:yesvalue (y\n\t\t\t\t\t:objects (o\n",
+       "\t\t\t\t:final (true)\n\t\t\t\t:novalue (n :users (u :group (Newcomers :type (usrgroup) : (alice)) "
+       ":group (Visitors :type (usrgroup)) :template (Guest :type (template) :auth_method (RADIUS))))\n"
+       "\t\t\t\t:yesvalue (y\n\t\t\t\t\t:objects (o\n");
+  Serve();
+  if (HasFatalFailure())
+    return;
+  ASSERT_EQ("ok", server->Command("rule subject=set-user-group skip=1 status=error code=7 errtext=group%20locked"));
+  boxes.AllowUnscriptedOk(true);
+  NewFromWizard([](NxDialogScript &s) {
+    s.Expect("Your gateway", [](NxDialogDriver &d) {
+      d.Click(IDC_RBWIZ_NO);
+      d.Finish();
+    });
+    s.Expect("Your services", [](NxDialogDriver &d) { d.Finish(); });
+    s.Expect("Your hosts", [](NxDialogDriver &d) {
+      d.Click(IDC_RBWIZ_NO);
+      d.Finish();
+    });
+  });
+  std::vector<std::string> said;
+  for (const auto &box : boxes.Shown())
+    if (box.text.find("group locked") != std::string::npos)
+      said.push_back(box.text);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0], "New was refused by the server:\n\ngroup locked\n\n"
+                     "Made before the refusal, and kept here and on the server: Newcomers.");
+  EXPECT_NE(Store()->FindObject("Newcomers"), nullptr);
+  EXPECT_EQ(Store()->FindObject("Visitors"), nullptr);
+  EXPECT_EQ(Store()->FindObject("Guest"), nullptr);
+  EXPECT_EQ(RequestCount("set-template"), 0u) << "the rest is not sent";
+  NxSet *visitors = OnServer("users.nxs", nullptr, "Visitors");
+  EXPECT_EQ(visitors, nullptr);
+  if (visitors)
+    nxset_release(visitors);
+  NxSet *newcomers = OnServer("users.nxs", nullptr, "Newcomers");
+  EXPECT_NE(newcomers, nullptr);
+  if (newcomers)
+    nxset_release(newcomers);
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  NxFrameDriver driver(app->GetMainFrame());
+  ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+  for (const auto &request : server->Requests()) {
+    EXPECT_EQ(request.second.find("Visitors"), std::string::npos) << request.second.substr(0, 200);
+    EXPECT_EQ(request.second.find("Guest"), std::string::npos) << request.second.substr(0, 200);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The guided run's host went to the server; the new policy is then answered
+// No at "Save changes?" on the way to another, which takes the host away
+// again. When the server refuses that removal it keeps the host, and so
+// does the editor, as an ordinary object: the next Save does not leave it
+// out of the tables the server holds, and the policy opened says nothing of
+// a host the server has.
+TEST_F(RuleWizardOnServer, AMadeHostWhoseRemovalIsRefusedWhenItsPolicyIsDeclinedStays)
+{
+  Serve();
+  if (HasFatalFailure())
+    return;
+  NxFrameDriver driver(app->GetMainFrame());
+  {
+    NxDialogScript script;
+    ExpectGuidedRunWithOneHost(script, "WizD", "wizard-host1", "10.1.1.6");
+    boxes.AllowUnscriptedOk(true);
+    ASSERT_TRUE(driver.Command(ID_FILE_NEW));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  ASSERT_NE(Store()->FindObject("wizard-host1"), nullptr);
+  ASSERT_EQ("ok", server->Command("rule subject=remove-net-obj status=error code=5 errtext=host%20busy"));
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  boxes.Clear();
+  {
+    NxDialogScript script;
+    script.Expect(IDD_OPEN_POLICY, [](NxDialogDriver &d) {
+      EXPECT_TRUE(NxUiDriver(d.Window()).PickComboItem(IDC_CHOOSE_NAME, "Standard"));
+      d.Click(IDOK);
+    });
+    boxes.Answer(IDNO);
+    ASSERT_TRUE(driver.Command(ID_FILE_OPEN));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  EXPECT_EQ(app->GetRulesDoc()->GetSelectedRuleBaseName(0), "Standard");
+  EXPECT_EQ(RequestCount("remove-net-obj"), 1u);
+  size_t told = 0;
+  for (const auto &box : boxes.Shown())
+    told += box.text.find("host busy") != std::string::npos;
+  EXPECT_EQ(told, 1u) << "the refusal, once";
+  CNxObject *kept = Store()->FindObject("wizard-host1");
+  ASSERT_NE(kept, nullptr) << "the server kept the host; so does the editor";
+  EXPECT_FALSE(kept->GetFlags() & NXOBJ_WIZARD);
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+  NxSet *host = OnServer("objects.nxs", "netobj", "wizard-host1");
+  EXPECT_NE(host, nullptr) << "the save keeps the host in the server's tables";
+  if (host)
+    nxset_release(host);
 }
 
 }  // namespace

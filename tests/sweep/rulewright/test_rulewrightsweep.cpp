@@ -435,6 +435,8 @@ protected:
           "snmp-fetch-ifs", "snmp-fetch-vlans", "snmp-fetch-info", "fetch-nxversion", "gen-skey-chain",
           "apply-rules-selection"}},
         {"a router's access list must be imported first", {"verify-routers-filter", "view-routers-filter"}},
+        {"the Access Lists dialog's OK imports only with a router and an interface picked: the sweep picks none",
+         {"import-routers-filter"}},
         {"Install's target grid opens with no target ticked: its OK installs nothing", {"install-filter"}},
         {"a policy picked in the Installed Policies list: the sweep's OK picks none",
          {"fetch-product-statuses", "load-installed-rulebase", "load-target-objects", "unload-target-objects"}},
