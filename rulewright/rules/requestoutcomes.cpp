@@ -25,12 +25,13 @@ constexpr UINT kViewNotKnown = 63156;
 // the save Verify and View make first): its refusal also named in the
 // command's box.
 #define RW_SAVE_DONE {IDS_SAVE_COMPLETED, IDS_SAVE_INCOMPLETE, 0}
-#define RW_SAVE_FAILED {IDS_SAVE_FAILED, IDS_COMMAND_REFUSED, kSaveFirstFailed}
+// A refused part is named, with the parts the server stored all the same.
+#define RW_SAVE_FAILED {IDS_SAVE_FAILED, IDS_COMMAND_REFUSED, kSaveFirstFailed, IDS_PARTS_NOT_STORED, IDS_PARTS_STORED}
 #define RW_SAVE_NOT_KNOWN {kNoAnswer, IDS_SAVE_NOT_KNOWN, kSaveFirstNotKnown}
-#define RW_NONE {0, 0, 0}
-#define RW_NO_ANSWER {kNoAnswer, 0, 0}
+#define RW_NONE {0, 0, 0, 0, 0}
+#define RW_NO_ANSWER {kNoAnswer, 0, 0, 0, 0}
 // A refusal told in the box of the command that sent it.
-#define RW_COMMAND_REFUSED {IDS_COMMAND_REFUSED, 0, 0}
+#define RW_COMMAND_REFUSED {IDS_COMMAND_REFUSED, 0, 0, 0, 0}
 #define RW_NO_LATE {0, 0}
 
 // What a load shows: the answer's data in place of the editor's.
@@ -63,7 +64,7 @@ constexpr UINT kViewNotKnown = 63156;
 // A save's part.
 #define RW_SAVE(subject, command)                                                                       \
   {subject, command, RW_SAVE_DONE, "the policy unmodified", kRefusalBox, RW_SAVE_FAILED,                \
-   "the policy still modified, the work kept", RW_SAVE_NOT_KNOWN,                                       \
+   "the parts not stored still modified, the work kept; the box names them and those stored", RW_SAVE_NOT_KNOWN,                                       \
    "the policy still modified, the work kept; the late answer: saved, or the refusal", RW_NO_LATE}
 // A long operation: its report window holds the server's lines (notKnown:
 // what its command says when the server did not answer).
@@ -96,8 +97,12 @@ const RwRequestOutcome kOutcomes[] = {
     RW_SAVE("store-objects", "File > Save"),
     RW_SAVE("chksum-conf-objects", "File > Save"),
     RW_SAVE("chkdup-conf-objects", "File > Save"),
+    // The sheet has closed when the answer comes: a refused send keeps the
+    // properties here, marked changed, for the next Save to send, and the
+    // box of the command says so.
     {"send-properties", "Policy > Properties' OK", {kPropertiesSaved, 0, 0}, "the properties as taken",
-     kRefusalBox, RW_NONE, "the sheet still open, the edit kept", RW_NO_ANSWER,
+     kRefusalBox, {IDS_COMMAND_REFUSED, IDS_PROPERTIES_GO_WITH_SAVE, 0},
+     "the sheet closed, the edit kept and marked changed: the next Save sends it", RW_NO_ANSWER,
      "the edit kept; the late answer: taken, or the refusal", RW_NO_LATE},
     // The object managers and editors.
     RW_MANAGED_SAVE("modify-*", "Manage > every kind: New, Edit's OK"),

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "common/nxsession.h"
 #include "platform/core/cstring.h"
@@ -28,6 +30,12 @@ public:
   // name): a refusal of any of its requests is told once, in one box that
   // names the command and gives the server's reason.
   CRwRequestRun(CNxSession *session, UINT command);
+  // ... and with then (a string id) said after the reason: what became of
+  // the person's change, where the refused request's row gives it.
+  CRwRequestRun(CNxSession *session, UINT command, UINT then);
+  // A run whose refusal tell takes (RwRefusedParts' teller).
+  CRwRequestRun(CNxSession *session, const void *owner, CNxSession::LateReply onLate, bool goOn,
+                CNxSession::RefusalTeller tell);
   ~CRwRequestRun();
   CRwRequestRun(const CRwRequestRun &) = delete;
   CRwRequestRun &operator=(const CRwRequestRun &) = delete;
@@ -53,8 +61,27 @@ struct RwLateAnswer {
 RwLateAnswer RwReadLateAnswer(CNxSession *session, NxSet *reply);
 // A refusal's reason, shown as the server gave it (nothing when it gave none).
 void RwShowRefusal(const RwLateAnswer &answer);
-// The box of a refused command: its name and the server's reason.
-CString RwCommandRefusedText(UINT command, const char *reason);
+// The box of a refused command: its name and the server's reason, and then
+// (a string id, or 0) after it.
+CString RwCommandRefusedText(UINT command, const char *reason, UINT then = 0);
+// The refusal of a piece of work of several parts (a save), told once every
+// part has gone: in one box naming the command, with the server's reason,
+// the parts not stored and those the server stored, which it keeps.
+class RwRefusedParts {
+public:
+  // The teller of the work's run: it notes the refusal for Tell.
+  CNxSession::RefusalTeller Teller();
+  // A part of the work (its name as the box gives it), stored or not.
+  void Part(const CString &name, bool stored);
+  // The box, when a refusal was noted (once).
+  void Tell(UINT command);
+
+private:
+  bool m_heard = false;
+  std::string m_subject, m_reason;
+  std::vector<CString> m_stored, m_notStored;
+};
+
 // word, said in the status bar when subject's row gives it for said (else
 // nothing): whether it was said.
 bool RwShowOutcome(const char *subject, RwOutcomeSaid said, UINT word);

@@ -30,6 +30,14 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_COMMAND_INSTALLED_POLICIES, "Installed Policies"},
     {IDS_COMMAND_OPEN, "Open"},
     {IDS_COMMAND_LOGIN, "The log-in"},
+    {IDS_COMMAND_PROPERTIES, "Properties"},
+    {IDS_COMMAND_SHOW_POLICY, "Show Policy"},
+    {IDS_PROPERTIES_GO_WITH_SAVE,
+     "The changed properties are kept here and go to the server with the next Save."},
+    {IDS_PARTS_NOT_STORED, "Not stored: %1."},
+    {IDS_PARTS_STORED, "Stored by the server: %1."},
+    {IDS_SAVE_PART_OBJECTS, "the objects"},
+    {IDS_SAVE_PART_RULES, "the %1 rule bases"},
 };
 
 }  // namespace

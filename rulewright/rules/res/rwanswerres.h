@@ -27,6 +27,15 @@ enum : UINT {
   IDS_COMMAND_INSTALLED_POLICIES = 63138,
   IDS_COMMAND_OPEN = 63139,
   IDS_COMMAND_LOGIN = 63140,
+  IDS_COMMAND_PROPERTIES = 63185,
+  IDS_COMMAND_SHOW_POLICY = 63191,
+  // What became of a change whose command the server refused.
+  IDS_PROPERTIES_GO_WITH_SAVE = 63186,
+  // A save's parts: those the server did not store, and those it stored.
+  IDS_PARTS_NOT_STORED = 63187,
+  IDS_PARTS_STORED = 63188,
+  IDS_SAVE_PART_OBJECTS = 63189,
+  IDS_SAVE_PART_RULES = 63190,
 };
 
 // Adds its string table (start-up, with the editor's other tables).

@@ -13,10 +13,15 @@
 #include "platform/core/msgqueue.h"
 #include "platform/test/uidriver.h"
 #include "shell/installdlg.h"
+#include "shell/maintabview.h"
+#include "rules/model/rulebase.h"
+#include "rules/model/ruletab.h"
+#include "platform/test/dialogscript.h"
 #include "shell/res/rwpolicyres.h"
 #include "shell/verifyview.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
+#include "tests/rulewright/support/tabtitles.h"
 
 namespace {
 
@@ -68,7 +73,10 @@ TEST_F(RefusedCommands, EachRefusedCommandShowsOneBoxThatNamesItAndGivesTheReaso
        "Error reloading objects"},
       {"Verify", kRefusedVerify, false, "Verify was refused by the server:\n\nmaintenance window",
        "Rules Not Verified!"},
-      {"Save", ID_FILE_SAVE, true, "Save was refused by the server:\n\nmaintenance window", "Unable to save!"},
+      {"Save", ID_FILE_SAVE, true,
+       "Save was refused by the server:\n\nmaintenance window\n\nNot stored: the Security and Address Translation "
+       "rule bases, the Bandwidth rule bases and the Compression rule bases.",
+       "Unable to save!"},
       {"Install", kRefusedInstall, true, "Install was refused by the server:\n\nmaintenance window",
        "Unable to save!"},
   };
@@ -109,6 +117,51 @@ TEST_F(RefusedCommands, EachRefusedCommandShowsOneBoxThatNamesItAndGivesTheReaso
     }
   }
   ASSERT_EQ("ok", server->Command("refuseall off"));
+}
+
+// A Save of which the server refuses one part, the bandwidth rule bases,
+// and stores the others: one box names the part refused and those stored;
+// the bandwidth edit stays unsaved, and the next Save stores it.
+TEST_F(RefusedCommands, ASaveWithOnePartRefusedNamesItAndThePartsStored)
+{
+  NxUiDriver ui(Frame());
+  CMainTabView *tabs = GetMainTabView();
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_TRUE(ui.PressToolButton(ID_RULE_ADD_BOTTOM));
+  ASSERT_GE(MainTabOfKind(RW_TAB_BANDWIDTH), 0);
+  NxUiDriver(tabs).ClickTab(1, MainTabOfKind(RW_TAB_BANDWIDTH));
+  NxUiDriver::Settle();
+  CRuleBase *bandwidth = app->GetRulesDoc()->GetSelected(1);
+  ASSERT_NE(bandwidth, nullptr);
+  const int bandwidthRules = bandwidth->GetTab(0)->GetRuleCount();
+  {
+    NxDialogScript named;
+    named.Expect(445, [](NxDialogDriver &d) { d.Click(IDOK); });
+    ASSERT_TRUE(ui.PressToolButton(ID_RULE_ADD_BOTTOM));
+  }
+  ASSERT_EQ(bandwidth->GetTab(0)->GetRuleCount(), bandwidthRules + 1);
+
+  ASSERT_EQ("ok", server->Command("rule subject=store-command status=error code=7 errtext=rule%20base%20locked"));
+  boxes.Clear();
+  ASSERT_TRUE(ui.PickMenu(ID_FILE_SAVE));
+  NxUiDriver::Settle();
+  EXPECT_EQ(RequestCount("store-rules"), 1u);
+  EXPECT_EQ(RequestCount("store-command"), 2u) << "the compression rule bases went after the refusal";
+  EXPECT_EQ(Texts(), std::vector<std::string>{
+                         "Save was refused by the server:\n\nrule base locked\n\nNot stored: the Bandwidth rule "
+                         "bases.\nStored by the server: the Security and Address Translation rule bases and the "
+                         "Compression rule bases."});
+  EXPECT_EQ(StatusText(), "Unable to save!");
+  EXPECT_TRUE(app->GetRulesDoc()->IsModified()) << "the bandwidth rule is not saved";
+
+  // The next Save stores what is left.
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  boxes.Clear();
+  ASSERT_TRUE(ui.PickMenu(ID_FILE_SAVE));
+  NxUiDriver::Settle();
+  EXPECT_TRUE(Texts().empty()) << Texts()[0];
+  EXPECT_EQ(RequestCount("store-command"), 2u);
+  EXPECT_FALSE(app->GetRulesDoc()->IsModified());
 }
 
 // Only the check itself refused (the objects' save goes through): the
