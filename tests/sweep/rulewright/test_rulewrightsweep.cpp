@@ -226,6 +226,9 @@ protected:
         faults.push_back("asked the table of outcomes for a word it does not give: " + f);
       for (std::string &f : sweep::JudgeOneBox(boxes, once))
         faults.push_back(std::move(f));
+      if (peer == sweep::PeerAnswers::Refused)
+        for (std::string &f : sweep::JudgeRefusalBox(boxes, reason))
+          faults.push_back(std::move(f));
       return faults;
     };
     return p;
