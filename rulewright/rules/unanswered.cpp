@@ -148,6 +148,15 @@ RwRequestEnd CRwRequestRun::Outcome()
   return !end.Known() ? RW_REQUEST_NOT_KNOWN : end.refused ? RW_REQUEST_REFUSED : RW_REQUEST_DONE;
 }
 
+void RwTellPlainRefusal(const char *subject, const char *reason)
+{
+  const RwRequestOutcome *row = RwFindRequestOutcome(subject);
+  if (row && row->refusedName && RwOutcomeWord(subject, kSaysRefused, IDS_COMMAND_REFUSED))
+    AfxMessageBox(RwCommandRefusedText(row->refusedName, reason), MB_OK | MB_ICONWARNING);
+  else if (reason && *reason)
+    AfxMessageBox(reason, MB_OK | MB_ICONWARNING);
+}
+
 CString RwCommandRefusedText(UINT command, const char *reason, UINT then)
 {
   RwAddAnswerResources();

@@ -61,6 +61,10 @@ struct RwLateAnswer {
 RwLateAnswer RwReadLateAnswer(CNxSession *session, NxSet *reply);
 // A refusal's reason, shown as the server gave it (nothing when it gave none).
 void RwShowRefusal(const RwLateAnswer &answer);
+// A refusal that no command a person picked tells (the session's plain
+// teller): one box naming what the refused request's row says was refused,
+// with the server's reason.
+void RwTellPlainRefusal(const char *subject, const char *reason);
 // The box of a refused command: its name and the server's reason, and then
 // (a string id, or 0) after it.
 CString RwCommandRefusedText(UINT command, const char *reason, UINT then = 0);
