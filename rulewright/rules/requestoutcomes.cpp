@@ -64,7 +64,8 @@ constexpr UINT kViewNotKnown = 63156;
 #define RW_ASK_NAMED(subject, command, name)                                                            \
   {subject, command, RW_NONE, "the answer in its window", kRefusalBox, RW_COMMAND_REFUSED,              \
    "the window as it was", RW_NO_ANSWER, "the window as it was; the late answer fills it", RW_NO_LATE, name}
-#define RW_ASK(subject, command) RW_ASK_NAMED(subject, command, IDS_NAME_QUESTION)
+// Named by the window that asks: the server's words alone.
+#define RW_ASK(subject, command) RW_ASK_NAMED(subject, command, 0)
 // A save's part.
 #define RW_SAVE(subject, command)                                                                       \
   {subject, command, RW_SAVE_DONE, "the policy unmodified", kRefusalBox, RW_SAVE_FAILED,                \
@@ -131,7 +132,7 @@ const RwRequestOutcome kOutcomes[] = {
     RW_ASK_NAMED("get-user-group", "Manage > Users: Edit", IDS_NAME_READ_GROUP),
     RW_ASK_NAMED("get-ext-usr-group", "Manage > Users: Edit", IDS_NAME_READ_GROUP),
     RW_ASK_NAMED("get-spi-key", "Manage > Keys: Edit", IDS_NAME_READ_KEY),
-    RW_ASK("check-spi-key", "a key's page"),
+    RW_ASK_NAMED("check-spi-key", "a key's page", IDS_NAME_CHECK_KEY),
     RW_ASK("process-spi-key", "a key's page"),
     RW_ASK("get-dh-key", "an encryption page: Get"),
     RW_ASK("get-dh-key-skip", "an encryption page: Get"),

@@ -495,7 +495,8 @@ void RunFilterReport(int kind, NxSet *ruleBase, NxSet *targets, NxSet *info) {
     showNotSupportedLocally();
     return;
   }
-  static const UINT kCommands[] = {IDS_COMMAND_VIEW, IDS_COMMAND_VERIFY, IDS_COMMAND_VIEW, IDS_COMMAND_VERIFY, 0};
+  static const UINT kCommands[] = {IDS_COMMAND_VIEW, IDS_COMMAND_VERIFY, IDS_COMMAND_VIEW, IDS_COMMAND_VERIFY,
+                                   IDS_COMMAND_IMPORT_ACCESS_LIST};
   CRwRequestRun run(GetSession(), kCommands[kind]);
   CString text;
   int result = RunFilterOperation(text, kind, ruleBase, targets, info);
@@ -504,6 +505,10 @@ void RunFilterReport(int kind, NxSet *ruleBase, NxSet *targets, NxSet *info) {
     return;
   const FilterKind &asked = kFilterKinds[kind];
   if (result == RW_FILTER_SAVE_UNKNOWN || result == RW_FILTER_NOT_SAVED) {
+    // The objects' save refused has had the command's one box, with the
+    // server's reason: that is why nothing more was asked.
+    if (result == RW_FILTER_NOT_SAVED && GetSession() && GetSession()->IsRefusalTold())
+      return;
     // Nothing was asked of the server: no report of it, but why not.
     CString said = saveFirstWord(result, loadString(asked.what));
     if (!said.IsEmpty())

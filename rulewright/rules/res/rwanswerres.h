@@ -29,6 +29,7 @@ enum : UINT {
   IDS_COMMAND_LOGIN = 63140,
   IDS_COMMAND_PROPERTIES = 63185,
   IDS_COMMAND_SHOW_POLICY = 63191,
+  IDS_COMMAND_IMPORT_ACCESS_LIST = 63201,
   // What a refusal names when no command a person picked names it.
   IDS_NAME_OBJECT_SAVE = 63193,
   IDS_NAME_OBJECT_REMOVAL = 63194,
@@ -37,7 +38,7 @@ enum : UINT {
   IDS_NAME_READ_GROUP = 63197,
   IDS_NAME_READ_KEY = 63198,
   IDS_NAME_RESOLVE = 63199,
-  IDS_NAME_QUESTION = 63200,
+  IDS_NAME_CHECK_KEY = 63200,
   // What became of a change whose command the server refused.
   IDS_PROPERTIES_GO_WITH_SAVE = 63186,
   // A save's parts: those the server did not store, and those it stored.

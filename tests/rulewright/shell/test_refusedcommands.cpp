@@ -13,6 +13,8 @@
 #include "platform/core/msgqueue.h"
 #include "platform/test/uidriver.h"
 #include "shell/installdlg.h"
+#include "netobj/res/rwnetobjres.h"
+#include "platform/test/framedriver.h"
 #include "shell/maintabview.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/ruletab.h"
@@ -20,6 +22,7 @@
 #include "shell/res/rwpolicyres.h"
 #include "shell/verifyview.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/rulewright/support/tabtitles.h"
 
@@ -162,6 +165,28 @@ TEST_F(RefusedCommands, ASaveWithOnePartRefusedNamesItAndThePartsStored)
   EXPECT_TRUE(Texts().empty()) << Texts()[0];
   EXPECT_EQ(RequestCount("store-command"), 2u);
   EXPECT_FALSE(app->GetRulesDoc()->IsModified());
+}
+
+// View when the save of the objects it sends first is refused: one box,
+// naming the command, with the server's reason; the view is not asked for.
+TEST_F(RefusedCommands, AViewWhoseObjectsSaveIsRefusedShowsOneBox)
+{
+  NxFrameDriver driver(Frame());
+  ASSERT_TRUE(EditThroughManager(driver, kManageNetworkObjects, "dmz-net", "Network Properties",
+                                 [](NxDialogDriver &d) { TypeNameOverAndOk(d, IDC_NETWORK_NAME, "dmznet2"); }));
+  ASSERT_TRUE(app->GetStore()->IsObjectsModified());
+  ASSERT_EQ("ok", server->Command("rule subject=send-conf-objects status=error code=9 errtext=objects%20locked"));
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  boxes.Clear();
+  NxDialogScript script;
+  script.Expect(IDD_VIEW_POLICY, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); });
+  ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kRefusedView));
+  NxUiDriver::Settle();
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(RequestCount("send-conf-objects"), 1u);
+  EXPECT_EQ(RequestCount("view-filter"), 0u) << "nothing is viewed over objects the server does not hold";
+  EXPECT_EQ(Texts(), std::vector<std::string>{"View was refused by the server:\n\nobjects locked"});
+  EXPECT_TRUE(app->GetStore()->IsObjectsModified()) << "the renamed object is still to be saved";
 }
 
 // Only the check itself refused (the objects' save goes through): the

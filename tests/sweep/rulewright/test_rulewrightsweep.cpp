@@ -499,6 +499,10 @@ TEST_F(RulewrightSweep, Refused)
   const std::string reason = "Maintenance: the management server takes no requests now";
   ASSERT_EQ("ok", server->Command("refuseall code=503 errtext=Maintenance:%20the%20management%20server%20takes%20no%20"
                                   "requests%20now"));
+  // Another administrator changed the database: Refresh is offered, and
+  // the sweep picks it refused too.
+  ASSERT_TRUE(server->Notify("subject=nxm-update-data"));
+  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return app->GetMainFrame()->m_reloadPending != 0; }));
   // Nothing the server refuses may change what the editor holds: after
   // each step that sent requests, its data and what it calls unsaved are
   // as before, and its objects those the server's files hold.
