@@ -217,9 +217,10 @@ TEST_F(RefusedCommands, ARefusedCheckIsNotVerifiedWithItsReason)
 }
 
 // View against a server that answers neither the request nor the abort:
-// one "No response from server!" for the command; Abort ends the wait at
-// once (the abort goes out without a wait of its own behind the silence),
-// and the editor says that the policy script did not come.
+// one "No response from server!" for the command, and the "Verifying
+// Policy..." window does not stay to wait on the silence: its abort goes
+// out at once (without a wait of its own behind the silence), and the
+// editor says that the policy script did not come.
 TEST_F(RefusedCommands, ViewAgainstASilentServerWaitsOnceAndItsAbortAtOnce)
 {
   ASSERT_EQ("ok", server->Command("rule subject=view-filter mode=none"));
@@ -227,18 +228,12 @@ TEST_F(RefusedCommands, ViewAgainstASilentServerWaitsOnceAndItsAbortAtOnce)
   CNxSession *session = app->GetStore()->GetSessionPtr();
   ASSERT_NE(session, nullptr);
   TimeOutEachRequestOnceHeld(session);
-  bool endedAtOnce = false;
   NxDialogScript script;
-  script.Expect(IDD_VIEW_POLICY, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); })
-      .Expect(IDD_SERVER_OPERATION, [&](NxDialogDriver &d) {
-        NxUiDriver(d.Window()).Click(1105);  // Abort
-        NxUiDriver::Settle();
-        endedAtOnce = d.Dialog()->IsEnded();
-      });
+  script.Expect(IDD_VIEW_POLICY, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); });
   ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kRefusedView));
   NxSetIdleHandler(nullptr);
   EXPECT_EQ(script.Remaining(), 0u);
-  EXPECT_TRUE(endedAtOnce);
+  EXPECT_EQ(script.Shown(), std::vector<UINT>{IDD_VIEW_POLICY}) << "no window waited on the silence";
   EXPECT_EQ(Texts(), (std::vector<std::string>{"No response from server!",
                                                 "No answer from the server: the policy script did not come."}));
   EXPECT_EQ(RequestCount("abort-command"), 1u) << "the abort went out all the same";
