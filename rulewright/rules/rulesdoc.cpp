@@ -810,11 +810,8 @@ int CNxRulesDoc::ReloadKindOrKeep(int kind, const std::string &kept)
   NxSet *definitions = store ? store->GetDefinitions() : nullptr;
   CNxSetSource *source = MakeSource(kind, 0);
   NxSet *read = source->IsOpen() ? source->Read(definitions) : nullptr;
-  // The read leaves its refusal to the caller: the person hears it once,
-  // in the box of the command that reloads.
-  if (!read && source->WasRefused())
-    if (CNxSession *session = Session())
-      session->TellRefusal(kPlaces[kind].loadSubject, source->GetRefusalText());
+  const bool refused = !read && source->WasRefused();
+  const CString reason = refused ? CString(source->GetRefusalText()) : CString();
   delete source;
   if (read) {
     TakeRuleBases(kind, read);
@@ -828,7 +825,13 @@ int CNxRulesDoc::ReloadKindOrKeep(int kind, const std::string &kept)
     nxset_addref(again);
     TakeRuleBases(kind, again);
     nxset_release(again);
+    UpdateAllViews(nullptr, NX_HINT_RULES_CHANGED);
   }
+  // The read leaves its refusal to the caller: the person hears it once,
+  // in the box of the command that reloads, over the policy kept.
+  if (refused)
+    if (CNxSession *session = Session())
+      session->TellRefusal(kPlaces[kind].loadSubject, reason);
   return 0;
 }
 

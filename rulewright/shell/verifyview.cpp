@@ -480,7 +480,10 @@ int RunFilterOperation(CString &text, int kind, NxSet *ruleBase, NxSet *targets,
   CRwRequestRun check(session, &dialog, nullptr, false);
   if (s_lateChecks)
     s_lateChecks->Follow(session);
-  NxOperationOutcome outcome = RunServerOperation(dialog, done, k.subject, body);
+  // A view's script that does not come is not waited for: nothing takes it
+  // later. A check's late end still goes into Verify's report.
+  const bool view = kind == NX_FILTER_VIEW || kind == NX_FILTER_VIEW_ROUTERS;
+  NxOperationOutcome outcome = RunServerOperation(dialog, done, k.subject, body, view);
   nxset_release(body);
   // The server's notes come first in the report, as they came during the run.
   text = notes.m_noteText + done.m_resultText;
