@@ -804,7 +804,7 @@ std::string CNxRulesDoc::KindText(int kind)
   return text;
 }
 
-int CNxRulesDoc::ReloadKindOrKeep(int kind, const std::string &kept)
+int CNxRulesDoc::ReloadKindOrKeep(int kind, const std::string &kept, CString *refusal)
 {
   CNxObjectStore *store = Store();
   NxSet *definitions = store ? store->GetDefinitions() : nullptr;
@@ -825,14 +825,12 @@ int CNxRulesDoc::ReloadKindOrKeep(int kind, const std::string &kept)
     nxset_addref(again);
     TakeRuleBases(kind, again);
     nxset_release(again);
-    UpdateAllViews(nullptr, NX_HINT_RULES_CHANGED);
   }
-  // The read leaves its refusal to the caller: the person hears it once,
-  // in the box of the command that reloads, over the policy kept.
-  if (refused)
-    if (CNxSession *session = Session())
-      session->TellRefusal(kPlaces[kind].loadSubject, reason);
-  return 0;
+  // The read leaves its refusal to the caller, who tells it once the
+  // policy kept is in front.
+  if (refused && refusal)
+    *refusal = reason;
+  return refused ? -1 : 0;
 }
 
 namespace {

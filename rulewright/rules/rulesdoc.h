@@ -416,9 +416,10 @@ private:
   // the objects it read.
   std::string KindText(int kind);
   // Reads the kind's rule bases into its empty list; when the server does
-  // not give them, its refusal is told (as the running command's) and the
-  // rule bases of kept (KindText before the reload) come back in front: 0.
-  int ReloadKindOrKeep(int kind, const std::string &kept);
+  // not give them, the rule bases of kept (KindText before the reload) come
+  // back in front: 0, or -1 when the server refused, *refusal then its
+  // reason.
+  int ReloadKindOrKeep(int kind, const std::string &kept, CString *refusal);
   // A kind a reload let go, read again by the next Refresh.
   bool m_kindLetGo[kKinds] = {};
   // The Open Security Policy dialog and what the user chose in it.

@@ -595,8 +595,9 @@ void CNxRulesDoc::OnPolicyRefresh()
   BuildEncryptionSchemeTable();
   ReadWholePolicyForRecovery();
   ShowStatusMessage(IDS_LOADING_RULES);
-  CString lost;
-  if (g_bSecurityPolicy && !ReloadKindOrKeep(0, shownSecurity)) {
+  CString lost, securityRefused;
+  const int security = g_bSecurityPolicy ? ReloadKindOrKeep(0, shownSecurity, &securityRefused) : 1;
+  if (security != 1) {
     CString kind;
     AfxLoadString(IDS_KIND_SECURITY_RULES, kind);
     AfxFormatString1(lost, IDS_RELOAD_KIND_KEPT, kind);
@@ -615,6 +616,10 @@ void CNxRulesDoc::OnPolicyRefresh()
     frame->m_reloadPending = 1;
   ShowStatusText(lost.IsEmpty() ? CString(kReloadDone) : lost);
   RefreshTabs();
+  // Said over the policy kept, as the command's refusal.
+  if (security < 0)
+    if (CNxSession *session = store->GetSessionPtr())
+      session->TellRefusal("load-rules", securityRefused);
 }
 
 // ------------------------------------------------------------ implied rules
