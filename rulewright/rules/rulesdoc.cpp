@@ -1222,8 +1222,6 @@ void CNxRulesDoc::OnLateSaveAnswer(const RwLateAnswer &answer)
     told.Teller()(kRwSaveSubject, answer.reason);
     told.Part(PartName(part), false);
     told.Tell(IDS_COMMAND_SAVE);
-  }
-  if (refused) {
     // The server kept what it had: this part is unsaved work again.
     if (part == CPendingSave::kObjects && store) {
       store->SetObjectsModified(1);
