@@ -35,11 +35,13 @@ constexpr UINT kViewNotKnown = 63156;
 #define RW_NO_LATE {0, 0}
 
 // What a load shows: the answer's data in place of the editor's.
-#define RW_LOAD(subject, command)                                                                       \
+// name: what the refusal's box says was refused when no command names it.
+#define RW_LOAD_NAMED(subject, command, name)                                                           \
   {subject, command, RW_NONE, "the data as the server holds it", kRefusalBox, RW_COMMAND_REFUSED,       \
    "the data shown before, unchanged", RW_NO_ANSWER,                                                    \
    "the data shown before, unchanged; the late answer loaded",                                          \
-   RW_NO_LATE, 0}
+   RW_NO_LATE, name}
+#define RW_LOAD(subject, command) RW_LOAD_NAMED(subject, command, 0)
 // A change of one object that no manager's run follows (a router's SNMP
 // settings, a certificate).
 #define RW_OBJECT(subject, command)                                                                     \
@@ -67,10 +69,14 @@ constexpr UINT kViewNotKnown = 63156;
 // Named by the window that asks: the server's words alone.
 #define RW_ASK(subject, command) RW_ASK_NAMED(subject, command, 0)
 // A save's part.
-#define RW_SAVE(subject, command)                                                                       \
+// name: what the refusal's box says was refused when no command names it
+// (the objects sent before a manager opens).
+#define RW_SAVE_NAMED(subject, command, name)                                                           \
   {subject, command, RW_SAVE_DONE, "the policy unmodified", kRefusalBox, RW_SAVE_FAILED,                \
-   "the parts not stored still modified, the work kept; the box names them and those stored", RW_SAVE_NOT_KNOWN,                                       \
-   "the policy still modified, the work kept; the late answer: saved, or the refusal", RW_NO_LATE, 0}
+   "the parts not stored still modified, the work kept; the box names them and those stored",          \
+   RW_SAVE_NOT_KNOWN, "the policy still modified, the work kept; the late answer: saved, or the refusal", \
+   RW_NO_LATE, name}
+#define RW_SAVE(subject, command) RW_SAVE_NAMED(subject, command, 0)
 // A long operation: its report window holds the server's lines (notKnown:
 // what its command says when the server did not answer).
 #define RW_OPERATION_SAYING(subject, command, notKnown)                                                 \
@@ -86,20 +92,22 @@ const RwRequestOutcome kOutcomes[] = {
     RW_LOAD("load-conf-objects", "start-up; File > Refresh"),
     RW_LOAD("load-setup-objects", "start-up; File > Refresh"),
     RW_LOAD("load-encryption-methods", "start-up; File > Refresh"),
-    RW_LOAD("get-users-list", "start-up; File > Refresh; Manage > Users"),
-    RW_LOAD("get-keys-list", "start-up; File > Refresh; Manage > Keys"),
+    RW_LOAD_NAMED("get-users-list", "start-up; File > Refresh; Manage > Users", IDS_NAME_READ_USERS),
+    RW_LOAD_NAMED("get-keys-list", "start-up; File > Refresh; Manage > Keys", IDS_NAME_READ_KEYS),
     RW_LOAD("get-global-object-names", "start-up (global)"),
     RW_LOAD("load-rules", "start-up; File > Open; File > Refresh"),
     RW_LOAD("load-command", "start-up; File > Open; File > Refresh"),
     RW_LOAD("load-global-rules", "start-up (global)"),
     // The store's first step of a save (and of a reload): a save's words.
-    RW_SAVE("unload-scope", "File > Save and every save; File > Refresh"),
+    RW_SAVE_NAMED("unload-scope", "File > Save and every save; File > Refresh", IDS_NAME_SAVE_OBJECTS),
     RW_LOAD("register-service", "start-up"),
     // Saves.
-    RW_SAVE("send-conf-objects", "File > Save; Save As; Exit's Yes; File > Delete's save"),
+    RW_SAVE_NAMED("send-conf-objects",
+                  "File > Save; Save As; Exit's Yes; File > Delete's save; Manage > Users, Keys first",
+                  IDS_NAME_SAVE_OBJECTS),
     RW_SAVE("store-rules", "File > Save; Save As; Exit's Yes; File > Delete's save"),
     RW_SAVE("store-command", "File > Save; Save As; File > New; File > Delete"),
-    RW_SAVE("store-objects", "File > Save"),
+    RW_SAVE_NAMED("store-objects", "File > Save; Manage > Users, Keys first", IDS_NAME_SAVE_OBJECTS),
     RW_SAVE("chksum-conf-objects", "File > Save"),
     RW_SAVE("chkdup-conf-objects", "File > Save"),
     // The sheet has closed when the answer comes: a refused send keeps the

@@ -496,6 +496,20 @@ TEST_F(RulewrightSweep, Refused)
   std::string served;
   Serve(&served);
   ASSERT_TRUE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
+  // An object's comment changed in its manager, taken by the server: the
+  // objects go first with every later command that sends them (View,
+  // Verify, Install, Save), and so meet the refusal there.
+  {
+    NxFrameDriver driver(app->GetMainFrame());
+    ASSERT_TRUE(EditThroughManager(driver, kManageNetworkObjects, "dmz-net", "Network Properties",
+                                   [](NxDialogDriver &d) {
+                                     NxUiDriver ui(d.Window());
+                                     ui.Click(IDC_NETWORK_COMMENT);
+                                     ui.Type("night shift");
+                                     ui.Click(IDOK);
+                                   }));
+    ASSERT_TRUE(app->GetStore()->IsObjectsModified());
+  }
   const std::string reason = "Maintenance: the management server takes no requests now";
   ASSERT_EQ("ok", server->Command("refuseall code=503 errtext=Maintenance:%20the%20management%20server%20takes%20no%20"
                                   "requests%20now"));
