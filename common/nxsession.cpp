@@ -303,7 +303,11 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
     return NX_RESULT_MISMATCH;
   }
   const char *status = attrText(got, "status");
-  int result = status && !strcasecmp(status, "ok") ? 0 : CheckReplyStatus(got, showError && !run);
+  int result = status && !strcasecmp(status, "ok") ? 0 : CheckReplyStatus(got, showError && !run && !m_plainTeller);
+  if (result && !run && showError && m_plainTeller) {
+    const char *text = attrText(got, "error-text");
+    m_plainTeller(subject, text ? text : "");
+  }
   if (result && run) {
     // A refusal of the work: told once for all of it.
     const char *text = attrText(got, "error-text");
@@ -497,7 +501,8 @@ void CNxSession::TellRefusal(const char *subject, const char *reason) {
       run->tell(subject ? subject : "", reason ? reason : "");
       return;
     }
-  if (reason && *reason) AfxMessageBox(reason, MB_OK | MB_ICONWARNING);
+  if (m_plainTeller) m_plainTeller(subject ? subject : "", reason ? reason : "");
+  else if (reason && *reason) AfxMessageBox(reason, MB_OK | MB_ICONWARNING);
 }
 
 bool CNxSession::FollowsLateReply(const void *owner) const {

@@ -168,6 +168,10 @@ public:
   // told as a showError refusal is, once for the standing runs. Without a
   // run, the reason alone in a box.
   void TellRefusal(const char *subject, const char *reason);
+  // How a refusal is told that no standing run's teller tells (a request
+  // sent with showError outside any run, or in runs without a teller): a
+  // program names there what was refused. Without one, the reason alone.
+  void SetPlainRefusalTeller(RefusalTeller tell) { m_plainTeller = std::move(tell); }
   // The refusal told by a caller's own report instead of a box: noted in
   // the standing runs, so that nothing of the same work boxes it again.
   void NoteRefusalTold(const char *subject, const char *reason);
@@ -278,6 +282,7 @@ private:
   };
   // The standing runs, outermost first.
   std::vector<Run *> m_runs;
+  RefusalTeller m_plainTeller;
   // Notes a refusal in every standing run; true when none had told one yet.
   bool noteRefusal(const char *subject, const char *reason);
   // What FollowLateReply asked for the next waiting request.

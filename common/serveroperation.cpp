@@ -5,7 +5,7 @@
 #include "platform/core/apphooks.h"
 
 NxOperationOutcome RunServerOperation(CServerOperationDlg &dialog, COperationResultHandler &done,
-                                      const char *subject, NxSet *body) {
+                                      const char *subject, NxSet *body, bool endOnSilence) {
   CNxSession *session = GetSession();
   if (!session) {
     done.m_error = 1;
@@ -29,6 +29,17 @@ NxOperationOutcome RunServerOperation(CServerOperationDlg &dialog, COperationRes
     nxset_release(reply);
   if (refused)
     return NX_OPERATION_NOT_STARTED;
+  // Unanswered in a piece of work that knows it (a run): the person has
+  // heard that the server does not answer, and a window waiting for the end
+  // of an operation the server may never have started, whose end nobody
+  // would take, would wait on a silence. Its abort goes out, as the
+  // window's Abort sends it, and the wait ends: what the server did is not
+  // known.
+  if (endOnSilence && rc == NX_RESULT_NO_REPLY && session->IsRunUnanswered() &&
+      dialog.m_state == CServerOperationDlg::STATE_RUNNING) {
+    dialog.SendAborts(dialog.m_abortSubject);
+    return NX_OPERATION_CLOSED;
+  }
   dialog.DoModal();
   switch (dialog.m_state) {
   case CServerOperationDlg::STATE_DONE:

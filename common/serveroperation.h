@@ -21,6 +21,9 @@ enum NxOperationOutcome {
 // is sent already finds it); an abort handler lives for the call. An error
 // reply means the operation never started: no dialog, the result handler's
 // text holds the server's error text and its error flag is set. After a
-// time-out or a mismatched reply the wait runs, since the operation may.
+// time-out or a mismatched reply the wait runs, since the operation may;
+// with endOnSilence, an unanswered request in a run (the person has heard
+// that the server does not answer) sends the abort at once and runs no
+// wait: a caller whose operation's late end nobody would take.
 NxOperationOutcome RunServerOperation(CServerOperationDlg &dialog, COperationResultHandler &done,
-                                      const char *subject, NxSet *body);
+                                      const char *subject, NxSet *body, bool endOnSilence = false);

@@ -17,7 +17,9 @@
 #include "rules/editormode.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/ruletab.h"
+#include "rules/res/rwanswerres.h"
 #include "rules/rulesdoc.h"
+#include "rules/unanswered.h"
 
 namespace {
 
@@ -109,12 +111,14 @@ private:
 
 // The new properties reach the server now, or the objects file at the next
 // local save. The saved note shows only when the server took them: after a
-// refusal the flags stay, so the next save sends them with the objects.
+// refusal the flags stay, so the next save sends them with the objects, and
+// the command's box tells the person so.
 void CommitProperties(CNxObjectStore *store, CNxRulesDoc *doc)
 {
   store->SetObjectsModified(1);
   store->SetPolicyModified(1);
-  if (store->GetSessionPtr()) {
+  if (CNxSession *session = store->GetSessionPtr()) {
+    CRwRequestRun run(session, IDS_COMMAND_PROPERTIES, IDS_PROPERTIES_GO_WITH_SAVE);
     if (store->SendProperties())
       RwShowOutcome("send-properties", kSaysDone, IDS_PROPERTIES_SAVED);
   } else if (doc) {

@@ -26,37 +26,42 @@ constexpr UINT kImportNotKnown = 63157;
 // the save Verify and View make first): its refusal also named in the
 // command's box.
 #define RW_SAVE_DONE {IDS_SAVE_COMPLETED, IDS_SAVE_INCOMPLETE, 0}
-#define RW_SAVE_FAILED {IDS_SAVE_FAILED, IDS_COMMAND_REFUSED, kSaveFirstFailed}
+// A refused part is named, with the parts the server stored all the same.
+#define RW_SAVE_FAILED {IDS_SAVE_FAILED, IDS_COMMAND_REFUSED, kSaveFirstFailed, IDS_PARTS_NOT_STORED, IDS_PARTS_STORED}
 #define RW_SAVE_NOT_KNOWN {kNoAnswer, IDS_SAVE_NOT_KNOWN, kSaveFirstNotKnown}
-#define RW_NONE {0, 0, 0}
-#define RW_NO_ANSWER {kNoAnswer, 0, 0}
+#define RW_NONE {0, 0, 0, 0, 0}
+#define RW_NO_ANSWER {kNoAnswer, 0, 0, 0, 0}
 // A refusal told in the box of the command that sent it.
-#define RW_COMMAND_REFUSED {IDS_COMMAND_REFUSED, 0, 0}
+#define RW_COMMAND_REFUSED {IDS_COMMAND_REFUSED, 0, 0, 0, 0}
 #define RW_NO_LATE {0, 0}
 
 // What a load shows: the answer's data in place of the editor's.
-#define RW_LOAD(subject, command)                                                                       \
+// name: what the refusal's box says was refused when no command names it.
+#define RW_LOAD_NAMED(subject, command, name)                                                           \
   {subject, command, RW_NONE, "the data as the server holds it", kRefusalBox, RW_COMMAND_REFUSED,       \
    "the data shown before, unchanged", RW_NO_ANSWER,                                                    \
    "the data shown before, unchanged; the late answer loaded",                                          \
-   RW_NO_LATE}
+   RW_NO_LATE, name}
+#define RW_LOAD(subject, command) RW_LOAD_NAMED(subject, command, 0)
 // A change of one object that no manager's run follows (a router's SNMP
 // settings, a certificate).
 #define RW_OBJECT(subject, command)                                                                     \
-  {subject, command, RW_NONE, "the object as the server took it", kRefusalBox, RW_NONE,                 \
+  {subject, command, RW_NONE, "the object as the server took it", kRefusalBox, RW_COMMAND_REFUSED,      \
    "the object as it was; the edit still open", RW_NO_ANSWER,                                           \
-   "the edit kept; the late answer puts the object as the server did it", RW_NO_LATE}
+   "the edit kept; the late answer puts the object as the server did it", RW_NO_LATE, IDS_NAME_OBJECT_SAVE}
 // A manager's or an editor's change of one object (the users' and keys'
 // managers too): made, edited or renamed, or removed; notKnown and the late
 // words name the object.
-#define RW_MANAGED(subject, command, notKnown, lateDone, lateRefused)                                  \
-  {subject, command, RW_NONE, "the object as the server took it", kRefusalBox, RW_NONE,                 \
+#define RW_MANAGED(subject, command, notKnown, lateDone, lateRefused, name)                            \
+  {subject, command, RW_NONE, "the object as the server took it", kRefusalBox, RW_COMMAND_REFUSED,      \
    "the object as it was; the edit still open", {kNoAnswer, notKnown, 0},                               \
-   "the edit kept; the late answer puts the object as the server did it", {lateDone, lateRefused}}
+   "the edit kept; the late answer puts the object as the server did it", {lateDone, lateRefused}, name}
 #define RW_MANAGED_SAVE(subject, command)                                                               \
-  RW_MANAGED(subject, command, IDS_OBJECT_SAVE_NOT_KNOWN, IDS_OBJECT_SAVED_LATE, IDS_OBJECT_NOT_SAVED_LATE)
+  RW_MANAGED(subject, command, IDS_OBJECT_SAVE_NOT_KNOWN, IDS_OBJECT_SAVED_LATE, IDS_OBJECT_NOT_SAVED_LATE, \
+             IDS_NAME_OBJECT_SAVE)
 #define RW_MANAGED_REMOVAL(subject, command)                                                            \
-  RW_MANAGED(subject, command, IDS_OBJECT_REMOVAL_NOT_KNOWN, IDS_OBJECT_REMOVED_LATE, IDS_OBJECT_NOT_REMOVED_LATE)
+  RW_MANAGED(subject, command, IDS_OBJECT_REMOVAL_NOT_KNOWN, IDS_OBJECT_REMOVED_LATE, IDS_OBJECT_NOT_REMOVED_LATE, \
+             IDS_NAME_OBJECT_REMOVAL)
 // A manager's save of one object that a command also sends for each of
 // several objects it makes in a row.
 #define RW_MADE_IN_A_ROW(subject, command, also)                                                        \
@@ -64,50 +69,63 @@ constexpr UINT kImportNotKnown = 63157;
    {IDS_COMMAND_REFUSED, IDS_MADE_BEFORE_REFUSAL, also}, "the object as it was; the edit still open",    \
    {kNoAnswer, IDS_OBJECT_SAVE_NOT_KNOWN, 0},                                                            \
    "the edit kept; the late answer puts the object as the server did it",                                \
-   {IDS_OBJECT_SAVED_LATE, IDS_OBJECT_NOT_SAVED_LATE}}
+   {IDS_OBJECT_SAVED_LATE, IDS_OBJECT_NOT_SAVED_LATE}, IDS_NAME_OBJECT_SAVE}
 // A question whose answer fills a window (a key, a certificate, a look-up).
-#define RW_ASK(subject, command)                                                                        \
-  {subject, command, RW_NONE, "the answer in its window", kRefusalBox, RW_NONE, "the window as it was",  \
-   RW_NO_ANSWER, "the window as it was; the late answer fills it", RW_NO_LATE}
+// name: what the refusal's box says was refused.
+#define RW_ASK_NAMED(subject, command, name)                                                            \
+  {subject, command, RW_NONE, "the answer in its window", kRefusalBox, RW_COMMAND_REFUSED,              \
+   "the window as it was", RW_NO_ANSWER, "the window as it was; the late answer fills it", RW_NO_LATE, name}
+// Named by the window that asks: the server's words alone.
+#define RW_ASK(subject, command) RW_ASK_NAMED(subject, command, 0)
 // A save's part.
-#define RW_SAVE(subject, command)                                                                       \
+// name: what the refusal's box says was refused when no command names it
+// (the objects sent before a manager opens).
+#define RW_SAVE_NAMED(subject, command, name)                                                           \
   {subject, command, RW_SAVE_DONE, "the policy unmodified", kRefusalBox, RW_SAVE_FAILED,                \
-   "the policy still modified, the work kept", RW_SAVE_NOT_KNOWN,                                       \
-   "the policy still modified, the work kept; the late answer: saved, or the refusal", RW_NO_LATE}
+   "the parts not stored still modified, the work kept; the box names them and those stored",          \
+   RW_SAVE_NOT_KNOWN, "the policy still modified, the work kept; the late answer: saved, or the refusal", \
+   RW_NO_LATE, name}
+#define RW_SAVE(subject, command) RW_SAVE_NAMED(subject, command, 0)
 // A long operation: its report window holds the server's lines (notKnown:
 // what its command says when the server did not answer).
 #define RW_OPERATION_SAYING(subject, command, notKnown)                                                 \
   {subject, command, RW_NONE, "the report with the server's notes", kRefusalReport, RW_COMMAND_REFUSED, \
    "the report with the server's reason", {kNoAnswer, notKnown, 0},                                     \
-   "the report says no answer yet; the late answer's lines added", RW_NO_LATE}
+   "the report says no answer yet; the late answer's lines added", RW_NO_LATE, 0}
 #define RW_OPERATION(subject, command) RW_OPERATION_SAYING(subject, command, 0)
 
 const RwRequestOutcome kOutcomes[] = {
     // Start-up, File > Open's and File > Refresh's loads.
     {"lock-database", "start-up; File > Open", RW_NONE, "the granted permissions", kRefusalBox,
-     RW_COMMAND_REFUSED, "read-only", RW_NO_ANSWER, "read-only until the answer", RW_NO_LATE},
+     RW_COMMAND_REFUSED, "read-only", RW_NO_ANSWER, "read-only until the answer", RW_NO_LATE, 0},
     RW_LOAD("load-conf-objects", "start-up; File > Refresh"),
     RW_LOAD("load-setup-objects", "start-up; File > Refresh"),
     RW_LOAD("load-encryption-methods", "start-up; File > Refresh"),
-    RW_LOAD("get-users-list", "start-up; File > Refresh; Manage > Users"),
-    RW_LOAD("get-keys-list", "start-up; File > Refresh; Manage > Keys"),
+    RW_LOAD_NAMED("get-users-list", "start-up; File > Refresh; Manage > Users", IDS_NAME_READ_USERS),
+    RW_LOAD_NAMED("get-keys-list", "start-up; File > Refresh; Manage > Keys", IDS_NAME_READ_KEYS),
     RW_LOAD("get-global-object-names", "start-up (global)"),
     RW_LOAD("load-rules", "start-up; File > Open; File > Refresh"),
     RW_LOAD("load-command", "start-up; File > Open; File > Refresh"),
     RW_LOAD("load-global-rules", "start-up (global)"),
     // The store's first step of a save (and of a reload): a save's words.
-    RW_SAVE("unload-scope", "File > Save and every save; File > Refresh"),
+    RW_SAVE_NAMED("unload-scope", "File > Save and every save; File > Refresh", IDS_NAME_SAVE_OBJECTS),
     RW_LOAD("register-service", "start-up"),
     // Saves.
-    RW_SAVE("send-conf-objects", "File > Save; Save As; Exit's Yes; File > Delete's save"),
+    RW_SAVE_NAMED("send-conf-objects",
+                  "File > Save; Save As; Exit's Yes; File > Delete's save; Manage > Users, Keys first",
+                  IDS_NAME_SAVE_OBJECTS),
     RW_SAVE("store-rules", "File > Save; Save As; Exit's Yes; File > Delete's save"),
     RW_SAVE("store-command", "File > Save; Save As; File > New; File > Delete"),
-    RW_SAVE("store-objects", "File > Save"),
+    RW_SAVE_NAMED("store-objects", "File > Save; Manage > Users, Keys first", IDS_NAME_SAVE_OBJECTS),
     RW_SAVE("chksum-conf-objects", "File > Save"),
     RW_SAVE("chkdup-conf-objects", "File > Save"),
+    // The sheet has closed when the answer comes: a refused send keeps the
+    // properties here, marked changed, for the next Save to send, and the
+    // box of the command says so.
     {"send-properties", "Policy > Properties' OK", {kPropertiesSaved, 0, 0}, "the properties as taken",
-     kRefusalBox, RW_NONE, "the sheet still open, the edit kept", RW_NO_ANSWER,
-     "the edit kept; the late answer: taken, or the refusal", RW_NO_LATE},
+     kRefusalBox, {IDS_COMMAND_REFUSED, IDS_PROPERTIES_GO_WITH_SAVE, 0},
+     "the sheet closed, the edit kept and marked changed: the next Save sends it", RW_NO_ANSWER,
+     "the edit kept; the late answer: taken, or the refusal", RW_NO_LATE, 0},
     // The object managers and editors.
     RW_MANAGED_SAVE("modify-*", "Manage > every kind: New, Edit's OK"),
     RW_MANAGED_REMOVAL("remove-*", "Manage > every kind: Remove"),
@@ -138,12 +156,12 @@ const RwRequestOutcome kOutcomes[] = {
     RW_OBJECT("set-pki-host-cert", "a certificate tab's OK"),
     RW_OBJECT("set-pki-ca-cert", "a certificate authority's page"),
     RW_OBJECT("snmp-set-info", "a router's SNMP tab: Set"),
-    RW_ASK("get-user", "Manage > Users: Edit"),
-    RW_ASK("get-template", "Manage > Users: Edit"),
-    RW_ASK("get-user-group", "Manage > Users: Edit"),
-    RW_ASK("get-ext-usr-group", "Manage > Users: Edit"),
-    RW_ASK("get-spi-key", "Manage > Keys: Edit"),
-    RW_ASK("check-spi-key", "a key's page"),
+    RW_ASK_NAMED("get-user", "Manage > Users: Edit", IDS_NAME_READ_USER),
+    RW_ASK_NAMED("get-template", "Manage > Users: Edit", IDS_NAME_READ_TEMPLATE),
+    RW_ASK_NAMED("get-user-group", "Manage > Users: Edit", IDS_NAME_READ_GROUP),
+    RW_ASK_NAMED("get-ext-usr-group", "Manage > Users: Edit", IDS_NAME_READ_GROUP),
+    RW_ASK_NAMED("get-spi-key", "Manage > Keys: Edit", IDS_NAME_READ_KEY),
+    RW_ASK_NAMED("check-spi-key", "a key's page", IDS_NAME_CHECK_KEY),
     RW_ASK("process-spi-key", "a key's page"),
     RW_ASK("get-dh-key", "an encryption page: Get"),
     RW_ASK("get-dh-key-skip", "an encryption page: Get"),
@@ -162,7 +180,7 @@ const RwRequestOutcome kOutcomes[] = {
     RW_ASK("snmp-fetch-ifs", "a machine's Interfaces tab: Get"),
     RW_ASK("snmp-fetch-vlans", "a switch's page: Get"),
     RW_ASK("snmp-fetch-info", "a router's SNMP tab: Get"),
-    RW_ASK("resolve-name", "a General page: Get address; a service's page"),
+    RW_ASK_NAMED("resolve-name", "a General page: Get address; a service's page", IDS_NAME_RESOLVE),
     RW_ASK("fetch-nxversion", "a machine's General page: Get"),
     RW_ASK("gen-skey-chain", "a user's S/Key page"),
     RW_ASK("apply-rules-selection", "Policy > Queries: Apply"),
@@ -189,16 +207,16 @@ const RwRequestOutcome kOutcomes[] = {
     {"get-installed-candidates", "File > Installed Policies", RW_NONE, "the data as the server holds it",
      kRefusalBox, {IDS_COMMAND_REFUSED, IDS_INSTALLED_LIST_REFUSED, 0},
      "an empty list, its caption saying refused", {kNoAnswer, IDS_INSTALLED_LIST_NOT_KNOWN, 0},
-     "an empty list, its caption saying no answer yet; the late answer fills it", RW_NO_LATE},
+     "an empty list, its caption saying no answer yet; the late answer fills it", RW_NO_LATE, 0},
     RW_LOAD("load-installed-rulebase", "File > Installed Policies: Show Policy"),
     RW_LOAD("load-target-objects", "File > Installed Policies: Show Policy"),
     // Leaving a shown installed policy: a refused unload is said as failed;
     // one never answered is not known, and says so alone.
     {"unload-target-objects", "leaving an installed policy", RW_NONE, "the editor's own policy again", kRefusalBox,
      {kUnloadTargetFailed, 0, 0}, "the editor's own policy again", {kNoAnswer, 0, 0},
-     "the editor's own policy again", RW_NO_LATE},
+     "the editor's own policy again", RW_NO_LATE, 0},
     {"abort-command", "an operation window's Abort", RW_NONE, "the report says aborted", kRefusalBox, RW_NONE,
-     "the operation still running", RW_NONE, "the window ends after its abort time-out", RW_NO_LATE},
+     "the operation still running", RW_NONE, "the window ends after its abort time-out", RW_NO_LATE, 0},
     // File transfers.
     RW_ASK("send-file-init", "a file sent to the server"),
     RW_ASK("send-file-block", "a file sent to the server"),
@@ -207,12 +225,12 @@ const RwRequestOutcome kOutcomes[] = {
     RW_ASK("store-set-in-file", "a set kept in a server file"),
     RW_ASK("load-set-from-file", "a set read from a server file"),
     {"abort-file", "a transfer window's Abort", RW_NONE, "the transfer ended", kRefusalNone, RW_NONE, "",
-     RW_NONE, "", RW_NO_LATE},
+     RW_NONE, "", RW_NO_LATE, 0},
     // The session's own.
-    {"keep-alive", "the keep-alive timer", RW_NONE, "", kRefusalNone, RW_NONE, "", RW_NONE, "", RW_NO_LATE},
+    {"keep-alive", "the keep-alive timer", RW_NONE, "", kRefusalNone, RW_NONE, "", RW_NONE, "", RW_NO_LATE, 0},
     {"exit-client", "File > Exit", RW_NONE, "the program ends", kRefusalBox, RW_NONE, "the program ends",
-     RW_NO_ANSWER, "the program ends", RW_NO_LATE},
-    {nullptr, nullptr, RW_NONE, nullptr, kRefusalNone, RW_NONE, nullptr, RW_NONE, nullptr, RW_NO_LATE},
+     RW_NO_ANSWER, "the program ends", RW_NO_LATE, 0},
+    {nullptr, nullptr, RW_NONE, nullptr, kRefusalNone, RW_NONE, nullptr, RW_NONE, nullptr, RW_NO_LATE, 0},
 };
 
 // The words asked for that the table does not give.
@@ -296,4 +314,4 @@ std::vector<std::string> RwTakeOutcomeFaults()
   std::vector<std::string> faults;
   faults.swap(Faults());
   return faults;
-}
+} 

@@ -27,7 +27,7 @@ enum RwRefusalPlace : int {
 enum RwOutcomeSaid : int { kSaysDone, kSaysRefused, kSaysNotKnown, kSaysLateDone, kSaysLateRefused };
 
 // The most words one outcome of one request may say.
-constexpr int kRwOutcomeWords = 3;
+constexpr int kRwOutcomeWords = 5;
 
 struct RwRequestOutcome {
   const char *subject;             // ending in '*': every subject that begins so
@@ -43,6 +43,9 @@ struct RwRequestOutcome {
   // [0] when it was done, [1] when it was refused (0: none beyond the
   // words of done and refused).
   UINT lateSays[2];
+  // What a refusal's box names as refused when no command a person picked
+  // names it (a string id; 0: the server's words alone).
+  UINT refusedName;
 };
 
 // The rows, ended by one whose subject is null.

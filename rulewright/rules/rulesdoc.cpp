@@ -30,6 +30,8 @@
 #include "common/statushandler.h"
 #include "nxset/NxScope.h"
 #include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
+#include "nxu/folders.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
@@ -719,11 +721,17 @@ void CNxRulesDoc::LoadKind(int kind, CString *whyNot)
     delete source;
     return;
   }
+  TakeRuleBases(kind, read);
+  nxset_release(read);
+  delete source;
+}
+
+void CNxRulesDoc::TakeRuleBases(int kind, NxSet *read)
+{
   // The rule bases and the revert copy build their automatic translation
   // rules from one scan of the objects, which the load leaves as they are.
   CAutoAdtrScanScope scan;
   CRuleBase *chosen = ParseRuleBases(kind, read, 0, SourceName(kind));
-  nxset_release(read);
   if (m_ruleBases[kind].GetSize() == 0) {
     CString standard;
     AfxLoadString(IDS_STANDARD_RULEBASE, standard);
@@ -737,7 +745,59 @@ void CNxRulesDoc::LoadKind(int kind, CString *whyNot)
   }
   SelectRuleBase(chosen ? chosen : GetRuleBase(0, kind), kind, 1);
   MakeRevertCopy(kind);
+}
+
+std::string CNxRulesDoc::KindText(int kind)
+{
+  CNxObjectStore *store = Store();
+  if (!store || !HasKindToStore(kind))
+    return std::string();
+  NxSet *collection = nullptr;
+  {
+    CRuleCellNames names(store->GetDefinitions());
+    collection = BuildCollection(kind);
+  }
+  char *buffer = nullptr;
+  size_t size = 0;
+  std::string text;
+  if (FILE *f = open_memstream(&buffer, &size)) {
+    const bool written = nxset_write(f, collection, store->GetDefinitions()) >= 0;
+    fclose(f);
+    if (written && buffer)
+      text.assign(buffer, size);
+  }
+  free(buffer);
+  nxset_release(collection);
+  return text;
+}
+
+int CNxRulesDoc::ReloadKindOrKeep(int kind, const std::string &kept, CString *refusal)
+{
+  CNxObjectStore *store = Store();
+  NxSet *definitions = store ? store->GetDefinitions() : nullptr;
+  CNxSetSource *source = MakeSource(kind, 0);
+  NxSet *read = source->IsOpen() ? source->Read(definitions) : nullptr;
+  const bool refused = !read && source->WasRefused();
+  const CString reason = refused ? CString(source->GetRefusalText()) : CString();
   delete source;
+  if (read) {
+    TakeRuleBases(kind, read);
+    nxset_release(read);
+    return 1;
+  }
+  // The rule bases shown before, over the objects read now: the policy
+  // stays in front, and a later Refresh reads the kind again.
+  NxSet *again = kept.empty() ? nullptr : nxset_from_string_defs(kept.c_str(), definitions);
+  if (again) {
+    nxset_addref(again);
+    TakeRuleBases(kind, again);
+    nxset_release(again);
+  }
+  // The read leaves its refusal to the caller, who tells it once the
+  // policy kept is in front.
+  if (refused && refusal)
+    *refusal = reason;
+  return refused ? -1 : 0;
 }
 
 namespace {
@@ -917,6 +977,23 @@ int CompleteWizardObject(CNxObjectStore *store, CNxObject *object)
   return result;
 }
 
+// A part of a save as its refusal names it: the objects, or a kind's rule
+// bases.
+CString PartName(int part)
+{
+  RwAddAnswerResources();
+  CString text, kind;
+  if (part == CPendingSave::kObjects) {
+    AfxLoadString(IDS_SAVE_PART_OBJECTS, text);
+    return text;
+  }
+  static const UINT kKindNames[CNxRulesDoc::kKinds] = {IDS_KIND_SECURITY_RULES, IDS_KIND_BANDWIDTH_RULES,
+                                                        IDS_KIND_COMPRESSION_RULES};
+  AfxLoadString(kKindNames[part], kind);
+  AfxFormatString1(text, IDS_SAVE_PART_RULES, kind);
+  return text;
+}
+
 // The objects still waiting for their wizard, category by category as the
 // store keeps them and by name within one, so that the list reads the same
 // every time.
@@ -1004,17 +1081,23 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
   // The save's requests are one piece of work: once one goes unanswered the
   // rest go out after it, and the late answers tell what the server did.
   CNxSession *session = store->GetSessionPtr();
+  // A refusal is told once every part has gone, naming the part the server
+  // refused and those it stored: the server keeps what it took.
+  RwRefusedParts refusal;
   CRwRequestRun run(
       session, this,
       [this, session](NxSet *late) {
         RwLateAnswer answer = RwReadLateAnswer(session, late);
         RwRunLater(this, [this, answer] { OnLateSaveAnswer(answer); });
       },
-      true, IDS_COMMAND_SAVE);
+      true, refusal.Teller());
   int first = session ? session->GetSequence() + 1 : 0;
   store->SetWithheldObjects(RwAwaitedRemovals());
   BOOL ok = store->SaveAll() ? TRUE : FALSE;
   store->SetWithheldObjects({});
+  // Objects with nothing changed are not sent: no part of this save.
+  if (session && session->GetSequence() >= first)
+    refusal.Part(PartName(CPendingSave::kObjects), ok != FALSE);
   if (session)
     m_pendingSave.Part(CPendingSave::kObjects, first, session->GetSequence());
   store->SetRuleFilesSavedNow({});
@@ -1022,21 +1105,30 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
   std::vector<CRuleBase *> wereNew[kKinds];
   for (int kind = 0; kind < kKinds; ++kind)
     wereNew[kind] = m_new[kind];
-  if (ok) {
+  DWORD word = store->GetPermissions();
+  if (ok)
     ShowStatusMessage(IDS_SAVING_RULES);
-    DWORD word = store->GetPermissions();
-    for (int kind = 0; kind < kKinds; ++kind)
-      if (*kPlaces[kind].available && (word & kWriteBits[kind])) {
-        bool wasModified = m_modified[kind] != 0;
-        first = session ? session->GetSequence() + 1 : 0;
-        if (!StoreKind(kind))
-          ok = FALSE;
-        else if (wasModified)
-          stored.push_back(kind);
-        if (session)
-          m_pendingSave.Part(kind, first, session->GetSequence());
+  const bool objectsStored = ok != FALSE;
+  for (int kind = 0; kind < kKinds; ++kind)
+    if (*kPlaces[kind].available && (word & kWriteBits[kind])) {
+      if (!objectsStored) {
+        // Not sent: the objects they name were not stored.
+        if (HasKindToStore(kind))
+          refusal.Part(PartName(kind), false);
+        continue;
       }
-  }
+      bool wasModified = m_modified[kind] != 0;
+      first = session ? session->GetSequence() + 1 : 0;
+      const bool kindStored = StoreKind(kind) != 0;
+      refusal.Part(PartName(kind), kindStored);
+      if (!kindStored)
+        ok = FALSE;
+      else if (wasModified)
+        stored.push_back(kind);
+      if (session)
+        m_pendingSave.Part(kind, first, session->GetSequence());
+    }
+  refusal.Tell(IDS_COMMAND_SAVE);
   // Unanswered: what the server did is not known until its late answers.
   const bool notKnown = !run.End().unanswered.empty();
   m_pendingSave.Await(run.End().unanswered);
@@ -1103,8 +1195,12 @@ void CNxRulesDoc::OnLateSaveAnswer(const RwLateAnswer &answer)
   const int part = m_pendingSave.Heard(answer.seq, refused);
   if (part == CPendingSave::kNone)
     return;
-  RwShowRefusal(answer);
   if (refused) {
+    // The refusal named as the Save's, with the part the server kept out.
+    RwRefusedParts told;
+    told.Teller()(kRwSaveSubject, answer.reason);
+    told.Part(PartName(part), false);
+    told.Tell(IDS_COMMAND_SAVE);
     // The server kept what it had: this part is unsaved work again.
     if (part == CPendingSave::kObjects && store) {
       store->SetObjectsModified(1);

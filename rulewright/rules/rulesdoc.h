@@ -6,6 +6,8 @@
 // views about changes, and ends the session with "exit-client".
 #pragma once
 
+#include <string>
+
 #include <vector>
 
 #include "platform/core/collections.h"
@@ -402,6 +404,8 @@ private:
   // and whyNot is given, it gets what the person is told: the server's
   // refusal, or that it did not answer.
   void LoadKind(int kind, CString *whyNot = nullptr);
+  // The rule bases of a read collection become the kind's, one selected.
+  void TakeRuleBases(int kind, NxSet *read);
   int StoreKind(int kind);
   // A late answer to a request of a save: its part stays stored or, refused,
   // is unsaved again; once the last one is in, the save says how it went.
@@ -426,6 +430,15 @@ private:
   // (its old rule bases name objects the reload replaced) until a later
   // Refresh reads it.
   int ReloadKindInPlace(int kind);
+  // The kind's rule bases as stored, naming their objects by name (empty
+  // when none): what a reload that cannot read them again puts back over
+  // the objects it read.
+  std::string KindText(int kind);
+  // Reads the kind's rule bases into its empty list; when the server does
+  // not give them, the rule bases of kept (KindText before the reload) come
+  // back in front: 0, or -1 when the server refused, *refusal then its
+  // reason.
+  int ReloadKindOrKeep(int kind, const std::string &kept, CString *refusal);
   // A kind a reload let go, read again by the next Refresh.
   bool m_kindLetGo[kKinds] = {};
   // The Open Security Policy dialog and what the user chose in it.

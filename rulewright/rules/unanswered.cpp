@@ -46,15 +46,16 @@ CString InstalledListCaption(RwOutcomeSaid said, UINT word, const char *caption)
 
 namespace {
 
-CNxSession::RefusalTeller Teller(UINT command)
+CNxSession::RefusalTeller Teller(UINT command, UINT then = 0)
 {
   if (!command)
     return nullptr;
-  return [command](const char *subject, const char *reason) {
+  return [command, then](const char *subject, const char *reason) {
     // Named in the command's box where the refused request's row says so;
     // else the server's text as it gave it.
     if (RwOutcomeWord(subject, kSaysRefused, IDS_COMMAND_REFUSED))
-      AfxMessageBox(RwCommandRefusedText(command, reason), MB_OK | MB_ICONWARNING);
+      AfxMessageBox(RwCommandRefusedText(command, reason, then ? RwOutcomeWord(subject, kSaysRefused, then) : 0),
+                    MB_OK | MB_ICONWARNING);
     else if (reason && *reason)
       AfxMessageBox(reason, MB_OK | MB_ICONWARNING);
   };
@@ -83,7 +84,70 @@ CRwRequestRun::CRwRequestRun(CNxSession *session, CNxSession::RefusalTeller tell
     m_session->BeginRun(this, nullptr, false, std::move(tell));
 }
 
+CRwRequestRun::CRwRequestRun(CNxSession *session, UINT command, UINT then)
+    : m_session(session), m_running(session != nullptr)
+{
+  if (m_session)
+    m_session->BeginRun(this, nullptr, false, Teller(command, then));
+}
+
+CRwRequestRun::CRwRequestRun(CNxSession *session, const void *owner, CNxSession::LateReply onLate, bool goOn,
+                             CNxSession::RefusalTeller tell)
+    : m_session(session), m_running(session != nullptr)
+{
+  if (m_session)
+    m_session->BeginRun(owner, std::move(onLate), goOn, std::move(tell));
+}
+
 CRwRequestRun::~CRwRequestRun() { End(); }
+
+CNxSession::RefusalTeller RwRefusedParts::Teller()
+{
+  return [this](const char *subject, const char *reason) {
+    if (m_heard)
+      return;
+    m_heard = true;
+    m_subject = subject ? subject : "";
+    m_reason = reason ? reason : "";
+  };
+}
+
+void RwRefusedParts::Part(const CString &name, bool stored) { (stored ? m_stored : m_notStored).push_back(name); }
+
+namespace {
+
+// "a", "a and b", "a, b and c".
+CString Listed(const std::vector<CString> &names)
+{
+  CString out;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i)
+      out += i + 1 == names.size() ? " and " : ", ";
+    out += names[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+void RwRefusedParts::Tell(UINT command)
+{
+  if (!m_heard)
+    return;
+  m_heard = false;
+  const char *subject = m_subject.c_str();
+  CString text = RwOutcomeWord(subject, kSaysRefused, IDS_COMMAND_REFUSED)
+                     ? RwCommandRefusedText(command, m_reason.c_str())
+                     : CString(m_reason.c_str());
+  if (!m_notStored.empty())
+    if (UINT id = RwOutcomeWord(subject, kSaysRefused, IDS_PARTS_NOT_STORED))
+      text += "\n\n" + Formatted(id, Listed(m_notStored));
+  if (!m_notStored.empty() && !m_stored.empty())
+    if (UINT id = RwOutcomeWord(subject, kSaysRefused, IDS_PARTS_STORED))
+      text += "\n" + Formatted(id, Listed(m_stored));
+  if (!text.IsEmpty())
+    AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+}
 
 RwRequestEnd CRwRequestRun::Outcome()
 {
@@ -91,7 +155,16 @@ RwRequestEnd CRwRequestRun::Outcome()
   return !end.Known() ? RW_REQUEST_NOT_KNOWN : end.refused ? RW_REQUEST_REFUSED : RW_REQUEST_DONE;
 }
 
-CString RwCommandRefusedText(UINT command, const char *reason)
+void RwTellPlainRefusal(const char *subject, const char *reason)
+{
+  const RwRequestOutcome *row = RwFindRequestOutcome(subject);
+  if (row && row->refusedName && RwOutcomeWord(subject, kSaysRefused, IDS_COMMAND_REFUSED))
+    AfxMessageBox(RwCommandRefusedText(row->refusedName, reason), MB_OK | MB_ICONWARNING);
+  else if (reason && *reason)
+    AfxMessageBox(reason, MB_OK | MB_ICONWARNING);
+}
+
+CString RwCommandRefusedText(UINT command, const char *reason, UINT then)
 {
   RwAddAnswerResources();
   CString name, why, text;
@@ -101,6 +174,9 @@ CString RwCommandRefusedText(UINT command, const char *reason)
   else
     AfxLoadString(IDS_REFUSAL_NO_REASON, why);
   AfxFormatString2(text, IDS_COMMAND_REFUSED, name, why);
+  CString after;
+  if (then && AfxLoadString(then, after) && !after.IsEmpty())
+    text += "\n\n" + after;
   return text;
 }
 

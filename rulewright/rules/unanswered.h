@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "common/nxsession.h"
@@ -32,6 +33,12 @@ public:
   // The run of a command that words its refusal itself: tell has the
   // refused request's subject and the server's reason, once.
   CRwRequestRun(CNxSession *session, CNxSession::RefusalTeller tell);
+  // ... and with then (a string id) said after the reason: what became of
+  // the person's change, where the refused request's row gives it.
+  CRwRequestRun(CNxSession *session, UINT command, UINT then);
+  // A run whose refusal tell takes (RwRefusedParts' teller).
+  CRwRequestRun(CNxSession *session, const void *owner, CNxSession::LateReply onLate, bool goOn,
+                CNxSession::RefusalTeller tell);
   ~CRwRequestRun();
   CRwRequestRun(const CRwRequestRun &) = delete;
   CRwRequestRun &operator=(const CRwRequestRun &) = delete;
@@ -57,8 +64,6 @@ struct RwLateAnswer {
 RwLateAnswer RwReadLateAnswer(CNxSession *session, NxSet *reply);
 // A refusal's reason, shown as the server gave it (nothing when it gave none).
 void RwShowRefusal(const RwLateAnswer &answer);
-// The box of a refused command: its name and the server's reason.
-CString RwCommandRefusedText(UINT command, const char *reason);
 // The one box of a command (subject: its request, whose row gives the
 // words) that makes objects one by one and stopped at the one the server
 // refused: the command's name, the server's reason, and the objects made
@@ -68,6 +73,31 @@ void RwTellRefusedPartway(const char *subject, UINT command, const char *reason,
 // (subject: the refused request): the user (name) was saved, the server's
 // reason, and the groups as the server keeps them.
 void RwTellGroupsNotFollowed(const char *subject, const char *name, const char *reason);
+// A refusal that no command a person picked tells (the session's plain
+// teller): one box naming what the refused request's row says was refused,
+// with the server's reason.
+void RwTellPlainRefusal(const char *subject, const char *reason);
+// The box of a refused command: its name and the server's reason, and then
+// (a string id, or 0) after it.
+CString RwCommandRefusedText(UINT command, const char *reason, UINT then = 0);
+// The refusal of a piece of work of several parts (a save), told once every
+// part has gone: in one box naming the command, with the server's reason,
+// the parts not stored and those the server stored, which it keeps.
+class RwRefusedParts {
+public:
+  // The teller of the work's run: it notes the refusal for Tell.
+  CNxSession::RefusalTeller Teller();
+  // A part of the work (its name as the box gives it), stored or not.
+  void Part(const CString &name, bool stored);
+  // The box, when a refusal was noted (once).
+  void Tell(UINT command);
+
+private:
+  bool m_heard = false;
+  std::string m_subject, m_reason;
+  std::vector<CString> m_stored, m_notStored;
+};
+
 // word, said in the status bar when subject's row gives it for said (else
 // nothing): whether it was said.
 bool RwShowOutcome(const char *subject, RwOutcomeSaid said, UINT word);

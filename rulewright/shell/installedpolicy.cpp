@@ -22,7 +22,9 @@
 #include "props/propsheet.h"
 #include "rules/model/rulebase.h"
 #include "rules/editorhost.h"
+#include "rules/res/rwanswerres.h"
 #include "rules/rulesdoc.h"
+#include "rules/unanswered.h"
 #include "shell/appconf.h"
 #include "shell/maintabview.h"
 #include "shell/openpolicydlgs.h"
@@ -181,7 +183,10 @@ int CNxRulesDoc::LoadInstalledRuleBase(const char *target, const char *policyNam
   store->SetStatusHandler(new CStatusMessageHandler());
   if (!store->LoadTargetObjects(0, target, mainStore)) {
     delete store;
-    AfxMessageBox(kNoInstalledObjects, MB_OK | MB_ICONWARNING);
+    // A refusal has said why, in the command's box.
+    CNxSession *session = mainStore->GetSessionPtr();
+    if (!session || !session->IsRefusalTold())
+      AfxMessageBox(kNoInstalledObjects, MB_OK | MB_ICONWARNING);
     return 0;
   }
   app->PushTargetStore(store);
@@ -192,6 +197,11 @@ int CNxRulesDoc::LoadInstalledRuleBase(const char *target, const char *policyNam
   {
     CNxServerSetSource source(store->GetSessionPtr(), "load-installed-rulebase", body);
     ruleSet = source.Read(store->GetDefinitions());
+    // The read leaves its refusal to the caller: the person hears it in the
+    // command's box.
+    if (!ruleSet && source.WasRefused())
+      if (CNxSession *session = store->GetSessionPtr())
+        session->TellRefusal("load-installed-rulebase", source.GetRefusalText());
   }
   nxset_release(body);
   // The status window stays only while the installed policy loads.
@@ -221,6 +231,8 @@ void CNxRulesDoc::ShowInstalledPolicy(const char *target, const char *policy)
     if (m_ruleBases[0][i] == m_selectedBase[0] && m_selectedBase[0] != m_revert[0])
       remembered = m_selectedBase[0];
   SelectEmptyPlaceholder();
+  // Its requests' refusal is told once, naming the command.
+  CRwRequestRun run(GetSession(), IDS_COMMAND_SHOW_POLICY);
   int fetched;
   {
     CInstalledPolicyReplyHandler check(GetSession(), policy);

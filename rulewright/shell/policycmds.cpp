@@ -1,6 +1,7 @@
 // The rules document's whole-policy commands: which are offered when, and
 // what New, Save, Save As, Delete, Refresh and the implied-rules switch do.
 #include <cstdio>
+#include <string>
 
 #include "bandwidth/model/qdrulebase.h"
 #include "bandwidth/model/qdruletab.h"
@@ -15,6 +16,7 @@
 #include "rules/model/rulemodelhost.h"
 #include "rules/model/ruletab.h"
 #include "rules/res/rwanswerres.h"
+#include "rules/res/rwdocres.h"
 #include "rules/rulesdoc.h"
 #include "rules/unanswered.h"
 #include "shell/mainfrm.h"
@@ -543,6 +545,9 @@ void CNxRulesDoc::OnPolicyRefresh()
   // holds is let go, so the rule bases and everything else that points at
   // its objects stay as they are whatever the server does.
   CRwRequestRun command(store->GetSessionPtr(), IDS_COMMAND_REFRESH);
+  // The security rule bases as shown, to stay in front should the server
+  // not give them again once it has given the objects.
+  const std::string shownSecurity = g_bSecurityPolicy && m_loaded ? KindText(0) : std::string();
   int reloaded;
   bool notKnown;
   {
@@ -581,13 +586,20 @@ void CNxRulesDoc::OnPolicyRefresh()
   BuildEncryptionSchemeTable();
   ReadWholePolicyForRecovery();
   ShowStatusMessage(IDS_LOADING_RULES);
-  if (g_bSecurityPolicy)
-    LoadKind(0);
-  CString lost;
+  CString lost, securityRefused;
+  const int security = g_bSecurityPolicy ? ReloadKindOrKeep(0, shownSecurity, &securityRefused) : 1;
+  if (security != 1) {
+    CString kind;
+    AfxLoadString(IDS_KIND_SECURITY_RULES, kind);
+    AfxFormatString1(lost, IDS_RELOAD_KIND_KEPT, kind);
+  }
   for (int kind = 1; kind < kKinds; ++kind) {
     bool shown = kind == 1 ? g_bBandwidthPolicy : g_bCompressionPolicy;
-    if ((shown || m_kindLetGo[kind]) && !ReloadKindInPlace(kind))
-      AfxFormatString1(lost, IDS_RELOAD_KIND_LOST, kind == 1 ? "bandwidth" : "compression");
+    CString gone;
+    if ((shown || m_kindLetGo[kind]) && !ReloadKindInPlace(kind)) {
+      AfxFormatString1(gone, IDS_RELOAD_KIND_LOST, kind == 1 ? "bandwidth" : "compression");
+      lost += (lost.IsEmpty() ? "" : " ") + gone;
+    }
   }
   m_loaded = 1;
   // A kind left out comes back with the next Refresh, which stays offered.
@@ -595,6 +607,10 @@ void CNxRulesDoc::OnPolicyRefresh()
     frame->m_reloadPending = 1;
   ShowStatusText(lost.IsEmpty() ? CString(kReloadDone) : lost);
   RefreshTabs();
+  // Said over the policy kept, as the command's refusal.
+  if (security < 0)
+    if (CNxSession *session = store->GetSessionPtr())
+      session->TellRefusal("load-rules", securityRefused);
 }
 
 // ------------------------------------------------------------ implied rules

@@ -440,6 +440,8 @@ void CRulewrightApp::AppendUserApplications()
 int CRulewrightApp::ConnectToServer()
 {
   m_session = new CNxSession();
+  // A refusal no command names says what was refused all the same.
+  m_session->SetPlainRefusalTeller(RwTellPlainRefusal);
   unsigned error = 0;
   const char *kind = m_globalMode ? "global-rule-editor" : "rule-editor";
   if (!m_session->Connect(m_server, m_user, m_password, kind, &error)) {

@@ -480,7 +480,10 @@ int RunFilterOperation(CString &text, int kind, NxSet *ruleBase, NxSet *targets,
   CRwRequestRun check(session, &dialog, nullptr, false);
   if (s_lateChecks)
     s_lateChecks->Follow(session);
-  NxOperationOutcome outcome = RunServerOperation(dialog, done, k.subject, body);
+  // A view's script that does not come is not waited for: nothing takes it
+  // later. A check's late end still goes into Verify's report.
+  const bool view = kind == NX_FILTER_VIEW || kind == NX_FILTER_VIEW_ROUTERS;
+  NxOperationOutcome outcome = RunServerOperation(dialog, done, k.subject, body, view);
   nxset_release(body);
   // The server's notes come first in the report, as they came during the run.
   text = notes.m_noteText + done.m_resultText;
@@ -495,7 +498,8 @@ void RunFilterReport(int kind, NxSet *ruleBase, NxSet *targets, NxSet *info) {
     showNotSupportedLocally();
     return;
   }
-  static const UINT kCommands[] = {IDS_COMMAND_VIEW, IDS_COMMAND_VERIFY, IDS_COMMAND_VIEW, IDS_COMMAND_VERIFY, 0};
+  static const UINT kCommands[] = {IDS_COMMAND_VIEW, IDS_COMMAND_VERIFY, IDS_COMMAND_VIEW, IDS_COMMAND_VERIFY,
+                                   IDS_COMMAND_IMPORT_ACCESS_LIST};
   CRwRequestRun run(GetSession(), kCommands[kind]);
   CString text;
   int result = RunFilterOperation(text, kind, ruleBase, targets, info);
@@ -504,6 +508,10 @@ void RunFilterReport(int kind, NxSet *ruleBase, NxSet *targets, NxSet *info) {
     return;
   const FilterKind &asked = kFilterKinds[kind];
   if (result == RW_FILTER_SAVE_UNKNOWN || result == RW_FILTER_NOT_SAVED) {
+    // The objects' save refused has had the command's one box, with the
+    // server's reason: that is why nothing more was asked.
+    if (result == RW_FILTER_NOT_SAVED && GetSession() && GetSession()->IsRefusalTold())
+      return;
     // Nothing was asked of the server: no report of it, but why not.
     CString said = saveFirstWord(result, loadString(asked.what));
     if (!said.IsEmpty())

@@ -37,6 +37,25 @@ const NxStringResource kAnswerStrings[] = {
      "%1 was saved, but the server refused the update of its groups:\n\n%2\n\nThe groups keep the members the "
      "server holds."},
     {IDS_MADE_BEFORE_REFUSAL, "Made before the refusal, and kept here and on the server: %1."},
+    {IDS_COMMAND_PROPERTIES, "Properties"},
+    {IDS_COMMAND_SHOW_POLICY, "Show Policy"},
+    {IDS_NAME_OBJECT_SAVE, "Saving the object"},
+    {IDS_NAME_OBJECT_REMOVAL, "Removing the object"},
+    {IDS_NAME_READ_USER, "Reading the user"},
+    {IDS_NAME_READ_TEMPLATE, "Reading the template"},
+    {IDS_NAME_READ_GROUP, "Reading the group"},
+    {IDS_NAME_READ_KEY, "Reading the key"},
+    {IDS_NAME_READ_USERS, "Reading the users"},
+    {IDS_NAME_READ_KEYS, "Reading the keys"},
+    {IDS_NAME_SAVE_OBJECTS, "Saving the objects"},
+    {IDS_NAME_RESOLVE, "Looking up the address"},
+    {IDS_NAME_CHECK_KEY, "Checking the key"},
+    {IDS_PROPERTIES_GO_WITH_SAVE,
+     "The changed properties are kept here and go to the server with the next Save."},
+    {IDS_PARTS_NOT_STORED, "Not stored: %1."},
+    {IDS_PARTS_STORED, "Stored by the server: %1."},
+    {IDS_SAVE_PART_OBJECTS, "the objects"},
+    {IDS_SAVE_PART_RULES, "the %1 rule bases"},
 };
 
 }  // namespace

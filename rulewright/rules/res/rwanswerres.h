@@ -36,6 +36,27 @@ enum : UINT {
   IDS_COMMAND_NEW = 63144,
   // A user saved whose groups the server would not update.
   IDS_GROUPS_NOT_FOLLOWED = 63145,
+  IDS_COMMAND_PROPERTIES = 63185,
+  IDS_COMMAND_SHOW_POLICY = 63191,
+  IDS_NAME_READ_USERS = 63202,
+  IDS_NAME_READ_KEYS = 63203,
+  IDS_NAME_SAVE_OBJECTS = 63204,
+  // What a refusal names when no command a person picked names it.
+  IDS_NAME_OBJECT_SAVE = 63193,
+  IDS_NAME_OBJECT_REMOVAL = 63194,
+  IDS_NAME_READ_USER = 63195,
+  IDS_NAME_READ_TEMPLATE = 63196,
+  IDS_NAME_READ_GROUP = 63197,
+  IDS_NAME_READ_KEY = 63198,
+  IDS_NAME_RESOLVE = 63199,
+  IDS_NAME_CHECK_KEY = 63200,
+  // What became of a change whose command the server refused.
+  IDS_PROPERTIES_GO_WITH_SAVE = 63186,
+  // A save's parts: those the server did not store, and those it stored.
+  IDS_PARTS_NOT_STORED = 63187,
+  IDS_PARTS_STORED = 63188,
+  IDS_SAVE_PART_OBJECTS = 63189,
+  IDS_SAVE_PART_RULES = 63190,
 };
 
 // Adds its string table (start-up, with the editor's other tables).

@@ -21,6 +21,8 @@ const NxStringResource kStrings[] = {
     {IDS_RELOAD_LATE_REFUSED, "The server has refused the reload that timed out: %1"},
     {IDS_RELOAD_KIND_LOST, "The %1 rule bases could not be read again: they are not shown until a Refresh reads "
                            "them."},
+    {IDS_RELOAD_KIND_KEPT, "The %1 rule bases were not read again: they are shown as they were. Refresh tries "
+                           "again."},
 };
 
 const NxDlgItem kSaveAsItems[] = {

@@ -32,6 +32,7 @@ enum : unsigned {
   IDS_RELOAD_LATE_ANSWERED = 63102,
   IDS_RELOAD_LATE_REFUSED = 63103,
   IDS_RELOAD_KIND_LOST = 63104,
+  IDS_RELOAD_KIND_KEPT = 63192,
 };
 
 // Adds them unless a table already has them. Once or more per process.

@@ -107,7 +107,8 @@ TEST_F(PropertiesServer, ATimeoutAndAnHttpServerSurviveARestart)
 }
 
 // A refused send is no save: no note, the properties and the flags stay,
-// and Save then sends them with the objects.
+// one box names the command and says that the change goes with the next
+// Save, and Save then sends them with the objects.
 TEST_F(PropertiesServer, ARefusedSendSaysNothingAndTheNextSaveCarriesTheProperties)
 {
   Connect();
@@ -118,7 +119,8 @@ TEST_F(PropertiesServer, ARefusedSendSaysNothingAndTheNextSaveCarriesTheProperti
     d.Click(IDOK);
   });
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text, "read-only database");
+  EXPECT_EQ(boxes.Shown()[0].text, "Properties was refused by the server:\n\nread-only database\n\nThe changed "
+                                   "properties are kept here and go to the server with the next Save.");
   EXPECT_NE(Status(), "System properties have been saved!");
   EXPECT_EQ(Prop("tcptimeout"), "7200");
   EXPECT_TRUE(app->GetStore()->IsObjectsModified());

@@ -296,6 +296,54 @@ TEST_F(FailedReloadTest, AReloadThatDoesNotGoThroughKeepsThePolicyAndEveryComman
   ExitAnswering(IDOK, false);
 }
 
+// The objects come back but the server refuses the security rule bases:
+// Refresh's box gives the reason, the rule bases stay in front over the
+// objects just read (each cell naming the store's objects of now), Refresh
+// stays offered, and the next Refresh asks for them again and shows them.
+TEST_F(FailedReloadTest, RefusedSecurityRulesAreSaidAndKeptAndTheNextRefreshReadsThem)
+{
+  CMainTabView *tabs = nullptr;
+  CNxRulesView *grid = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowSecurityGrid(tabs, grid));
+  const std::string name = Doc()->GetSelected(0)->GetName().GetString();
+  const int rules = Doc()->GetSelected(0)->GetTab(0)->GetRuleCount();
+  const std::vector<std::string> services = CellNames(grid, 1, NXRULE_SERVICES);
+  ASSERT_FALSE(services.empty());
+  ASSERT_GT(rules, 1);
+
+  ASSERT_TRUE(server->Rule("subject=load-rules status=error code=5 errtext=rules%20locked"));
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  boxes.Clear();
+  boxes.Answer(IDOK);
+  ASSERT_NO_FATAL_FAILURE(PickRefresh());
+  EXPECT_EQ(RequestCount("load-conf-objects"), 1u) << "the objects were read again";
+  EXPECT_EQ(Shown(), std::vector<std::string>{"Refresh was refused by the server:\n\nrules locked"});
+  EXPECT_EQ(StatusWord(), "The Security and Address Translation rule bases were not read again: they are shown as "
+                          "they were. Refresh tries again.");
+  ASSERT_NE(Doc()->GetSelected(0), nullptr) << "the security rule bases stay in front";
+  EXPECT_EQ(Doc()->GetSelected(0)->GetName().GetString(), name);
+  EXPECT_EQ(Doc()->GetSelected(0)->GetTab(0)->GetRuleCount(), rules);
+  EXPECT_EQ(grid->GetRuleCount(), rules) << "the grid shows them";
+  EXPECT_EQ(CellNames(grid, 1, NXRULE_SERVICES), services);
+  CRuleCell *cell = grid->GetRule(1)->GetCell(NXRULE_SERVICES);
+  EXPECT_EQ(app->GetStore()->FindObject(cell->GetAt(0)->GetName()), cell->GetAt(0))
+      << "the cell names the object the store holds now";
+  EXPECT_FALSE(Doc()->IsModified());
+  EXPECT_TRUE(RefreshOffered()) << "Refresh tries again";
+
+  // Refresh again, answered: the rule bases are asked for and read.
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  boxes.Clear();
+  ASSERT_NO_FATAL_FAILURE(PickRefresh());
+  EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+  EXPECT_EQ(RequestCount("load-rules"), 1u);
+  EXPECT_EQ(StatusWord(), "Reload successful");
+  ASSERT_NE(Doc()->GetSelected(0), nullptr);
+  EXPECT_EQ(Doc()->GetSelected(0)->GetTab(0)->GetRuleCount(), rules);
+  EXPECT_EQ(CellNames(grid, 1, NXRULE_SERVICES), services);
+  ExitAnswering(IDOK, false);
+}
+
 // The connection lost in the middle of a reload: the editor says so once and
 // ends, the policy it had never let go before.
 TEST_F(FailedReloadTest, AConnectionLostDuringTheReloadEndsTheEditorCleanly)

@@ -413,6 +413,47 @@ TEST_F(InstallTargets, AnInstalledPolicyIsShownFromTheList)
             policy + " (installed on corp-gw)");
 }
 
+// Show Policy whose installed rule base the server refuses: one box names
+// the command and gives the reason, and the editor's own policy is in
+// front again.
+TEST_F(InstallTargets, ARefusedInstalledPolicyIsSaidAndTheOwnPolicyStays)
+{
+  {
+    NxDialogScript script;
+    script.Expect(IDD_POLICY_WARNING, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); })
+        .Expect(IDD_INSTALL_TARGETS, [&](NxDialogDriver &d) { OkCorpGwSecurityAlone(d); })
+        .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
+          NxUiDriver::SettleUntil([&] { return g_installPending == 0; });
+          NxUiDriver(d.Window()).Click(IDC_OPERATION_BUTTON);
+        });
+    ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kInstall));
+    ASSERT_EQ(script.Remaining(), 0u);
+  }
+  const std::string policy = app->GetRulesDoc()->GetSelectedRuleBaseName(0).GetString();
+  ASSERT_EQ("ok", server->Command("rule subject=load-installed-rulebase status=error code=7 "
+                                  "errtext=rule%20base%20busy"));
+  boxes.Clear();
+  boxes.Answer(IDOK);
+  NxDialogScript script;
+  script
+      .Expect(IDD_INSTALLED_POLICIES,
+              [&](NxDialogDriver &d) {
+                d.ClickListItem(IDC_INSTALLED_LIST, 0);
+                d.Click(IDC_SHOW_POLICY);
+              })
+      .Expect(IDD_SERVER_OPERATION,
+              [&](NxDialogDriver &d) { NxUiDriver::SettleUntil([&] { return d.Dialog()->IsEnded(); }); });
+  ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kInstalledPolicies));
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(RequestCount("load-installed-rulebase"), 1u);
+  std::vector<std::string> texts;
+  for (auto &b : boxes.Shown())
+    texts.push_back(b.text);
+  EXPECT_EQ(texts, std::vector<std::string>{"Show Policy was refused by the server:\n\nrule base busy"});
+  EXPECT_FALSE(app->GetRulesDoc()->IsShowingInstalledPolicy());
+  EXPECT_EQ(std::string(app->GetRulesDoc()->GetSelectedRuleBaseName(0).GetString()), policy);
+}
+
 // Install Database: the check list shows its ticks as they change, and the
 // database goes only to the ticked targets.
 TEST_F(InstallTargets, TheDatabaseListShowsItsTicksAndSendsOnlyThem)

@@ -225,8 +225,9 @@ TEST_F(LateAnswersTest, ASaveAnsweredLateIsNotKnownUntilItsAnswersCome)
   EXPECT_EQ(Frame(), nullptr);
 }
 
-// The server, once it goes on, refuses the stored rules: its reason is
-// shown as it gave it, the status bar says the save failed, and the rules
+// The server, once it goes on, refuses the stored rules: one box names the
+// Save, gives the reason as the server gave it and the part not stored;
+// the status bar says the save failed, and the rules
 // are unsaved work again, which Exit asks about.
 TEST_F(LateAnswersTest, ASaveRefusedLateIsUnsavedWorkAgain)
 {
@@ -241,7 +242,8 @@ TEST_F(LateAnswersTest, ASaveRefusedLateIsUnsavedWorkAgain)
   EXPECT_EQ(Word(), kSaveNotKnown);
   boxes.Clear();
   EXPECT_TRUE(GoOnUntil([&] { return Word() == kUnsaved; })) << Word();
-  EXPECT_EQ(Texts(), std::vector<std::string>{"disk full"});
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Save was refused by the server:\n\ndisk full\n\nNot stored: the "
+                                               "Security and Address Translation rule bases."});
   EXPECT_EQ(ServerFile("rules.nxs"), before);
   EXPECT_TRUE(app->GetRulesDoc()->IsModified());
   boxes.Clear();
@@ -289,7 +291,8 @@ TEST_F(LateAnswersTest, WhatReplacesThePolicyAsksWhileASaveIsNotKnown)
   }
   boxes.Clear();
   EXPECT_TRUE(GoOnUntil([&] { return Word() == kUnsaved; })) << Word();
-  EXPECT_EQ(Texts(), std::vector<std::string>{"disk full"});
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Save was refused by the server:\n\ndisk full\n\nNot stored: the "
+                                               "Security and Address Translation rule bases."});
   EXPECT_EQ(SecurityRules(), rules) << "the edits stay in front";
   EXPECT_TRUE(app->GetRulesDoc()->IsModified());
 }

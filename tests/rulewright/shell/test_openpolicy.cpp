@@ -485,7 +485,10 @@ TEST_F(InstalledPolicyTest, ShowsTheInstalledPolicyReadOnlyAndComesBackAfterFail
                   d.Click(IDC_SHOW_POLICY);
                 })
         .Expect(IDD_SERVER_OPERATION, [&](NxDialogDriver &d) { EndFetch(d); });
+    boxes.Answer(IDOK);
     Run(kInstalledPolicies);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "Show Policy was refused by the server:\n\ngone");
     EXPECT_FALSE(app->IsTargetStoreActive());
     EXPECT_FALSE(Doc()->IsShowingInstalledPolicy());
     EXPECT_EQ(Doc()->GetSelected(0), standard);
@@ -520,7 +523,11 @@ TEST_F(InstalledPolicyTest, OpenSecurityPolicyShowsAnInstalledOne)
   std::vector<std::string> texts;
   for (auto &b : boxes.Shown())
     texts.push_back(b.text);
-  EXPECT_NE(std::find(texts.begin(), texts.end(), "Can't load installed Policy (No Objects)"), texts.end());
+  // The target's objects refused: one box, naming the command, says why.
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Show Policy was refused by the server:\n\nno such target"),
+            texts.end());
+  EXPECT_EQ(std::find(texts.begin(), texts.end(), "Can't load installed Policy (No Objects)"), texts.end())
+      << "a second box for the same refusal";
   EXPECT_FALSE(app->IsTargetStoreActive());
   EXPECT_EQ(Doc()->GetSelected(0), standard);
 }

@@ -13,10 +13,18 @@
 #include "platform/core/msgqueue.h"
 #include "platform/test/uidriver.h"
 #include "shell/installdlg.h"
+#include "netobj/res/rwnetobjres.h"
+#include "platform/test/framedriver.h"
+#include "shell/maintabview.h"
+#include "rules/model/rulebase.h"
+#include "rules/model/ruletab.h"
+#include "platform/test/dialogscript.h"
 #include "shell/res/rwpolicyres.h"
 #include "shell/verifyview.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/serverfixture.h"
+#include "tests/rulewright/support/tabtitles.h"
 
 namespace {
 
@@ -68,7 +76,10 @@ TEST_F(RefusedCommands, EachRefusedCommandShowsOneBoxThatNamesItAndGivesTheReaso
        "Error reloading objects"},
       {"Verify", kRefusedVerify, false, "Verify was refused by the server:\n\nmaintenance window",
        "Rules Not Verified!"},
-      {"Save", ID_FILE_SAVE, true, "Save was refused by the server:\n\nmaintenance window", "Unable to save!"},
+      {"Save", ID_FILE_SAVE, true,
+       "Save was refused by the server:\n\nmaintenance window\n\nNot stored: the Security and Address Translation "
+       "rule bases, the Bandwidth rule bases and the Compression rule bases.",
+       "Unable to save!"},
       {"Install", kRefusedInstall, true, "Install was refused by the server:\n\nmaintenance window",
        "Unable to save!"},
   };
@@ -111,6 +122,73 @@ TEST_F(RefusedCommands, EachRefusedCommandShowsOneBoxThatNamesItAndGivesTheReaso
   ASSERT_EQ("ok", server->Command("refuseall off"));
 }
 
+// A Save of which the server refuses one part, the bandwidth rule bases,
+// and stores the others: one box names the part refused and those stored;
+// the bandwidth edit stays unsaved, and the next Save stores it.
+TEST_F(RefusedCommands, ASaveWithOnePartRefusedNamesItAndThePartsStored)
+{
+  NxUiDriver ui(Frame());
+  CMainTabView *tabs = GetMainTabView();
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_TRUE(ui.PressToolButton(ID_RULE_ADD_BOTTOM));
+  ASSERT_GE(MainTabOfKind(RW_TAB_BANDWIDTH), 0);
+  NxUiDriver(tabs).ClickTab(1, MainTabOfKind(RW_TAB_BANDWIDTH));
+  NxUiDriver::Settle();
+  CRuleBase *bandwidth = app->GetRulesDoc()->GetSelected(1);
+  ASSERT_NE(bandwidth, nullptr);
+  const int bandwidthRules = bandwidth->GetTab(0)->GetRuleCount();
+  {
+    NxDialogScript named;
+    named.Expect(445, [](NxDialogDriver &d) { d.Click(IDOK); });
+    ASSERT_TRUE(ui.PressToolButton(ID_RULE_ADD_BOTTOM));
+  }
+  ASSERT_EQ(bandwidth->GetTab(0)->GetRuleCount(), bandwidthRules + 1);
+
+  ASSERT_EQ("ok", server->Command("rule subject=store-command status=error code=7 errtext=rule%20base%20locked"));
+  boxes.Clear();
+  ASSERT_TRUE(ui.PickMenu(ID_FILE_SAVE));
+  NxUiDriver::Settle();
+  EXPECT_EQ(RequestCount("store-rules"), 1u);
+  EXPECT_EQ(RequestCount("store-command"), 2u) << "the compression rule bases went after the refusal";
+  EXPECT_EQ(Texts(), std::vector<std::string>{
+                         "Save was refused by the server:\n\nrule base locked\n\nNot stored: the Bandwidth rule "
+                         "bases.\nStored by the server: the Security and Address Translation rule bases and the "
+                         "Compression rule bases."});
+  EXPECT_EQ(StatusText(), "Unable to save!");
+  EXPECT_TRUE(app->GetRulesDoc()->IsModified()) << "the bandwidth rule is not saved";
+
+  // The next Save stores what is left.
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  boxes.Clear();
+  ASSERT_TRUE(ui.PickMenu(ID_FILE_SAVE));
+  NxUiDriver::Settle();
+  EXPECT_TRUE(Texts().empty()) << Texts()[0];
+  EXPECT_EQ(RequestCount("store-command"), 2u);
+  EXPECT_FALSE(app->GetRulesDoc()->IsModified());
+}
+
+// View when the save of the objects it sends first is refused: one box,
+// naming the command, with the server's reason; the view is not asked for.
+TEST_F(RefusedCommands, AViewWhoseObjectsSaveIsRefusedShowsOneBox)
+{
+  NxFrameDriver driver(Frame());
+  ASSERT_TRUE(EditThroughManager(driver, kManageNetworkObjects, "dmz-net", "Network Properties",
+                                 [](NxDialogDriver &d) { TypeNameOverAndOk(d, IDC_NETWORK_NAME, "dmznet2"); }));
+  ASSERT_TRUE(app->GetStore()->IsObjectsModified());
+  ASSERT_EQ("ok", server->Command("rule subject=send-conf-objects status=error code=9 errtext=objects%20locked"));
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  boxes.Clear();
+  NxDialogScript script;
+  script.Expect(IDD_VIEW_POLICY, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); });
+  ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kRefusedView));
+  NxUiDriver::Settle();
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(RequestCount("send-conf-objects"), 1u);
+  EXPECT_EQ(RequestCount("view-filter"), 0u) << "nothing is viewed over objects the server does not hold";
+  EXPECT_EQ(Texts(), std::vector<std::string>{"View was refused by the server:\n\nobjects locked"});
+  EXPECT_TRUE(app->GetStore()->IsObjectsModified()) << "the renamed object is still to be saved";
+}
+
 // Only the check itself refused (the objects' save goes through): the
 // report says the rules were not verified, with the server's reason; the
 // status bar agrees.
@@ -139,9 +217,10 @@ TEST_F(RefusedCommands, ARefusedCheckIsNotVerifiedWithItsReason)
 }
 
 // View against a server that answers neither the request nor the abort:
-// one "No response from server!" for the command; Abort ends the wait at
-// once (the abort goes out without a wait of its own behind the silence),
-// and the editor says that the policy script did not come.
+// one "No response from server!" for the command, and the "Verifying
+// Policy..." window does not stay to wait on the silence: its abort goes
+// out at once (without a wait of its own behind the silence), and the
+// editor says that the policy script did not come.
 TEST_F(RefusedCommands, ViewAgainstASilentServerWaitsOnceAndItsAbortAtOnce)
 {
   ASSERT_EQ("ok", server->Command("rule subject=view-filter mode=none"));
@@ -149,18 +228,12 @@ TEST_F(RefusedCommands, ViewAgainstASilentServerWaitsOnceAndItsAbortAtOnce)
   CNxSession *session = app->GetStore()->GetSessionPtr();
   ASSERT_NE(session, nullptr);
   TimeOutEachRequestOnceHeld(session);
-  bool endedAtOnce = false;
   NxDialogScript script;
-  script.Expect(IDD_VIEW_POLICY, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); })
-      .Expect(IDD_SERVER_OPERATION, [&](NxDialogDriver &d) {
-        NxUiDriver(d.Window()).Click(1105);  // Abort
-        NxUiDriver::Settle();
-        endedAtOnce = d.Dialog()->IsEnded();
-      });
+  script.Expect(IDD_VIEW_POLICY, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); });
   ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kRefusedView));
   NxSetIdleHandler(nullptr);
   EXPECT_EQ(script.Remaining(), 0u);
-  EXPECT_TRUE(endedAtOnce);
+  EXPECT_EQ(script.Shown(), std::vector<UINT>{IDD_VIEW_POLICY}) << "no window waited on the silence";
   EXPECT_EQ(Texts(), (std::vector<std::string>{"No response from server!",
                                                 "No answer from the server: the policy script did not come."}));
   EXPECT_EQ(RequestCount("abort-command"), 1u) << "the abort went out all the same";

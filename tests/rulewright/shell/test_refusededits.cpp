@@ -38,6 +38,12 @@ namespace {
 constexpr UINT kManageUsersCommand = 32818;
 const char *const kRefuseAll = "refuseall code=503 errtext=Maintenance:%20no%20changes%20now";
 const char *const kRefuseAllReason = "Maintenance: no changes now";
+// One box names what was refused and gives the server's reason.
+const char *const kSaving = "Saving the object";
+std::string Refused(const std::string &what, const std::string &reason)
+{
+  return what + " was refused by the server:\n\n" + reason;
+}
 
 // One edit: the server's refusal, the manager and the object, the sheet and
 // the field typed into (over its text, or at its end), what the field then
@@ -167,7 +173,7 @@ TEST_F(RefusedEditTest, ARefusedEditLeavesTheObjectAsItWasWithTheEditOpen)
     Shown shown = EditInManager(c, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDCANCEL); });
     EXPECT_EQ(shown.sheets, 2);
     EXPECT_EQ(shown.sheetReads, std::vector<std::string>{c.reads}) << "the edit is still open";
-    EXPECT_EQ(shown.boxesAtReopen, std::vector<std::string>{c.reason});
+    EXPECT_EQ(shown.boxesAtReopen, std::vector<std::string>{Refused(kSaving, c.reason)});
     EXPECT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(Category(c.category)->Lookup(c.object), object);
     EXPECT_EQ(SetText(Category(c.category)->Lookup(c.object)), was) << "the object as it was";
@@ -252,7 +258,7 @@ TEST_F(RefusedEditTest, ARefusedNewObjectIsNotMade)
   EXPECT_EQ(script.Remaining(), 0u);
   EXPECT_EQ(reopened, "labnet");
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text, kRefuseAllReason);
+  EXPECT_EQ(boxes.Shown()[0].text, Refused(kSaving, kRefuseAllReason));
   EXPECT_EQ(Category(NXCAT_NETOBJ)->Lookup("labnet"), nullptr);
   EXPECT_TRUE(std::find(listed.begin(), listed.end(), "labnet") == listed.end());
   EXPECT_EQ(Marks(), marks);
@@ -298,7 +304,7 @@ TEST_F(RefusedEditTest, ARefusedEditFromARuleCellLeavesTheObjectAsItWas)
   EXPECT_EQ(script.Remaining(), 0u) << "the sheet opened again after the refusal";
   EXPECT_EQ(reads, std::vector<std::string>{"x2"});
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text, "object locked by auditor");
+  EXPECT_EQ(boxes.Shown()[0].text, Refused(kSaving, "object locked by auditor"));
   EXPECT_EQ(Category(NXCAT_NETOBJ)->Lookup("corp-lan"), lan);
   EXPECT_EQ(SetText(lan), was);
   EXPECT_EQ(Marks(), marks);
@@ -326,7 +332,7 @@ TEST_F(RefusedEditTest, ARefusedUserRemovalKeepsTheUser)
   ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(kManageUsersCommand));
   EXPECT_EQ(script.Remaining(), 0u);
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text, "user locked by auditor");
+  EXPECT_EQ(boxes.Shown()[0].text, Refused("Removing the object", "user locked by auditor"));
   EXPECT_EQ(Category(NXCAT_USERS)->Lookup("alice"), alice);
   EXPECT_TRUE(std::find(listed.begin(), listed.end(), "alice") != listed.end());
   EXPECT_EQ(Marks(), marks);

@@ -375,7 +375,7 @@ TEST_F(SpiKeys, OkJudgesTheOptionsThenTheServerChecks)
     d.Click(IDOK);
   });
   EXPECT_TRUE(open);
-  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"SPI in use"});
+  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"Checking the key was refused by the server:\n\nSPI in use"});
   EXPECT_EQ(RequestCount("check-spi-key"), 2u);
 }
 

@@ -296,7 +296,7 @@ TEST_F(RuleWizardOnServer, ARefusedCompletionAtSaveKeepsTheObjectToBeCompletedAn
   ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
   EXPECT_EQ(script.Remaining(), 0u) << "the person stopped at the refusal: wizard-net waits";
   ASSERT_EQ(boxes.Shown().size(), 2u);
-  EXPECT_EQ(boxes.Shown()[1].text, "object locked");
+  EXPECT_EQ(boxes.Shown()[1].text, "Saving the object was refused by the server:\n\nobject locked");
   EXPECT_EQ(Store()->FindObject("wizard-gw"), gateway);
   EXPECT_TRUE(gateway->GetFlags() & NXOBJ_WIZARD) << "still to be completed";
   EXPECT_EQ(nxset_to_string(nullptr, 0, gateway->GetSet()), was);

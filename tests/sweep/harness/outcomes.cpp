@@ -94,6 +94,27 @@ std::vector<std::string> JudgeOneBox(const std::vector<std::string> &boxes, cons
   return faults;
 }
 
+std::vector<std::string> JudgeRefusalBox(const std::vector<std::string> &boxes, const std::string &reason)
+{
+  std::vector<std::string> faults;
+  if (reason.empty())
+    return faults;
+  size_t first = boxes.size();
+  for (size_t i = 0; i < boxes.size() && first == boxes.size(); ++i)
+    if (boxes[i].find(reason) != std::string::npos)
+      first = i;
+  if (first == boxes.size())
+    return faults;
+  std::string trimmed = boxes[first];
+  while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == ' '))
+    trimmed.pop_back();
+  if (trimmed == reason)
+    faults.push_back("the box gives the server's reason alone, naming nothing that was refused");
+  for (size_t i = first + 1; i < boxes.size(); ++i)
+    faults.push_back("another box after the refusal's: \"" + boxes[i] + "\"");
+  return faults;
+}
+
 std::vector<std::string> RowsNotReached(const std::vector<OutcomeRow> &table, const std::vector<std::string> &sent)
 {
   std::set<const OutcomeRow *> reached;

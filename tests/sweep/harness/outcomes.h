@@ -44,6 +44,12 @@ std::vector<std::string> JudgeOutcomes(PeerAnswers peer, const std::vector<Outco
 // word while the answers are held); more say one outcome several times.
 std::vector<std::string> JudgeOneBox(const std::vector<std::string> &boxes, const std::string &word);
 
+// One box per refused command, naming it: once a box has given the peer's
+// reason, no other box follows in the same step (what came before it, a
+// question, is the person's to answer), and the reason does not stand
+// alone: the box says what was refused.
+std::vector<std::string> JudgeRefusalBox(const std::vector<std::string> &boxes, const std::string &reason);
+
 // The rows of the table that none of the subjects sent matches.
 std::vector<std::string> RowsNotReached(const std::vector<OutcomeRow> &table, const std::vector<std::string> &sent);
 

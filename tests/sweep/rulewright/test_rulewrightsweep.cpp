@@ -234,6 +234,9 @@ protected:
         faults.push_back("asked the table of outcomes for a word it does not give: " + f);
       for (std::string &f : sweep::JudgeOneBox(boxes, once))
         faults.push_back(std::move(f));
+      if (peer == sweep::PeerAnswers::Refused)
+        for (std::string &f : sweep::JudgeRefusalBox(boxes, reason))
+          faults.push_back(std::move(f));
       return faults;
     };
     return p;
@@ -554,9 +557,27 @@ TEST_F(RulewrightSweep, Refused)
   std::string served;
   Serve(&served);
   ASSERT_TRUE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
+  // An object's comment changed in its manager, taken by the server: the
+  // objects go first with every later command that sends them (View,
+  // Verify, Install, Save), and so meet the refusal there.
+  {
+    NxFrameDriver driver(app->GetMainFrame());
+    ASSERT_TRUE(EditThroughManager(driver, kManageNetworkObjects, "dmz-net", "Network Properties",
+                                   [](NxDialogDriver &d) {
+                                     NxUiDriver ui(d.Window());
+                                     ui.Click(IDC_NETWORK_COMMENT);
+                                     ui.Type("night shift");
+                                     ui.Click(IDOK);
+                                   }));
+    ASSERT_TRUE(app->GetStore()->IsObjectsModified());
+  }
   const std::string reason = "Maintenance: the management server takes no requests now";
   ASSERT_EQ("ok", server->Command("refuseall code=503 errtext=Maintenance:%20the%20management%20server%20takes%20no%20"
                                   "requests%20now"));
+  // Another administrator changed the database: Refresh is offered, and
+  // the sweep picks it refused too.
+  ASSERT_TRUE(server->Notify("subject=nxm-update-data"));
+  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return app->GetMainFrame()->m_reloadPending != 0; }));
   // Nothing the server refuses may change what the editor holds: after
   // each step that sent requests, its data and what it calls unsaved are
   // as before, and its objects those the server's files hold.

@@ -294,6 +294,24 @@ TEST(SweepItself, NamesWhatIsSaidWhileAnAnswerIsOut)
   auto twice = sweep::JudgeOneBox({"Busy now", "Busy now", "Busy now"}, "Busy now");
   ASSERT_EQ(1u, twice.size());
   EXPECT_EQ("3 boxes for one command say \"Busy now\"", twice[0]);
+  // A refused command: one box, naming what was refused. A question
+  // before it is the person's; anything after it, or the reason alone, is
+  // a fault.
+  const struct {
+    std::vector<std::string> boxes;
+    std::vector<std::string> faults;
+  } refusals[] = {
+      {{}, {}},
+      {{"Save changes?", "Save was refused by the server:\n\nBusy now"}, {}},
+      {{"Busy now"}, {"the box gives the server's reason alone, naming nothing that was refused"}},
+      {{"View was refused by the server:\n\nBusy now", "The script was not sent: the objects were not saved."},
+       {"another box after the refusal's: \"The script was not sent: the objects were not saved.\""}},
+      {{"Busy now\n", "Unable to save!"},
+       {"the box gives the server's reason alone, naming nothing that was refused",
+        "another box after the refusal's: \"Unable to save!\""}},
+  };
+  for (const auto &r : refusals)
+    EXPECT_EQ(sweep::JudgeRefusalBox(r.boxes, "Busy now"), r.faults);
   // The rows no request reached, a row ending in '*' reached by any
   // subject it begins.
   const std::vector<sweep::OutcomeRow> some = {{"modify-*", {}, {}, true}, {"get-user", {}, {}, true},
