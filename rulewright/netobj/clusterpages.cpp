@@ -120,7 +120,7 @@ void CGatewayClusterNetObjDlgGeneralTab::DoDataExchange(CDataExchange *dx)
   }
 
   // A cluster is a firewall by definition.
-  if (saving)
+  if (saving && !objtype_word_is(set, "firewall", "installed"))
     SetAttrString(set, NxAtom("firewall"), "installed");
   // Encryption keys are filed under the object's name on the server.
   if (!saving) {
