@@ -554,6 +554,49 @@ const OnPurpose kOnPurpose[] = {
 
 
 
+// What a sheet whose page the person changed (the comment typed over)
+// writes besides the comment, for a stored state its pages would not
+// write: a page once changed writes every value it shows, so a key left
+// out is written as shown (the variant's own key, not listed here), and the
+// Interfaces tab writes the interfaces numbered from 0 in the order it
+// lists them. Beyond those, what a value shown drags along, by variant
+// ("*" for any object). A word stored in another case is never among them:
+// it is kept as stored.
+struct CommentDrag {
+  const char *variant;
+  std::vector<std::string> keys;  // the object's keys that may change besides
+  const char *why;
+};
+const CommentDrag kCommentDrags[] = {
+    {"*: without firewall", {"location", "quaydam"},
+     "a machine shown without modules is external (the General page's rule)"},
+    {"*: without vendor", {"nxver"}, "the vendor list shows its first row, whose versions the version list offers"},
+    {"*: without cluster_member", {"IPSec_cluster_nat", "gateway_cluster"},
+     "a machine shown as no member writes the cluster translation setting its page shows"},
+    {"work-hours: without from_hour1", {"from_minute1"}, "a time slot without its hour shows no minutes"},
+    {"work-hours: without to_hour1", {"to_minute1"}, "a time slot without its hour shows no minutes"},
+    {"intranet-uri: without color", {}, "the rule's service with it takes its colour (in the rules file)"},
+    {"intranet-uri: without spec_select", {"connection_method", "ufpserver"},
+     "the match page shown as wild cards writes its methods and UFP server after the choice, in its own order"},
+};
+
+// Faults the comment pass finds that are not mended yet: each is taken out
+// of the verdict only as long as it still shows (a mend makes its row fail).
+struct CommentFault {
+  const char *variant;
+  const char *fault;  // how the pass's finding begins
+};
+const CommentFault kCommentFaults[] = {
+    // On the local files, an LDAP account unit stored without one of these
+    // keys keeps nothing of the edit at OK: the comment is lost without a
+    // word.
+    {"corp-au: without port", "the comment is not written"},
+    {"corp-au: without login_dn", "the comment is not written"},
+    {"corp-au: without login_password", "the comment is not written"},
+    {"corp-au: without ISAKMP_Key", "the comment is not written"},
+    {"corp-au: without ReadPermission", "the comment is not written"},
+};
+
 class UntouchedVariantsTest : public UntouchedFixture, public ::testing::WithParamInterface<bool> {
 protected:
   Files pristine;                        // the policy's files before any round
@@ -863,6 +906,8 @@ protected:
       for (const std::string &change : Changes(was, before))
         faults.push_back(change);
       if (faults.empty()) {
+        if (sample->manager)
+          ASSERT_NO_FATAL_FAILURE(OkWithComment(*sample, sample->variants[round], what));
         continue;
       }
       const OnPurpose *purpose = OnPurposeFor(what);
@@ -880,6 +925,98 @@ protected:
     NxResetQueue();
     for (const Sample *sample : alone)
       ASSERT_NO_FATAL_FAILURE(RunRound(round, sample));
+  }
+  // The object OK'd once more in the same run, its comment typed over
+  // first: the save writes the new comment, and nothing else of the object
+  // or of any file changes.
+  void OkWithComment(const Sample &sample, const setvariants::Variant &variant, const std::string &what)
+  {
+    const std::string comment = "Edited by the night shift";
+    OkedEdit edit = OkEveryWindowThroughManager(
+        [&] { return NxUiDriver(app->GetMainFrame()).PickMenu(sample.manager->command); }, sample.name, true,
+        comment);
+    std::vector<std::string> faults;
+    if (!edit.commented)
+      faults.push_back("no comment field");
+    for (const std::string &refused : edit.refused)
+      faults.push_back("refused: " + refused);
+    for (const std::string &asked : edit.asked)
+      if (asked != "No interface is activated for this host (Inbound or Outbound).\n Do you want to continue?")
+        faults.push_back("asked: " + asked);
+    Files was = before;
+    ASSERT_NO_FATAL_FAILURE(Save());
+    auto file = before.find(sample.file);
+    if (file == before.end() || file->second.find("\"" + comment + "\"") == std::string::npos)
+      faults.push_back("the comment is not written" +
+                       (Changes(was, before).empty() ? std::string(": nothing is") : ": " + Changes(was, before)[0]));
+    // Compared with the variant but for the comment, a key left out, the
+    // interfaces' numbers and the drags of the variant.
+    std::vector<std::vector<std::string>> strip = {{"comments"}};
+    const bool interfaces = variant.change == setvariants::Change::Reordered ||
+                            variant.change == setvariants::Change::Renumbered || variant.key.rfind("if-N", 0) == 0;
+    if (variant.change == setvariants::Change::Without)
+      strip.push_back(variant.steps);
+    const CommentDrag *drag = nullptr;
+    for (const CommentDrag &d : kCommentDrags)
+      if (what == d.variant || "*: " + what.substr(what.find(": ") + 2) == d.variant)
+        drag = &d;
+    for (const std::string &key : drag ? drag->keys : std::vector<std::string>{})
+      strip.push_back({key});
+    std::string difference;
+    if (faults.empty() && !WrittenStripped(sample, variant, strip, interfaces, was, before, drag != nullptr, difference))
+      faults.push_back(difference);
+    for (const std::string &fault : faults) {
+      bool known = false;
+      for (const CommentFault &k : kCommentFaults)
+        if (what == k.variant && fault.rfind(k.fault, 0) == 0 && !GetParam())
+          known = true;
+      if (known)
+        knownSeen.insert(what);
+      else
+        failed.push_back(what + ": with its comment edited: " + fault);
+    }
+  }
+  std::set<std::string> knownSeen;  // the known faults that still show
+  // Whether the files went from `was` to `now` only in the sample's object
+  // (in other files too with `elsewhere`), which holds its variant but for
+  // the keys stripped (and, with `interfaces`, every interface); else the
+  // first difference.
+  bool WrittenStripped(const Sample &sample, const setvariants::Variant &variant,
+                       const std::vector<std::vector<std::string>> &strip, bool interfaces, const Files &was,
+                       const Files &now, bool elsewhere, std::string &difference)
+  {
+    for (const std::string &change : Changes(was, now))
+      if (change.rfind(sample.file + ": ", 0) != 0 && !elsewhere) {
+        difference = change;
+        return false;
+      }
+    NxSet *written = nxset_addref(nxset_from_string(now.at(sample.file).c_str()));
+    std::vector<int> up(sample.at.begin(), sample.at.end() - 1);
+    NxSet *parent = written ? At(written, up) : nullptr, *object = nullptr;
+    for (int i = 0; parent && i < parent->Count() && !object; ++i)
+      if (sample.name == parent->ValueAt(i)->Name().Text())
+        object = nxset_addref(nxset_copy(parent->ValueAt(i), -1));
+    NxSet *loaded = nxset_addref(setvariants::Apply(At(roots[sample.file], sample.at), variant));
+    bool same = false;
+    if (object) {
+      for (NxSet *set : {object, loaded}) {
+        for (const std::vector<std::string> &steps : strip)
+          setvariants::Strip(set, steps);
+        for (int i = set->Count() - 1; interfaces && i >= 0; --i)
+          if (setvariants::IsInterfaceKey(set->KeyAt(i).Text()))
+            set->RemoveAt(i);
+      }
+      same = SetText(object) == SetText(loaded);
+      if (!same)
+        difference = sample.name + ": " + nxtest::FirstDifference(SetText(loaded), SetText(object));
+      nxset_release(object);
+    } else {
+      difference = sample.name + " is not in " + sample.file;
+    }
+    nxset_release(loaded);
+    if (written)
+      nxset_release(written);
+    return same;
   }
   // A rule's action double-clicked in the grid of its kind, every window it
   // opens OK'd.
@@ -991,7 +1128,14 @@ TEST_P(UntouchedVariantsTest, EveryStoredVariantOkdUntouchedAndSavedWritesEveryF
   EXPECT_GE(samples.size(), 30u) << "kinds sampled";
   for (size_t round = 0; round < rounds; ++round)
     ASSERT_NO_FATAL_FAILURE(RunRound(round)) << "round " << round;
-  EXPECT_EQ(failed, std::vector<std::string>{});
+  // A known fault that no longer shows is mended: its row goes.
+  for (const CommentFault &k : kCommentFaults)
+    if (!GetParam())
+      EXPECT_TRUE(knownSeen.count(k.variant)) << k.variant << ": " << k.fault << ": no longer shows";
+  std::string listed;
+  for (const std::string &fault : failed)
+    listed += "\n  " + fault;
+  EXPECT_TRUE(failed.empty()) << failed.size() << " variants:" << listed;
 }
 
 INSTANTIATE_TEST_SUITE_P(LocalAndServed, UntouchedVariantsTest, ::testing::Bool(),
