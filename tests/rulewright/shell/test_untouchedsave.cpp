@@ -453,21 +453,12 @@ const OnPurpose kOnPurpose[] = {
     {"0x1000: without ipsec_options:[AH]", Expect::Asked, "ESP alone is questioned"},
     {"0x1000: without ipsec_options:[ESP]", Expect::Asked, "AH alone is questioned"},
     {"rule 4's action: without snauth.agent", Expect::Asked, "session authentication needs its agent"},
-    // A location the General page does not read (its radios take the
-    // stored word exactly, else the first) is shown internal; a gateway
-    // with certificates that is made internal is warned of their removal.
+    // A gateway with certificates stored without its location is shown
+    // internal, and warned of their removal.
     {"partner-gw: without location", Expect::Asked, "shown internal: the certificates' warning"},
-    {"partner-gw: location written External", Expect::Asked, "shown internal: the certificates' warning"},
-    // The pages' exchanges write what they show.
-    {"*: firewall written Installed", Expect::Written, "the module boxes read their word exactly"},
-    {"*: firewall written Not-installed", Expect::Written, "the module boxes read their word exactly"},
-    {"*: quaydam written Installed", Expect::Written, "the module boxes read their word exactly"},
-    {"*: quaydam written Not-installed", Expect::Written, "the module boxes read their word exactly"},
-    {"*: exportable written False", Expect::Written, "the export box reads its word exactly"},
-    {"*: location written Internal", Expect::Written, "the location radios read their word exactly"},
-    {"*: location written External", Expect::Written, "the location radios read their word exactly"},
+    // The pages' exchanges write what they show; a word stored in another
+    // case is read as the library reads it and kept.
     {"*: without location", Expect::Written, "the location radios write the one they show"},
-    {"*: vendor written Cisco", Expect::Written, "the vendor list matches its rows exactly, else shows the first"},
     {"*: without vendor", Expect::Written, "the vendor list shows its first row"},
     // The network objects and their account units.
     {"corp-au: without server", Expect::Asked, "a unit's host is required: \"Host Field is Missing\""},
