@@ -571,23 +571,6 @@ const CommentDrag kCommentDrags[] = {
      "the match page shown as wild cards writes its methods and UFP server after the choice, in its own order"},
 };
 
-// Faults the comment pass finds that are not mended yet: each is taken out
-// of the verdict only as long as it still shows (a mend makes its row fail).
-struct CommentFault {
-  const char *variant;
-  const char *fault;  // how the pass's finding begins
-};
-const CommentFault kCommentFaults[] = {
-    // On the local files, an LDAP account unit stored without one of these
-    // keys keeps nothing of the edit at OK: the comment is lost without a
-    // word.
-    {"corp-au: without port", "the comment is not written"},
-    {"corp-au: without login_dn", "the comment is not written"},
-    {"corp-au: without login_password", "the comment is not written"},
-    {"corp-au: without ISAKMP_Key", "the comment is not written"},
-    {"corp-au: without ReadPermission", "the comment is not written"},
-};
-
 class UntouchedVariantsTest : public UntouchedFixture, public ::testing::WithParamInterface<bool> {
 protected:
   Files pristine;                        // the policy's files before any round
@@ -875,6 +858,7 @@ protected:
     // another object's variant did to what it names (a host no longer a
     // firewall): such a sample is tried again alone.
     std::vector<const Sample *> alone;
+    std::vector<const Sample *> commentable;  // OK'd untouched without a fault
     for (const Sample *sample : varied) {
       const std::string what = sample->name + ": " + sample->variants[round].what;
       SCOPED_TRACE(what);
@@ -898,7 +882,7 @@ protected:
         faults.push_back(change);
       if (faults.empty()) {
         if (sample->manager)
-          ASSERT_NO_FATAL_FAILURE(OkWithComment(*sample, sample->variants[round], what));
+          commentable.push_back(sample);
         continue;
       }
       const OnPurpose *purpose = OnPurposeFor(what);
@@ -912,75 +896,107 @@ protected:
       for (const std::string &fault : faults)
         failed.push_back(what + ": " + fault);
     }
+    ASSERT_NO_FATAL_FAILURE(OkWithComments(commentable, round));
     app.reset();
     NxResetQueue();
     for (const Sample *sample : alone)
       ASSERT_NO_FATAL_FAILURE(RunRound(round, sample));
   }
-  // The object OK'd once more in the same run, its comment typed over
-  // first: the save writes the new comment, and nothing else of the object
-  // or of any file changes.
-  void OkWithComment(const Sample &sample, const setvariants::Variant &variant, const std::string &what)
+  // Each object that an untouched OK left as stored OK'd once more in the
+  // same run, its comment typed over first (no other page visited), and the
+  // policy saved once: each object holds the new comment and, but for what
+  // its page shows with it (kCommentDrags), is as stored; no other object of
+  // any file changed.
+  void OkWithComments(const std::vector<const Sample *> &samples, size_t round)
   {
+    if (samples.empty())
+      return;
     const std::string comment = "Edited by the night shift";
-    OkedEdit edit = OkEveryWindowThroughManager(
-        [&] { return NxUiDriver(app->GetMainFrame()).PickMenu(sample.manager->command); }, sample.name, true,
-        comment);
-    std::vector<std::string> faults;
-    if (!edit.commented)
-      faults.push_back("no comment field");
-    for (const std::string &refused : edit.refused)
-      faults.push_back("refused: " + refused);
-    for (const std::string &asked : edit.asked)
-      if (asked != "No interface is activated for this host (Inbound or Outbound).\n Do you want to continue?")
-        faults.push_back("asked: " + asked);
+    std::map<const Sample *, std::vector<std::string>> faults;
+    for (const Sample *sample : samples) {
+      OkedEdit edit = OkEveryWindowThroughManager(
+          [&] { return NxUiDriver(app->GetMainFrame()).PickMenu(sample->manager->command); }, sample->name, true,
+          comment);
+      if (!edit.commented)
+        faults[sample].push_back("no comment field");
+      for (const std::string &refused : edit.refused)
+        faults[sample].push_back("refused: " + refused);
+      for (const std::string &asked : edit.asked)
+        if (asked != "No interface is activated for this host (Inbound or Outbound).\n Do you want to continue?")
+          faults[sample].push_back("asked: " + asked);
+    }
     Files was = before;
     ASSERT_NO_FATAL_FAILURE(Save());
-    auto file = before.find(sample.file);
-    if (file == before.end() || file->second.find("\"" + comment + "\"") == std::string::npos)
-      faults.push_back("the comment is not written" +
-                       (Changes(was, before).empty() ? std::string(": nothing is") : ": " + Changes(was, before)[0]));
-    // Compared with the variant but for the comment, a key left out, the
-    // interfaces' numbers and the drags of the variant.
-    std::vector<std::vector<std::string>> strip = {{"comments"}};
-    const bool interfaces = variant.change == setvariants::Change::Reordered ||
-                            variant.change == setvariants::Change::Renumbered || variant.key.rfind("if-N", 0) == 0;
-    if (variant.change == setvariants::Change::Without)
-      strip.push_back(variant.steps);
-    const CommentDrag *drag = nullptr;
-    for (const CommentDrag &d : kCommentDrags)
-      if (what == d.variant || "*: " + what.substr(what.find(": ") + 2) == d.variant)
-        drag = &d;
-    for (const std::string &key : drag ? drag->keys : std::vector<std::string>{})
-      strip.push_back({key});
-    std::string difference;
-    if (faults.empty() && !WrittenStripped(sample, variant, strip, interfaces, was, before, drag != nullptr, difference))
-      faults.push_back(difference);
-    for (const std::string &fault : faults) {
-      bool known = false;
-      for (const CommentFault &k : kCommentFaults)
-        if (what == k.variant && fault.rfind(k.fault, 0) == 0 && !GetParam())
-          known = true;
-      if (known)
-        knownSeen.insert(what);
-      else
+    bool elsewhere = false;
+    std::map<std::string, std::set<std::string>> edited;  // by file, the objects edited
+    for (const Sample *sample : samples) {
+      const setvariants::Variant &variant = sample->variants[round];
+      const std::string what = sample->name + ": " + variant.what;
+      // Compared with the variant but for the comment, a key left out, the
+      // interfaces' numbers and the drags of the variant.
+      std::vector<std::vector<std::string>> strip = {{"comments"}};
+      const bool interfaces = variant.change == setvariants::Change::Reordered ||
+                              variant.change == setvariants::Change::Renumbered || variant.key.rfind("if-N", 0) == 0;
+      if (variant.change == setvariants::Change::Without)
+        strip.push_back(variant.steps);
+      const CommentDrag *drag = nullptr;
+      for (const CommentDrag &d : kCommentDrags)
+        if (what == d.variant || "*: " + variant.what == d.variant)
+          drag = &d;
+      elsewhere |= drag != nullptr;
+      for (const std::string &key : drag ? drag->keys : std::vector<std::string>{})
+        strip.push_back({key});
+      edited[sample->file].insert(sample->name);
+      std::string difference;
+      if (faults[sample].empty() && !WrittenStripped(*sample, variant, strip, interfaces, comment, difference))
+        faults[sample].push_back(difference);
+      for (const std::string &fault : faults[sample])
         failed.push_back(what + ": with its comment edited: " + fault);
     }
-  }
-  std::set<std::string> knownSeen;  // the known faults that still show
-  // Whether the files went from `was` to `now` only in the sample's object
-  // (in other files too with `elsewhere`), which holds its variant but for
-  // the keys stripped (and, with `interfaces`, every interface); else the
-  // first difference.
-  bool WrittenStripped(const Sample &sample, const setvariants::Variant &variant,
-                       const std::vector<std::vector<std::string>> &strip, bool interfaces, const Files &was,
-                       const Files &now, bool elsewhere, std::string &difference)
-  {
-    for (const std::string &change : Changes(was, now))
-      if (change.rfind(sample.file + ": ", 0) != 0 && !elsewhere) {
-        difference = change;
-        return false;
+    // Nothing else changed: the files as before but for the objects edited.
+    for (const std::string &change : Changes(was, before)) {
+      const std::string file = change.substr(0, change.find(": "));
+      if (!edited.count(file)) {
+        if (!elsewhere)
+          failed.push_back("round " + std::to_string(round) + ": with comments edited: " + change);
+        continue;
       }
+      NxSet *from = nxset_addref(nxset_from_string(was.at(file).c_str()));
+      NxSet *to = nxset_addref(nxset_from_string(before.at(file).c_str()));
+      for (NxSet *root : {from, to})
+        DropObjects(root, edited[file]);
+      if (!from || !to || SetText(from) != SetText(to))
+        failed.push_back("round " + std::to_string(round) + ": with comments edited: another object of " + file +
+                         " changed: " + (from && to ? nxtest::FirstDifference(SetText(from), SetText(to)) : ""));
+      if (from)
+        nxset_release(from);
+      if (to)
+        nxset_release(to);
+    }
+  }
+  // Takes out of a set file's tables (and its root) the objects named.
+  static void DropObjects(NxSet *root, const std::set<std::string> &names)
+  {
+    if (!root)
+      return;
+    for (int i = root->Count() - 1; i >= 0; --i) {
+      NxSet *value = root->ValueAt(i);
+      if (names.count(value->Name().Text()))
+        root->RemoveAt(i);
+      else
+        for (int j = value->Count() - 1; j >= 0; --j)
+          if (names.count(value->ValueAt(j)->Name().Text()))
+            value->RemoveAt(j);
+    }
+  }
+  // Whether the sample's object as saved holds the comment and its variant
+  // but for the keys stripped (and, with `interfaces`, every interface);
+  // else the first difference.
+  bool WrittenStripped(const Sample &sample, const setvariants::Variant &variant,
+                       const std::vector<std::vector<std::string>> &strip, bool interfaces, const std::string &comment,
+                       std::string &difference)
+  {
+    const Files &now = before;
     NxSet *written = nxset_addref(nxset_from_string(now.at(sample.file).c_str()));
     std::vector<int> up(sample.at.begin(), sample.at.end() - 1);
     NxSet *parent = written ? At(written, up) : nullptr, *object = nullptr;
@@ -989,7 +1005,11 @@ protected:
         object = nxset_addref(nxset_copy(parent->ValueAt(i), -1));
     NxSet *loaded = nxset_addref(setvariants::Apply(At(roots[sample.file], sample.at), variant));
     bool same = false;
-    if (object) {
+    if (object && strcmp(GetAttrString(object, NxAtom("comments")), comment.c_str()) != 0) {
+      difference = "the comment is not written: " + std::string(GetAttrString(object, NxAtom("comments")));
+      nxset_release(object);
+      object = nullptr;
+    } else if (object) {
       for (NxSet *set : {object, loaded}) {
         for (const std::vector<std::string> &steps : strip)
           setvariants::Strip(set, steps);
@@ -1001,7 +1021,7 @@ protected:
       if (!same)
         difference = sample.name + ": " + nxtest::FirstDifference(SetText(loaded), SetText(object));
       nxset_release(object);
-    } else {
+    } else if (difference.empty()) {
       difference = sample.name + " is not in " + sample.file;
     }
     nxset_release(loaded);
@@ -1119,10 +1139,6 @@ TEST_P(UntouchedVariantsTest, EveryStoredVariantOkdUntouchedAndSavedWritesEveryF
   EXPECT_GE(samples.size(), 30u) << "kinds sampled";
   for (size_t round = 0; round < rounds; ++round)
     ASSERT_NO_FATAL_FAILURE(RunRound(round)) << "round " << round;
-  // A known fault that no longer shows is mended: its row goes.
-  for (const CommentFault &k : kCommentFaults)
-    if (!GetParam())
-      EXPECT_TRUE(knownSeen.count(k.variant)) << k.variant << ": " << k.fault << ": no longer shows";
   std::string listed;
   for (const std::string &fault : failed)
     listed += "\n  " + fault;

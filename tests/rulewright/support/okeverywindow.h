@@ -33,8 +33,10 @@ public:
     captions.push_back(caption.GetString());
     NxDialogDriver d(wnd);
     // The first window's comment typed over, as a person does: the field
-    // after its "Comment:" label clicked, its text selected and replaced.
-    if (!comment.empty()) {
+    // after its "Comment:" label clicked, its text selected and replaced;
+    // then OK, no other page visited.
+    const bool onlyComment = !comment.empty();
+    if (onlyComment) {
       CWnd *field = FieldAfterLabel(wnd, "Comment:");
       if (field) {
         NxUiDriver ui(wnd);
@@ -44,7 +46,7 @@ public:
       }
       comment.clear();
     }
-    if (CPropertySheet *sheet = d.Sheet())
+    if (CPropertySheet *sheet = onlyComment ? nullptr : d.Sheet())
       for (int i = 0; i < sheet->GetPageCount(); ++i) {
         d.SelectTab(i);
         if (sheet->GetActivePage() != sheet->GetPage(i))
@@ -52,7 +54,7 @@ public:
       }
     // Each interface of a device is opened and OK'd too (its sheet comes
     // back here).
-    if (CPropertySheet *sheet = d.Sheet())
+    if (CPropertySheet *sheet = onlyComment ? nullptr : d.Sheet())
       for (int i = 0; i < sheet->GetPageCount(); ++i)
         if (sheet->GetPage(i)->GetCaption() == "Interfaces") {
           d.SelectTab(i);
