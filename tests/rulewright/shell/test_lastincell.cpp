@@ -1,6 +1,7 @@
 // The removals of the reference sweep that leave a rule's cell empty: for
-// every kind of object cell (Source, Destination, Service, Time), negated
-// and not, the object that alone fills it, of each kind that may (a host, a
+// every kind of object cell (Source, Destination, Service, Time, and a
+// bandwidth rule's Source, Destination and Service), negated and not, the
+// object that alone fills it, of each kind that may (a host, a
 // network, a group, a service, a time object, a user group named with and
 // without a location "GROUP@WHERE", a location of such an entry), removed in
 // its manager. Each asks the LAST IN CELL question, its Where Used says
@@ -14,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "bandwidth/qdrulesview.h"
+#include "bandwidth/qdview.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/listctrl.h"
 #include "platform/test/dialogscript.h"
@@ -51,6 +54,8 @@ const Copy kCopies[] = {
     {"objects.nxs", "work-hours", "lic-time"},   {"objects.nxs", "branch-lan", "lic-where"},
     {"objects.nxs", "branch-lan", "lic-where-2"}, {"users.nxs", "crew", "lic-team"},
     {"users.nxs", "crew", "lic-team-neg"},       {"users.nxs", "crew", "lic-team-at"},
+    {"objects.nxs", "web-srv", "lic-bw-host"},   {"objects.nxs", "branch-lan", "lic-bw-net-neg"},
+    {"objects.nxs", "ssh", "lic-bw-svc"},
 };
 
 struct Case {
@@ -60,6 +65,7 @@ struct Case {
   bool negated;
   const char *removed;   // the object removed
   UINT manager;          // the Manage command that lists it
+  const char *bandwidth = nullptr;  // a bandwidth rule of this name, not a security rule
 };
 
 // A user group named on its own and with a location.
@@ -82,28 +88,54 @@ const Case kCases[] = {
      LIC_GROUP_AT("lic-team-neg", "lic-where-2", "lic-where-2"), true, "lic-team-neg", ID_MANAGE_USERS},
     {"the location of a user group's only entry in Source", NXRULE_SRC,
      ": (lic-team-at@lic-where\n\t:type (usrgroup)\n\t:at lic-where\n)\n", false, "lic-where", ID_MANAGE_NETOBJ},
+    {"a host in a bandwidth rule's Source", NXRULE_SRC, ": lic-bw-host\n", false, "lic-bw-host", ID_MANAGE_NETOBJ,
+     "Night"},
+    {"a network in a bandwidth rule's negated Destination", NXRULE_DST, ": lic-bw-net-neg\n", true, "lic-bw-net-neg",
+     ID_MANAGE_NETOBJ, "Backup"},
+    {"a service in a bandwidth rule's Service", NXRULE_SERVICES, ": lic-bw-svc\n", false, "lic-bw-svc",
+     ID_MANAGE_SERVICES, "Shell"},
 };
 
 const char *const kKeys[] = {"src", "dst", "services", "action", "track", "install", "time"};
+
+// The case's cell as stored, at a depth of tabs.
+std::string CellText(const Case &c, int depth)
+{
+  const std::string in(size_t(depth), '\t');
+  std::string out = in + ":" + kKeys[c.cell] + " (\n";
+  const std::string lines = c.elements;
+  for (size_t at = 0; at < lines.size(); at = lines.find('\n', at) + 1)
+    out += in + "\t" + lines.substr(at, lines.find('\n', at) + 1 - at);
+  if (c.negated)
+    out += in + "\t:op (\"not in\")\n";
+  return out + in + ")\n";
+}
+
+// One bandwidth rule of the case, beside the first rule's target: Any
+// elsewhere, its comment naming the case.
+std::string BandwidthRuleText(const Case &c, int id)
+{
+  std::string text = "\t\t\t:rule (\n\t\t\t\t:profile (\n";
+  for (int cell : {NXRULE_SRC, NXRULE_DST, NXRULE_SERVICES})
+    text += cell == c.cell ? CellText(c, 5)
+                           : "\t\t\t\t\t:" + std::string(kKeys[cell]) + " (\n\t\t\t\t\t\t: (Any)\n\t\t\t\t\t)\n";
+  return text + "\t\t\t\t)\n\t\t\t\t:props (\n\t\t\t\t\t:objid (" + std::to_string(id) +
+         ")\n\t\t\t\t\t:rule_name (" + c.bandwidth + ")\n\t\t\t\t\t:rate_weight (10)\n\t\t\t\t)\n" +
+         "\t\t\t\t:installon (\n\t\t\t\t\t: (\n\t\t\t\t\t\t:target (edge-host)\n" +
+         "\t\t\t\t\t\t:interface (eth0)\n\t\t\t\t\t\t:direction (outbound)\n\t\t\t\t\t)\n\t\t\t\t)\n" +
+         "\t\t\t\t:track (\n\t\t\t\t\t: Short\n\t\t\t\t)\n\t\t\t\t:time (\n\t\t\t\t\t: (Any)\n\t\t\t\t)\n" +
+         "\t\t\t\t:comments (\"" + c.what + "\")\n\t\t\t)\n";
+}
 
 // One rule of the case: Any elsewhere, its comment naming the case.
 std::string RuleText(const Case &c, int id)
 {
   auto cell = [&](int index) {
-    std::string out = std::string("\t\t\t:") + kKeys[index] + " (\n";
-    if (index != c.cell) {
-      const char *value = index == NXRULE_ACTION ? "accept" : index == NXRULE_TRACK ? "Short"
-                          : index == NXRULE_INSTALL ? "Gateways" : "(Any)";
-      return out + "\t\t\t\t: " + value + "\n\t\t\t)\n";
-    }
-    std::string lines = c.elements;
-    for (size_t at = 0; at < lines.size();) {
-      out += "\t\t\t\t" + lines.substr(at, lines.find('\n', at) + 1 - at);
-      at = lines.find('\n', at) + 1;
-    }
-    if (c.negated)
-      out += "\t\t\t\t:op (\"not in\")\n";
-    return out + "\t\t\t)\n";
+    if (index == c.cell)
+      return CellText(c, 3);
+    const char *value = index == NXRULE_ACTION ? "accept" : index == NXRULE_TRACK ? "Short"
+                        : index == NXRULE_INSTALL ? "Gateways" : "(Any)";
+    return std::string("\t\t\t:") + kKeys[index] + " (\n\t\t\t\t: " + value + "\n\t\t\t)\n";
   };
   std::string text = "\t\t:rule (\n";
   for (int i = 0; i < 7; ++i)
@@ -151,11 +183,41 @@ protected:
     firstRow = 0;
     for (size_t at = rules.find("\t\t:rule ("); at < queries; at = rules.find("\t\t:rule (", at + 1))
       ++firstRow;
-    std::string added;
+    std::string added, bandwidth;
     for (size_t i = 0; i < std::size(kCases); ++i)
-      added += RuleText(kCases[i], 100 + int(i));
+      if (kCases[i].bandwidth)
+        bandwidth += BandwidthRuleText(kCases[i], 100 + int(i));
+      else
+        added += RuleText(kCases[i], 100 + int(i));
     rules.insert(queries, added);
     std::ofstream(policy + "/rules.nxs", std::ios::trunc | std::ios::binary) << rules;
+    // Before the bandwidth rule base's Default rule.
+    std::string qd = nxtest::FileText(policy + "/qdrules.nxs");
+    const size_t others = qd.find(":others (true)");
+    ASSERT_NE(others, std::string::npos);
+    qd.insert(qd.rfind("\n\t\t\t:rule (\n", others) + 1, bandwidth);
+    std::ofstream(policy + "/qdrules.nxs", std::ios::trunc | std::ios::binary) << qd;
+  }
+  // The bandwidth tab clicked, and its grid.
+  CNxRulesView *BandwidthGrid()
+  {
+    auto *tabs = dynamic_cast<CNorvaneMainTabView *>(GetMainTabView());
+    for (int i = 0; tabs && i < tabs->GetTabCount(); ++i)
+      if (auto *qd = dynamic_cast<CQDView *>(tabs->GetViewAt(i))) {
+        NxUiDriver(app->GetMainFrame()).ClickTab(tabs->GetTabCtrl().GetDlgCtrlID(), i);
+        NxUiDriver::Settle();
+        return qd->GetRulesView();
+      }
+    return nullptr;
+  }
+  // The grid's row whose cell holds an object of that name.
+  static int RowHolding(CNxRulesView *grid, CObjectListColumn *column, const char *name)
+  {
+    for (int row = 0; row < grid->GetRuleCount(); ++row)
+      for (int i = 0; column->GetCell(row) && i < column->GetCell(row)->GetCount(); ++i)
+        if (strcmp(column->GetCell(row)->GetAt(i)->GetName(), name) == 0)
+          return row;
+    return -1;
   }
 
   CNxRulesView *SecurityGrid()
@@ -187,14 +249,15 @@ protected:
 
   void RemoveEach()
   {
-    CNxRulesView *grid = SecurityGrid();
-    ASSERT_NE(grid, nullptr);
     for (size_t i = 0; i < std::size(kCases); ++i) {
       const Case &c = kCases[i];
       SCOPED_TRACE(c.what);
-      const int row = firstRow + int(i);
+      CNxRulesView *grid = c.bandwidth ? BandwidthGrid() : SecurityGrid();
+      ASSERT_NE(grid, nullptr);
       CObjectListColumn *column = ColumnOf(grid, c.cell);
       ASSERT_NE(column, nullptr);
+      const int row = c.bandwidth ? RowHolding(grid, column, c.removed) : firstRow + int(i);
+      ASSERT_GE(row, 0);
       ASSERT_EQ(column->IsCellNegated(row), c.negated ? 1 : 0) << "as stored";
       ASSERT_GT(column->GetCell(row)->GetCount(), 0);
       NxDialogScript script;
@@ -219,7 +282,8 @@ protected:
       ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(c.manager));
       EXPECT_EQ(script.Remaining(), 0u);
       EXPECT_EQ(std::string(message), kLastInCell);
-      EXPECT_EQ(lastInCell, std::vector<std::string>{"Yes rule " + std::to_string(row + 1)});
+      const std::string rule = c.bandwidth ? std::string("\\") + c.bandwidth : std::to_string(row + 1);
+      EXPECT_EQ(lastInCell, std::vector<std::string>{"Yes rule " + rule});
       EXPECT_EQ(app->GetStore()->FindObject(c.removed), nullptr) << "removed";
       EXPECT_EQ(column->GetCell(row)->GetCount(), 0);
       EXPECT_EQ(Shown(column, row), "Any");
@@ -230,23 +294,26 @@ protected:
   // names alone, which a set read without the objects cannot hold.
   void ExpectStoredAsShown()
   {
-    const std::string rules = nxtest::FileText(stored + "/rules.nxs");
+    const std::string security = nxtest::FileText(stored + "/rules.nxs");
+    const std::string bandwidth = nxtest::FileText(stored + "/qdrules.nxs");
     for (const Case &c : kCases) {
       SCOPED_TRACE(c.what);
+      const std::string &rules = c.bandwidth ? bandwidth : security;
       const size_t comment = rules.find(":comments (\"" + std::string(c.what) + "\")");
       ASSERT_NE(comment, std::string::npos) << "the rule is stored";
-      const size_t rule = rules.rfind("\t\t:rule (\n", comment);
-      const std::string open = "\t\t\t:" + std::string(kKeys[c.cell]) + " (\n";
+      const std::string in(c.bandwidth ? 5 : 3, '\t');
+      const size_t rule = rules.rfind("\n" + std::string(c.bandwidth ? 3 : 2, '\t') + ":rule (\n", comment);
+      const std::string open = in + ":" + std::string(kKeys[c.cell]) + " (\n";
       const size_t from = rules.find(open, rule);
       ASSERT_LT(from, comment);
-      const size_t to = rules.find("\n\t\t\t)\n", from);
+      const size_t to = rules.find("\n" + in + ")\n", from);
       // The cell's own lines: its elements' first lines and its attributes.
       std::string cell;
       for (size_t at = from + open.size(); at < to;) {
         const size_t end = rules.find('\n', at);
         const std::string line = rules.substr(at, end - at);
-        if (line.rfind("\t\t\t\t", 0) == 0 && line[4] != '\t')
-          cell += line.substr(4) + "\n";
+        if (line.rfind(in + "\t", 0) == 0 && line[in.size() + 1] != '\t')
+          cell += line.substr(in.size() + 1) + "\n";
         at = end + 1;
       }
       EXPECT_TRUE(cell == ": (Any\n" || cell == ": (Any)\n" || cell == ": Any\n") << cell;
