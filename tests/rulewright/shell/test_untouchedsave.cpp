@@ -559,11 +559,12 @@ struct CommentDrag {
   const char *why;
 };
 const CommentDrag kCommentDrags[] = {
-    {"*: without firewall", {"location", "quaydam"},
+    {"*: without firewall", {"location"},
      "a machine shown without modules is external (the General page's rule)"},
     {"*: without vendor", {"nxver"}, "the vendor list shows its first row, whose versions the version list offers"},
     {"*: without cluster_member", {"IPSec_cluster_nat", "gateway_cluster"},
-     "a machine shown as no member writes the cluster translation setting its page shows"},
+     "a machine shown as no member drops the cluster it named and writes the cluster translation setting its "
+     "page shows"},
     {"work-hours: without from_hour1", {"from_minute1"}, "a time slot without its hour shows no minutes"},
     {"work-hours: without to_hour1", {"to_minute1"}, "a time slot without its hour shows no minutes"},
     {"intranet-uri: without color", {}, "the rule's service with it takes its colour (in the rules file)"},
