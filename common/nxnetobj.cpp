@@ -10,6 +10,7 @@
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
+#include "nxobj/objtype.h"
 
 IMPLEMENT_DYNCREATE(CNxNetObj, CNxObject)
 
@@ -238,8 +239,8 @@ int NxIsSingleAddressRange(CNxObject *range) {
 }
 
 bool NxGatewayNeedsInterfaces(NxSet *set) {
-  return set && !strcmp(GetAttrString(set, "type"), "gateway") && !strcmp(GetAttrString(set, "location"), "internal") &&
-         !strcmp(GetAttrString(set, "firewall"), "installed");
+  return set && !strcmp(GetAttrString(set, "type"), "gateway") && objtype_word_is(set, "location", "internal") &&
+         objtype_word_is(set, "firewall", "installed");
 }
 
 // ------------------------------------------------------------ interfaces, VLANs, certificates
@@ -263,9 +264,9 @@ void CNxInterface::SetOwnerContext(NxSet *owner, int number, CNxObjectCategory *
   } else if (!strcasecmp(type, "blackbox")) {
     m_deviceKind = !strcasecmp(vendor, "Cisco") ? 1 : 4;
   }
-  m_firewallInstalled = AttrEquals(owner, "firewall", "installed");
-  m_bandwidthInstalled = AttrEquals(owner, "quaydam", "installed");
-  m_compressionInstalled = AttrEquals(owner, "compression", "installed");
+  m_firewallInstalled = objtype_word_is(owner, "firewall", "installed");
+  m_bandwidthInstalled = objtype_word_is(owner, "quaydam", "installed");
+  m_compressionInstalled = objtype_word_is(owner, "compression", "installed");
   m_number = number;
   m_networkObjects = networkObjects;
 }

@@ -13,6 +13,7 @@
 #include "nxcrypto/nxwipe.h"
 #include "nxobj/nxmisc.h"
 #include "nxobj/nxobj.h"
+#include "nxobj/objtype.h"
 #include "nxset/NxAtom.h"
 #include "nxset/nxset.h"
 #include "nxu/atox.h"
@@ -707,13 +708,17 @@ void CNxDataExchange::DDX_CheckBool(int check, const char *attr, const char *tru
   const char *yes = trueText ? trueText : "true";
   const char *no = falseText ? falseText : "false";
   if (Saving()) {
-    nxobj_set(set, attr, IsChecked(check) ? yes : no);
+    // A word the library reads without regard to case keeps its stored
+    // letters while the box says what it said.
+    const char *word = IsChecked(check) ? yes : no;
+    if (!objtype_word_is(set, attr, word))
+      nxobj_set(set, attr, word);
     return;
   }
   if (!Attr(set, attr))
     SetChecked(check, defaultState);
   else
-    SetChecked(check, std::strcmp(nxobj_get(set, attr), yes) == 0);
+    SetChecked(check, objtype_word_is(set, attr, yes));
 }
 
 void CNxDataExchange::DDX_CheckBoolInSubset(int check, const char *subsetName, const char *key,
@@ -803,7 +808,8 @@ int CNxDataExchange::DDX_RadioChoice(int firstRadio, const char *attr, const cha
     if (i < 0 || i >= count)
       return 0;
     if (!valuesSet) {
-      nxobj_set(set, attr, values[i]);
+      if (!objtype_word_is(set, attr, values[i]))
+        nxobj_set(set, attr, values[i]);
       return 1;
     }
     NxSetIter it(valuesSet);
@@ -824,8 +830,9 @@ int CNxDataExchange::DDX_RadioChoice(int firstRadio, const char *attr, const cha
   NxSet *value = Attr(set, attr);
   CString current = value && nxobj_is_ref(value) ? CString(nxobj_ref_name(value)) : CString(nxobj_get(set, attr));
   int index = -1;
+  const bool caseless = objtype_is_caseless_key(attr);
   for (int i = 0; i < count && value; ++i)
-    if (current == values[i]) {
+    if (caseless ? strcasecmp(current, values[i]) == 0 : current == values[i]) {
       index = i;
       break;
     }

@@ -14,6 +14,7 @@
 #include "common/nxobjstore.h"
 #include "common/nxquery.h"
 #include "common/nxx.h"
+#include "nxobj/objtype.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/strtable.h"
@@ -297,7 +298,9 @@ void CNxDataExchange::DDX_ComboChoice(int comboId, const char *attr, const NxxVa
         }
         if (!((flags & NXX_FIRST_EMPTY) && i == 0))
           list->Add(elementKey(), new NxSet(NxAtom(value)));
-      } else {
+      } else if (!objtype_word_is(set, attr, value)) {
+        // A word the library reads without regard to case keeps its
+        // stored letters while the row shown is the one it reads as.
         SetAttrString(set, key, value);
       }
       return;

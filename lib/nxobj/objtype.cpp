@@ -46,6 +46,31 @@ int objtype_attr_in(NxSet *set, const char *attribute, const char *list)
     return objtype_list_has(v->Name().Text(), list);
 }
 
+int objtype_is_caseless_key(const char *attribute)
+{
+    // Every key the tests of this file read through objtype_attr_in.
+    static const char *const kKeys[] = {"type",           "vendor",       "location",    "firewall",
+                                        "quaydam",        "compression",  "exportable",  "ip_pool_farlink",
+                                        "ip_pool_vpn",    "enforce_desktop_config",      "ports_range_type"};
+    if (attribute == nullptr)
+        return 0;
+    for (const char *key : kKeys)
+        if (std::strcmp(key, attribute) == 0)
+            return 1;
+    return 0;
+}
+
+int objtype_word_is(NxSet *set, const char *attribute, const char *word)
+{
+    if (set == nullptr || attribute == nullptr || word == nullptr)
+        return 0;
+    NxSet *v = set->Find(NxAtom(attribute));
+    if (v == nullptr)
+        return 0;
+    const char *text = v->Name().Text();
+    return objtype_is_caseless_key(attribute) ? strcasecmp(text, word) == 0 : std::strcmp(text, word) == 0;
+}
+
 int objtype_is_tcp(NxSet *s) { return type_in(s, "tcp"); }
 int objtype_is_udp(NxSet *s) { return type_in(s, "udp"); }
 int objtype_is_rpc(NxSet *s) { return type_in(s, "rpc"); }

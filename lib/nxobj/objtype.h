@@ -15,6 +15,17 @@ int objtype_list_has(const char *text, const char *list);
 // objtype_list_has of the attribute's value; 0 for a null set or an absent attribute.
 int objtype_attr_in(NxSet *set, const char *attribute, const char *list);
 
+// The words the tests below read without regard to case: 1 when `attribute`
+// is a key whose value they compare so ("firewall", "location", "vendor",
+// ...). Whoever else reads or writes such a word reads it through
+// objtype_word_is, so that a stored "Installed" means to it what it means
+// here.
+int objtype_is_caseless_key(const char *attribute);
+// Whether the attribute's value is `word`, read as the library reads that
+// key: case ignored for a caseless key, exactly for any other. 0 for a null
+// set or an absent attribute.
+int objtype_word_is(NxSet *set, const char *attribute, const char *word);
+
 // Kinds by `type`.
 int objtype_is_tcp(NxSet *set);
 int objtype_is_udp(NxSet *set);

@@ -24,12 +24,16 @@ int read_number(const char *p, const char **end = nullptr)
 
 } // namespace
 
+int rule_op_text_is_negated(const char *op)
+{
+    return op != nullptr && (std::strstr(op, "not") != nullptr || std::strstr(op, "Not") != nullptr);
+}
+
 int rule_op_is_negated(NxSet *set)
 {
     if (set == nullptr)
         return 0;
-    const char *op = nxobj_get(set, "op");
-    return std::strstr(op, "not") != nullptr || std::strstr(op, "Not") != nullptr;
+    return rule_op_text_is_negated(nxobj_get(set, "op"));
 }
 
 int rule_is_negated(NxSet *set)

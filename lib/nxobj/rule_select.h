@@ -18,6 +18,9 @@ NxSet *rule_select(NxSet *rule_base, NxSet *query);
 
 // 1 when the set's `op` text contains "not" or "Not"; 0 for a null set.
 int rule_op_is_negated(NxSet *set);
+// The same reading of an `op` text itself; 0 for a null text. Whoever reads
+// a rule cell's negation reads it through these, as the library does.
+int rule_op_text_is_negated(const char *op);
 int rule_is_negated(NxSet *set);
 
 // 1 when the set has the empty name and no attribute.

@@ -19,6 +19,7 @@
 #include "platform/core/strtable.h"
 #include "rules/editorhost.h"
 #include "rules/editormode.h"
+#include "nxobj/objtype.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ void CGatewayClusterNetObjDlgGeneralTab::DoDataExchange(CDataExchange *dx)
   }
 
   // A cluster is a firewall by definition.
-  if (saving)
+  if (saving && !objtype_word_is(set, "firewall", "installed"))
     SetAttrString(set, NxAtom("firewall"), "installed");
   // Encryption keys are filed under the object's name on the server.
   if (!saving) {
@@ -254,7 +255,7 @@ CString CGatewayClusterNetObjDlgGeneralTab::CheckMembersHaveBandwidthModule()
       continue;
     // Names are unique regardless of case, so the reference matches that way.
     const char *ref = GetRefName(member, NxAtom("gateway_cluster"));
-    if (!ref || strcasecmp(ref, cluster) != 0 || !Is(member, "quaydam", "not-installed"))
+    if (!ref || strcasecmp(ref, cluster) != 0 || !objtype_word_is(member, "quaydam", "not-installed"))
       continue;
     missing += "\n";
     missing += object->GetName();

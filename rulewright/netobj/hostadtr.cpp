@@ -17,6 +17,7 @@
 #include "netobj/res/rwhostres.h"
 #include "rules/model/adtrrules.h"
 #include "rules/model/rulemodelhost.h"
+#include "nxobj/objtype.h"
 
 IMPLEMENT_DYNAMIC(CHostAdtr, CHostPropertyPage)
 
@@ -140,7 +141,7 @@ void CHostAdtr::ExchangePool(CDataExchange *dx) {
       dx->Fail();
     }
   }
-  bool internalGateway = gateway && !strcasecmp(GetAttrString(set, NxAtom("location")), "internal");
+  bool internalGateway = gateway && objtype_word_is(set, "location", "internal");
   EnableIds({IDC_NAT_USE_POOL, IDC_NAT_POOL, IDC_NAT_POOL_LABEL, IDC_NAT_RETURN, IDC_NAT_RETURN_SPIN,
              IDC_NAT_RETURN_LABEL, IDC_NAT_RETURN_UNIT},
             internalGateway);

@@ -29,6 +29,7 @@
 #include "rules/res/rwanswerres.h"
 #include "rules/objrefs.h"
 #include "rules/removeobjdlg.h"
+#include "nxobj/objtype.h"
 
 namespace {
 
@@ -378,7 +379,7 @@ void CHostNetObjDlgEncryptionMethodsTab::RefreshSchemeList()
   }
   ShowEmbeddedNote(0);
   m_list.ResetContent();
-  bool module = strcasecmp(GetAttrString(set, NxAtom("firewall")), "installed") == 0;
+  bool module = objtype_word_is(set, "firewall", "installed");
   bool station = GetOwner() && GetOwner()->GetConditionValue(HOSTCOND_MANAGEMENT);
   for (Scheme &scheme : m_schemes) {
     bool shown = true;
@@ -389,7 +390,7 @@ void CHostNetObjDlgEncryptionMethodsTab::RefreshSchemeList()
     if (station && !module)
       shown = scheme.nameId == IDS_ENC_SKIP || scheme.nameId == IDS_ENC_NXZ;
     // IKE came with version 4.0 of the module.
-    if (scheme.nameId == IDS_ENC_IKE && Is(set, "firewall", "installed") && GetModuleVersion() < 4.0)
+    if (scheme.nameId == IDS_ENC_IKE && objtype_word_is(set, "firewall", "installed") && GetModuleVersion() < 4.0)
       shown = false;
     if (shown)
       m_list.AddObject(scheme.object);
@@ -472,10 +473,11 @@ void CHostNetObjDlgEncryptionMethodsTab::ExchangeFields(CDataExchange *dx)
     m_domain.SetItemHeightFromObjects(20);
   }
   // Exportable: the firewall module of this station only.
-  bool exportable = strcmp(text("firewall"), "installed") == 0 && strcmp(text("location"), "internal") == 0;
+  bool exportable = objtype_word_is(set, "firewall", "installed") && objtype_word_is(set, "location", "internal");
   if (!exportable) {
     CheckDlgButton(IDC_VPN_EXPORTABLE, BST_UNCHECKED);
-    SetAttrString(set, NxAtom("exportable"), "false");
+    if (!objtype_word_is(set, "exportable", "false"))
+      SetAttrString(set, NxAtom("exportable"), "false");
   }
   enable(IDC_VPN_EXPORTABLE, exportable);
   if (GetDlgItem(IDC_VPN_EXPORTABLE))
@@ -559,7 +561,7 @@ void CHostNetObjDlgEncryptionMethodsTab::ExchangeFields(CDataExchange *dx)
     enable(IDC_VPN_BACKUP, false);
     enable(IDC_VPN_BACKUP_COMBO, false);
   }
-  bool logging = strcmp(text("quaydam"), "installed") == 0 || strcmp(text("compression"), "installed") == 0;
+  bool logging = objtype_word_is(set, "quaydam", "installed") || objtype_word_is(set, "compression", "installed");
   enable(IDC_VPN_LOGGING_GROUP, logging);
   enable(IDC_VPN_LOGGING, logging);
   const char kBackupQuery[] = "type = 'group' | (type = 'gateway_cluster' & location = 'internal') | "

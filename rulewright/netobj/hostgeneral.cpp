@@ -24,6 +24,7 @@
 #include "rules/editorhost.h"
 #include "rules/editormode.h"
 #include "rules/model/rulemodelhost.h"
+#include "nxobj/objtype.h"
 
 namespace {
 
@@ -409,7 +410,7 @@ BOOL CHostNetObjDlgGeneralTab::OnApply()
       AfxMessageBox(661, MB_OK | MB_ICONWARNING);
       return FALSE;
     }
-    bool internalFirewall = Is(set, "location", "internal") && Is(set, "firewall", "installed");
+    bool internalFirewall = objtype_word_is(set, "location", "internal") && objtype_word_is(set, "firewall", "installed");
     if (NxGatewayNeedsInterfaces(set) && (!interfaces || interfaces->GetCount() == 0)) {
       AfxMessageBox(61848, MB_OK | MB_ICONWARNING);
       return FALSE;

@@ -23,6 +23,7 @@
 #include "platform/core/strtable.h"
 #include "rules/editorhost.h"
 #include "rules/editormode.h"
+#include "nxobj/objtype.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ BOOL CHostNetObjDlgAuthenticationTab::OnSetActive()
 {
   if (GetSafeHwnd() && set) {
     bool embedded = Is(set, "type", "embedded");
-    bool settable = Is(set, "location", "internal") && Is(set, "firewall", "installed") && !embedded;
+    bool settable = objtype_word_is(set, "location", "internal") && objtype_word_is(set, "firewall", "installed") && !embedded;
     Show(this, IDC_AUTH_GROUP, settable);
     for (int id : kSchemeBoxes)
       Show(this, id, settable);
@@ -276,7 +277,7 @@ void CHostNetObjDlgLdapAuTab::DoDataExchange(CDataExchange *dx)
 void CHostNetObjDlgLdapAuTab::ApplyVisibility()
 {
   static const int kListControls[] = {IDC_AU_OUT, IDC_AU_IN, IDC_AU_ADD, IDC_AU_REMOVE, IDC_AU_UP, IDC_AU_DOWN};
-  if (!Is(set, "firewall", "installed")) {
+  if (!objtype_word_is(set, "firewall", "installed")) {
     Show(this, IDC_AU_ALL, false);
     Show(this, IDC_AU_LIST_MODE, false);
     for (int id : kListControls)

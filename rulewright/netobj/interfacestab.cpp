@@ -27,6 +27,7 @@
 #include "rules/newinterface.h"
 #include "rules/model/rateunits.h"
 #include "rules/rulesdoc.h"
+#include "nxobj/objtype.h"
 
 IMPLEMENT_DYNCREATE(CHostNetObjDlgInterfacesTab, CHostPropertyPage)
 
@@ -213,11 +214,11 @@ void CHostNetObjDlgInterfacesTab::SetupExtraColumns() {
     CString text = Text(title);
     list->InsertColumn(next++, text, LVCFMT_LEFT, list->GetStringWidth(text) + 15);
   };
-  if (g_bSecurityPolicy && Is(owner, "firewall", "installed") && Is(owner, "type", "gateway")) {
+  if (g_bSecurityPolicy && objtype_word_is(owner, "firewall", "installed") && Is(owner, "type", "gateway")) {
     add(5001);
     add(5537);
   }
-  if (g_bBandwidthPolicy && Is(owner, "quaydam", "installed")) {
+  if (g_bBandwidthPolicy && objtype_word_is(owner, "quaydam", "installed")) {
     add(5538);
     add(5539);
   }
@@ -241,7 +242,7 @@ void CHostNetObjDlgInterfacesTab::AddInterfaceItem(int row, CNxObject *object) {
   list->SetItemText(row, 2, attr("netmask"));
   int column = 3;
   NxSet *owner = Owner();
-  if (g_bSecurityPolicy && Is(owner, "firewall", "installed") && Is(owner, "type", "gateway")) {
+  if (g_bSecurityPolicy && objtype_word_is(owner, "firewall", "installed") && Is(owner, "type", "gateway")) {
     NxSet *access = face->Find(NxAtom("netaccess"));
     CString valid;
     if (!access) {
@@ -261,7 +262,7 @@ void CHostNetObjDlgInterfacesTab::AddInterfaceItem(int row, CNxObject *object) {
     const char *log = attr("netaccesslog");
     list->SetItemText(row, column++, Text(!strcmp(log, "spoof") ? 5540 : !strcmp(log, "spoofalert") ? 559 : 624));
   }
-  if (g_bBandwidthPolicy && Is(owner, "quaydam", "installed")) {
+  if (g_bBandwidthPolicy && objtype_word_is(owner, "quaydam", "installed")) {
     for (const char *direction : {"inbound", "outbound"}) {
       CString active = CString("qd_") + direction + "_active", rate = CString("qd_") + direction + "_rate";
       list->SetItemText(row, column++, Is(face, active, "true") ? RateText(attr(rate)) : CString("Inactive"));
@@ -312,7 +313,7 @@ void CHostNetObjDlgInterfacesTab::DoDataExchange(CDataExchange *dx) {
     return;
   }
   NxSet *owner = Owner();
-  if (g_bBandwidthPolicy && IsNoCase(owner, "quaydam", "installed") && HasInterfaces()) {
+  if (g_bBandwidthPolicy && objtype_word_is(owner, "quaydam", "installed") && HasInterfaces()) {
     bool active = false;
     for (POSITION pos = m_category->GetStartPosition(); pos && !active;) {
       m_category->GetNextObject(pos, object);
@@ -523,7 +524,7 @@ void CHostNetObjDlgInterfacesTab::OnGet() {
   CListCtrl *list = List();
   if (m_mode == RW_IFTAB_INTERFACES) {
     bool warn = IsNoCase(owner, "type", "router") ? !Is(owner, "vendor", "other")
-                                                  : !Is(owner, "type", "host") && Is(owner, "firewall", "installed");
+                                                  : !Is(owner, "type", "host") && objtype_word_is(owner, "firewall", "installed");
     if (warn && list && list->GetItemCount() > 0 &&
         AfxMessageBox(61861, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
       return;
@@ -565,7 +566,7 @@ void CHostNetObjDlgInterfacesTab::OnGet() {
     bits = IsNoCase(owner, "vendor", "3Com") ? 3 : 1;
     if (IsNoCase(owner, "vendor", "steelhead")) bits |= 8;
     if (IsNoCase(owner, "vendor", "other")) bits |= 16;
-    if (IsNoCase(owner, "vendor", "bay networks") && Is(owner, "firewall", "installed"))
+    if (IsNoCase(owner, "vendor", "bay networks") && objtype_word_is(owner, "firewall", "installed"))
       AfxMessageBox(739, MB_OK | MB_ICONWARNING);
   }
   // Defaults (uid, rates, traffic control and compression) go into each
@@ -573,7 +574,7 @@ void CHostNetObjDlgInterfacesTab::OnGet() {
   if (list) list->DeleteAllItems();
   m_category->RemoveAll();
   RwGiveFetchedEntryDefaults(result, GetEntryPattern(), owner);
-  LoadInterfaceObjects(result, m_category, GetEntryPattern(), bits, Is(owner, "firewall", "installed"), nullptr);
+  LoadInterfaceObjects(result, m_category, GetEntryPattern(), bits, objtype_word_is(owner, "firewall", "installed"), nullptr);
   ReloadList();
   UpdateButtons();
   nxset_release(result);

@@ -37,6 +37,7 @@
 #include "rules/objrefs.h"
 #include "rules/model/rateunits.h"
 #include "rules/rulesdoc.h"
+#include "nxobj/objtype.h"
 
 namespace {
 
@@ -347,7 +348,7 @@ void RwGiveFetchedEntryDefaults(NxSet *fetched, const char *pattern, NxSet *owne
   if (!fetched || !owner)
     return;
   CString prefix = PatternPrefix(pattern);
-  const char *slc = AttrEquals(owner, NxAtom("compression"), "installed") ? "true" : "false";
+  const char *slc = objtype_word_is(owner, "compression", "installed") ? "true" : "false";
   const std::pair<const char *, const char *> defaults[] = {{"qd_inbound_active", "false"},
                                                             {"qd_outbound_active", "false"},
                                                             {"slc_inbound_active", slc},
@@ -562,8 +563,7 @@ void RwKeepStoredDefaults(NxSet *stored, NxSet *result)
     KeepStoredSchemes(stored, result);
   if (!HasAttr(stored, NxAtom("IPSec_cluster_nat")) && AttrEquals(result, NxAtom("IPSec_cluster_nat"), "true"))
     RemoveAttr(result, NxAtom("IPSec_cluster_nat"));
-  const NxAtom module("quaydam");
-  bool sameModule = AttrEquals(stored, module, "installed") == AttrEquals(result, module, "installed");
+  bool sameModule = objtype_word_is(stored, "quaydam", "installed") == objtype_word_is(result, "quaydam", "installed");
   if (sameModule && !HasAttr(stored, NxAtom("qdver")) && AttrEquals(result, NxAtom("qdver"), "4.1"))
     RemoveAttr(result, NxAtom("qdver"));
   // A pool stored without its return interval shows an hour.

@@ -39,6 +39,7 @@
 #include "rules/editorhost.h"
 #include "rules/editormode.h"
 #include "rules/objrefs.h"
+#include "nxobj/objtype.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ int ShownChanged(CNxObject *object, NxSet *copy, std::initializer_list<const cha
 
 int OwnerFirewall(NxSet *set)
 {
-  return AttrEquals(set, NxAtom("firewall"), "installed") ? 1 : 0;
+  return objtype_word_is(set, "firewall", "installed") ? 1 : 0;
 }
 
 // The flow after OK shared by the sheets with address translation.

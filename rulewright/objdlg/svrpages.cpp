@@ -20,6 +20,7 @@
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/qt/controls.h"
+#include "nxobj/objtype.h"
 
 namespace {
 
@@ -100,9 +101,7 @@ bool IsPolicyServerHost(NxSet *host)
   const char *version = GetAttrString(host, "nxver");
   if (!version || !ReadVersion(version, major, minor) || major < 4 || minor < 1)
     return false;
-  const char *firewall = GetAttrString(host, "firewall");
-  const char *location = GetAttrString(host, "location");
-  return firewall && !strcmp(firewall, "installed") && location && !strcmp(location, "internal");
+  return objtype_word_is(host, "firewall", "installed") && objtype_word_is(host, "location", "internal");
 }
 
 // ------------------------------------------------------------ shared

@@ -9,6 +9,7 @@
 #include "platform/core/cstring.h"
 #include "rules/editorhost.h"
 #include "rules/model/rateunits.h"
+#include "nxobj/objtype.h"
 
 NxSet *RwNewInterfaceEntry(NxSet *owner)
 {
@@ -18,7 +19,7 @@ NxSet *RwNewInterfaceEntry(NxSet *owner)
   SetAttrString(entry, NxAtom("uid"), guid);
   SetAttrString(entry, NxAtom("qd_inbound_active"), "false");
   SetAttrString(entry, NxAtom("qd_outbound_active"), "false");
-  const char *slc = owner && !strcmp(GetAttrString(owner, NxAtom("compression")), "installed") ? "true" : "false";
+  const char *slc = owner && objtype_word_is(owner, "compression", "installed") ? "true" : "false";
   SetAttrString(entry, NxAtom("slc_inbound_active"), slc);
   SetAttrString(entry, NxAtom("slc_outbound_active"), slc);
   CNxObjectStore *store = GetObjectStore();

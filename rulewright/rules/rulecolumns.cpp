@@ -374,11 +374,7 @@ void CObjectListColumn::DeleteSelected()
     return;
   cell->RemoveAt(m_selected);
   m_selected = -1;
-  if (cell->GetCount() == 0) {
-    cell->SetNegate(0);
-    if (cell->GetMethod() != NX_ADTR_NONE)
-      cell->SetMethod(NX_ADTR_STATIC);
-  }
+  cell->ResetMarksIfEmpty();
   m_view->Invalidate(TRUE);
   m_view->InvalidateCurrentRow();
   m_view->SetKindModified();

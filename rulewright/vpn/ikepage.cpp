@@ -18,6 +18,7 @@
 #include "vpn/res/rwikeres.h"
 #include "vpn/matchdlgs.h"
 #include "vpn/sharedsecretdlg.h"
+#include "nxobj/objtype.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ BOOL CNxEncHostISAKMPDlg::OnInitDialog()
   CString current;
   AfxLoadString(IDS_IKE_VERSION, current);
   bool currentVersion = strcmp(Text(set, "nxver"), current) == 0;
-  bool module = strcmp(Text(set, "firewall"), "installed") == 0;
+  bool module = objtype_word_is(set, "firewall", "installed");
   CWnd *subnets = GetDlgItem(IDC_IKE_SUBNETS);
   // Modules before 4.1 do not exchange keys for subnets.
   bool oldModule = module && !currentVersion;
@@ -152,7 +153,7 @@ BOOL CNxEncHostISAKMPDlg::OnInitDialog()
     ownCa = ca && strcmp(Text(ca, "refname"), "#_MgmtInternalCA") == 0;
   }
   if (CWnd *hybrid = GetDlgItem(IDC_IKE_HYBRID))
-    hybrid->EnableWindow(strcasecmp(Text(set, "location"), "internal") == 0 && version >= 4.1 && ownCa);
+    hybrid->EnableWindow(objtype_word_is(set, "location", "internal") && version >= 4.1 && ownCa);
   UpdateButtons();
   return result;
 }
@@ -204,7 +205,7 @@ void CNxEncHostISAKMPDlg::DoDataExchange(CDataExchange *dx)
     dx->Fail();
   }
   if (ListHas(auth, "signatures")) {
-    bool internal = strcasecmp(Text(set, "location"), "internal") == 0;
+    bool internal = objtype_word_is(set, "location", "internal");
     if (!set->Find(NxAtom(internal ? "isakmp.allowed_cert" : "isakmp.allowed_ca"))) {
       dx->PrepareCtrl(IDC_IKE_SIGNATURES);
       AfxMessageBox(IDS_IKE_NEED_MATCHING, MB_OK);
@@ -235,7 +236,7 @@ void CNxEncHostISAKMPDlg::OnPreSharedClicked()
 
 void CNxEncHostISAKMPDlg::OnSignaturesClicked()
 {
-  if (Checked(IDC_IKE_SIGNATURES) && strcasecmp(Text(set, "location"), "internal") == 0 && !HasSignedCertificate()) {
+  if (Checked(IDC_IKE_SIGNATURES) && objtype_word_is(set, "location", "internal") && !HasSignedCertificate()) {
     CString text;
     AfxFormatString1(text, IDS_IKE_NO_CERTIFICATE, set ? set->Name().Text() : "");
     AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
@@ -260,7 +261,7 @@ void CNxEncHostISAKMPDlg::OnConfigure()
 {
   if (!set)
     return;
-  if (strcasecmp(Text(set, "location"), "internal") == 0) {
+  if (objtype_word_is(set, "location", "internal")) {
     CCertificateMatchDlg dialog(set, m_certificates, this);
     dialog.DoModal();
     return;

@@ -18,6 +18,7 @@
 #include "rules/editorhost.h"
 #include "vpn/keyrequests.h"
 #include "vpn/res/rwkeyres.h"
+#include "nxobj/objtype.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ void CNxEncHostCaPage::DoDataExchange(CDataExchange *dx)
     return;
   bool saving = dx->m_bSaveAndValidate;
   CNxDataExchange x(dx, set, this);
-  bool external = strcasecmp(GetAttrString(set, NxAtom("location")), "external") == 0;
+  bool external = objtype_word_is(set, "location", "external");
   x.DDX_RadioChoice(m_scheme.radios[0], m_scheme.locationAttr, m_scheme.locations, m_scheme.locationCount, nullptr,
                     external ? m_scheme.externalDefault : 0);
 
@@ -339,7 +340,7 @@ BOOL CNxEncHostCaPage::OnApply()
   if (!set)
     return CNxPropertyPage::OnApply();
   bool management = IsTrue(set, "management");
-  bool module = strcasecmp(GetAttrString(set, NxAtom("firewall")), "installed") == 0;
+  bool module = objtype_word_is(set, "firewall", "installed");
   bool caKey = set->Find(NxAtom(m_scheme.cacheAttr)) != nullptr;
   if (!caKey && GetSession()) {
     NxSet *body = RwKeyRequestBody(set, RW_KEYBODY_ANONYMOUS);

@@ -9,6 +9,7 @@
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/strtable.h"
+#include "nxobj/objtype.h"
 
 NxSet *RwKeyRequestBody(NxSet *working, RwKeyBodyKind kind, const char *locationAttr)
 {
@@ -21,7 +22,7 @@ NxSet *RwKeyRequestBody(NxSet *working, RwKeyBodyKind kind, const char *location
   if (kind != RW_KEYBODY_NAMED)
     object->Rename(NxAtom(""));
   if (locationAttr && !object->Find(NxAtom(locationAttr))) {
-    bool external = strcasecmp(GetAttrString(object, NxAtom("location")), "external") == 0;
+    bool external = objtype_word_is(object, "location", "external");
     SetAttrString(object, NxAtom(locationAttr), external ? "remote" : "local");
   }
   body->Set(NxAtom("object"), object);

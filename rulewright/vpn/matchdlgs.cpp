@@ -15,6 +15,7 @@
 #include "platform/core/msgbox.h"
 #include "rules/editorhost.h"
 #include "vpn/res/rwikeres.h"
+#include "nxobj/objtype.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ void CPublicKeyMatchDlg::DoDataExchange(CDataExchange *dx)
         named = i;
     }
     m_cas.SetCurSel(named >= 0 ? named : any);
-    if (!m_set->Find(NxAtom("isakmp.matchpeer")) && strcmp(Text(m_set, "firewall"), "installed") == 0)
+    if (!m_set->Find(NxAtom("isakmp.matchpeer")) && objtype_word_is(m_set, "firewall", "installed"))
       CheckDlgButton(IDC_MATCH_DNS_IP, BST_CHECKED);
     m_policy.Apply();
     return;

@@ -18,6 +18,7 @@
 #include "platform/qt/secretfield.h"
 #include "rules/editorhost.h"
 #include "vpn/res/rwsecretres.h"
+#include "nxobj/objtype.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ BOOL CSharedSecretDlg::OnInitDialog()
     AfxLoadString(titles[i], title);
     list->InsertColumn(i, title, LVCFMT_LEFT, list->GetStringWidth(title) + 15);
   }
-  bool internal = strcasecmp(Text(m_gateway, "location"), "internal") == 0;
+  bool internal = objtype_word_is(m_gateway, "location", "internal");
   NxSet *cached = m_gateway->Find(NxAtom("_secrets"));
   CNxSession *session = GetSession();
   CNxObjectCategory *nets = store->GetCategory(NXCAT_NETOBJ);
@@ -134,7 +135,7 @@ BOOL CSharedSecretDlg::OnInitDialog()
     if (!peerSet || !peerSet->Find(NxAtom("isakmpkeymanager")))
       continue;
     // Two gateways of other stations share nothing through this one.
-    if (!internal && strcasecmp(Text(peerSet, "location"), "internal") != 0)
+    if (!internal && !objtype_word_is(peerSet, "location", "internal"))
       continue;
     NxAtom secret = NxAtom::Empty();
     if (cached && cached->Find(NxAtom(peer->GetName()))) {

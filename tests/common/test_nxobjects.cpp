@@ -696,7 +696,9 @@ TEST(NetworkObjects, SetBuildersAndInterfaceContext) {
       {"(o :type (router) :vendor (3com))", 0, 1, 3, 0},
       {"(o :type (router) :vendor (Other))", 0, 1, 17, 0},
       {"(o :type (blackbox) :vendor (cisco))", 0, 1, 1, 0},
-      {"(o :type (blackbox) :firewall (Installed))", 0, 1, 4, 0},
+      // The module word is read as the library reads it, case ignored.
+      {"(o :type (blackbox) :firewall (Installed))", 0, 1, 4, 1},
+      {"(o :type (blackbox) :firewall (not-installed))", 0, 1, 4, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.owner);

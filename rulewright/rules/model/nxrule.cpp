@@ -114,6 +114,7 @@ int CNxRuleGeneral::RemoveFromCell(CRuleCell *cell, CNxObject *object) {
       removed = 1;
     }
   }
+  if (removed) cell->ResetMarksIfEmpty();
   return removed;
 }
 

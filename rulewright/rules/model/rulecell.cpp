@@ -11,6 +11,7 @@
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
 #include "common/nxrefwalk.h"
+#include "nxobj/rule_select.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
@@ -257,10 +258,7 @@ int CRuleCell::FindObject(CNxObject *object, int *onlyObject) {
   for (int i = 0; i < GetCount(); ++i) {
     CNxObject *held = m_items[size_t(i)].object;
     if (!Matches(held, object, 0)) continue;
-    if (onlyObject) {
-      bool viaGroup = held != object && held->IsKindOf(RUNTIME_CLASS(CNxGroupObj));
-      *onlyObject = (GetCount() == 1 && !viaGroup) ? 1 : 0;
-    }
+    if (onlyObject) *onlyObject = EmptiedByRemovalOf(object) ? 1 : 0;
     return i;
   }
   const char *name = object ? object->GetName() : nullptr;
@@ -272,6 +270,17 @@ int CRuleCell::FindObject(CNxObject *object, int *onlyObject) {
     return i;
   }
   return -1;
+}
+
+bool CRuleCell::EmptiedByRemovalOf(CNxObject *object) const {
+  // What a removal takes out of a cell (the object itself and the elements
+  // that join it to another, "GROUP@WHERE"): the cell is left empty, and
+  // reads "Any", when that is every element, however many there are. A group
+  // that holds the object stays.
+  if (m_items.empty()) return false;
+  for (const Item &item : m_items)
+    if (!item.object || !item.object->IsSameObject(object)) return false;
+  return true;
 }
 
 int CRuleCell::HoldsUseNeeding(const char *name, const char *need) {
@@ -296,6 +305,14 @@ int CRuleCell::RetargetReferences(const char *oldName, const char *newName) {
   return changed;
 }
 
+bool CRuleCell::StoredOpNegates() const { return rule_op_text_is_negated(m_storedOp.Text()) != 0; }
+
+void CRuleCell::ResetMarksIfEmpty() {
+  if (!m_items.empty()) return;
+  m_negate = 0;
+  if (m_method != NX_ADTR_NONE) m_method = NX_ADTR_STATIC;
+}
+
 void CRuleCell::RemoveAt(int position) {
   if (position < 0 || position >= GetCount()) return;
   Drop(m_items[size_t(position)]);
@@ -315,6 +332,7 @@ void CRuleCell::CopyFrom(const CRuleCell &other) {
     if (copy) Add(copy);
   }
   m_negate = other.m_negate;
+  m_storedOp = other.m_storedOp;
   m_method = other.m_method;
   m_showValidAddress = other.m_showValidAddress;
 }
@@ -334,7 +352,11 @@ int CRuleCell::LoadFromSet(int row, NxSet *ruleSet, const NxAtom &key, CNxObject
     LoadElement(row, entry->ValueAt(i), key, category, secondCategory, quiet, usersLoaded);
   }
   static const NxAtom opKey("op"), methodKey("adtr_method");
-  if (AttrEquals(entry, opKey, "not in")) m_negate = 1;
+  // Negated as the library reads the word ("Not in" too); the word itself
+  // is written back while the cell stays as it was read.
+  NxSet *op = entry->Find(opKey);
+  m_storedOp = op ? op->Name() : NxAtom();
+  if (rule_op_text_is_negated(m_storedOp.Text())) m_negate = 1;
   const char *method = GetAttrString(entry, methodKey);
   if (!strcmp(method, "adtr_method_static"))
     m_method = NX_ADTR_STATIC;
@@ -480,6 +502,7 @@ void CRuleCell::LoadAsSaved(int row, const CRuleCell &source, const NxAtom &key,
     return;
   }
   if (source.m_negate) m_negate = 1;
+  m_storedOp = source.m_storedOp;
   if (source.m_method == NX_ADTR_STATIC || source.m_method == NX_ADTR_HIDE) m_method = source.m_method;
 }
 
@@ -533,7 +556,10 @@ NxSet *CRuleCell::MakeSavedSet() {
       cell->Add(EmptyKey(), empty);
   }
   static const NxAtom opKey("op"), methodKey("adtr_method");
-  if (m_negate) SetAttrString(cell, opKey, "not in");
+  if (!m_storedOp.IsEmpty() && StoredOpNegates() == (m_negate != 0))
+    SetAttrString(cell, opKey, m_storedOp.Text());
+  else if (m_negate)
+    SetAttrString(cell, opKey, "not in");
   if (m_method == NX_ADTR_STATIC)
     SetAttrString(cell, methodKey, "adtr_method_static");
   else if (m_method == NX_ADTR_HIDE)

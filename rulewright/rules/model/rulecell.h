@@ -33,12 +33,16 @@ public:
 
   // The position of the first object whose identity test accepts object
   // (a group accepts its members), or -1. On a match *onlyObject (when
-  // given) becomes 1 when the cell holds just that one object and it is not
-  // a group other than object itself, else 0.
+  // given) becomes 1 when the removal of object would leave the cell empty
+  // (EmptiedByRemovalOf), else 0.
   // An element the cell owns (not a compound value, which names its parts
   // as they stand) that holds a reference to object in its set counts as
   // holding it too (*onlyObject 0).
   virtual int FindObject(CNxObject *object, int *onlyObject);
+  // Whether every element of the cell is one a removal of object takes out
+  // (the object, or an element joining it to another): the cell would be
+  // left empty.
+  bool EmptiedByRemovalOf(CNxObject *object) const;
   // Whether an element the cell owns names the object called name under a
   // key whose use needs the object to hold need (nxrefwalk's
   // NxHoldsUseNeeding): an action's peer gateway of one scheme.
@@ -50,6 +54,10 @@ public:
   // again, so that it shows a renamed part at once. Gives how many changed.
   int RetargetReferences(const char *oldName, const char *newName);
   virtual void RemoveAt(int position);
+  // A cell left empty shows "Any", neither negated nor hidden: it is
+  // written so (no "not in", which with "Any" would match nothing), and a
+  // translated cell goes back to static.
+  void ResetMarksIfEmpty();
   // Reads the cell from ruleSet's entry key: 0 when the entry is missing
   // (the cell is unchanged), else 1. row and quiet shape the warning about
   // names the categories lack.
@@ -187,7 +195,12 @@ private:
   int SavedElements(NxSet **elements, int room) const;
 
   Items m_items;
+  // Whether the op word the cell was read with negates, read as the
+  // library reads it.
+  bool StoredOpNegates() const;
+
   int m_negate = 0;
+  NxAtom m_storedOp;  // the op word as read (empty: none)
   int m_method = NX_ADTR_NONE;
   int m_showValidAddress = 0;
   int m_userGroups = 0;

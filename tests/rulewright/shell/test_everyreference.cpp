@@ -623,7 +623,9 @@ TEST_F(KeptGroupTest, ARemovedGroupTheStoredRulesNameStaysWholeUntilTheyAreSaved
   ASSERT_NO_FATAL_FAILURE(StartAgainstTheServer());
   CString message;
   ASSERT_NO_FATAL_FAILURE(RemoveInManager("crew", ID_MANAGE_USERS, message));
-  EXPECT_EQ(std::string(message), kUsedInARule);
+  // Rule 7's Source holds crew alone and with its location: both go, and
+  // the rule would match everyone.
+  EXPECT_EQ(std::string(message), kLastInCell);
   EXPECT_EQ(app->GetStore()->FindObject("crew"), nullptr);
   // Not saved: the server's users file is as it was.
   // An entry of the users file, from its name to its end.

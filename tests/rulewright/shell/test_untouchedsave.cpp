@@ -453,21 +453,12 @@ const OnPurpose kOnPurpose[] = {
     {"0x1000: without ipsec_options:[AH]", Expect::Asked, "ESP alone is questioned"},
     {"0x1000: without ipsec_options:[ESP]", Expect::Asked, "AH alone is questioned"},
     {"rule 4's action: without snauth.agent", Expect::Asked, "session authentication needs its agent"},
-    // A location the General page does not read (its radios take the
-    // stored word exactly, else the first) is shown internal; a gateway
-    // with certificates that is made internal is warned of their removal.
+    // A gateway with certificates stored without its location is shown
+    // internal, and warned of their removal.
     {"partner-gw: without location", Expect::Asked, "shown internal: the certificates' warning"},
-    {"partner-gw: location written External", Expect::Asked, "shown internal: the certificates' warning"},
-    // The pages' exchanges write what they show.
-    {"*: firewall written Installed", Expect::Written, "the module boxes read their word exactly"},
-    {"*: firewall written Not-installed", Expect::Written, "the module boxes read their word exactly"},
-    {"*: quaydam written Installed", Expect::Written, "the module boxes read their word exactly"},
-    {"*: quaydam written Not-installed", Expect::Written, "the module boxes read their word exactly"},
-    {"*: exportable written False", Expect::Written, "the export box reads its word exactly"},
-    {"*: location written Internal", Expect::Written, "the location radios read their word exactly"},
-    {"*: location written External", Expect::Written, "the location radios read their word exactly"},
+    // The pages' exchanges write what they show; a word stored in another
+    // case is read as the library reads it and kept.
     {"*: without location", Expect::Written, "the location radios write the one they show"},
-    {"*: vendor written Cisco", Expect::Written, "the vendor list matches its rows exactly, else shows the first"},
     {"*: without vendor", Expect::Written, "the vendor list shows its first row"},
     // The network objects and their account units.
     {"corp-au: without server", Expect::Asked, "a unit's host is required: \"Host Field is Missing\""},
@@ -553,6 +544,33 @@ const OnPurpose kOnPurpose[] = {
 };
 
 
+
+// What a sheet whose page the person changed (the comment typed over)
+// writes besides the comment, for a stored state its pages would not
+// write: a page once changed writes every value it shows, so a key left
+// out is written as shown (the variant's own key, not listed here), and the
+// Interfaces tab writes the interfaces numbered from 0 in the order it
+// lists them. Beyond those, what a value shown drags along, by variant
+// ("*" for any object). A word stored in another case is never among them:
+// it is kept as stored.
+struct CommentDrag {
+  const char *variant;
+  std::vector<std::string> keys;  // the object's keys that may change besides
+  const char *why;
+};
+const CommentDrag kCommentDrags[] = {
+    {"*: without firewall", {"location"},
+     "a machine shown without modules is external (the General page's rule)"},
+    {"*: without vendor", {"nxver"}, "the vendor list shows its first row, whose versions the version list offers"},
+    {"*: without cluster_member", {"IPSec_cluster_nat", "gateway_cluster"},
+     "a machine shown as no member drops the cluster it named and writes the cluster translation setting its "
+     "page shows"},
+    {"work-hours: without from_hour1", {"from_minute1"}, "a time slot without its hour shows no minutes"},
+    {"work-hours: without to_hour1", {"to_minute1"}, "a time slot without its hour shows no minutes"},
+    {"intranet-uri: without color", {}, "the rule's service with it takes its colour (in the rules file)"},
+    {"intranet-uri: without spec_select", {"connection_method", "ufpserver"},
+     "the match page shown as wild cards writes its methods and UFP server after the choice, in its own order"},
+};
 
 class UntouchedVariantsTest : public UntouchedFixture, public ::testing::WithParamInterface<bool> {
 protected:
@@ -841,6 +859,7 @@ protected:
     // another object's variant did to what it names (a host no longer a
     // firewall): such a sample is tried again alone.
     std::vector<const Sample *> alone;
+    std::vector<const Sample *> commentable;  // OK'd untouched without a fault
     for (const Sample *sample : varied) {
       const std::string what = sample->name + ": " + sample->variants[round].what;
       SCOPED_TRACE(what);
@@ -863,6 +882,8 @@ protected:
       for (const std::string &change : Changes(was, before))
         faults.push_back(change);
       if (faults.empty()) {
+        if (sample->manager)
+          commentable.push_back(sample);
         continue;
       }
       const OnPurpose *purpose = OnPurposeFor(what);
@@ -876,10 +897,138 @@ protected:
       for (const std::string &fault : faults)
         failed.push_back(what + ": " + fault);
     }
+    ASSERT_NO_FATAL_FAILURE(OkWithComments(commentable, round));
     app.reset();
     NxResetQueue();
     for (const Sample *sample : alone)
       ASSERT_NO_FATAL_FAILURE(RunRound(round, sample));
+  }
+  // Each object that an untouched OK left as stored OK'd once more in the
+  // same run, its comment typed over first (no other page visited), and the
+  // policy saved once: each object holds the new comment and, but for what
+  // its page shows with it (kCommentDrags), is as stored; no other object of
+  // any file changed.
+  void OkWithComments(const std::vector<const Sample *> &samples, size_t round)
+  {
+    if (samples.empty())
+      return;
+    const std::string comment = "Edited by the night shift";
+    std::map<const Sample *, std::vector<std::string>> faults;
+    for (const Sample *sample : samples) {
+      OkedEdit edit = OkEveryWindowThroughManager(
+          [&] { return NxUiDriver(app->GetMainFrame()).PickMenu(sample->manager->command); }, sample->name, true,
+          comment);
+      if (!edit.commented)
+        faults[sample].push_back("no comment field");
+      for (const std::string &refused : edit.refused)
+        faults[sample].push_back("refused: " + refused);
+      for (const std::string &asked : edit.asked)
+        if (asked != "No interface is activated for this host (Inbound or Outbound).\n Do you want to continue?")
+          faults[sample].push_back("asked: " + asked);
+    }
+    Files was = before;
+    ASSERT_NO_FATAL_FAILURE(Save());
+    bool elsewhere = false;
+    std::map<std::string, std::set<std::string>> edited;  // by file, the objects edited
+    for (const Sample *sample : samples) {
+      const setvariants::Variant &variant = sample->variants[round];
+      const std::string what = sample->name + ": " + variant.what;
+      // Compared with the variant but for the comment, a key left out, the
+      // interfaces' numbers and the drags of the variant.
+      std::vector<std::vector<std::string>> strip = {{"comments"}};
+      const bool interfaces = variant.change == setvariants::Change::Reordered ||
+                              variant.change == setvariants::Change::Renumbered || variant.key.rfind("if-N", 0) == 0;
+      if (variant.change == setvariants::Change::Without)
+        strip.push_back(variant.steps);
+      const CommentDrag *drag = nullptr;
+      for (const CommentDrag &d : kCommentDrags)
+        if (what == d.variant || "*: " + variant.what == d.variant)
+          drag = &d;
+      elsewhere |= drag != nullptr;
+      for (const std::string &key : drag ? drag->keys : std::vector<std::string>{})
+        strip.push_back({key});
+      edited[sample->file].insert(sample->name);
+      std::string difference;
+      if (faults[sample].empty() && !WrittenStripped(*sample, variant, strip, interfaces, comment, difference))
+        faults[sample].push_back(difference);
+      for (const std::string &fault : faults[sample])
+        failed.push_back(what + ": with its comment edited: " + fault);
+    }
+    // Nothing else changed: the files as before but for the objects edited.
+    for (const std::string &change : Changes(was, before)) {
+      const std::string file = change.substr(0, change.find(": "));
+      if (!edited.count(file)) {
+        if (!elsewhere)
+          failed.push_back("round " + std::to_string(round) + ": with comments edited: " + change);
+        continue;
+      }
+      NxSet *from = nxset_addref(nxset_from_string(was.at(file).c_str()));
+      NxSet *to = nxset_addref(nxset_from_string(before.at(file).c_str()));
+      for (NxSet *root : {from, to})
+        DropObjects(root, edited[file]);
+      if (!from || !to || SetText(from) != SetText(to))
+        failed.push_back("round " + std::to_string(round) + ": with comments edited: another object of " + file +
+                         " changed: " + (from && to ? nxtest::FirstDifference(SetText(from), SetText(to)) : ""));
+      if (from)
+        nxset_release(from);
+      if (to)
+        nxset_release(to);
+    }
+  }
+  // Takes out of a set file's tables (and its root) the objects named.
+  static void DropObjects(NxSet *root, const std::set<std::string> &names)
+  {
+    if (!root)
+      return;
+    for (int i = root->Count() - 1; i >= 0; --i) {
+      NxSet *value = root->ValueAt(i);
+      if (names.count(value->Name().Text()))
+        root->RemoveAt(i);
+      else
+        for (int j = value->Count() - 1; j >= 0; --j)
+          if (names.count(value->ValueAt(j)->Name().Text()))
+            value->RemoveAt(j);
+    }
+  }
+  // Whether the sample's object as saved holds the comment and its variant
+  // but for the keys stripped (and, with `interfaces`, every interface);
+  // else the first difference.
+  bool WrittenStripped(const Sample &sample, const setvariants::Variant &variant,
+                       const std::vector<std::vector<std::string>> &strip, bool interfaces, const std::string &comment,
+                       std::string &difference)
+  {
+    const Files &now = before;
+    NxSet *written = nxset_addref(nxset_from_string(now.at(sample.file).c_str()));
+    std::vector<int> up(sample.at.begin(), sample.at.end() - 1);
+    NxSet *parent = written ? At(written, up) : nullptr, *object = nullptr;
+    for (int i = 0; parent && i < parent->Count() && !object; ++i)
+      if (sample.name == parent->ValueAt(i)->Name().Text())
+        object = nxset_addref(nxset_copy(parent->ValueAt(i), -1));
+    NxSet *loaded = nxset_addref(setvariants::Apply(At(roots[sample.file], sample.at), variant));
+    bool same = false;
+    if (object && strcmp(GetAttrString(object, NxAtom("comments")), comment.c_str()) != 0) {
+      difference = "the comment is not written: " + std::string(GetAttrString(object, NxAtom("comments")));
+      nxset_release(object);
+      object = nullptr;
+    } else if (object) {
+      for (NxSet *set : {object, loaded}) {
+        for (const std::vector<std::string> &steps : strip)
+          setvariants::Strip(set, steps);
+        for (int i = set->Count() - 1; interfaces && i >= 0; --i)
+          if (setvariants::IsInterfaceKey(set->KeyAt(i).Text()))
+            set->RemoveAt(i);
+      }
+      same = SetText(object) == SetText(loaded);
+      if (!same)
+        difference = sample.name + ": " + nxtest::FirstDifference(SetText(loaded), SetText(object));
+      nxset_release(object);
+    } else if (difference.empty()) {
+      difference = sample.name + " is not in " + sample.file;
+    }
+    nxset_release(loaded);
+    if (written)
+      nxset_release(written);
+    return same;
   }
   // A rule's action double-clicked in the grid of its kind, every window it
   // opens OK'd.
@@ -991,7 +1140,10 @@ TEST_P(UntouchedVariantsTest, EveryStoredVariantOkdUntouchedAndSavedWritesEveryF
   EXPECT_GE(samples.size(), 30u) << "kinds sampled";
   for (size_t round = 0; round < rounds; ++round)
     ASSERT_NO_FATAL_FAILURE(RunRound(round)) << "round " << round;
-  EXPECT_EQ(failed, std::vector<std::string>{});
+  std::string listed;
+  for (const std::string &fault : failed)
+    listed += "\n  " + fault;
+  EXPECT_TRUE(failed.empty()) << failed.size() << " variants:" << listed;
 }
 
 INSTANTIATE_TEST_SUITE_P(LocalAndServed, UntouchedVariantsTest, ::testing::Bool(),

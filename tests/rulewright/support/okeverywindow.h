@@ -32,7 +32,21 @@ public:
     wnd->GetWindowText(caption);
     captions.push_back(caption.GetString());
     NxDialogDriver d(wnd);
-    if (CPropertySheet *sheet = d.Sheet())
+    // The first window's comment typed over, as a person does: the field
+    // after its "Comment:" label clicked, its text selected and replaced;
+    // then OK, no other page visited.
+    const bool onlyComment = !comment.empty();
+    if (onlyComment) {
+      CWnd *field = FieldAfterLabel(wnd, "Comment:");
+      if (field) {
+        NxUiDriver ui(wnd);
+        ui.KeyIn(field->GetDlgCtrlID(), 'A', MK_CONTROL);
+        ui.Type(comment.c_str());
+        commented = true;
+      }
+      comment.clear();
+    }
+    if (CPropertySheet *sheet = onlyComment ? nullptr : d.Sheet())
       for (int i = 0; i < sheet->GetPageCount(); ++i) {
         d.SelectTab(i);
         if (sheet->GetActivePage() != sheet->GetPage(i))
@@ -40,7 +54,7 @@ public:
       }
     // Each interface of a device is opened and OK'd too (its sheet comes
     // back here).
-    if (CPropertySheet *sheet = d.Sheet())
+    if (CPropertySheet *sheet = onlyComment ? nullptr : d.Sheet())
       for (int i = 0; i < sheet->GetPageCount(); ++i)
         if (sheet->GetPage(i)->GetCaption() == "Interfaces") {
           d.SelectTab(i);
@@ -57,6 +71,38 @@ public:
     }
   }
   std::vector<std::string> captions, refused;
+  std::string comment;     // when set, typed into the first window's comment field
+  bool commented = false;  // whether it found one
+
+  // The visible control created right after the visible label whose text,
+  // without its mnemonic mark, is `label`; null when there is none.
+  static CWnd *FieldAfterLabel(CWnd *wnd, const char *label)
+  {
+    struct Walk {
+      std::string label;
+      bool after = false;
+      CWnd *field = nullptr;
+    } walk{label};
+    EnumChildWindows(wnd->GetSafeHwnd(), [](HWND h, LPARAM data) -> BOOL {
+      auto *w = reinterpret_cast<Walk *>(data);
+      CWnd *child = CWnd::FromHandle(h);
+      if (!child || !child->IsWindowVisible())
+        return TRUE;
+      if (w->after) {
+        w->field = child;
+        return FALSE;
+      }
+      CString text;
+      child->GetWindowText(text);
+      std::string shown;
+      for (const char *c = text.GetString(); *c; ++c)
+        if (*c != '&')
+          shown += *c;
+      w->after = shown == w->label;
+      return TRUE;
+    }, reinterpret_cast<LPARAM>(&walk));
+    return walk.field;
+  }
 
 private:
   NxModalHook *m_prev;
@@ -67,13 +113,15 @@ struct OkedEdit {
   bool opened = false;                                // the manager's menu or command was taken
   bool listed = false;                                // the manager's list held the object
   std::vector<std::string> captions, refused, asked;  // asked: the questions let pass
+  bool commented = false;                             // a comment was typed into the first window
 };
 
 // In an object manager's dialog: picks `name` in its list and presses Edit,
 // OkEveryWindow answering what the editor opens and every question let pass;
 // the manager stays open. With `mouse` the row and the button are clicked as
 // a person does, else picked through the driver.
-inline OkedEdit OkEveryWindowOfEdit(NxDialogDriver &d, const std::string &name, bool mouse)
+inline OkedEdit OkEveryWindowOfEdit(NxDialogDriver &d, const std::string &name, bool mouse,
+                                    const std::string &comment = std::string())
 {
   OkedEdit out;
   NxUiDriver ui(d.Window());
@@ -90,12 +138,14 @@ inline OkedEdit OkEveryWindowOfEdit(NxDialogDriver &d, const std::string &name, 
   NxScriptedMessageBoxes questions;
   questions.onUnscripted = [](const std::string &) {};
   OkEveryWindow sheets;
+  sheets.comment = comment;
   if (mouse)
     ui.Click(IDC_ADDOBJ_EDIT);
   else
     d.Click(IDC_ADDOBJ_EDIT);
   out.captions = sheets.captions;
   out.refused = sheets.refused;
+  out.commented = sheets.commented;
   for (const NxScriptedMessageBoxes::Box &box : questions.Shown())
     out.asked.push_back(box.text);
   return out;
@@ -103,12 +153,13 @@ inline OkedEdit OkEveryWindowOfEdit(NxDialogDriver &d, const std::string &name, 
 
 // The whole trip: `open` opens the manager (a menu pick or a command, true
 // when taken), Edit on `name` as above, then OK on the manager.
-inline OkedEdit OkEveryWindowThroughManager(const std::function<bool()> &open, const std::string &name, bool mouse)
+inline OkedEdit OkEveryWindowThroughManager(const std::function<bool()> &open, const std::string &name, bool mouse,
+                                            const std::string &comment = std::string())
 {
   OkedEdit out;
   NxDialogScript script;
   script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
-    out = OkEveryWindowOfEdit(d, name, mouse);
+    out = OkEveryWindowOfEdit(d, name, mouse, comment);
     if (mouse)
       NxUiDriver(d.Window()).Click(IDOK);
     else
