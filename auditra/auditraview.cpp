@@ -26,6 +26,7 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/cdc.h"
 #include "platform/qt/frame.h"
+#include "platform/qt/heldwait.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/print.h"
 
@@ -507,7 +508,15 @@ void CAuditraView::Quit()
     frame->PostQuit();
 }
 
-void CAuditraView::CloseMainWindow() { Quit(); }
+void CAuditraView::CloseMainWindow()
+{
+  // A print or a preview waiting for a page waits for nothing now: its wait
+  // ends here, the job stops and drops its file, and the close runs once the
+  // job has unwound.
+  if (NxInputHold *hold = NxInputHold::Current())
+    hold->End();
+  Quit();
+}
 
 void CAuditraView::SetLogMode(int mode, const char *name, BOOL open)
 {
