@@ -17,6 +17,7 @@
 #include "auditra/mainfrm.h"
 #include "auditra/optionsdlg.h"
 #include "auditra/res/auditrares.h"
+#include "common/cancelwindows.h"
 #include "common/nxcolor.h"
 #include "common/nxobjstore.h"
 #include "nxobj/nxobj.h"
@@ -510,9 +511,11 @@ void CAuditraView::Quit()
 
 void CAuditraView::CloseMainWindow()
 {
-  // A print or a preview waiting for a page waits for nothing now: its wait
-  // ends here, the job stops and drops its file, and the close runs once the
-  // job has unwound.
+  // What waits on the server waits for nothing now. The windows open over
+  // the main window end as cancelled (an export's progress), a print or a
+  // preview waiting for a page ends its wait here, the job stopping and
+  // dropping its file, and the close runs once they have unwound.
+  NxCancelWindowsBesides(AfxGetMainWnd());
   if (NxInputHold *hold = NxInputHold::Current())
     hold->End();
   Quit();
