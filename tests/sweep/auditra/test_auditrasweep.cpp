@@ -39,6 +39,32 @@ protected:
     p.folders = {work};
     return p;
   }
+  // The closed state's helpers.
+  bool MainWindowOpen() { return app && app->m_pMainWnd && app->m_pMainWnd->m_hWnd; }
+  static bool SessionClosed()
+  {
+    CNxSession *session = ::GetSession();
+    return !session || session->IsClosed();
+  }
+  bool ClientIdle()
+  {
+    return !app || !app->m_pView || (!Client().IsBusy() && Client().DeferredCount() == 0 && Client().QueueLength() == 0);
+  }
+  void Quit()
+  {
+    if (!app)
+      return;
+    if (MainWindowOpen())
+      app->m_pMainWnd->DestroyWindow();
+    // The program's end takes its other windows with it (a preview).
+    for (CWnd *left : NxUiDriver::OpenWindows())
+      if (left->m_hWnd)
+        left->DestroyWindow();
+    NxResetQueue();
+    app->ExitInstance();
+    app.reset();
+    NxResetQueue();
+  }
   void Ends(sweep::Sweep &s)
   {
     // Exit ends the program: picked last, its effect is the window going.
@@ -91,7 +117,6 @@ TEST_F(AuditraSweep, LocalMode)
   s.Expect(sweep::kKnownFaults);
 }
 
-
 // The closed state: the server closes the connection at the k-th request of
 // one command, for every k of it and every command that talks to the
 // server, one start each; the questions that follow are answered Yes first,
@@ -99,47 +124,6 @@ TEST_F(AuditraSweep, LocalMode)
 // that the server is gone, no wait holds the program on the dead connection
 // (the program ends, as for any lost connection), nothing asks about the
 // server's answers after it, and no temporary file is left.
-class AuditraClosed : public AuditraSweep {
-protected:
-  std::string out;  // where prints and exports go
-  void SetUp() override
-  {
-    AuditraSweep::SetUp();
-    out = reg.dir() + "/out";
-    std::filesystem::create_directories(out);
-    // A log a print and an export go through in a few requests each.
-    ASSERT_EQ("ok", server.Command("log nx.log=120"));
-    // Another log for File > Open to open, and the accounting log.
-    ASSERT_EQ("ok", server.Command("log old.log=30"));
-    ASSERT_EQ("ok", server.Command("log nx.alog=30"));
-  }
-  bool MainWindowOpen() { return app && app->m_pMainWnd && app->m_pMainWnd->m_hWnd; }
-  static bool SessionClosed()
-  {
-    CNxSession *session = ::GetSession();
-    return !session || session->IsClosed();
-  }
-  bool ClientIdle()
-  {
-    return !app || !app->m_pView || (!Client().IsBusy() && Client().DeferredCount() == 0 && Client().QueueLength() == 0);
-  }
-  void Quit()
-  {
-    if (!app)
-      return;
-    if (MainWindowOpen())
-      app->m_pMainWnd->DestroyWindow();
-    // The program's end takes its other windows with it (a preview).
-    for (CWnd *left : NxUiDriver::OpenWindows())
-      if (left->m_hWnd)
-        left->DestroyWindow();
-    NxResetQueue();
-    app->ExitInstance();
-    app.reset();
-    NxResetQueue();
-  }
-};
-
 struct ClosedCommand {
   const char *name;
   // The person's steps: the command picked through the program's windows,
@@ -147,8 +131,15 @@ struct ClosedCommand {
   std::function<void(sweep::ClosedPerson &, NxUiDriver &)> pick;
 };
 
-TEST_F(AuditraClosed, EachRequestOfEachCommand)
+TEST_F(AuditraSweep, ClosedAtEachRequestOfEachCommand)
 {
+  const std::string out = reg.dir() + "/out";  // where prints and exports go
+  std::filesystem::create_directories(out);
+  // A log a print and an export go through in a few requests each, another
+  // log for File > Open to open, and the accounting log.
+  ASSERT_EQ("ok", server.Command("log nx.log=120"));
+  ASSERT_EQ("ok", server.Command("log old.log=30"));
+  ASSERT_EQ("ok", server.Command("log nx.alog=30"));
   const std::string pdf = out + "/log.pdf", exported = out + "/export.txt";
   const ClosedCommand commands[] = {
       {"Go To Bottom", [](sweep::ClosedPerson &, NxUiDriver &ui) {
