@@ -1140,7 +1140,7 @@ void CAuditraView::OnLogFileOpen()
   if (!GetSession())
     return;
   CLogFileDlg dlg("Open", this, this);
-  if (dlg.DoModal() != IDOK || dlg.m_name.IsEmpty() || dlg.m_name == GetCurrentLogFile())
+  if (!dlg.FetchList() || dlg.DoModal() != IDOK || dlg.m_name.IsEmpty() || dlg.m_name == GetCurrentLogFile())
     return;
   // An accounting log is read in Account mode, any other in Log mode.
   int length = dlg.m_name.GetLength();
@@ -1161,6 +1161,6 @@ void CAuditraView::OnLogFileSaveAs()
   if (!GetSession())
     return;
   CLogFileDlg dlg("Save", this, this);
-  if (dlg.DoModal() == IDOK && !dlg.m_name.IsEmpty())
+  if (dlg.FetchList() && dlg.DoModal() == IDOK && !dlg.m_name.IsEmpty())
     m_client->SaveLogFileAs(dlg.m_name);
 }

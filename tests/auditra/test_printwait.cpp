@@ -13,6 +13,8 @@
 #include "auditra/res/auditrares.h"
 #include "platform/qt/afxids.h"
 #include "platform/qt/preview.h"
+#include "common/nxsession.h"
+#include "platform/core/apphooks.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/heldwaitscript.h"
 #include "platform/test/recordingdc.h"
@@ -431,9 +433,16 @@ TEST_F(PrintWaitTest, AConnectionClosedWhileAPageIsAwaitedEndsThePrintAndTheProg
     boxes.Answer(IDOK).Answer(IDYES);
     boxes.AllowUnscriptedOk(true);
     NxHeldWaitScript person;
-    // A person who waits on: the page's time-out comes, and goes again.
+    // A person who waits on once the close is in: the page's time-out
+    // comes, and goes again.
     for (int i = 0; i < 3; ++i)
-      person.Then([&] { clock.Advance(View()->GetSendTimeout() + CAuditraRecordClient::kAbortAnswerMs); });
+      person.Then([&] {
+        EXPECT_TRUE(NxUiDriver::SettleUntil([] {
+          CNxSession *session = ::GetSession();
+          return !session || session->IsClosed();
+        }));
+        clock.Advance(View()->GetSendTimeout() + CAuditraRecordClient::kAbortAnswerMs);
+      });
     person.Then(GiveUp("the job still waits on a closed connection"));
     NxUiDriver ui(Frame());
     ASSERT_TRUE(ui.PickMenu(preview ? ID_FILE_PRINT_PREVIEW : ID_FILE_PRINT));
