@@ -79,6 +79,9 @@ class NxHeldWaitHook {
 public:
   virtual ~NxHeldWaitHook() = default;
   virtual void Waiting() = 0;
+  // Between two pages of a print job that waits for nothing: what the
+  // person does while the job runs on, with the job's loop the innermost.
+  virtual void BetweenPages() {}
 };
 void NxSetHeldWaitHook(NxHeldWaitHook *hook);
 NxHeldWaitHook *NxGetHeldWaitHook();

@@ -203,6 +203,8 @@ public:
                                                 NX_MSG_OTHER);
          ++i) {
     }
+    if (NxHeldWaitHook *hook = NxGetHeldWaitHook())
+      hook->BetweenPages();
   }
   // Cancel clicked, or the program is ending (a signal's end among them):
   // the job stops either way.
