@@ -447,8 +447,19 @@ void CAuditraView::ShowProgress(int state)
     frame->SetMessageText(AFX_IDS_IDLEMESSAGE);
 }
 
+void CAuditraView::SetExporting(bool on)
+{
+  m_exporting = on;
+  if (CFrameWnd *frame = GetParentFrame())
+    frame->SetMessageText(AFX_IDS_IDLEMESSAGE);
+}
+
 bool CAuditraView::ProgressText(CString &text)
 {
+  if (m_exporting) {
+    text.LoadString(101);
+    return true;
+  }
   UINT id = 0;
   switch (m_progress) {
   case 0: id = 101; break;

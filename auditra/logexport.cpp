@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 #include "auditra/auditraview.h"
@@ -216,9 +217,20 @@ void CLogExporter::Run()
   handler.SetPath(path);
   handler.Request(0);
   dialog.SetText("Export: Start of Log File...");
+  // The person may end the program while the export waits on the server;
+  // the status bar says that it waits meanwhile.
+  dialog.NxLetTheProgramEnd();
+  m_view->SetExporting(true);
   dialog.DoModal();
+  m_view->SetExporting(false);
   handler.Unregister();
   handler.CloseFile();
+  if (dialog.NxEndedForTheProgram()) {
+    // Ended with the program: an export cut short where the person left it
+    // is no file to keep.
+    remove(path);
+    return;
+  }
   if (handler.OpenFailed()) {
     CString message;
     AfxFormatString1(message, 256, path);

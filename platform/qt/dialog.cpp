@@ -3,8 +3,11 @@
 #include <QWidget>
 
 #include <cstdlib>
+#include <memory>
 
 #include "platform/core/msgbox.h"
+#include "platform/qt/afxids.h"
+#include "platform/qt/heldwait.h"
 #include "platform/qt/firstpaint.h"
 #include "platform/qt/wininternal.h"
 
@@ -13,7 +16,11 @@ namespace {
 // Carries a failed exchange from Fail back to UpdateData.
 struct ExchangeFailed {};
 
-bool ModalDone(void *dialog) { return static_cast<CDialog *>(dialog)->IsEnded(); }
+bool ModalDone(void *dialog)
+{
+  auto *d = static_cast<CDialog *>(dialog);
+  return d->IsEnded() || d->NxProgramEndAsked();
+}
 
 // The first control that can take the focus, in template order.
 HWND FirstFocusable(HWND h)
@@ -175,10 +182,28 @@ INT_PTR CDialog::DoModal()
   m_modal = true;
   m_ended = false;
   m_result = IDCANCEL;
-  m_hWnd->widget->setWindowModality(Qt::ApplicationModal);
+  m_endedForProgram = false;
+  // A dialog that leaves the program's end to the person holds the rest of
+  // the program's input as a modal window would, but for Exit and the main
+  // window's close.
+  std::unique_ptr<NxInputHold> endHold;
+  if (m_programMayEnd) {
+    endHold = std::make_unique<NxInputHold>();
+    endHold->AdmitWindow(this);
+    endHold->AdmitCommand(ID_APP_EXIT);
+    endHold->AdmitFrameClose(AfxGetMainWnd());
+    endHold->OnEnd([this] {
+      m_endedForProgram = true;
+      EndDialog(IDCANCEL);
+    });
+    m_programEndHold = endHold.get();
+  } else {
+    m_hWnd->widget->setWindowModality(Qt::ApplicationModal);
+  }
   if ((t->style & DS_CENTER) || (!t->x && !t->y))
     CenterWindow(m_pParentWnd);  // else the template places it
   if (!Initialise()) {
+    m_programEndHold = nullptr;
     DestroyWindow();
     m_modal = false;
     return -1;
@@ -187,14 +212,17 @@ INT_PTR CDialog::DoModal()
     m_hWnd->widget->show();
     NxRunModal(this, m_templateId, ModalDone, this);
   }
+  m_programEndHold = nullptr;
   if (!m_ended)
-    m_result = IDCANCEL;  // refused, abandoned by its script, or the program quits
+    m_result = IDCANCEL;  // refused, abandoned by its script, the program quits or the person ends it
   m_ended = true;
   INT_PTR result = m_result;
   DestroyWindow();
   m_modal = false;
   return result;
 }
+
+bool CDialog::NxProgramEndAsked() const { return m_endedForProgram; }
 
 BOOL CDialog::Create(UINT templateId, CWnd *parent)
 {

@@ -29,6 +29,8 @@ public:
   BOOL m_bEditLastControl = FALSE;
 };
 
+class NxInputHold;
+
 class CDialog : public CWnd {
   DECLARE_DYNAMIC(CDialog)
 public:
@@ -56,6 +58,15 @@ public:
   void MapDialogRect(LPRECT rect) const;
   bool IsEnded() const { return m_ended; }
   int GetResult() const { return m_result; }
+  // A modal dialog that stands for a wait on a server (a progress window)
+  // leaves the person the program's end: while it runs, File > Exit and the
+  // main window's close end it as cancelled, and the program's end runs
+  // once it has unwound. Set before DoModal.
+  void NxLetTheProgramEnd() { m_programMayEnd = true; }
+  // Whether the person ended the program while the dialog ran.
+  bool NxEndedForTheProgram() const { return m_endedForProgram; }
+  // While it runs: whether the person has asked for the program's end.
+  bool NxProgramEndAsked() const;
 
 protected:
   // Creates the window as a child of parent (property pages).
@@ -68,6 +79,9 @@ protected:
   int m_result = 0;
   bool m_ended = false;
   bool m_modal = false;
+  bool m_programMayEnd = false;
+  bool m_endedForProgram = false;
+  NxInputHold *m_programEndHold = nullptr;  // while it runs so
 };
 
 // Dialog units of dialog's template font (the default font for a window that

@@ -216,8 +216,11 @@ bool NxInputHold::AdmitsCommand(UINT id) const
 
 void NxInputHold::End()
 {
+  const bool first = !m_ended;
   m_ended = true;
   NxQueueWake();
+  if (first && m_onEnd)
+    m_onEnd();
 }
 
 NxInputHold *NxInputHold::Current() { return g_hold; }

@@ -519,4 +519,57 @@ TEST_F(LogFileDialogTest, ExitAndTheCloseEndTheProgramWhileTheListOfLogsIsAwaite
     }
 }
 
+
+// File > Export while the server holds every answer: the status bar says
+// the viewer waits, the tool bar shows greyed, and File > Exit and the main
+// window's close end the program at once, the export's file dropped.
+TEST_F(LogFilesTest, ExitAndTheCloseEndTheProgramWhileAnExportWaits)
+{
+  for (bool close : {false, true}) {
+    SCOPED_TRACE(close ? "the close" : "Exit");
+    if (!app) {
+      ASSERT_TRUE(StartAlice());
+      Settle();
+    }
+    Frame()->ShowWindow(SW_SHOW);
+    NxUiDriver ui(Frame());
+    const std::string path = work + "/held.txt";
+    ASSERT_EQ("ok", server.Command("holdall on"));
+    const size_t recorded = server.Requests().size();
+    std::string pane;
+    bool greyed = false, ended = false;
+    NxDialogScript script;
+    script.Expect(NX_IDD_FILESAVE, [&](NxDialogDriver &d) { d.ChooseFile(path.c_str()); })
+        .Expect(IDD_SERVER_OPERATION, [&](NxDialogDriver &) {
+          server.WaitRequests(recorded + 1);
+          NxUiDriver::Settle();
+          pane = std::string(NxFrameDriver(Frame()).PaneText(0));
+          greyed = !ui.ToolButtonEnabled(ID_GOTO_TOP);
+          if (close)
+            ui.CloseWindow();
+          else
+            ended = ui.PickMenu(ID_APP_EXIT);
+        });
+    EXPECT_TRUE(ui.PickMenu(ID_EXPORT));
+    EXPECT_EQ(0u, script.Remaining());
+    EXPECT_EQ("Getting data from server...", pane);
+    EXPECT_TRUE(greyed) << "the tool bar looked enabled while its clicks were dropped";
+    if (!close)
+      EXPECT_TRUE(ended) << "Exit could not be picked";
+    // The server answers now: what it held finds nobody.
+    ASSERT_EQ("ok", server.Command("holdall off"));
+    ASSERT_EQ("ok", server.Command("release"));
+    EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return !MainWindowOpen(); })) << "the program did not end";
+    NxUiDriver::Settle();
+    EXPECT_FALSE(std::filesystem::exists(path)) << "the export's file was written";
+    EXPECT_TRUE(boxes.Shown().empty());
+    if (MainWindowOpen())
+      app->m_pMainWnd->DestroyWindow();
+    NxResetQueue();
+    app->ExitInstance();
+    app.reset();
+    NxResetQueue();
+  }
+}
+
 }  // namespace
