@@ -7,8 +7,8 @@
 
 #include "platform/core/msgbox.h"
 #include "platform/qt/afxids.h"
-#include "platform/qt/heldwait.h"
 #include "platform/qt/firstpaint.h"
+#include "platform/qt/heldwait.h"
 #include "platform/qt/wininternal.h"
 
 namespace {
@@ -16,11 +16,7 @@ namespace {
 // Carries a failed exchange from Fail back to UpdateData.
 struct ExchangeFailed {};
 
-bool ModalDone(void *dialog)
-{
-  auto *d = static_cast<CDialog *>(dialog);
-  return d->IsEnded() || d->NxProgramEndAsked();
-}
+bool ModalDone(void *dialog) { return static_cast<CDialog *>(dialog)->IsEnded(); }
 
 // The first control that can take the focus, in template order.
 HWND FirstFocusable(HWND h)
@@ -196,14 +192,12 @@ INT_PTR CDialog::DoModal()
       m_endedForProgram = true;
       EndDialog(IDCANCEL);
     });
-    m_programEndHold = endHold.get();
   } else {
     m_hWnd->widget->setWindowModality(Qt::ApplicationModal);
   }
   if ((t->style & DS_CENTER) || (!t->x && !t->y))
     CenterWindow(m_pParentWnd);  // else the template places it
   if (!Initialise()) {
-    m_programEndHold = nullptr;
     DestroyWindow();
     m_modal = false;
     return -1;
@@ -212,7 +206,6 @@ INT_PTR CDialog::DoModal()
     m_hWnd->widget->show();
     NxRunModal(this, m_templateId, ModalDone, this);
   }
-  m_programEndHold = nullptr;
   if (!m_ended)
     m_result = IDCANCEL;  // refused, abandoned by its script, the program quits or the person ends it
   m_ended = true;
@@ -221,8 +214,6 @@ INT_PTR CDialog::DoModal()
   m_modal = false;
   return result;
 }
-
-bool CDialog::NxProgramEndAsked() const { return m_endedForProgram; }
 
 BOOL CDialog::Create(UINT templateId, CWnd *parent)
 {

@@ -29,8 +29,6 @@ public:
   BOOL m_bEditLastControl = FALSE;
 };
 
-class NxInputHold;
-
 class CDialog : public CWnd {
   DECLARE_DYNAMIC(CDialog)
 public:
@@ -65,8 +63,6 @@ public:
   void NxLetTheProgramEnd() { m_programMayEnd = true; }
   // Whether the person ended the program while the dialog ran.
   bool NxEndedForTheProgram() const { return m_endedForProgram; }
-  // While it runs: whether the person has asked for the program's end.
-  bool NxProgramEndAsked() const;
 
 protected:
   // Creates the window as a child of parent (property pages).
@@ -81,7 +77,6 @@ protected:
   bool m_modal = false;
   bool m_programMayEnd = false;
   bool m_endedForProgram = false;
-  NxInputHold *m_programEndHold = nullptr;  // while it runs so
 };
 
 // Dialog units of dialog's template font (the default font for a window that
