@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "auditra/auditraapp.h"
 #include "auditra/auditraview.h"
 #include "common/res/serveropres.h"
 #include "nxset/nxset.h"
@@ -222,7 +223,10 @@ void CLogExporter::Run()
   dialog.NxLetTheProgramEnd();
   m_view->SetExporting(true);
   dialog.DoModal();
-  m_view->SetExporting(false);
+  // A lost connection closes the main window, and the view with it, maybe
+  // before the dialog's loop has unwound.
+  if (AuditraApp() && AuditraApp()->m_pView == m_view)
+    m_view->SetExporting(false);
   handler.Unregister();
   handler.CloseFile();
   if (dialog.NxEndedForTheProgram()) {

@@ -91,14 +91,16 @@ void ClosedPerson::RunModal(CWnd *wnd, UINT templateId)
 
 bool ClosedPerson::WaitUntil(const std::function<bool()> &done)
 {
+  // One message at a time, as a modal loop runs them, so that what the
+  // program posts for after the window (its close) is not run under it.
   for (int waited = 0;;) {
-    NxUiDriver::Settle();
     if (done())
       return true;
+    if (NxPumpMessage(NX_MSG_ALL))
+      continue;
     if (!m_closed()) {
       // An answer or the close is on its way.
-      if (!NxUiDriver::SettleUntil([&] { return done() || m_closed(); }))
-        return done();
+      NxWaitMessage(NX_MSG_ALL, NxNowMs() + 20);
       continue;
     }
     if (++waited > kPatience)
