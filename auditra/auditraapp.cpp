@@ -244,6 +244,7 @@ BOOL CAuditraApp::Connect()
   const char *host = m_login.clmName.IsEmpty() ? m_login.server : m_login.clmName;
   if (session->Connect(host, m_login.user, m_login.password, "log-viewer", &error)) {
     m_store->SetSession(session);
+    NxViewerEndableWaits(session);
     m_store->SetPermissions(session->GetPermissions() & (m_login.readOnly ? 1u : 2u));
     return TRUE;
   }

@@ -17,6 +17,7 @@
 #include "auditra/mainfrm.h"
 #include "auditra/optionsdlg.h"
 #include "auditra/res/auditrares.h"
+#include "common/cancelwindows.h"
 #include "common/nxcolor.h"
 #include "common/nxobjstore.h"
 #include "nxobj/nxobj.h"
@@ -26,6 +27,7 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/cdc.h"
 #include "platform/qt/frame.h"
+#include "platform/qt/heldwait.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/print.h"
 
@@ -445,8 +447,19 @@ void CAuditraView::ShowProgress(int state)
     frame->SetMessageText(AFX_IDS_IDLEMESSAGE);
 }
 
+void CAuditraView::SetExporting(bool on)
+{
+  m_exporting = on;
+  if (CFrameWnd *frame = GetParentFrame())
+    frame->SetMessageText(AFX_IDS_IDLEMESSAGE);
+}
+
 bool CAuditraView::ProgressText(CString &text)
 {
+  if (m_exporting) {
+    text.LoadString(101);
+    return true;
+  }
   UINT id = 0;
   switch (m_progress) {
   case 0: id = 101; break;
@@ -507,7 +520,17 @@ void CAuditraView::Quit()
     frame->PostQuit();
 }
 
-void CAuditraView::CloseMainWindow() { Quit(); }
+void CAuditraView::CloseMainWindow()
+{
+  // What waits on the server waits for nothing now. The windows open over
+  // the main window end as cancelled (an export's progress), a print or a
+  // preview waiting for a page ends its wait here, the job stopping and
+  // dropping its file, and the close runs once they have unwound.
+  NxCancelWindowsBesides(AfxGetMainWnd());
+  if (NxInputHold *hold = NxInputHold::Current())
+    hold->End();
+  Quit();
+}
 
 void CAuditraView::SetLogMode(int mode, const char *name, BOOL open)
 {
@@ -1128,7 +1151,7 @@ void CAuditraView::OnLogFileOpen()
   if (!GetSession())
     return;
   CLogFileDlg dlg("Open", this, this);
-  if (dlg.DoModal() != IDOK || dlg.m_name.IsEmpty() || dlg.m_name == GetCurrentLogFile())
+  if (!dlg.FetchList() || dlg.DoModal() != IDOK || dlg.m_name.IsEmpty() || dlg.m_name == GetCurrentLogFile())
     return;
   // An accounting log is read in Account mode, any other in Log mode.
   int length = dlg.m_name.GetLength();
@@ -1149,6 +1172,6 @@ void CAuditraView::OnLogFileSaveAs()
   if (!GetSession())
     return;
   CLogFileDlg dlg("Save", this, this);
-  if (dlg.DoModal() == IDOK && !dlg.m_name.IsEmpty())
+  if (dlg.FetchList() && dlg.DoModal() == IDOK && !dlg.m_name.IsEmpty())
     m_client->SaveLogFileAs(dlg.m_name);
 }

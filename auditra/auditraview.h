@@ -65,6 +65,8 @@ public:
   // Edits column index's criterion and sends the selection when confirmed.
   void EditSelectionOf(int index);
   bool IsPrinting() const { return m_printing; }
+  // An export runs: the status bar says the viewer waits on its server.
+  void SetExporting(bool on);
   int RightClickedColumn() const { return m_rightClicked; }
   const CAuditraLogRecord &ClickedRecord() const { return m_clicked; }
   // Virtual scroll state.
@@ -228,6 +230,7 @@ private:
   int64_t HeldFirstRecord() const;
   const NxPrintStrip *PrintedStrip(UINT page) const;
   bool m_printing = false;
+  bool m_exporting = false;
   bool m_savedOnline = false;
   int m_printRows = 0;
   std::vector<NxPrintStrip> m_printStrips;

@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
+#include "auditra/auditraapp.h"
 #include "auditra/auditraview.h"
 #include "common/res/serveropres.h"
 #include "nxset/nxset.h"
@@ -216,9 +218,23 @@ void CLogExporter::Run()
   handler.SetPath(path);
   handler.Request(0);
   dialog.SetText("Export: Start of Log File...");
+  // The person may end the program while the export waits on the server;
+  // the status bar says that it waits meanwhile.
+  dialog.NxLetTheProgramEnd();
+  m_view->SetExporting(true);
   dialog.DoModal();
+  // A lost connection closes the main window, and the view with it, maybe
+  // before the dialog's loop has unwound.
+  if (AuditraApp() && AuditraApp()->m_pView == m_view)
+    m_view->SetExporting(false);
   handler.Unregister();
   handler.CloseFile();
+  if (dialog.NxEndedForTheProgram()) {
+    // Ended with the program: an export cut short where the person left it
+    // is no file to keep.
+    remove(path);
+    return;
+  }
   if (handler.OpenFailed()) {
     CString message;
     AfxFormatString1(message, 256, path);

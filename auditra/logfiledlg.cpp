@@ -84,13 +84,24 @@ CLogFileDlg::CLogFileDlg(const char *verb, CAuditraView *view, CWnd *parent)
 
 CLogFileDlg::~CLogFileDlg() { nxset_release(m_list); }
 
+bool CLogFileDlg::FetchList()
+{
+  nxset_release(m_list);
+  m_list = GetLogFilesList();
+  m_fetched = true;
+  CNxSession *session = GetSession();
+  return !(session && session->IsEnding());
+}
+
 BOOL CLogFileDlg::OnInitDialog()
 {
   CDialog::OnInitDialog();
   SetWindowText(m_verb + " Log File");
   SetDlgItemText(IDOK, "&" + m_verb);
-  nxset_release(m_list);
-  m_list = GetLogFilesList();
+  if (!m_fetched) {
+    nxset_release(m_list);
+    m_list = GetLogFilesList();
+  }
   if (!IsSaveForm()) {
     auto *list = static_cast<CListBox *>(GetDlgItem(IDC_FILE_LIST));
     ForEachName(m_list, [&](const char *name) { list->AddString(name); });

@@ -23,6 +23,11 @@ public:
   CLogFileDlg(const char *verb, CAuditraView *view, CWnd *parent = nullptr);
   ~CLogFileDlg() override;
 
+  // Asks the server for its list of logs before the dialog opens, so that
+  // the person may end the program while the list is awaited; false when
+  // the person did (the dialog is not to open).
+  bool FetchList();
+
   BOOL OnInitDialog() override;
   void OnOK() override;
 
@@ -42,6 +47,7 @@ private:
 
   CAuditraView *m_view;
   NxSet *m_list = nullptr;
+  bool m_fetched = false;
   std::vector<CString> m_offered;  // the names the combo box lists
 };
 

@@ -8,6 +8,7 @@
 #include "common/framebus.h"
 #include "common/nxrun.h"
 #include "common/nxsession.h"
+#include "common/viewerdlgs.h"
 #include "common/registry.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
@@ -175,6 +176,10 @@ void CMainFrame::GetMessageString(UINT id, CString &message) const
   // meanwhile puts it back, not "For Help, press F1.".
   CAuditraApp *app = AuditraApp();
   if (id == AFX_IDS_IDLEMESSAGE && app && app->m_pView && app->m_pView->ProgressText(message))
+    return;
+  // A request the program waits for (the list of logs): the person may end
+  // the program meanwhile, and is told what it waits for.
+  if (id == AFX_IDS_IDLEMESSAGE && NxViewerWaitText(101, message))
     return;
   CFrameWnd::GetMessageString(id, message);
 }

@@ -362,6 +362,11 @@ void CAuditraRecordClient::Start(CNxSession *session)
   m_handlers[0] = std::make_unique<RecordsHandler>(session, "move-and-get-records", deliver);
   m_handlers[1] = std::make_unique<RecordsHandler>(session, "log-init", [this](NxSet *n) { OnNotification(n); });
   m_handlers[2] = std::make_unique<RecordsHandler>(session, "AppOnCloseSocket", [this](NxSet *) {
+    // No answer comes on a closed connection: no time-out is left to ask
+    // about it.
+    m_view->StopTimer(kSendTimer);
+    m_view->StopTimer(kAbortTimer);
+    StopOnlineTimer();
     AfxMessageBox(110, MB_OK);
     m_view->CloseMainWindow();
   });

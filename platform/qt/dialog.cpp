@@ -3,9 +3,12 @@
 #include <QWidget>
 
 #include <cstdlib>
+#include <memory>
 
 #include "platform/core/msgbox.h"
+#include "platform/qt/afxids.h"
 #include "platform/qt/firstpaint.h"
+#include "platform/qt/heldwait.h"
 #include "platform/qt/wininternal.h"
 
 namespace {
@@ -175,7 +178,23 @@ INT_PTR CDialog::DoModal()
   m_modal = true;
   m_ended = false;
   m_result = IDCANCEL;
-  m_hWnd->widget->setWindowModality(Qt::ApplicationModal);
+  m_endedForProgram = false;
+  // A dialog that leaves the program's end to the person holds the rest of
+  // the program's input as a modal window would, but for Exit and the main
+  // window's close.
+  std::unique_ptr<NxInputHold> endHold;
+  if (m_programMayEnd) {
+    endHold = std::make_unique<NxInputHold>();
+    endHold->AdmitWindow(this);
+    endHold->AdmitCommand(ID_APP_EXIT);
+    endHold->AdmitFrameClose(AfxGetMainWnd());
+    endHold->OnEnd([this] {
+      m_endedForProgram = true;
+      EndDialog(IDCANCEL);
+    });
+  } else {
+    m_hWnd->widget->setWindowModality(Qt::ApplicationModal);
+  }
   if ((t->style & DS_CENTER) || (!t->x && !t->y))
     CenterWindow(m_pParentWnd);  // else the template places it
   if (!Initialise()) {
@@ -188,7 +207,7 @@ INT_PTR CDialog::DoModal()
     NxRunModal(this, m_templateId, ModalDone, this);
   }
   if (!m_ended)
-    m_result = IDCANCEL;  // refused, abandoned by its script, or the program quits
+    m_result = IDCANCEL;  // refused, abandoned by its script, the program quits or the person ends it
   m_ended = true;
   INT_PTR result = m_result;
   DestroyWindow();

@@ -56,6 +56,13 @@ public:
   void MapDialogRect(LPRECT rect) const;
   bool IsEnded() const { return m_ended; }
   int GetResult() const { return m_result; }
+  // A modal dialog that stands for a wait on a server (a progress window)
+  // leaves the person the program's end: while it runs, File > Exit and the
+  // main window's close end it as cancelled, and the program's end runs
+  // once it has unwound. Set before DoModal.
+  void NxLetTheProgramEnd() { m_programMayEnd = true; }
+  // Whether the person ended the program while the dialog ran.
+  bool NxEndedForTheProgram() const { return m_endedForProgram; }
 
 protected:
   // Creates the window as a child of parent (property pages).
@@ -68,6 +75,8 @@ protected:
   int m_result = 0;
   bool m_ended = false;
   bool m_modal = false;
+  bool m_programMayEnd = false;
+  bool m_endedForProgram = false;
 };
 
 // Dialog units of dialog's template font (the default font for a window that

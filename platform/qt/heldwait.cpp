@@ -102,13 +102,16 @@ bool HoldFilter::eventFilter(QObject *object, QEvent *event)
     if (!w->isWindow() || !NxRecOf(w) || hold.AdmitsClose(w))
       return false;
     event->ignore();
-    // A frame whose close ends the hold closes once the wait is over, as
-    // the title bar's close comes (asked twice, it is posted once).
+    // A frame whose close ends the hold closes once the wait is over (asked
+    // twice, it is posted once). It is posted as the close itself, a
+    // command, which a job's own pumping between its pages leaves for the
+    // program's loop: run inside the job, it would free the window the job
+    // draws.
     CWnd *owner = NxRecOf(w)->owner;
     const bool ends = std::any_of(hold.closingFrames.begin(), hold.closingFrames.end(),
                                   [w](const QPointer<QWidget> &f) { return f == w; });
     if (ends && owner && !g_hold->Ended()) {
-      owner->PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+      owner->PostMessage(WM_CLOSE, 0, 0);
       g_hold->End();
     }
     return true;
@@ -213,8 +216,11 @@ bool NxInputHold::AdmitsCommand(UINT id) const
 
 void NxInputHold::End()
 {
+  const bool first = !m_ended;
   m_ended = true;
   NxQueueWake();
+  if (first && m_onEnd)
+    m_onEnd();
 }
 
 NxInputHold *NxInputHold::Current() { return g_hold; }

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/core/basetypes.h"
@@ -46,6 +47,9 @@ public:
   bool AdmitsCommand(UINT id) const;
   // The person asked for the job to end: its wait returns.
   void End();
+  // What the job does at once when the person ends it (a window that
+  // stands for the wait ends).
+  void OnEnd(std::function<void()> ended) { m_onEnd = std::move(ended); }
   // The tool bars show greyed from now on, but for the admitted commands.
   void GreyToolBars();
   // Whether the bars show greyed (this hold's, or one it hides).
@@ -64,6 +68,7 @@ private:
   NxInputHold *m_prev;
   bool m_ended = false;
   bool m_greys = false;
+  std::function<void()> m_onEnd;
 };
 
 // One round of a held wait: dispatches one waiting socket, timer or paint
@@ -79,6 +84,9 @@ class NxHeldWaitHook {
 public:
   virtual ~NxHeldWaitHook() = default;
   virtual void Waiting() = 0;
+  // Between two pages of a print job that waits for nothing: what the
+  // person does while the job runs on, with the job's loop the innermost.
+  virtual void BetweenPages() {}
 };
 void NxSetHeldWaitHook(NxHeldWaitHook *hook);
 NxHeldWaitHook *NxGetHeldWaitHook();

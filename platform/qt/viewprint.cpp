@@ -174,6 +174,9 @@ public:
     top->show();
     m_hold.AdmitWindow(this);
     m_hold.AdmitCommand(ID_APP_EXIT);
+    // The main window's close (its title bar, Alt+F4) ends the program as
+    // Exit does: the job stops first.
+    m_hold.AdmitFrameClose(AfxGetMainWnd());
     s_open = this;
   }
   ~CPrintingWindow() override
@@ -200,6 +203,8 @@ public:
                                                 NX_MSG_OTHER);
          ++i) {
     }
+    if (NxHeldWaitHook *hook = NxGetHeldWaitHook())
+      hook->BetweenPages();
   }
   // Cancel clicked, or the program is ending (a signal's end among them):
   // the job stops either way.
@@ -495,12 +500,13 @@ bool CPreviewView::Draw(UINT page)
   if (page < m_info->GetMinPage() || page > m_info->GetMaxPage() || m_closeWanted)
     return false;
   // While the view waits for what a page prints, the person may close the
-  // preview (or exit): the wait gives up, and the preview closes once the
+  // preview (or exit, or close the main window): the wait gives up, and the preview closes once the
   // drawing has unwound.
   NxInputHold hold;
   if (m_hWnd)
     hold.AdmitWindow(GetDlgItem(NX_ID_PREVIEW_CLOSE));
   hold.AdmitCommand(ID_APP_EXIT);
+  hold.AdmitFrameClose(AfxGetMainWnd());
   auto givenUp = [&] {
     if (hold.Ended())
       m_closeWanted = true;

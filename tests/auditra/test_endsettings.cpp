@@ -3,13 +3,18 @@
 // them on every way it ends, idle and while Go To Bottom's records are held
 // by the server (the table of tests/support/endrows.h). The viewer's loop
 // runs on while its records are out, so a person's Exit and close during
-// that request are rows of their own.
+// that request are rows of their own; so are they during a print's and a
+// preview's wait for a page and File > Open's for the list of logs.
 #include "auditrafixture.h"
 
 #include "auditra/auditraapp.h"
 #include "auditra/res/auditrares.h"
 #include "common/viewerdlgs.h"
 #include "tests/support/endrows.h"
+
+#include <filesystem>
+
+#include "platform/qt/filedlg.h"
 
 namespace {
 
@@ -39,6 +44,61 @@ TEST_F(AuditraEndChild, EndsAsTheRowSays)
   const int code = app->Run();
   app.reset();
   EndRowChildExit(code);
+}
+
+// The waits during which the person may end the viewer besides the
+// records': a print's and a preview's wait for a page, and File > Open's
+// for the list of logs. The job's file is not left.
+class AuditraEndInWaitChild : public AuditraEndChild {
+protected:
+  void EndsDuring(const std::function<void(NxUiDriver &ui)> &send)
+  {
+    if (!row)
+      GTEST_SKIP() << "run by AuditraEndSettings in a process of its own";
+    boxes.AllowUnscriptedOk(true);
+    ASSERT_TRUE(StartAlice());
+    Settle();
+    Frame()->ShowWindow(SW_SHOW);
+    NxUiDriver ui(Frame());
+    SayToParent("file " + reg.dir() + "/user/software%5cnorvane%5clog viewer%5c4.1%5clogin.key");
+    SayToParent("folders " + reg.dir());
+    EndAfter(*row, server, clock, Frame(), [&] { send(ui); });
+    const int code = app->Run();
+    app.reset();
+    EXPECT_FALSE(std::filesystem::exists(reg.dir() + "/log.pdf")) << "the ended job's file was left";
+    EndRowChildExit(code);
+  }
+  void Print(NxUiDriver &ui)
+  {
+    const std::string pdf = reg.dir() + "/log.pdf";
+    NxDialogScript dialogs;
+    dialogs.Expect(NX_IDD_PRINT, [pdf](NxDialogDriver &d) { d.PrintTo(pdf.c_str()); });
+    ui.PickMenu(ID_FILE_PRINT);
+  }
+};
+
+TEST_F(AuditraEndInWaitChild, Print) { EndsDuring([&](NxUiDriver &ui) { Print(ui); }); }
+TEST_F(AuditraEndInWaitChild, Preview)
+{
+  EndsDuring([](NxUiDriver &ui) { ui.PickMenu(ID_FILE_PRINT_PREVIEW); });
+}
+TEST_F(AuditraEndInWaitChild, ListOfLogs)
+{
+  EndsDuring([](NxUiDriver &ui) {
+    NxDialogScript none;  // the dialog does not open once the person ended the program
+    ui.PickMenu(ID_LOGFILE_OPEN);
+  });
+}
+
+TEST(AuditraEndSettings, EveryWayToEndDuringAPagesOrTheListsWaitKeepsTheSessionsProfile)
+{
+  for (const char *wait : {"Print", "Preview", "ListOfLogs"}) {
+    SCOPED_TRACE(wait);
+    RunEndRows(std::string("AuditraEndInWaitChild.") + wait, [](const std::string &text) {
+      EXPECT_NE(std::string::npos, text.find("\nsz\tserver\t127.0.0.1\n")) << text;
+      EXPECT_NE(std::string::npos, text.find("\nsz\tuser\talice\n")) << text;
+    }, true, true);
+  }
 }
 
 TEST(AuditraEndSettings, EveryWayToEndKeepsTheSessionsProfile)

@@ -9,6 +9,8 @@
 #include "auditra/logfiledlg.h"
 #include "auditra/res/auditrares.h"
 #include "common/serveroperationdlg.h"
+#include "common/nxsession.h"
+#include "platform/core/apphooks.h"
 #include "platform/qt/filedlg.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/uidriver.h"
@@ -453,6 +455,121 @@ TEST_F(LogFileDialogTest, OpeningAnAccountLogSwitchesToAccountModeFirst)
   ASSERT_NE(events.end(), open);
   EXPECT_NE(open, std::find(events.begin(), open, "setup_without_get_records options"));
   EXPECT_EQ(1, std::count_if(events.begin(), events.end(), [](const std::string &e) { return e.find("file_records") == 0; }));
+}
+
+
+// File > Open and File > Save As wait for the server's list of logs before
+// their dialog: meanwhile the status bar says the viewer waits, and File >
+// Exit and the main window's close end the program at once, with no dialog
+// opened after them.
+TEST_F(LogFileDialogTest, ExitAndTheCloseEndTheProgramWhileTheListOfLogsIsAwaited)
+{
+  for (UINT command : {ID_LOGFILE_OPEN, ID_LOGFILE_SAVE_AS})
+    for (bool close : {false, true}) {
+      SCOPED_TRACE(std::string(command == ID_LOGFILE_OPEN ? "File > Open, " : "File > Save As, ") +
+                   (close ? "the close" : "Exit"));
+      if (!app)
+        ASSERT_TRUE(StartAlice());
+      Settle();
+      Frame()->ShowWindow(SW_SHOW);
+      NxUiDriver ui(Frame());
+      ASSERT_EQ("ok", server.Command("holdall on"));
+      const size_t recorded = server.Requests().size();
+      CNxSession *session = ::GetSession();
+      ASSERT_NE(nullptr, session);
+      const int sent = session->GetSequence();
+      bool acted = false, stillWaited = false;
+      std::string pane;
+      NxSetIdleHandler([&](LONG) {
+        if (!acted && session->GetSequence() > sent) {
+          acted = true;
+          server.WaitRequests(recorded + 1);
+          NxUiDriver::Settle();
+          pane = std::string(NxFrameDriver(Frame()).PaneText(0));
+          if (close)
+            ui.CloseWindow();
+          else
+            ui.PickMenu(ID_APP_EXIT);
+        } else if (acted && !stillWaited && session->IsWaiting()) {
+          // The wait goes on after the person's end: the server lets the
+          // list go, so that the test goes on.
+          stillWaited = true;
+          ADD_FAILURE() << "the list of logs was still awaited after the person ended the program";
+          server.Command("holdall off");
+          server.Command("release");
+        }
+        return FALSE;
+      });
+      NxDialogScript dialogs;  // none may open
+      ui.PickMenu(command);
+      NxSetIdleHandler(nullptr);
+      EXPECT_TRUE(acted) << "the list of logs was never awaited";
+      EXPECT_EQ("Getting data from server...", pane);
+      EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return !app->m_pMainWnd || !app->m_pMainWnd->m_hWnd; }))
+          << "the program did not end";
+      EXPECT_TRUE(dialogs.Shown().empty()) << "a dialog opened after the person ended the program";
+      ASSERT_EQ("ok", server.Command("holdall off"));
+      ASSERT_EQ("ok", server.Command("release"));
+      if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd)
+        app->m_pMainWnd->DestroyWindow();
+      NxResetQueue();
+      app->ExitInstance();
+      app.reset();
+      NxResetQueue();
+    }
+}
+
+
+// File > Export while the server holds every answer: the status bar says
+// the viewer waits, the tool bar shows greyed, and File > Exit and the main
+// window's close end the program at once, the export's file dropped.
+TEST_F(LogFilesTest, ExitAndTheCloseEndTheProgramWhileAnExportWaits)
+{
+  for (bool close : {false, true}) {
+    SCOPED_TRACE(close ? "the close" : "Exit");
+    if (!app) {
+      ASSERT_TRUE(StartAlice());
+      Settle();
+    }
+    Frame()->ShowWindow(SW_SHOW);
+    NxUiDriver ui(Frame());
+    const std::string path = work + "/held.txt";
+    ASSERT_EQ("ok", server.Command("holdall on"));
+    const size_t recorded = server.Requests().size();
+    std::string pane;
+    bool greyed = false, ended = false;
+    NxDialogScript script;
+    script.Expect(NX_IDD_FILESAVE, [&](NxDialogDriver &d) { d.ChooseFile(path.c_str()); })
+        .Expect(IDD_SERVER_OPERATION, [&](NxDialogDriver &) {
+          server.WaitRequests(recorded + 1);
+          NxUiDriver::Settle();
+          pane = std::string(NxFrameDriver(Frame()).PaneText(0));
+          greyed = !ui.ToolButtonEnabled(ID_GOTO_TOP);
+          if (close)
+            ui.CloseWindow();
+          else
+            ended = ui.PickMenu(ID_APP_EXIT);
+        });
+    EXPECT_TRUE(ui.PickMenu(ID_EXPORT));
+    EXPECT_EQ(0u, script.Remaining());
+    EXPECT_EQ("Getting data from server...", pane);
+    EXPECT_TRUE(greyed) << "the tool bar looked enabled while its clicks were dropped";
+    if (!close)
+      EXPECT_TRUE(ended) << "Exit could not be picked";
+    // The server answers now: what it held finds nobody.
+    ASSERT_EQ("ok", server.Command("holdall off"));
+    ASSERT_EQ("ok", server.Command("release"));
+    EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return !MainWindowOpen(); })) << "the program did not end";
+    NxUiDriver::Settle();
+    EXPECT_FALSE(std::filesystem::exists(path)) << "the export's file was written";
+    EXPECT_TRUE(boxes.Shown().empty());
+    if (MainWindowOpen())
+      app->m_pMainWnd->DestroyWindow();
+    NxResetQueue();
+    app->ExitInstance();
+    app.reset();
+    NxResetQueue();
+  }
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "auditra/res/auditrares.h"
 #include "platform/qt/afxids.h"
 #include "platform/qt/preview.h"
+#include "common/nxsession.h"
+#include "platform/core/apphooks.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/heldwaitscript.h"
 #include "platform/test/recordingdc.h"
@@ -53,6 +55,16 @@ protected:
       ADD_FAILURE() << what;
       server.Command("logfault");
       server.Command("release");
+    };
+  }
+  // A step for a wait that should not come, for a job that would run on for
+  // good: the person gives the job up (as Cancel does).
+  static std::function<void()> GiveUp(const char *what)
+  {
+    return [what] {
+      ADD_FAILURE() << what;
+      if (NxInputHold *hold = NxInputHold::Current())
+        hold->End();
     };
   }
   // The server answers again, and what it held goes.
@@ -398,6 +410,99 @@ TEST_F(PrintWaitTest, AMoveMadeWhileAPreviewIsOpenStaysWhenItCloses)
   EXPECT_EQ(std::to_string(records - 1), Num(Client().FilledCount() - 1)) << "the End made meanwhile was lost";
   EXPECT_EQ(Client().Capacity(), Client().FilledCount());
   EXPECT_EQ(View()->RowsPerPage(), Client().Capacity());
+}
+
+
+// The server closes the connection instead of sending a printed page: the
+// person is told once, and the print ends there, whatever the person then
+// answers: no "Slow response" question on a dead connection, no file, and
+// the program ends as it does for any lost connection. A person who waits
+// meanwhile (the clock past the page's time-out) changes nothing.
+TEST_F(PrintWaitTest, AConnectionClosedWhileAPageIsAwaitedEndsThePrintAndTheProgram)
+{
+  for (bool preview : {false, true}) {
+    SCOPED_TRACE(preview ? "preview" : "print");
+    ASSERT_TRUE(StartAlice());
+    Settle();
+    std::string pdf = out + "/log.pdf";
+    NxDialogScript dialogs;
+    if (!preview)
+      dialogs.Expect(NX_IDD_PRINT, [&](NxDialogDriver &d) { d.PrintTo(pdf.c_str()); });
+    ASSERT_EQ("ok", server.Command("rule subject=move-and-get-records mode=close"));
+    boxes.Clear();
+    boxes.Answer(IDOK).Answer(IDYES);
+    boxes.AllowUnscriptedOk(true);
+    NxHeldWaitScript person;
+    // A person who waits on once the close is in: the page's time-out
+    // comes, and goes again.
+    for (int i = 0; i < 3; ++i)
+      person.Then([&] {
+        EXPECT_TRUE(NxUiDriver::SettleUntil([] {
+          CNxSession *session = ::GetSession();
+          return !session || session->IsClosed();
+        }));
+        clock.Advance(View()->GetSendTimeout() + CAuditraRecordClient::kAbortAnswerMs);
+      });
+    person.Then(GiveUp("the job still waits on a closed connection"));
+    NxUiDriver ui(Frame());
+    ASSERT_TRUE(ui.PickMenu(preview ? ID_FILE_PRINT_PREVIEW : ID_FILE_PRINT));
+    person.DropRemaining();
+    ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return !MainWindowOpen(); })) << "the lost connection left the program";
+    ASSERT_GE(boxes.Shown().size(), 1u);
+    EXPECT_EQ("Server is disconnected !", boxes.Shown()[0].text);
+    EXPECT_EQ(1u, boxes.Shown().size()) << boxes.Shown().back().text;
+    EXPECT_TRUE(std::filesystem::is_empty(out)) << "a file of the ended job was left";
+    ASSERT_EQ("ok", server.Command("clear-rules"));
+    if (MainWindowOpen())
+      app->m_pMainWnd->DestroyWindow();
+    NxResetQueue();
+    app->ExitInstance();
+    app.reset();
+    NxResetQueue();
+  }
+}
+
+
+// The main window's close (its title bar, Alt+F4) while a print or a
+// preview waits for a page the server holds: the program ends at once, as
+// Exit ends it, the job's file dropped; meanwhile the status bar says that
+// the viewer waits for its server.
+TEST_F(PrintWaitTest, TheMainWindowsCloseEndsTheProgramWhileAPrintOrAPreviewWaits)
+{
+  for (bool preview : {false, true}) {
+    SCOPED_TRACE(preview ? "preview" : "print");
+    ASSERT_TRUE(StartAlice());
+    Settle();
+    std::string pdf = out + "/log.pdf";
+    NxDialogScript dialogs;
+    if (!preview)
+      dialogs.Expect(NX_IDD_PRINT, [&](NxDialogDriver &d) { d.PrintTo(pdf.c_str()); });
+    ASSERT_EQ("ok", server.Command("logfault mode=hold"));
+    size_t sent = server.Requests().size();
+    NxUiDriver ui(Frame());
+    NxHeldWaitScript person;
+    std::string pane;
+    person.Then([&] {
+      server.WaitRequests(sent + 1);
+      pane = Pane();
+      ui.CloseWindow();
+    });
+    person.Then(GiveUp("the job still waits for the server after the main window's close"));
+    ASSERT_TRUE(ui.PickMenu(preview ? ID_FILE_PRINT_PREVIEW : ID_FILE_PRINT));
+    EXPECT_EQ(1u, person.DropRemaining());
+    EXPECT_EQ("Getting data from server...", pane);
+    EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return !MainWindowOpen(); })) << "the close did not end the program";
+    EXPECT_EQ(nullptr, NxPrintingWindow());
+    EXPECT_TRUE(std::filesystem::is_empty(out)) << "a file of the ended job was left";
+    EXPECT_TRUE(boxes.Shown().empty());
+    LetTheServerAnswer();
+    if (MainWindowOpen())
+      app->m_pMainWnd->DestroyWindow();
+    NxResetQueue();
+    app->ExitInstance();
+    app.reset();
+    NxResetQueue();
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <set>
 
+#include "platform/qt/heldwait.h"
 #include "platform/qt/print.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/pdfimages.h"
@@ -390,6 +391,39 @@ TEST_F(NodeboardPrintTest, LandscapeIsChosenInThePrintDialog)
   person.Key('P', MK_CONTROL);
   person.Settle();
   EXPECT_EQ(0u, again.Remaining());
+}
+
+
+// The main window's close (its title bar, Alt+F4) while the list prints:
+// the job stops at once, its file is not left, and the program ends.
+TEST_F(NodeboardPrintTest, TheMainWindowsCloseDuringThePrintEndsTheProgram)
+{
+  frame()->ShowWindow(SW_SHOW);
+  NxUiDriver person(frame());
+  person.Settle();
+  std::string pdf = dbDir + "/closed.pdf";
+  // The person closes the main window once the job has begun its pages.
+  struct CloseBetweenPages : NxHeldWaitHook {
+    NxUiDriver &person;
+    NxHeldWaitHook *prev = NxGetHeldWaitHook();
+    int pages = 0;
+    explicit CloseBetweenPages(NxUiDriver &p) : person(p) { NxSetHeldWaitHook(this); }
+    ~CloseBetweenPages() override { NxSetHeldWaitHook(prev); }
+    void Waiting() override {}
+    void BetweenPages() override
+    {
+      if (++pages == 2)
+        person.CloseWindow();
+    }
+  } closer(person);
+  NxDialogScript script;
+  script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &dlg) { dlg.PrintTo(pdf.c_str()); });
+  person.Key('P', MK_CONTROL);
+  EXPECT_GE(closer.pages, 2) << "the job had fewer pages than the test needs";
+  EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return !AfxGetMainWnd() || !AfxGetMainWnd()->m_hWnd; }))
+      << "the close did not end the program";
+  EXPECT_LE(closer.pages, 3) << "the job printed on after the close";
+  EXPECT_FALSE(std::filesystem::exists(pdf)) << "the file of the ended job was left";
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "platform/core/endsignals.h"
 #include "platform/core/msgqueue.h"
 #include "platform/qt/afxids.h"
+#include "platform/qt/heldwait.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/uidriver.h"
 #include "tests/server/src/serverproc.h"
@@ -162,6 +163,22 @@ inline void EndAfterSteps(const EndRow &row, nxtest::ServerProcess &server, NxSc
   const int sent = session->GetSequence();
   bool acted = false;
   int64_t boundPassed = -1;  // when the clock was moved to the good-bye bound
+  // A print job's wait for its page runs no idle work: the person acts from
+  // the wait itself once it has the request out.
+  struct ActInJob : NxHeldWaitHook {
+    std::function<void()> act;
+    NxHeldWaitHook *prev = NxGetHeldWaitHook();
+    ActInJob() { NxSetHeldWaitHook(this); }
+    ~ActInJob() override { NxSetHeldWaitHook(prev); }
+    void Waiting() override { act(); }
+  } inJob;
+  inJob.act = [&] {
+    if (!acted && session->GetSequence() > sent) {
+      acted = true;
+      server.WaitRequests(recorded + 1);
+      ActToEnd(row, frame);
+    }
+  };
   NxSetIdleHandler([&](LONG) {
     if (!acted && session->GetSequence() > sent) {
       acted = true;
@@ -225,15 +242,18 @@ inline int EndRowChildStatus(ChildProcess &child)
 // none). A program whose requests leave its loop running takes the
 // person's Exit and close during them: exitDuringRequests runs those rows.
 // rows is the table the child reads too (kWorkEndRows for a program that
-// holds the person's work); check is told the row.
+// holds the person's work); check is told the row. onlyInWait runs the rows
+// of the wait alone (a further wait of a program whose idle rows another
+// table runs).
 inline void RunEndRows(const std::string &childFilter, std::span<const EndRow> rows, bool exitDuringRequests,
-                       const std::function<void(const EndRow &row, const std::string &text)> &check)
+                       const std::function<void(const EndRow &row, const std::string &text)> &check,
+                       bool onlyInWait = false)
 {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   for (size_t i = 0; i < rows.size(); ++i) {
     const EndRow &row = rows[i];
     SCOPED_TRACE(row.what);
-    if (row.needsWaitClose && !exitDuringRequests)
+    if ((row.needsWaitClose && !exitDuringRequests) || (onlyInWait && !row.inWait))
       continue;
     setenv(kEndRowVariable, std::to_string(i).c_str(), 1);
     ChildProcess child;
@@ -280,7 +300,9 @@ inline void RunEndRows(const std::string &childFilter, std::span<const EndRow> r
 }
 
 inline void RunEndRows(const std::string &childFilter, const std::function<void(const std::string &text)> &check,
-                       bool exitDuringRequests = false)
+                       bool exitDuringRequests = false, bool onlyInWait = false)
 {
-  RunEndRows(childFilter, kEndRows, exitDuringRequests, [&](const EndRow &, const std::string &text) { check(text); });
+  RunEndRows(
+      childFilter, kEndRows, exitDuringRequests, [&](const EndRow &, const std::string &text) { check(text); },
+      onlyInWait);
 }

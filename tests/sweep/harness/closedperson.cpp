@@ -1,0 +1,135 @@
+#include "tests/sweep/harness/closedperson.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+
+#include "platform/core/msgqueue.h"
+#include "platform/qt/dialog.h"
+#include "platform/test/uidriver.h"
+
+namespace sweep {
+
+ClosedPerson::ClosedPerson(NxManualClock &clock, FirstAnswer first, std::function<bool()> closed)
+    : m_clock(clock), m_first(first), m_closed(std::move(closed)), m_prevBoxes(NxGetMessageBoxService()), m_prevHook(NxGetHeldWaitHook()),
+      m_prevModal(NxGetModalHook())
+{
+  NxSetMessageBoxService(this);
+  NxSetHeldWaitHook(this);
+  NxSetModalHook(this);
+}
+
+ClosedPerson::~ClosedPerson()
+{
+  NxSetModalHook(m_prevModal);
+  NxSetHeldWaitHook(m_prevHook);
+  NxSetMessageBoxService(m_prevBoxes);
+}
+
+void ClosedPerson::Answer(UINT templateId, std::function<void(NxDialogDriver &)> step)
+{
+  m_steps[templateId] = std::move(step);
+}
+
+int ClosedPerson::Show(const char *text, const char *, UINT type)
+{
+  int answer = IDOK;
+  const UINT buttons = type & MB_TYPEMASK;
+  if (buttons != MB_OK) {
+    // Questions alternate, starting with the order's first answer.
+    const bool yes = (m_questions++ % 2 == 0) == (m_first == FirstAnswer::Yes);
+    if (buttons == MB_YESNO || buttons == MB_YESNOCANCEL)
+      answer = yes ? IDYES : IDNO;
+    else if (buttons == MB_OKCANCEL)
+      answer = yes ? IDOK : IDCANCEL;
+    else if (buttons == MB_RETRYCANCEL)
+      answer = yes ? IDRETRY : IDCANCEL;
+    else
+      answer = NxDismissButton(type);
+  }
+  m_boxes.push_back(std::string(text ? text : "") + "\t" +
+                    (answer == IDYES ? "Yes" : answer == IDNO ? "No" : answer == IDCANCEL ? "Cancel" : "OK"));
+  return answer;
+}
+
+void ClosedPerson::Waiting()
+{
+  if (!m_closed())
+    return;
+  // On, step by step, until something falls due (a time-out's timer).
+  constexpr UINT kDue = NX_MSG_TIMER | NX_MSG_SOCKET | NX_MSG_PAINT;
+  while (!NxHasMessage(kDue)) {
+    if (++m_waited > kPatience) {
+      m_faults.push_back("a wait held the program past every time-out on a closed connection");
+      m_waited = 0;
+      if (NxInputHold *hold = NxInputHold::Current())
+        hold->End();
+      return;
+    }
+    m_clock.Advance(kStepMs);
+  }
+}
+
+void ClosedPerson::RunModal(CWnd *wnd, UINT templateId)
+{
+  NxDialogDriver driver(wnd);
+  if (auto step = m_steps.find(templateId); step != m_steps.end()) {
+    step->second(driver);
+    return;
+  }
+  // A window that stands for a wait (a progress window): the person waits
+  // for it to end by itself.
+  auto *dialog = dynamic_cast<CDialog *>(wnd);
+  if (!WaitUntil([dialog] { return !dialog || dialog->IsEnded(); })) {
+    m_faults.push_back("the window of template " + std::to_string(templateId) +
+                       " stayed open past every time-out on a closed connection");
+    if (driver.IsOpen())
+      driver.CloseBox();
+  }
+}
+
+bool ClosedPerson::WaitUntil(const std::function<bool()> &done)
+{
+  // One message at a time, as a modal loop runs them, so that what the
+  // program posts for after the window (its close) is not run under it.
+  for (int waited = 0;;) {
+    if (done())
+      return true;
+    if (NxPumpMessage(NX_MSG_ALL))
+      continue;
+    if (!m_closed()) {
+      // An answer or the close is on its way.
+      NxWaitMessage(NX_MSG_ALL, NxNowMs() + 20);
+      continue;
+    }
+    if (++waited > kPatience)
+      return false;
+    m_clock.Advance(kStepMs);
+  }
+}
+
+std::vector<std::string> TemporariesUnder(const std::string &folder)
+{
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.size() - dot != 7)
+      continue;
+    bool random = true;
+    for (size_t i = dot + 1; i < name.size(); ++i)
+      random = random && std::isalnum(static_cast<unsigned char>(name[i]));
+    // A lower-case word of six letters (".backup") is a name, not a temporary's suffix.
+    bool mixed = false;
+    for (size_t i = dot + 1; i < name.size(); ++i)
+      mixed = mixed || !std::islower(static_cast<unsigned char>(name[i]));
+    if (random && mixed)
+      found.push_back(std::filesystem::relative(it->path(), folder).string());
+  }
+  return found;
+}
+
+}  // namespace sweep
