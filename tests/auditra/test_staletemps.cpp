@@ -78,6 +78,14 @@ TEST_F(StalePrintTest, TheStartClearsAKilledPrintInAFolderThePersonPicked)
   write(ownFile, "the person's own");
   write(notes + "/job.aB3dE6", done);
   write(notes + "/job.xY7zW2", picked + "/april.pdf");
+  // Notes this program never writes name nothing to clear: a relative path,
+  // one with a NUL inside, one past any path's length. They are dropped, and the
+  // temporaries they would name stay.
+  const std::string notOurs = picked + "/may.pdf.n0tOur";
+  write(notOurs, "%PDF-1.4");
+  write(notes + "/job.rELat1", "reports/may.pdf");
+  write(notes + "/job.tw0Lns", picked + "/may.pdf" + std::string(1, '\0') + "/june.pdf");
+  write(notes + "/job.l0nGer", picked + "/may.pdf" + std::string(5000, '/'));
   // The other viewer's job holds its note while it prints.
   int held = open((notes + "/job.xY7zW2").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
@@ -90,6 +98,9 @@ TEST_F(StalePrintTest, TheStartClearsAKilledPrintInAFolderThePersonPicked)
   EXPECT_TRUE(std::filesystem::exists(ownFile));
   EXPECT_TRUE(std::filesystem::exists(running)) << "a running job's temporary was removed";
   EXPECT_TRUE(std::filesystem::exists(notes + "/job.xY7zW2"));
+  EXPECT_TRUE(std::filesystem::exists(notOurs)) << "a note not of this program's form cleared a file";
+  for (const char *dropped : {"/job.rELat1", "/job.tw0Lns", "/job.l0nGer"})
+    EXPECT_FALSE(std::filesystem::exists(notes + dropped)) << dropped;
   close(held);
 }
 
