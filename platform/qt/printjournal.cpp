@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "nxu/safefile.h"
+#include "platform/core/endsignals.h"
 #include "platform/core/registry.h"
 
 namespace {
@@ -68,12 +69,14 @@ NxPrintJobNote::NxPrintJobNote(const std::string &output)
   }
   m_path = name;
   m_fd = fd;
+  m_removal = std::make_unique<NxEndSignalTemporary>(m_path.c_str());
 }
 
 NxPrintJobNote::~NxPrintJobNote()
 {
   if (m_fd < 0)
     return;
+  m_removal.reset();
   unlink(m_path.c_str());
   close(m_fd);
 }

@@ -7,10 +7,14 @@
 #pragma once
 
 #include <ctime>
+#include <memory>
 #include <string>
 
+class NxEndSignalTemporary;
+
 // One job's note: written before the job's temporary is made and held
-// (locked) while it runs; removed when the job ends either way.
+// (locked) while it runs; removed when the job ends either way, and with
+// the temporary when a signal's forced end removes that.
 class NxPrintJobNote {
 public:
   explicit NxPrintJobNote(const std::string &output);
@@ -21,6 +25,7 @@ public:
 private:
   std::string m_path;
   int m_fd = -1;
+  std::unique_ptr<NxEndSignalTemporary> m_removal;
 };
 
 // The folder the notes go to, inside the person's settings folder.
