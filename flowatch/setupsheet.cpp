@@ -703,14 +703,16 @@ BOOL DataSetupPropPage::OnApply()
     CString text = "The setup names objects that Session Setup does not offer (the objects database does not hold "
                    "them, or does not offer them for monitoring). The session leaves them out:\n";
     for (size_t i = 0; i < m_unoffered.size() && i < kNamed; ++i)
-      text += CString(i ? ", " : "") + m_unoffered[i].c_str();
+      text += CString(i ? ", " : "") + NxBoxShownText(m_unoffered[i].c_str()).c_str();
     if (m_unoffered.size() > kNamed) {
       CString more;
       more.Format(" and %zu more", m_unoffered.size() - kNamed);
       text += more;
     }
     m_unoffered.clear();
-    AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+    // The list is the monitor's own, shown whole; a name read from the file
+    // is cut as any box cuts a text it did not compose.
+    NxReportBox(text, MB_OK | MB_ICONWARNING);
   }
   return CNxPropertyPage::OnApply();
 }

@@ -82,7 +82,9 @@ std::string NxUserDocumentsFolder();
 // Removes what killed print jobs left of the file the print dialog proposes
 // for a document of this title: that file's temporaries, last written
 // before olderThan (the program's start) and held by no running job
-// (nxfile_remove_stale_temporaries). How many were removed.
+// (nxfile_remove_stale_temporaries); and those of every file a killed job
+// printed to, wherever the person picked it (NxClearKilledPrintJobs). How
+// many were removed.
 int NxRemoveStalePrintTemporaries(const char *docTitle, long long olderThan);
 
 class CPrintDialog : public CDialog {

@@ -17,6 +17,7 @@
 #include "platform/qt/afxids.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/print.h"
+#include "platform/qt/printjournal.h"
 #include "platform/qt/wininternal.h"
 
 namespace {
@@ -167,7 +168,8 @@ std::string NxUserDocumentsFolder()
 int NxRemoveStalePrintTemporaries(const char *docTitle, long long olderThan)
 {
   const std::string proposed = NxUserDocumentsFolder() + "/" + FileNameOf(docTitle ? docTitle : "") + ".pdf";
-  return nxfile_remove_stale_temporaries(proposed.c_str(), time_t(olderThan));
+  return nxfile_remove_stale_temporaries(proposed.c_str(), time_t(olderThan)) +
+         NxClearKilledPrintJobs(time_t(olderThan));
 }
 
 CPrintDialog::CPrintDialog(BOOL printSetupOnly, DWORD flags, CWnd *parent)

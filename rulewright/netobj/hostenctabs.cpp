@@ -222,10 +222,11 @@ void CHostNetObjDlgEncryptionMethodsTab::CommitSharedSecrets()
     for (const std::string &peer : ike->SendSharedKeyChanges(&changes))
       unchanged += "\n" + peer;
   }
-  // The server refused these: the peers and this gateway's list for them stay.
+  // The server refused these: the peers and this gateway's list for them
+  // stay. Every one is named, however many.
   if (!unchanged.empty())
-    AfxMessageBox(("The shared secrets with these gateways were left unchanged:" + unchanged).c_str(),
-                  MB_OK | MB_ICONWARNING);
+    NxReportBox(("The shared secrets with these gateways were left unchanged:" + unchanged).c_str(),
+                MB_OK | MB_ICONWARNING);
   // A peer the server would not update refuses the OK (its pair was taken
   // back); the pairs made go again if the OK, refused, is then cancelled.
   bool peerRefused = false;

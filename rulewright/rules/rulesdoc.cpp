@@ -644,11 +644,12 @@ int CNxRulesDoc::LoadAllRuleBases(int keepStatusHandler)
     if (!whyNot.IsEmpty())
       notShown += (notShown.IsEmpty() ? "" : "\n\n") + whyNot;
   }
-  // A closed connection has been said once, and leaves every kind out: it
-  // is not said again of each.
+  // Each kind's reason was cut as the server's text; the report of them all
+  // is the editor's own and is shown whole. A closed connection has been
+  // said once, and leaves every kind out: it is not said again of each.
   CNxSession *session = Session();
   if (!notShown.IsEmpty() && !(session && session->IsClosed()))
-    AfxMessageBox(notShown, MB_OK | MB_ICONWARNING);
+    NxReportBox(notShown, MB_OK | MB_ICONWARNING);
   if (!keepStatusHandler)
     if (CNxObjectStore *store = Store())
       store->SetStatusHandler(new CStatusBarHandler());
@@ -710,7 +711,7 @@ void CNxRulesDoc::LoadKind(int kind, CString *whyNot)
       if (server && server->WasRefused() && server->GetRefusalCode() == kNoSuchCollection) {
         // The server holds none of this kind: nothing is left out.
       } else if (source->WasRefused()) {
-        reason = source->GetRefusalText();
+        reason = NxBoxShownText(source->GetRefusalText()).c_str();
         if (reason.IsEmpty())
           AfxLoadString(IDS_NO_REASON_GIVEN, reason);
         AfxFormatString2(*whyNot, IDS_RULES_REFUSED, name, reason);

@@ -22,6 +22,7 @@
 
 #include <unistd.h>
 
+#include <ctime>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -52,6 +53,7 @@
 #include "platform/core/msgqueue.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/afxids.h"
+#include "platform/qt/print.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/print.h"
 #include "platform/qt/winutil.h"
@@ -180,6 +182,7 @@ void CRulewrightApp::TakeCommandLine(const std::vector<std::string> &words)
 
 BOOL CRulewrightApp::InitInstance()
 {
+  const time_t started = time(nullptr);
   NxInstallRegistrySeedStore();
   RwRegisterNetObjEditors();
   // Routers whose login is typed at install ask it in their vendor's prompt.
@@ -305,6 +308,8 @@ BOOL CRulewrightApp::InitInstance()
       break;
     m_rulesDoc->ForgetCutLogin();
   }
+  // What prints of an editor killed meanwhile left, wherever they went.
+  NxRemoveStalePrintTemporaries(m_rulesDoc->GetTitle(), started);
   if (auto *view = dynamic_cast<CNorvaneMainTabView *>(GetMainTabView()))
     view->CreatePolicyTabs();
   if (m_mainFrame)

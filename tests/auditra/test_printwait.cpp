@@ -15,6 +15,7 @@
 #include "platform/qt/preview.h"
 #include "common/nxsession.h"
 #include "platform/core/apphooks.h"
+#include "platform/qt/printjournal.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/heldwaitscript.h"
 #include "platform/test/recordingdc.h"
@@ -106,6 +107,17 @@ protected:
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   std::string out;  // where the job's PDF goes, alone in its folder
+  // The files the print jobs' notes name, as the next start reads them.
+  static std::vector<std::string> NotedPrintFiles()
+  {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto &e : std::filesystem::directory_iterator(NxPrintJobNoteFolder(), error)) {
+      std::ifstream in(e.path());
+      files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return files;
+  }
 };
 
 // File > Print while the server holds the first page's answer: the
@@ -125,11 +137,14 @@ TEST_F(PrintWaitTest, CancelEndsAPrintWhosePageTheServerHolds)
   size_t sent = server.Requests().size();
   NxHeldWaitScript person;
   bool printingShown = false;
+  std::vector<std::string> noted;
   person.Then([&] {
     server.WaitRequests(sent + 1);
     CWnd *printing = NxPrintingWindow();
     ASSERT_NE(nullptr, printing);
     printingShown = true;
+    // While it runs, the job has noted where it writes, for a start after a kill.
+    noted = NotedPrintFiles();
     NxUiDriver(printing).Click(IDCANCEL);
   });
   person.Then(NoFurtherWait("the print still waits for the server after Cancel"));
@@ -142,6 +157,8 @@ TEST_F(PrintWaitTest, CancelEndsAPrintWhosePageTheServerHolds)
   EXPECT_EQ(nullptr, NxPrintingWindow());
   EXPECT_FALSE(View()->IsPrinting());
   EXPECT_TRUE(std::filesystem::is_empty(out)) << "a file of the cancelled job was left";
+  EXPECT_EQ(std::vector<std::string>{pdf}, noted);
+  EXPECT_TRUE(NotedPrintFiles().empty()) << "the ended job's note was left";
   EXPECT_EQ(shown, Nums());
   EXPECT_TRUE(boxes.Shown().empty());
   EXPECT_TRUE(MainWindowOpen());

@@ -3,11 +3,15 @@
 // one that another viewer started since then.
 #include "auditrafixture.h"
 
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <fstream>
 
 #include "platform/qt/print.h"
+#include "platform/qt/printjournal.h"
 
 namespace {
 
@@ -49,6 +53,55 @@ TEST_F(StalePrintTest, TheStartClearsWhatAKilledPrintLeft)
   Settle();
   EXPECT_FALSE(std::filesystem::exists(killed)) << "a killed print's temporary was left";
   EXPECT_TRUE(std::filesystem::exists(another));
+}
+
+// A print to a folder the person picked, cut short by a kill, left its
+// temporary beside the file it was to become, and its note of where. The
+// next start clears that temporary and the note; a job another viewer runs
+// now (its note held) keeps its own, and nothing else in the folder is touched.
+TEST_F(StalePrintTest, TheStartClearsAKilledPrintInAFolderThePersonPicked)
+{
+  const std::string picked = reg.dir() + "/reports", notes = NxPrintJobNoteFolder();
+  std::filesystem::create_directories(picked);
+  std::filesystem::create_directories(notes);
+  const time_t before = time(nullptr) - 3600;
+  auto write = [before](const std::string &path, const std::string &text) {
+    std::ofstream(path) << text;
+    struct utimbuf t = {before, before};
+    ASSERT_EQ(0, utime(path.c_str(), &t));
+  };
+  const std::string killed = picked + "/march.pdf.k1LLed", done = picked + "/march.pdf";
+  const std::string running = picked + "/april.pdf.RuNn1n", ownFile = picked + "/march.pdf.notes";
+  write(killed, "%PDF-1.4");
+  write(done, "%PDF-1.4 whole");
+  write(running, "%PDF-1.4");
+  write(ownFile, "the person's own");
+  write(notes + "/job.aB3dE6", done);
+  write(notes + "/job.xY7zW2", picked + "/april.pdf");
+  // Notes this program never writes name nothing to clear: a relative path,
+  // one with a NUL inside, one past any path's length. They are dropped, and the
+  // temporaries they would name stay.
+  const std::string notOurs = picked + "/may.pdf.n0tOur";
+  write(notOurs, "%PDF-1.4");
+  write(notes + "/job.rELat1", "reports/may.pdf");
+  write(notes + "/job.tw0Lns", picked + "/may.pdf" + std::string(1, '\0') + "/june.pdf");
+  write(notes + "/job.l0nGer", picked + "/may.pdf" + std::string(5000, '/'));
+  // The other viewer's job holds its note while it prints.
+  int held = open((notes + "/job.xY7zW2").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(0, flock(held, LOCK_EX | LOCK_NB));
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  EXPECT_FALSE(std::filesystem::exists(killed)) << "a killed print's temporary was left";
+  EXPECT_FALSE(std::filesystem::exists(notes + "/job.aB3dE6")) << "the killed job's note was left";
+  EXPECT_TRUE(std::filesystem::exists(done));
+  EXPECT_TRUE(std::filesystem::exists(ownFile));
+  EXPECT_TRUE(std::filesystem::exists(running)) << "a running job's temporary was removed";
+  EXPECT_TRUE(std::filesystem::exists(notes + "/job.xY7zW2"));
+  EXPECT_TRUE(std::filesystem::exists(notOurs)) << "a note not of this program's form cleared a file";
+  for (const char *dropped : {"/job.rELat1", "/job.tw0Lns", "/job.l0nGer"})
+    EXPECT_FALSE(std::filesystem::exists(notes + dropped)) << dropped;
+  close(held);
 }
 
 }  // namespace

@@ -1561,6 +1561,12 @@ TEST_F(ProgramTest, SessionSetupsOkSaysWhichNamedObjectsItLeavesOut)
   std::string many;
   for (int i = 0; i < 25; ++i)
     many += "\t\t: (gone" + std::to_string(i) + ")\n";
+  // Names long enough that the twenty listed pass what a box of the
+  // server's text shows: the program's own list is shown whole all the same.
+  const std::string tail(110, 'x');
+  std::string longNames;
+  for (int i = 0; i < 25; ++i)
+    longNames += "\t\t: (gone" + std::to_string(i) + tail + ")\n";
   const struct {
     std::string unknown;  // entities of the setup file
     const char *first;    // the first of them, as the request names it
@@ -1568,6 +1574,7 @@ TEST_F(ProgramTest, SessionSetupsOkSaysWhichNamedObjectsItLeavesOut)
   } cases[] = {
       {"\t\t: (irc)\n", ": (irc)", "leaves them out:\nirc"},
       {many, ": (gone0)", "gone18, gone19 and 5 more"},
+      {longNames, ": (gone0", "gone18" + tail + ", gone19" + tail + " and 5 more"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.told);

@@ -623,6 +623,29 @@ TEST_F(EditorLogin, RuleBasesTheServerRefusesAreNamedWithItsReason)
   EXPECT_EQ(TabKinds(), (std::vector<int>{2, 3})) << "the bandwidth and compression policies are shown";
 }
 
+// Two kinds refused at log-in make one report: a long reason for the first
+// kind must not push the second kind out of it. Each reason is the server's
+// and is cut on its own; the report around them is shown whole.
+TEST_F(EditorLogin, AReportOfTwoRefusedKindsNamesBothWhateverTheFirstReason)
+{
+  const std::string longReason(1800, 'x');
+  ASSERT_TRUE(server->Rule("subject=load-rules status=error code=500 errtext=" + longReason));
+  ASSERT_TRUE(server->Rule("subject=load-command status=error code=500 errtext=queues%20table%20damaged"));
+  const std::string endless(NX_BOX_TEXT_MAX * 4, 'y');
+  ASSERT_TRUE(server->Rule("subject=load-command status=error code=500 errtext=" + endless));
+  boxes.Answer(IDOK);
+  ASSERT_TRUE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  const std::string said = boxes.Shown()[0].text;
+  EXPECT_NE(said.find("Security and Address Translation rule bases: " + longReason + "\n"), std::string::npos);
+  EXPECT_NE(said.find("rule bases: queues table damaged\nThey are not shown"), std::string::npos) << said;
+  // The third kind's reason, from the server, is cut where any box cuts it.
+  EXPECT_NE(said.find(NxBoxShownText(endless.c_str()) + "\nThey are not shown"), std::string::npos);
+  EXPECT_EQ(said.find(endless), std::string::npos) << "a server's reason is shown whole";
+  const std::string end = "Save leaves the server's copy of them as it is.";
+  EXPECT_EQ(said.substr(said.size() - end.size()), end) << "the report was cut";
+}
+
 // Quit in the first dialog ends start-up before anything reaches the server.
 TEST_F(EditorLogin, QuitEndsStartUp)
 {

@@ -14,6 +14,7 @@
 #include "common/nxobjstore.h"
 #include "common/nxsession.h"
 #include "platform/core/apphooks.h"
+#include "platform/core/msgbox.h"
 #include "nxset/nxset.h"
 #include "netobj/hostenctabs.h"
 #include "netobj/res/rwhostres.h"
@@ -520,6 +521,42 @@ TEST_F(SharedSecrets, CancellingALaterRunKeepsTheSessionsSecret)
   EXPECT_EQ(offered, "new-secret-2");
   EXPECT_EQ(ServerSecret("branch-gw"), "new-secret-2");
   EXPECT_EQ(Gateway()->GetSet()->Find(NxAtom("_secrets")), nullptr);
+}
+
+// Secrets for more gateways than a box has lines, all refused: the editor's
+// list of the gateways left unchanged names every one, the last too.
+TEST_F(SharedSecrets, TheListOfGatewaysLeftUnchangedNamesEveryOne)
+{
+  std::vector<std::string> peers;
+  for (int i = 0; i < int(NX_BOX_LINES_MAX) + 2; ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "peer-gw-%02d", i);
+    peers.push_back(name);
+    auto *peer = static_cast<CNxObject *>(RUNTIME_CLASS(CNxHostNetObj)->CreateObject());
+    peer->AttachSet(ParseSet(("(" + peers.back() + " :type (gateway) :isakmpkeymanager (\"\"))").c_str()));
+    ASSERT_TRUE(Nets()->Add(peer, nullptr));
+    ASSERT_TRUE(peer->SaveToServer());
+  }
+  ASSERT_EQ("ok", server->Command("rule subject=set-isakmp-key count=-1 status=error code=5 errtext=peer%20busy"));
+  boxes.AllowUnscriptedOk(true);
+  SecretsThroughTheVpnTab({[&](NxDialogDriver &d) {
+    for (const std::string &peer : peers) {
+      ClickRow(d, peer.c_str());
+      d.Click(IDC_SECRETS_EDIT);
+      d.Type(IDC_SECRETS_TEXT, ("secret-of-" + peer).c_str());
+      d.Click(IDC_SECRETS_SET);
+    }
+    d.Click(IDOK);
+  }});
+  std::string listed;
+  for (const auto &box : boxes.Shown())
+    if (box.text.find("The shared secrets with these gateways were left unchanged:") == 0)
+      listed = box.text;
+  boxes.Clear();
+  std::string expected = "The shared secrets with these gateways were left unchanged:";
+  for (const std::string &peer : peers)
+    expected += "\n" + peer;
+  EXPECT_EQ(listed, expected);
 }
 
 // A secret the server refuses changes nothing: a peer whose pair stood stays
