@@ -14,9 +14,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -36,6 +38,9 @@ public:
   }
   void SetUp() override
   {
+    // The watch's own test sets a short bound.
+    if (const char *ms = std::getenv("NX_TEST_STALL_BOUND_MS"))
+      m_boundMs = std::max(1, std::atoi(ms));
     m_thread = NxThreadWithoutSignals([this] { Watch(); });
   }
   void TearDown() override
@@ -67,10 +72,9 @@ private:
         since = steady_clock::now();
         continue;
       }
-      if (steady_clock::now() - since < milliseconds(kNxStallBoundMs))
+      if (steady_clock::now() - since < milliseconds(m_boundMs))
         continue;
-      ADD_FAILURE() << "the program has waited " << kNxStallBoundMs / 1000
-                    << " s on the manual clock with nothing happening: it waits for something that never comes "
+      ADD_FAILURE() << "the program has waited " << m_boundMs << " ms on the manual clock with nothing happening: it waits for something that never comes "
                        "(a reply, a window, a box, or a time-out the test never reaches by moving the clock); "
                        "the test program ends here";
       std::fflush(stdout);
@@ -82,6 +86,7 @@ private:
   std::mutex m_lock;
   std::condition_variable m_stop;
   bool m_done = false;
+  int m_boundMs = kNxStallBoundMs;
   std::thread m_thread;
 };
 
