@@ -65,12 +65,18 @@ function(nx_test_code_options target)
   endif()
 endfunction()
 
-# nx_test(name LIBS targets...): one GoogleTest program from the folder's *.cpp,
-# registered with CTest test by test. Tests run with the folder's fixtures at
+# nx_test(name LIBS targets... [COST seconds]): one GoogleTest program from the
+# folder's *.cpp, registered with CTest test by test. COST, the seconds one of
+# its tests takes, lets CTest start a program of long tests first in a build
+# that has not run its tests yet (later runs go by the times measured), so
+# that they do not run alone at the end. Tests run with the folder's fixtures at
 # NX_FIXTURES and Qt on its offscreen platform; pictures they save and the test
 # server they start are found under NX_TEST_BINARY_DIR, the build folder.
 function(nx_test name)
-  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "COST" "LIBS" ${ARGN})
+  if(NOT A_COST)
+    set(A_COST 0)
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     return()
@@ -106,11 +112,16 @@ function(nx_test name)
   target_compile_definitions(${name} PRIVATE
     NX_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
     NX_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # A suite named ...Child is no test: it is the entry point a test starts
+  # again in a process of its own (with --gtest_filter naming it), and it
+  # skips when run otherwise. It stays out of CTest's list.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    TEST_FILTER "-*Child.*"
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;NX_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}"
                LABELS ${name}
-               TIMEOUT 300)
+               TIMEOUT 300
+               COST ${A_COST})
 endfunction()
 
 # Precompiled headers. Most of a compile here is parsing: the standard library

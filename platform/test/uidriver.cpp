@@ -1,6 +1,7 @@
 #include "platform/test/uidriver.h"
 
 #include "platform/test/testkeys.h"
+#include "platform/test/waitbound.h"
 
 #include <gtest/gtest.h>
 
@@ -1339,6 +1340,9 @@ bool NxUiDriver::Settle(int maxRounds)
 bool NxUiDriver::SettleUntil(const std::function<bool()> &pred, int boundMs)
 {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+  // On the manual clock the wait below ends only on an event: woken, it
+  // looks at the bound even when nothing comes.
+  NxWaitWaker waker;
   for (;;) {
     Settle();
     if (pred())

@@ -190,8 +190,9 @@ public:
   // it had not settled by then.
   static bool Settle(int maxRounds = 1000);
   // Runs the loop until pred holds, waiting for outside events (sockets)
-  // at most boundMs on the wall clock in all. FALSE when it never held.
-  static bool SettleUntil(const std::function<bool()> &pred, int boundMs = 5000);
+  // at most boundMs on the wall clock in all, also while the manual clock
+  // stands and nothing comes. FALSE when it never held.
+  static bool SettleUntil(const std::function<bool()> &pred, int boundMs = 10000);
 
 private:
   CFrameWnd *Frame() const;

@@ -28,6 +28,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/msgqueue.h"
 #include "platform/qt/print.h"
+#include "platform/test/waitbound.h"
 #include "platform/qt/qtqueue.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/uidriver.h"
@@ -104,13 +105,10 @@ protected:
     return View()->PrintStrips(CDC::FromHandle(measure.NxPreviewDC())).size();
   }
 
+  // Dispatches until pred holds; a minute of real time without it fails the test.
   template <class P> void PumpUntil(P pred)
   {
-    for (int guard = 0; !pred(); ++guard) {
-      ASSERT_LT(guard, 200000) << "condition never held";
-      if (!NxPumpMessage(NX_MSG_ALL))
-        NxWaitMessage(NX_MSG_ALL, NxNowMs() + 50);
-    }
+    ASSERT_TRUE(NxPumpUntil(pred)) << "condition never held";
   }
   // Until the client has no request out and nothing deferred.
   void Settle()

@@ -25,6 +25,7 @@
 #include "platform/core/msgqueue.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/qtqueue.h"
+#include "platform/test/waitbound.h"
 #include "tests/support/regtestdir.h"
 #include "tests/server/src/serverproc.h"
 #include "tests/server/src/testserver.h"
@@ -63,32 +64,11 @@ protected:
   }
 
   // Dispatches every kind of message until pred holds; waits block on events.
-  // Dispatches until pred holds. A wait that never ends fails the test after
-  // a minute of real time instead of hanging the whole run: a waker thread
-  // lets the blocked wait look at the time now and then.
+  // A wait that never ends fails the test after a minute of real time
+  // instead of hanging the whole run.
   template <class P> void pumpUntil(P pred) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    std::thread waker([&] {
-      std::unique_lock<std::mutex> lock(m);
-      while (!cv.wait_for(lock, std::chrono::milliseconds(100), [&] { return done; }))
-        NxQueueWake();
-    });
-    while (!pred()) {
-      if (std::chrono::steady_clock::now() > giveUp) {
-        ADD_FAILURE() << "the awaited state never came";
-        break;
-      }
-      if (!NxPumpMessage(NX_MSG_ALL)) NxWaitMessage(NX_MSG_ALL, -1);
-    }
-    {
-      std::lock_guard<std::mutex> lock(m);
-      done = true;
-    }
-    cv.notify_one();
-    waker.join();
+    if (!NxPumpUntil(pred))
+      ADD_FAILURE() << "the awaited state never came";
   }
 
   // Returns once the server holds n connections (it notices closes and lets

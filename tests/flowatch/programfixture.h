@@ -42,6 +42,7 @@
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/uidriver.h"
+#include "platform/test/waitbound.h"
 #include "platform/test/windowshot.h"
 #include "tests/server/src/serverproc.h"
 #include "tests/support/memscan.h"
@@ -118,11 +119,11 @@ protected:
   CMainFrame *frame() const { return dynamic_cast<CMainFrame *>(app->m_pMainWnd); }
   CSessionDoc *doc() const { return dynamic_cast<CSessionDoc *>(frame()->GetActiveDocument()); }
   CSessionView *view() const { return dynamic_cast<CSessionView *>(frame()->GetActiveView()); }
+  // Dispatches until pred holds; a minute of real time without it fails the test.
   void pumpUntil(const std::function<bool()> &pred)
   {
-    while (!pred())
-      if (!NxPumpMessage(NX_MSG_ALL))
-        NxWaitMessage(NX_MSG_ALL, -1);
+    if (!NxPumpUntil(pred))
+      ADD_FAILURE() << "the awaited state never came";
   }
   // Pushes one update of every kept setup and waits until it is charted.
   void push()

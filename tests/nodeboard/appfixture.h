@@ -25,6 +25,7 @@
 #include "platform/core/msgqueue.h"
 #include "platform/qt/qtqueue.h"
 #include "platform/test/framedriver.h"
+#include "platform/test/waitbound.h"
 #include "platform/test/windowshot.h"
 #include "tests/server/src/serverproc.h"
 #include "tests/server/src/statusservice.h"
@@ -86,11 +87,11 @@ protected:
     std::filesystem::remove_all(dbDir, ec);
   }
 
+  // Dispatches until pred holds; a minute of real time without it fails the test.
   template <class P> void pumpUntil(P pred)
   {
-    while (!pred())
-      if (!NxPumpMessage(NX_MSG_ALL))
-        NxWaitMessage(NX_MSG_ALL, -1);
+    if (!NxPumpUntil(pred))
+      ADD_FAILURE() << "the awaited state never came";
   }
   void settle()
   {
