@@ -31,6 +31,11 @@ int nxfile_keep_aside(const char *path);
 // Whether name is path's file name followed by '.' and six characters of
 // mkstemp's alphabet: a temporary made for path by NxFileReplace.
 bool nxfile_is_temporary_of(const char *fileName, const char *targetName);
+// Opens name in the folder dfd when a killed program left it there: a regular
+// file of the user's, last changed before `olderThan` and locked by no running
+// program. The descriptor comes back holding that lock (the caller closes
+// it); -1 when the file is not such a one.
+int nxfile_open_left_behind(int dfd, const char *name, time_t olderThan);
 // Removes the temporaries of path in its folder that a killed program left:
 // our naming only, regular files of the user's, last changed before
 // `olderThan` (the running program's start, so that another program's save
