@@ -79,6 +79,19 @@ protected:
     [[maybe_unused]] int rc = chdir(oldCwd.c_str());
   }
 
+  bool MainWindowOpen() { return app->m_pMainWnd && app->m_pMainWnd->m_hWnd; }
+  // Ends the viewer (its main window, when still open, closed first) and
+  // empties the queue after it, so that the next round starts a new one.
+  void EndViewer()
+  {
+    if (MainWindowOpen())
+      app->m_pMainWnd->DestroyWindow();
+    NxResetQueue();
+    app->ExitInstance();
+    app.reset();
+    NxResetQueue();
+  }
+
   // Starts the viewer with a command line; its InitInstance's result.
   BOOL Start(std::vector<CString> args)
   {

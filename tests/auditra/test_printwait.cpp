@@ -35,7 +35,6 @@ protected:
     out = reg.dir() + "/printed";
     std::filesystem::create_directories(out);
   }
-  bool MainWindowOpen() { return app->m_pMainWnd && app->m_pMainWnd->m_hWnd; }
   std::vector<std::string> Nums()
   {
     std::vector<std::string> nums;
@@ -470,12 +469,7 @@ TEST_F(PrintWaitTest, AConnectionClosedWhileAPageIsAwaitedEndsThePrintAndTheProg
     EXPECT_EQ(1u, boxes.Shown().size()) << boxes.Shown().back().text;
     EXPECT_TRUE(std::filesystem::is_empty(out)) << "a file of the ended job was left";
     ASSERT_EQ("ok", server.Command("clear-rules"));
-    if (MainWindowOpen())
-      app->m_pMainWnd->DestroyWindow();
-    NxResetQueue();
-    app->ExitInstance();
-    app.reset();
-    NxResetQueue();
+    EndViewer();
   }
 }
 
@@ -513,12 +507,7 @@ TEST_F(PrintWaitTest, TheMainWindowsCloseEndsTheProgramWhileAPrintOrAPreviewWait
     EXPECT_TRUE(std::filesystem::is_empty(out)) << "a file of the ended job was left";
     EXPECT_TRUE(boxes.Shown().empty());
     LetTheServerAnswer();
-    if (MainWindowOpen())
-      app->m_pMainWnd->DestroyWindow();
-    NxResetQueue();
-    app->ExitInstance();
-    app.reset();
-    NxResetQueue();
+    EndViewer();
   }
 }
 
