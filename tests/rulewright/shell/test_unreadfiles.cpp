@@ -76,6 +76,26 @@ protected:
     boxes.Clear();
     return naming;
   }
+  // Ctrl+N: a security policy "Staffed" made by the wizard, which is told
+  // there is staff: the wizard's user group goes into the users.
+  static void NewStaffedPolicyByWizard(NxUiDriver &ui)
+  {
+    NxDialogScript script;
+    script.Expect(IDD_NEW_POLICY, [](NxDialogDriver &d) {
+      d.Type(IDC_NEW_POLICY_NAME, "Staffed");
+      d.Click(IDC_POLICY_KIND_SECURITY);
+      d.Click(IDC_HELPER_WIZARD);
+      d.Click(IDOK);
+    });
+    script.Expect(IDD_RBWIZ_CHOOSER, [](NxDialogDriver &d) { d.Click(IDOK); });
+    script.Expect("Your staff", [](NxDialogDriver &d) {
+      d.Click(IDC_RBWIZ_YES);
+      d.Finish();
+    });
+    ui.Key('N', MK_CONTROL);
+    NxUiDriver::Settle();
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
   std::string StatusWord()
   {
     NxUiDriver::Settle();
@@ -198,23 +218,7 @@ TEST_F(UnreadFilesTest, ASaveNamesTheUsersItCouldNotWrite)
   ASSERT_TRUE(StartLocal());
   NxUiDriver ui(ShowMainFrame());
   ASSERT_EQ(BoxesNaming("users.nxs").size(), 1u);
-  {
-    NxDialogScript script;
-    script.Expect(IDD_NEW_POLICY, [](NxDialogDriver &d) {
-      d.Type(IDC_NEW_POLICY_NAME, "Staffed");
-      d.Click(IDC_POLICY_KIND_SECURITY);
-      d.Click(IDC_HELPER_WIZARD);
-      d.Click(IDOK);
-    });
-    script.Expect(IDD_RBWIZ_CHOOSER, [](NxDialogDriver &d) { d.Click(IDOK); });
-    script.Expect("Your staff", [](NxDialogDriver &d) {
-      d.Click(IDC_RBWIZ_YES);
-      d.Finish();
-    });
-    ui.Key('N', MK_CONTROL);
-    NxUiDriver::Settle();
-    EXPECT_EQ(script.Remaining(), 0u);
-  }
+  NewStaffedPolicyByWizard(ui);
   ASSERT_NE(app->GetStore()->GetCategory(NXCAT_USERS)->Lookup("Staff"), nullptr);
   boxes.Clear();
 
@@ -270,23 +274,7 @@ TEST_F(UnreadFilesTest, ASaveReportOfLongNamesIsShownWhole)
   boxes.AllowUnscriptedOk(true);
   ASSERT_TRUE(StartLocal());
   NxUiDriver ui(ShowMainFrame());
-  {
-    NxDialogScript script;
-    script.Expect(IDD_NEW_POLICY, [](NxDialogDriver &d) {
-      d.Type(IDC_NEW_POLICY_NAME, "Staffed");
-      d.Click(IDC_POLICY_KIND_SECURITY);
-      d.Click(IDC_HELPER_WIZARD);
-      d.Click(IDOK);
-    });
-    script.Expect(IDD_RBWIZ_CHOOSER, [](NxDialogDriver &d) { d.Click(IDOK); });
-    script.Expect("Your staff", [](NxDialogDriver &d) {
-      d.Click(IDC_RBWIZ_YES);
-      d.Finish();
-    });
-    ui.Key('N', MK_CONTROL);
-    NxUiDriver::Settle();
-    EXPECT_EQ(script.Remaining(), 0u);
-  }
+  NewStaffedPolicyByWizard(ui);
   boxes.Clear();
   ui.Key('S', MK_CONTROL);
   NxUiDriver::Settle();
