@@ -45,6 +45,8 @@ protected:
   std::unique_ptr<CAuditraApp> app;
   std::string oldCwd;
   std::string work;
+  std::string savedHome;
+  bool homeSet = false, hadHome = false;
 
   void SetUp() override
   {
@@ -77,6 +79,26 @@ protected:
     NxSetIdleHandler(nullptr);
     NxResetQueue();
     [[maybe_unused]] int rc = chdir(oldCwd.c_str());
+    if (homeSet) {
+      if (hadHome)
+        setenv("HOME", savedHome.c_str(), 1);
+      else
+        unsetenv("HOME");
+    }
+  }
+
+  // The person's home for the rest of the test: HOME set to dir, the test
+  // runner's own put back at the end.
+  void SetHome(const std::string &dir)
+  {
+    if (!homeSet) {
+      homeSet = true;
+      if (const char *h = getenv("HOME")) {
+        hadHome = true;
+        savedHome = h;
+      }
+    }
+    setenv("HOME", dir.c_str(), 1);
   }
 
   bool MainWindowOpen() { return app->m_pMainWnd && app->m_pMainWnd->m_hWnd; }
@@ -90,6 +112,15 @@ protected:
     app->ExitInstance();
     app.reset();
     NxResetQueue();
+  }
+
+  // File > Exit as a person picks it, the program ended.
+  void ExitByMenu(NxUiDriver &ui)
+  {
+    ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
+    NxUiDriver::SettleUntil([&] { return !MainWindowOpen(); });
+    ASSERT_FALSE(MainWindowOpen()) << "Exit did not end the program";
+    EndViewer();
   }
 
   // Starts the viewer with a command line; its InitInstance's result.
