@@ -52,13 +52,6 @@ protected:
   }
   CNxObject *NetObject(const char *name) { return app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup(name); }
   std::string SetText(CNxObject *object) { return object ? nxset_to_string(nullptr, 0, object->GetSet()) : ""; }
-  std::string Marks()
-  {
-    CNxObjectStore *store = app->GetStore();
-    return "objects " + std::to_string(store->IsObjectsModified()) + ", policy " +
-           std::to_string(store->IsPolicyModified()) + ", rules " +
-           std::to_string(app->GetRulesDoc()->IsModified() ? 1 : 0);
-  }
 };
 
 // corp-gw's eth0 renamed eth9 in its sheet, whose OK the server refuses;
