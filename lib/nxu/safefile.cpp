@@ -103,6 +103,17 @@ bool nxfile_is_temporary_of(const char *fileName, const char *targetName)
   return true;
 }
 
+DIR *nxfile_open_folder(const char *path)
+{
+  int dfd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0)
+    return nullptr;
+  DIR *d = fdopendir(dfd);
+  if (!d)
+    close(dfd);
+  return d;
+}
+
 int nxfile_open_left_behind(int dfd, const char *name, time_t olderThan)
 {
   struct stat st;
@@ -127,14 +138,10 @@ int nxfile_remove_stale_temporaries(const char *path, time_t olderThan)
   if (!path || !*path)
     return 0;
   const std::string dir = DirOf(path), target = BaseOf(path);
-  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0)
+  DIR *d = nxfile_open_folder(dir.c_str());
+  if (!d)
     return 0;
-  DIR *d = fdopendir(dfd);
-  if (!d) {
-    close(dfd);
-    return 0;
-  }
+  const int dfd = dirfd(d);
   int removed = 0;
   while (dirent *e = readdir(d)) {
     if (!nxfile_is_temporary_of(e->d_name, target.c_str()))

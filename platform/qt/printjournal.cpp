@@ -84,14 +84,10 @@ NxPrintJobNote::~NxPrintJobNote()
 int NxClearKilledPrintJobs(time_t olderThan)
 {
   const std::string folder = NxPrintJobNoteFolder();
-  int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0)
+  DIR *d = nxfile_open_folder(folder.c_str());
+  if (!d)
     return 0;
-  DIR *d = fdopendir(dfd);
-  if (!d) {
-    close(dfd);
-    return 0;
-  }
+  const int dfd = dirfd(d);
   std::vector<std::string> names;
   while (dirent *e = readdir(d))
     if (IsNoteName(e->d_name))
