@@ -148,10 +148,7 @@ TEST_F(RefusedSheetTest, ASecretWhosePairIsRefusedLeavesNoHalfPair)
         frame, kManageNetworkObjects, "corp-gw", "Workstation Properties",
         [&](NxDialogDriver &d) {
           ++sheets;
-          PickSheetTab(d, "VPN");
-          SelectIkeScheme(d);
-          d.Click(IDC_VPN_EDIT);
-          d.Click(IDOK);
+          EditIkeFromVpnTab(d);
         },
         [&](NxDialogScript &script) {
           script.Expect("IKE Properties", EditPresharedSecrets);
@@ -193,10 +190,7 @@ TEST_F(RefusedSheetTest, ASecretWhosePeerWasRefusedGoesWithTheNextOk)
       frame, kManageNetworkObjects, "corp-gw", "Workstation Properties",
       [&](NxDialogDriver &d) {
         ++sheets;
-        PickSheetTab(d, "VPN");
-        SelectIkeScheme(d);
-        d.Click(IDC_VPN_EDIT);
-        d.Click(IDOK);
+        EditIkeFromVpnTab(d);
       },
       [&](NxDialogScript &script) {
         script.Expect("IKE Properties", EditPresharedSecrets);

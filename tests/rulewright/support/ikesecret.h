@@ -10,6 +10,7 @@
 #include "platform/qt/controls.h"
 #include "platform/qt/listctrl.h"
 #include "platform/test/dialogscript.h"
+#include "tests/rulewright/support/managerpick.h"
 #include "vpn/res/rwsecretres.h"
 
 // Selects the IKE scheme in the VPN tab's list of schemes (left as it is when
@@ -20,6 +21,16 @@ inline void SelectIkeScheme(NxDialogDriver &d)
   for (int i = 0; schemes && i < schemes->GetCount(); ++i)
     if (std::string(static_cast<CNxObject *>(schemes->GetItemDataPtr(i))->GetSymbolInfo()->GetTypeName()) == "IKE")
       d.Select(IDC_VPN_SCHEMES, i);
+}
+
+// A gateway's sheet: the VPN tab, its IKE scheme edited, and the sheet's OK
+// (which comes once the scheme's windows are done).
+inline void EditIkeFromVpnTab(NxDialogDriver &d)
+{
+  PickSheetTab(d, "VPN");
+  SelectIkeScheme(d);
+  d.Click(IDC_VPN_EDIT);
+  d.Click(IDOK);
 }
 
 // IKE Properties: Pre-Shared Secret turned on, Edit Secrets, OK.
