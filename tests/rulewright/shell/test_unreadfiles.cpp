@@ -17,6 +17,7 @@
 #include "rules/addobjdlg.h"
 #include "shell/res/rwpolicyres.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/wizards/rbnewscript.h"
 #include "tests/support/filetext.h"
 #include "wizards/rbchooser.h"
 #include "wizards/rbpages.h"
@@ -81,12 +82,7 @@ protected:
   static void NewStaffedPolicyByWizard(NxUiDriver &ui)
   {
     NxDialogScript script;
-    script.Expect(IDD_NEW_POLICY, [](NxDialogDriver &d) {
-      d.Type(IDC_NEW_POLICY_NAME, "Staffed");
-      d.Click(IDC_POLICY_KIND_SECURITY);
-      d.Click(IDC_HELPER_WIZARD);
-      d.Click(IDOK);
-    });
+    ExpectNewSecurityRuleBase(script, "Staffed", IDC_HELPER_WIZARD);
     script.Expect(IDD_RBWIZ_CHOOSER, [](NxDialogDriver &d) { d.Click(IDOK); });
     script.Expect("Your staff", [](NxDialogDriver &d) {
       d.Click(IDC_RBWIZ_YES);
