@@ -106,6 +106,12 @@ protected:
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   std::string out;  // where the job's PDF goes, alone in its folder
+  std::string PdfPath() const { return out + "/log.pdf"; }
+  // The print dialog that File > Print opens, answered with the PDF file.
+  void ExpectPrintToPdf(NxDialogScript &dialogs) const
+  {
+    dialogs.Expect(NX_IDD_PRINT, [pdf = PdfPath()](NxDialogDriver &d) { d.PrintTo(pdf.c_str()); });
+  }
   // The files the print jobs' notes name, as the next start reads them.
   static std::vector<std::string> NotedPrintFiles()
   {
@@ -129,9 +135,9 @@ TEST_F(PrintWaitTest, CancelEndsAPrintWhosePageTheServerHolds)
   Settle();
   std::vector<std::string> shown = Nums();
   ASSERT_FALSE(shown.empty());
-  std::string pdf = out + "/log.pdf";
+  const std::string pdf = PdfPath();
   NxDialogScript dialogs;
-  dialogs.Expect(NX_IDD_PRINT, [&](NxDialogDriver &d) { d.PrintTo(pdf.c_str()); });
+  ExpectPrintToPdf(dialogs);
   ASSERT_EQ("ok", server.Command("logfault mode=hold"));
   size_t sent = server.Requests().size();
   NxHeldWaitScript person;
@@ -183,9 +189,8 @@ TEST_F(PrintWaitTest, ExitEndsTheProgramWhileAPrintWaitsOnASilentServer)
 {
   ASSERT_TRUE(StartAlice());
   Settle();
-  std::string pdf = out + "/log.pdf";
   NxDialogScript dialogs;
-  dialogs.Expect(NX_IDD_PRINT, [&](NxDialogDriver &d) { d.PrintTo(pdf.c_str()); });
+  ExpectPrintToPdf(dialogs);
   ASSERT_EQ("ok", server.Command("logfault mode=none"));
   size_t sent = server.Requests().size();
   NxUiDriver ui(Frame());
@@ -229,9 +234,8 @@ TEST_F(PrintWaitTest, WhileAPrintWaitsTheBarIsGreyTheGridStaysAndExitEndsTheProg
   Settle();
   std::vector<std::string> shown = Nums();
   ASSERT_GT(shown.size(), 2u);
-  std::string pdf = out + "/log.pdf";
   NxDialogScript dialogs;
-  dialogs.Expect(NX_IDD_PRINT, [&](NxDialogDriver &d) { d.PrintTo(pdf.c_str()); });
+  ExpectPrintToPdf(dialogs);
   ASSERT_EQ("ok", server.Command("logfault mode=hold"));
   size_t sent = server.Requests().size();
   NxUiDriver ui(Frame());
@@ -440,10 +444,9 @@ TEST_F(PrintWaitTest, AConnectionClosedWhileAPageIsAwaitedEndsThePrintAndTheProg
     SCOPED_TRACE(preview ? "preview" : "print");
     ASSERT_TRUE(StartAlice());
     Settle();
-    std::string pdf = out + "/log.pdf";
     NxDialogScript dialogs;
     if (!preview)
-      dialogs.Expect(NX_IDD_PRINT, [&](NxDialogDriver &d) { d.PrintTo(pdf.c_str()); });
+      ExpectPrintToPdf(dialogs);
     ASSERT_EQ("ok", server.Command("rule subject=move-and-get-records mode=close"));
     boxes.Clear();
     boxes.Answer(IDOK).Answer(IDYES);
@@ -484,10 +487,9 @@ TEST_F(PrintWaitTest, TheMainWindowsCloseEndsTheProgramWhileAPrintOrAPreviewWait
     SCOPED_TRACE(preview ? "preview" : "print");
     ASSERT_TRUE(StartAlice());
     Settle();
-    std::string pdf = out + "/log.pdf";
     NxDialogScript dialogs;
     if (!preview)
-      dialogs.Expect(NX_IDD_PRINT, [&](NxDialogDriver &d) { d.PrintTo(pdf.c_str()); });
+      ExpectPrintToPdf(dialogs);
     ASSERT_EQ("ok", server.Command("logfault mode=hold"));
     size_t sent = server.Requests().size();
     NxUiDriver ui(Frame());
