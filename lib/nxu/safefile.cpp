@@ -103,34 +103,53 @@ bool nxfile_is_temporary_of(const char *fileName, const char *targetName)
   return true;
 }
 
+DIR *nxfile_open_folder(const char *path)
+{
+  int dfd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0)
+    return nullptr;
+  DIR *d = fdopendir(dfd);
+  if (!d)
+    close(dfd);
+  return d;
+}
+
+int nxfile_open_left_behind(int dfd, const char *name, time_t olderThan)
+{
+  struct stat st;
+  if (fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+      st.st_mtime >= olderThan)
+    return -1;
+  // A file that a running program still writes (another instance's long
+  // print, a save whose files wait for their renames) is locked by it; only
+  // one nobody holds was left by a killed program.
+  int fd = openat(dfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return -1;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 int nxfile_remove_stale_temporaries(const char *path, time_t olderThan)
 {
   if (!path || !*path)
     return 0;
   const std::string dir = DirOf(path), target = BaseOf(path);
-  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0)
+  DIR *d = nxfile_open_folder(dir.c_str());
+  if (!d)
     return 0;
-  DIR *d = fdopendir(dfd);
-  if (!d) {
-    close(dfd);
-    return 0;
-  }
+  const int dfd = dirfd(d);
   int removed = 0;
   while (dirent *e = readdir(d)) {
     if (!nxfile_is_temporary_of(e->d_name, target.c_str()))
       continue;
-    struct stat st;
-    if (fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
-        st.st_mtime >= olderThan)
-      continue;
-    // A temporary that a running program still writes (another instance's
-    // long print, a save whose files wait for their renames) is locked by
-    // its NxFileReplace; only one nobody holds was left by a killed program.
-    int fd = openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int fd = nxfile_open_left_behind(dfd, e->d_name, olderThan);
     if (fd < 0)
       continue;
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && unlinkat(dfd, e->d_name, 0) == 0)
+    if (unlinkat(dfd, e->d_name, 0) == 0)
       ++removed;
     close(fd);
   }

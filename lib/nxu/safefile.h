@@ -8,6 +8,8 @@
 // whole. Temporaries that a killed program left are found by that naming.
 #pragma once
 
+#include <dirent.h>
+
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -31,6 +33,14 @@ int nxfile_keep_aside(const char *path);
 // Whether name is path's file name followed by '.' and six characters of
 // mkstemp's alphabet: a temporary made for path by NxFileReplace.
 bool nxfile_is_temporary_of(const char *fileName, const char *targetName);
+// Opens the folder at path to read its entries, its descriptor (dirfd)
+// close-on-exec; null when it cannot be opened.
+DIR *nxfile_open_folder(const char *path);
+// Opens name in the folder dfd when a killed program left it there: a regular
+// file of the user's, last changed before `olderThan` and locked by no running
+// program. The descriptor comes back holding that lock (the caller closes
+// it); -1 when the file is not such a one.
+int nxfile_open_left_behind(int dfd, const char *name, time_t olderThan);
 // Removes the temporaries of path in its folder that a killed program left:
 // our naming only, regular files of the user's, last changed before
 // `olderThan` (the running program's start, so that another program's save

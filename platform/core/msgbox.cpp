@@ -14,6 +14,12 @@ std::mutex g_captionLock;
 std::string g_caption = "Nexora";
 std::atomic<bool> g_ended{false};
 
+std::string CurrentCaption()
+{
+  std::lock_guard<std::mutex> g(g_captionLock);
+  return g_caption;
+}
+
 }  // namespace
 
 void NxSetMessageBoxService(NxMessageBoxService *service) { g_service.store(service); }
@@ -115,11 +121,7 @@ int AfxMessageBox(const char *text, UINT type, UINT)
 {
   if (g_ended.load())
     return NxDismissButton(type);
-  std::string caption;
-  {
-    std::lock_guard<std::mutex> g(g_captionLock);
-    caption = g_caption;
-  }
+  const std::string caption = CurrentCaption();
   if (NxMessageBoxService *s = g_service.load())
     return s->Show(NxBoxShownText(text).c_str(), caption.c_str(), type);
   fprintf(stderr, "%s: %s\n", caption.c_str(), NxBoxShownText(text).c_str());
@@ -130,11 +132,7 @@ int NxReportBox(const char *text, UINT type)
 {
   if (g_ended.load())
     return NxDismissButton(type);
-  std::string caption;
-  {
-    std::lock_guard<std::mutex> g(g_captionLock);
-    caption = g_caption;
-  }
+  const std::string caption = CurrentCaption();
   if (NxMessageBoxService *s = g_service.load())
     return s->ShowWhole(text ? text : "", caption.c_str(), type);
   fprintf(stderr, "%s: %s\n", caption.c_str(), text ? text : "");

@@ -84,34 +84,24 @@ NxPrintJobNote::~NxPrintJobNote()
 int NxClearKilledPrintJobs(time_t olderThan)
 {
   const std::string folder = NxPrintJobNoteFolder();
-  int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0)
+  DIR *d = nxfile_open_folder(folder.c_str());
+  if (!d)
     return 0;
-  DIR *d = fdopendir(dfd);
-  if (!d) {
-    close(dfd);
-    return 0;
-  }
+  const int dfd = dirfd(d);
   std::vector<std::string> names;
   while (dirent *e = readdir(d))
     if (IsNoteName(e->d_name))
       names.push_back(e->d_name);
   int removed = 0;
   for (const std::string &name : names) {
-    struct stat st;
-    if (fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_uid != geteuid() || st.st_mtime >= olderThan)
-      continue;
-    int fd = openat(dfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // A running job holds its note: its temporary is no one's to clear.
+    int fd = nxfile_open_left_behind(dfd, name.c_str(), olderThan);
     if (fd < 0)
       continue;
-    // A running job holds its note: its temporary is no one's to clear.
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      const std::string output = ReadNote(fd);
-      if (!output.empty())
-        removed += nxfile_remove_stale_temporaries(output.c_str(), olderThan);
-      unlinkat(dfd, name.c_str(), 0);
-    }
+    const std::string output = ReadNote(fd);
+    if (!output.empty())
+      removed += nxfile_remove_stale_temporaries(output.c_str(), olderThan);
+    unlinkat(dfd, name.c_str(), 0);
     close(fd);
   }
   closedir(d);

@@ -46,6 +46,8 @@ protected:
   std::unique_ptr<CAuditraApp> app;
   std::string oldCwd;
   std::string work;
+  std::string savedHome;
+  bool homeSet = false, hadHome = false;
 
   void SetUp() override
   {
@@ -78,6 +80,48 @@ protected:
     NxSetIdleHandler(nullptr);
     NxResetQueue();
     [[maybe_unused]] int rc = chdir(oldCwd.c_str());
+    if (homeSet) {
+      if (hadHome)
+        setenv("HOME", savedHome.c_str(), 1);
+      else
+        unsetenv("HOME");
+    }
+  }
+
+  // The person's home for the rest of the test: HOME set to dir, the test
+  // runner's own put back at the end.
+  void SetHome(const std::string &dir)
+  {
+    if (!homeSet) {
+      homeSet = true;
+      if (const char *h = getenv("HOME")) {
+        hadHome = true;
+        savedHome = h;
+      }
+    }
+    setenv("HOME", dir.c_str(), 1);
+  }
+
+  bool MainWindowOpen() { return app->m_pMainWnd && app->m_pMainWnd->m_hWnd; }
+  // Ends the viewer (its main window, when still open, closed first) and
+  // empties the queue after it, so that the next round starts a new one.
+  void EndViewer()
+  {
+    if (MainWindowOpen())
+      app->m_pMainWnd->DestroyWindow();
+    NxResetQueue();
+    app->ExitInstance();
+    app.reset();
+    NxResetQueue();
+  }
+
+  // File > Exit as a person picks it, the program ended.
+  void ExitByMenu(NxUiDriver &ui)
+  {
+    ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
+    NxUiDriver::SettleUntil([&] { return !MainWindowOpen(); });
+    ASSERT_FALSE(MainWindowOpen()) << "Exit did not end the program";
+    EndViewer();
   }
 
   // Starts the viewer with a command line; its InitInstance's result.

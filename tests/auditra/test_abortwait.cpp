@@ -21,7 +21,6 @@ constexpr unsigned kBound = 10000;
 
 class AbortWaitTest : public AuditraFixture {
 protected:
-  bool MainWindowOpen() { return app->m_pMainWnd && app->m_pMainWnd->m_hWnd; }
   std::string Pane() { return std::string(NxFrameDriver(Frame()).PaneText(0)); }
   // Go To Bottom on the tool bar: a request the server receives.
   void AskForRecords(NxUiDriver &ui)

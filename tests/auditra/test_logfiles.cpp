@@ -101,7 +101,6 @@ protected:
     EXPECT_TRUE(frame.Command(ID_EXPORT));
     return texts;
   }
-  bool MainWindowOpen() { return app->m_pMainWnd && app->m_pMainWnd->m_hWnd; }
   static std::string ExportShape(const std::string &val)
   {
     return "goto(By-Records," + val +
@@ -510,12 +509,7 @@ TEST_F(LogFileDialogTest, ExitAndTheCloseEndTheProgramWhileTheListOfLogsIsAwaite
       EXPECT_TRUE(dialogs.Shown().empty()) << "a dialog opened after the person ended the program";
       ASSERT_EQ("ok", server.Command("holdall off"));
       ASSERT_EQ("ok", server.Command("release"));
-      if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd)
-        app->m_pMainWnd->DestroyWindow();
-      NxResetQueue();
-      app->ExitInstance();
-      app.reset();
-      NxResetQueue();
+      EndViewer();
     }
 }
 
@@ -563,12 +557,7 @@ TEST_F(LogFilesTest, ExitAndTheCloseEndTheProgramWhileAnExportWaits)
     NxUiDriver::Settle();
     EXPECT_FALSE(std::filesystem::exists(path)) << "the export's file was written";
     EXPECT_TRUE(boxes.Shown().empty());
-    if (MainWindowOpen())
-      app->m_pMainWnd->DestroyWindow();
-    NxResetQueue();
-    app->ExitInstance();
-    app.reset();
-    NxResetQueue();
+    EndViewer();
   }
 }
 

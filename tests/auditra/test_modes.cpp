@@ -28,7 +28,6 @@ protected:
     s.LoadString(id);
     return std::string(s);
   }
-  bool MainWindowOpen() { return app->m_pMainWnd && app->m_pMainWnd->m_hWnd; }
 };
 
 // A refused "log-init" tells the user and ends the program, but only after

@@ -24,16 +24,11 @@ std::string ReadWhole(const std::string &path)
 
 class PersonFolderTest : public AuditraFixture {
 protected:
-  std::string install, home, otherHome, savedHome;
-  bool hadHome = false;
+  std::string install, home, otherHome;
 
   void SetUp() override
   {
     AuditraFixture::SetUp();
-    if (const char *h = getenv("HOME")) {
-      hadHome = true;
-      savedHome = h;
-    }
     // The installation: the programs' folder with the shipped selections.
     install = reg.dir() + "/install";
     home = reg.dir() + "/home";
@@ -48,33 +43,14 @@ protected:
                                            DWORD(install.size() + 1)));
     RegCloseKey(key);
   }
-  void TearDown() override
-  {
-    AuditraFixture::TearDown();
-    if (hadHome)
-      setenv("HOME", savedHome.c_str(), 1);
-    else
-      unsetenv("HOME");
-  }
   // A person whose home is personHome starts the viewer in the
   // installation's folder.
   void StartAs(const std::string &personHome)
   {
-    setenv("HOME", personHome.c_str(), 1);
+    SetHome(personHome);
     ASSERT_EQ(0, chdir(install.c_str()));
     ASSERT_TRUE(StartAlice());
     Settle();
-  }
-  // File > Exit as a person picks it, the program ended.
-  void Exit(NxUiDriver &ui)
-  {
-    ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
-    NxUiDriver::SettleUntil([&] { return !(app->m_pMainWnd && app->m_pMainWnd->m_hWnd); });
-    ASSERT_FALSE(app->m_pMainWnd && app->m_pMainWnd->m_hWnd) << "Exit did not end the program";
-    NxResetQueue();
-    app->ExitInstance();
-    app.reset();
-    NxResetQueue();
   }
   // Whether the selection in hand has a criterion (the shipped one has none).
   bool SelectsActions()
@@ -114,7 +90,7 @@ TEST_F(PersonFolderTest, ASelectionReadFromBesideTheProgramIsSavedInThePersonsFo
 
   // File > Exit: the question names the file Yes writes, in the person's folder.
   boxes.Answer(IDYES);
-  Exit(ui);
+  ExitByMenu(ui);
   ASSERT_EQ(1u, boxes.Shown().size());
   EXPECT_EQ("Save changes to Selection: " + home + "/logview.nx?\n", boxes.Shown()[0].text);
   EXPECT_EQ(shipped, ReadWhole(install + "/logview.nx")) << "the shipped default was replaced";
@@ -126,7 +102,7 @@ TEST_F(PersonFolderTest, ASelectionReadFromBesideTheProgramIsSavedInThePersonsFo
   StartAs(otherHome);
   EXPECT_FALSE(SelectsActions());
   NxUiDriver other(Frame());
-  Exit(other);
+  ExitByMenu(other);
 
   // The person's own next start finds the selection they saved.
   StartAs(home);

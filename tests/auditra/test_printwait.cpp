@@ -35,7 +35,6 @@ protected:
     out = reg.dir() + "/printed";
     std::filesystem::create_directories(out);
   }
-  bool MainWindowOpen() { return app->m_pMainWnd && app->m_pMainWnd->m_hWnd; }
   std::vector<std::string> Nums()
   {
     std::vector<std::string> nums;
@@ -107,6 +106,12 @@ protected:
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   std::string out;  // where the job's PDF goes, alone in its folder
+  std::string PdfPath() const { return out + "/log.pdf"; }
+  // The print dialog that File > Print opens, answered with the PDF file.
+  void ExpectPrintToPdf(NxDialogScript &dialogs) const
+  {
+    dialogs.Expect(NX_IDD_PRINT, [pdf = PdfPath()](NxDialogDriver &d) { d.PrintTo(pdf.c_str()); });
+  }
   // The files the print jobs' notes name, as the next start reads them.
   static std::vector<std::string> NotedPrintFiles()
   {
@@ -130,9 +135,9 @@ TEST_F(PrintWaitTest, CancelEndsAPrintWhosePageTheServerHolds)
   Settle();
   std::vector<std::string> shown = Nums();
   ASSERT_FALSE(shown.empty());
-  std::string pdf = out + "/log.pdf";
+  const std::string pdf = PdfPath();
   NxDialogScript dialogs;
-  dialogs.Expect(NX_IDD_PRINT, [&](NxDialogDriver &d) { d.PrintTo(pdf.c_str()); });
+  ExpectPrintToPdf(dialogs);
   ASSERT_EQ("ok", server.Command("logfault mode=hold"));
   size_t sent = server.Requests().size();
   NxHeldWaitScript person;
@@ -184,9 +189,8 @@ TEST_F(PrintWaitTest, ExitEndsTheProgramWhileAPrintWaitsOnASilentServer)
 {
   ASSERT_TRUE(StartAlice());
   Settle();
-  std::string pdf = out + "/log.pdf";
   NxDialogScript dialogs;
-  dialogs.Expect(NX_IDD_PRINT, [&](NxDialogDriver &d) { d.PrintTo(pdf.c_str()); });
+  ExpectPrintToPdf(dialogs);
   ASSERT_EQ("ok", server.Command("logfault mode=none"));
   size_t sent = server.Requests().size();
   NxUiDriver ui(Frame());
@@ -230,9 +234,8 @@ TEST_F(PrintWaitTest, WhileAPrintWaitsTheBarIsGreyTheGridStaysAndExitEndsTheProg
   Settle();
   std::vector<std::string> shown = Nums();
   ASSERT_GT(shown.size(), 2u);
-  std::string pdf = out + "/log.pdf";
   NxDialogScript dialogs;
-  dialogs.Expect(NX_IDD_PRINT, [&](NxDialogDriver &d) { d.PrintTo(pdf.c_str()); });
+  ExpectPrintToPdf(dialogs);
   ASSERT_EQ("ok", server.Command("logfault mode=hold"));
   size_t sent = server.Requests().size();
   NxUiDriver ui(Frame());
@@ -441,10 +444,9 @@ TEST_F(PrintWaitTest, AConnectionClosedWhileAPageIsAwaitedEndsThePrintAndTheProg
     SCOPED_TRACE(preview ? "preview" : "print");
     ASSERT_TRUE(StartAlice());
     Settle();
-    std::string pdf = out + "/log.pdf";
     NxDialogScript dialogs;
     if (!preview)
-      dialogs.Expect(NX_IDD_PRINT, [&](NxDialogDriver &d) { d.PrintTo(pdf.c_str()); });
+      ExpectPrintToPdf(dialogs);
     ASSERT_EQ("ok", server.Command("rule subject=move-and-get-records mode=close"));
     boxes.Clear();
     boxes.Answer(IDOK).Answer(IDYES);
@@ -470,12 +472,7 @@ TEST_F(PrintWaitTest, AConnectionClosedWhileAPageIsAwaitedEndsThePrintAndTheProg
     EXPECT_EQ(1u, boxes.Shown().size()) << boxes.Shown().back().text;
     EXPECT_TRUE(std::filesystem::is_empty(out)) << "a file of the ended job was left";
     ASSERT_EQ("ok", server.Command("clear-rules"));
-    if (MainWindowOpen())
-      app->m_pMainWnd->DestroyWindow();
-    NxResetQueue();
-    app->ExitInstance();
-    app.reset();
-    NxResetQueue();
+    EndViewer();
   }
 }
 
@@ -490,10 +487,9 @@ TEST_F(PrintWaitTest, TheMainWindowsCloseEndsTheProgramWhileAPrintOrAPreviewWait
     SCOPED_TRACE(preview ? "preview" : "print");
     ASSERT_TRUE(StartAlice());
     Settle();
-    std::string pdf = out + "/log.pdf";
     NxDialogScript dialogs;
     if (!preview)
-      dialogs.Expect(NX_IDD_PRINT, [&](NxDialogDriver &d) { d.PrintTo(pdf.c_str()); });
+      ExpectPrintToPdf(dialogs);
     ASSERT_EQ("ok", server.Command("logfault mode=hold"));
     size_t sent = server.Requests().size();
     NxUiDriver ui(Frame());
@@ -513,12 +509,7 @@ TEST_F(PrintWaitTest, TheMainWindowsCloseEndsTheProgramWhileAPrintOrAPreviewWait
     EXPECT_TRUE(std::filesystem::is_empty(out)) << "a file of the ended job was left";
     EXPECT_TRUE(boxes.Shown().empty());
     LetTheServerAnswer();
-    if (MainWindowOpen())
-      app->m_pMainWnd->DestroyWindow();
-    NxResetQueue();
-    app->ExitInstance();
-    app.reset();
-    NxResetQueue();
+    EndViewer();
   }
 }
 

@@ -17,25 +17,11 @@ namespace {
 
 class StalePrintTest : public AuditraFixture {
 protected:
-  std::string savedHome;
-  bool hadHome = false;
   void SetUp() override
   {
     AuditraFixture::SetUp();
-    if (const char *h = getenv("HOME")) {
-      hadHome = true;
-      savedHome = h;
-    }
     std::filesystem::create_directories(reg.dir() + "/home");
-    setenv("HOME", (reg.dir() + "/home").c_str(), 1);
-  }
-  void TearDown() override
-  {
-    AuditraFixture::TearDown();
-    if (hadHome)
-      setenv("HOME", savedHome.c_str(), 1);
-    else
-      unsetenv("HOME");
+    SetHome(reg.dir() + "/home");
   }
 };
 

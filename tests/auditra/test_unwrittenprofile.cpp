@@ -21,12 +21,7 @@ TEST_F(AuditraFixture, FileExitSaysTheProfileCouldNotBeWritten)
   EXPECT_TRUE(boxes.Shown().empty()) << "told before the end: " << boxes.Shown().front().text;
   boxes.Answer(IDOK);
   NxUiDriver ui(Frame());
-  ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
-  NxUiDriver::SettleUntil([&] { return !(app->m_pMainWnd && app->m_pMainWnd->m_hWnd); });
-  ASSERT_FALSE(app->m_pMainWnd && app->m_pMainWnd->m_hWnd) << "Exit did not end the program";
-  NxResetQueue();
-  app->ExitInstance();
-  app.reset();
+  ASSERT_NO_FATAL_FAILURE(ExitByMenu(ui));
   ASSERT_EQ(1u, boxes.Shown().size()) << "the lost profile was not told";
   EXPECT_EQ("The settings of this session could not be written to " + user +
                 ".\n\nThe next start will not have them.",

@@ -17,6 +17,31 @@
 #include "platform/qt/qtqueue.h"
 #include "platform/qt/wininternal.h"
 
+namespace {
+
+// A warning box as a person meets it: its frame, its OK and the screen it
+// stands on, read while it is open.
+struct WarningBoxSeen {
+  QRect box, ok, screen;
+  // Reads the open box b; its OK, for the caller to press.
+  QPushButton *Read(QMessageBox *b)
+  {
+    box = b->frameGeometry();
+    QPushButton *button = static_cast<QPushButton *>(b->button(QMessageBox::Ok));
+    ok = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+    screen = b->screen()->availableGeometry();
+    return button;
+  }
+  // The box stays on the screen, with its OK there to press.
+  void ExpectOnTheScreen() const
+  {
+    EXPECT_TRUE(screen.contains(ok)) << "OK at " << ok.y() << " of a screen " << screen.height() << " high";
+    EXPECT_LE(box.height(), screen.height());
+  }
+};
+
+}  // namespace
+
 TEST(QtMessageBox, ShowsTextButtonsAndIconAndReturnsTheClickedButton) {
   NxQtEnsureApplication();
   NxMessageBoxService *previous = NxGetMessageBoxService();
@@ -143,21 +168,17 @@ TEST(QtMessageBox, AReasonOfAnyLengthMakesABoxThatFitsTheScreen) {
     manyLines += "maintenance window\n";
   for (const std::string &reason : {oneLine, manyLines}) {
     SCOPED_TRACE(reason.substr(0, 20));
-    QRect box, ok, screen;
+    WarningBoxSeen seen;
     QString shown;
     QTimer::singleShot(0, [&] {
       auto *b = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
       ASSERT_NE(nullptr, b);
-      box = b->frameGeometry();
-      QPushButton *button = static_cast<QPushButton *>(b->button(QMessageBox::Ok));
-      ok = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
-      screen = b->screen()->availableGeometry();
+      QPushButton *button = seen.Read(b);
       shown = b->text();
       button->click();
     });
     EXPECT_EQ(IDOK, AfxMessageBox(reason.c_str(), MB_OK | MB_ICONWARNING));
-    EXPECT_TRUE(screen.contains(ok)) << "OK at " << ok.y() << " of a screen " << screen.height() << " high";
-    EXPECT_LE(box.height(), screen.height());
+    seen.ExpectOnTheScreen();
     EXPECT_TRUE(shown.startsWith(QString::fromStdString(reason.substr(0, 100))));
     EXPECT_TRUE(shown.endsWith("...")) << "the box says the text was cut";
   }
@@ -180,16 +201,13 @@ TEST(QtMessageBox, EveryLineEndAndALineOfAnyLengthStayInsideTheBox) {
   }
   for (const std::string &reason : reasons) {
     SCOPED_TRACE(testing::PrintToString(reason.substr(0, 20)));
-    QRect box, ok, screen;
+    WarningBoxSeen seen;
     int widest = 0, room = 0;
     QString shown;
     QTimer::singleShot(0, [&] {
       auto *b = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
       ASSERT_NE(nullptr, b);
-      box = b->frameGeometry();
-      QPushButton *button = static_cast<QPushButton *>(b->button(QMessageBox::Ok));
-      ok = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
-      screen = b->screen()->availableGeometry();
+      QPushButton *button = seen.Read(b);
       auto *label = b->findChild<QLabel *>("qt_msgbox_label");
       ASSERT_NE(nullptr, label);
       shown = label->text();
@@ -199,8 +217,7 @@ TEST(QtMessageBox, EveryLineEndAndALineOfAnyLengthStayInsideTheBox) {
       button->click();
     });
     EXPECT_EQ(IDOK, AfxMessageBox(reason.c_str(), MB_OK | MB_ICONWARNING));
-    EXPECT_TRUE(screen.contains(ok)) << "OK at " << ok.y() << " of a screen " << screen.height() << " high";
-    EXPECT_LE(box.height(), screen.height());
+    seen.ExpectOnTheScreen();
     EXPECT_LE(widest, room) << "a line runs past the box's edge";
     EXPECT_TRUE(shown.endsWith("...")) << "the box says the text was cut";
   }

@@ -248,6 +248,23 @@ protected:
       if (!NxPumpMessage(NX_MSG_ALL))
         NxWaitMessage(NX_MSG_ALL, -1);
   }
+  // Access Lists on rtr-two, Import, as a rule base, OK: the import through
+  // the menu as a user starts it, its operation window waited out.
+  static void ImportRtrTwoAsRuleBase(NxFrameDriver &driver)
+  {
+    NxDialogScript script;
+    script
+        .Expect(IDD_ROUTER_ACCESS_LIST,
+                [](NxDialogDriver &d) {
+                  PickRouter(d, "rtr-two");
+                  d.Click(IDC_ACL_IMPORT);
+                  d.Click(IDC_ACL_RULEBASE);
+                  d.Click(IDOK);
+                })
+        .Expect(IDD_SERVER_OPERATION, WaitForEnd);
+    ASSERT_TRUE(driver.Command(32829));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
   // The report window's caption and text; closes it.
   static NxDialogScript::Step ReadReport(std::string &caption, std::string &text)
   {
@@ -483,13 +500,7 @@ TEST_F(AccessListsCommand, AnImportAfterASaveNotKnownAsksToSaveFirst)
   ASSERT_TRUE(ui.PressToolButton(ID_RULE_ADD_BOTTOM));
   ASSERT_EQ("ok", server->Command("rule subject=store-rules mode=none"));
   // While the editor waits, time runs on a second at each idle turn.
-  int turns = 0;
-  NxSetIdleHandler([&](LONG) {
-    if (++turns > 600)
-      return FALSE;
-    clock.Advance(1000);
-    return TRUE;
-  });
+  AdvanceClockAtEachIdleTurn();
   boxes.AllowUnscriptedOk(true);
   ui.Key('S', MK_CONTROL);
   NxUiDriver::Settle();
@@ -564,19 +575,8 @@ TEST_F(AccessListsCommand, AnImportWhoseObjectIsRefusedMakesNothing)
   CNxObjectStore *store = app->GetStore();
   ASSERT_FALSE(store->IsObjectsModified());
   boxes.AllowUnscriptedOk(true);
-  NxDialogScript script;
-  script
-      .Expect(IDD_ROUTER_ACCESS_LIST,
-              [](NxDialogDriver &d) {
-                PickRouter(d, "rtr-two");
-                d.Click(IDC_ACL_IMPORT);
-                d.Click(IDC_ACL_RULEBASE);
-                d.Click(IDOK);
-              })
-      .Expect(IDD_SERVER_OPERATION, WaitForEnd);
   NxFrameDriver driver(app->GetMainFrame());
-  ASSERT_TRUE(driver.Command(32829));
-  EXPECT_EQ(script.Remaining(), 0u);
+  ASSERT_NO_FATAL_FAILURE(ImportRtrTwoAsRuleBase(driver));
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(boxes.Shown()[0].text, "Import Access List was refused by the server:\n\nobject locked");
   EXPECT_EQ(store->GetCategory(NXCAT_NETOBJ)->Lookup("Unknown_10.9.9.1"), nullptr);
@@ -612,19 +612,8 @@ TEST_F(AccessListsCommand, AnImportRefusedPartwaySaysWhatItMadeAndKeepsIt)
   const std::vector<std::string> before = RuleBaseNames(0);
   CNxObjectStore *store = app->GetStore();
   boxes.AllowUnscriptedOk(true);
-  NxDialogScript script;
-  script
-      .Expect(IDD_ROUTER_ACCESS_LIST,
-              [](NxDialogDriver &d) {
-                PickRouter(d, "rtr-two");
-                d.Click(IDC_ACL_IMPORT);
-                d.Click(IDC_ACL_RULEBASE);
-                d.Click(IDOK);
-              })
-      .Expect(IDD_SERVER_OPERATION, WaitForEnd);
   NxFrameDriver driver(app->GetMainFrame());
-  ASSERT_TRUE(driver.Command(32829));
-  EXPECT_EQ(script.Remaining(), 0u);
+  ASSERT_NO_FATAL_FAILURE(ImportRtrTwoAsRuleBase(driver));
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(boxes.Shown()[0].text, "Import Access List was refused by the server:\n\nobject locked\n\n"
                                    "Made before the refusal, and kept here and on the server: Unknown_10.9.9.1.");

@@ -755,13 +755,7 @@ TEST_F(ServerRulesDocTest, ASaveNotKnownWhenTheServerGoesIsKeptInARecoveryFolder
   ASSERT_TRUE(ui.PressToolButton(ID_RULE_ADD_BOTTOM));
   ASSERT_TRUE(server->Rule("subject=store-rules mode=none"));
   // While the editor waits, time runs on a second at each idle turn.
-  int turns = 0;
-  NxSetIdleHandler([&](LONG) {
-    if (++turns > 600)
-      return FALSE;
-    clock.Advance(1000);
-    return TRUE;
-  });
+  AdvanceClockAtEachIdleTurn();
   boxes.AllowUnscriptedOk(true);
   ASSERT_TRUE(ui.PickMenu(ID_FILE_SAVE));
   NxSetIdleHandler(nullptr);
@@ -1370,13 +1364,7 @@ TEST_F(ServerRulesDocTest, AnEditAnsweredLateIsKeptWhenTheServerThenGoes)
   NxUiDriver::Settle();
   ASSERT_EQ("ok", server->Command("rule subject=modify-net-obj mode=none"));
   // While the editor waits, time runs on a second at each idle turn.
-  int turns = 0;
-  NxSetIdleHandler([&](LONG) {
-    if (++turns > 600)
-      return FALSE;
-    clock.Advance(1000);
-    return TRUE;
-  });
+  AdvanceClockAtEachIdleTurn();
   boxes.AllowUnscriptedOk(true);
   {
     NxDialogScript script;

@@ -346,11 +346,7 @@ class PlainNamesTest : public EveryReferenceTest {};
 
 TEST_P(PlainNamesTest, AGroupIsNoReferrerOfWhatItsMembersName)
 {
-  if (GetParam().question) {
-    ASSERT_NO_FATAL_FAILURE(StartAgainstTheServer());
-  } else {
-    ASSERT_NO_FATAL_FAILURE(StartOnTheFiles());
-  }
+  ASSERT_NO_FATAL_FAILURE(StartOnServerOrFiles(GetParam().question));
   {
     NxDialogScript script;
     PickInManager("dmz-servers", IDC_ADDOBJ_EDIT, script);
@@ -375,11 +371,7 @@ TEST_P(PlainNamesTest, AGroupIsNoReferrerOfWhatItsMembersName)
 
 TEST_P(PlainNamesTest, ARemovedUserGroupLeavesItsGroupsAndUsers)
 {
-  if (GetParam().question) {
-    ASSERT_NO_FATAL_FAILURE(StartAgainstTheServer());
-  } else {
-    ASSERT_NO_FATAL_FAILURE(StartOnTheFiles());
-  }
+  ASSERT_NO_FATAL_FAILURE(StartOnServerOrFiles(GetParam().question));
   ASSERT_NE(nxtest::FileText(stored + "/users.nxs").find("(temps"), std::string::npos);
   CString message;
   ASSERT_NO_FATAL_FAILURE(RemoveInManager("temps", ID_MANAGE_USERS, message));
@@ -396,18 +388,9 @@ TEST_P(PlainNamesTest, ARemovedUserGroupLeavesItsGroupsAndUsers)
 // soon as the group is renamed in its manager, before any save.
 TEST_P(PlainNamesTest, ACellOfAGroupAndWhereShowsTheGroupsNewName)
 {
-  if (GetParam().question) {
-    ASSERT_NO_FATAL_FAILURE(StartAgainstTheServer());
-  } else {
-    ASSERT_NO_FATAL_FAILURE(StartOnTheFiles());
-  }
-  auto *tabs = dynamic_cast<CNorvaneMainTabView *>(GetMainTabView());
-  ASSERT_NE(tabs, nullptr);
+  ASSERT_NO_FATAL_FAILURE(StartOnServerOrFiles(GetParam().question));
   CNxRulesView *grid = nullptr;
-  for (int i = 0; i < tabs->GetTabCount() && !grid; ++i)
-    if (tabs->KindOfView(tabs->GetViewAt(i)) == 0)
-      grid = dynamic_cast<CNxRulesView *>(tabs->GetViewAt(i));
-  ASSERT_NE(grid, nullptr);
+  ASSERT_NO_FATAL_FAILURE(FindSecurityGrid(grid));
   auto shown = [&] {
     std::vector<std::string> texts;
     for (int c = 0; c < grid->GetColumnCount(); ++c)
@@ -444,11 +427,7 @@ TEST_P(PlainNamesTest, ACellOfAGroupAndWhereShowsTheGroupsNewName)
 // new name once saved.
 TEST_P(PlainNamesTest, AGatewayRenamedFromAnInstallOnCellIsFollowed)
 {
-  if (GetParam().question) {
-    ASSERT_NO_FATAL_FAILURE(StartAgainstTheServer());
-  } else {
-    ASSERT_NO_FATAL_FAILURE(StartOnTheFiles());
-  }
+  ASSERT_NO_FATAL_FAILURE(StartOnServerOrFiles(GetParam().question));
   const int before = ReferencesIn(stored, "edge-host");
   ASSERT_GT(before, 0);
   ASSERT_NE(nxtest::FileText(stored + "/qdrules.nxs").find(":target (edge-host)"), std::string::npos);
@@ -497,11 +476,7 @@ TEST_P(PlainNamesTest, AGatewayRenamedFromAnInstallOnCellIsFollowed)
 // it go (it is not back at the next start).
 TEST_P(PlainNamesTest, ANetworkLeftByALocationAndRemovedIsGoneAfterOneSave)
 {
-  if (GetParam().question) {
-    ASSERT_NO_FATAL_FAILURE(StartAgainstTheServer());
-  } else {
-    ASSERT_NO_FATAL_FAILURE(StartOnTheFiles());
-  }
+  ASSERT_NO_FATAL_FAILURE(StartOnServerOrFiles(GetParam().question));
   ASSERT_NE(nxtest::FileText(stored + "/objects.nxs").find("(loc-host\n"), std::string::npos);
   // carl's Location page: OK untouched, or loc-host taken out of it.
   auto onLocation = [&](bool takeOut) {
@@ -553,11 +528,7 @@ TEST_P(PlainNamesTest, ANetworkLeftByALocationAndRemovedIsGoneAfterOneSave)
 // greyed), the gateway it names is removed without a word of the host.
 TEST_P(PlainNamesTest, AFirewallingObjectOfATranslationThatIsOffIsNoUse)
 {
-  if (GetParam().question) {
-    ASSERT_NO_FATAL_FAILURE(StartAgainstTheServer());
-  } else {
-    ASSERT_NO_FATAL_FAILURE(StartOnTheFiles());
-  }
+  ASSERT_NO_FATAL_FAILURE(StartOnServerOrFiles(GetParam().question));
   CNxObject *quiet = app->GetStore()->FindObject("quiet-host");
   ASSERT_NE(quiet, nullptr);
   ASSERT_STREQ(GetAttrString(quiet->GetSet(), NxAtom("add_adtr_rule")), "false");
@@ -586,11 +557,7 @@ TEST_P(PlainNamesTest, AFirewallingObjectOfATranslationThatIsOffIsNoUse)
 // elements that join them and in those elements' names.
 TEST_P(PlainNamesTest, JoinedPartsFollowTheirRenameWithoutASave)
 {
-  if (GetParam().question) {
-    ASSERT_NO_FATAL_FAILURE(StartAgainstTheServer());
-  } else {
-    ASSERT_NO_FATAL_FAILURE(StartOnTheFiles());
-  }
+  ASSERT_NO_FATAL_FAILURE(StartOnServerOrFiles(GetParam().question));
   const int location = ReferencesIn(stored, "crew-net"), resource = ReferencesIn(stored, "intranet-uri");
   ASSERT_GT(location, 0);
   ASSERT_GT(resource, 0);

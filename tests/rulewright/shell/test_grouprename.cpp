@@ -108,6 +108,17 @@ protected:
       ui.Click(IDOK);
     });
   }
+  // The users manager: ops clicked, Edit, and Close once its editor is done.
+  static void EditOpsInManager(NxDialogDriver &d)
+  {
+    NxUiDriver ui(d.Window());
+    auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+    int at = list->FindStringExact(-1, "ops");
+    ASSERT_GE(at, 0);
+    ui.ClickRow(IDC_ADDOBJ_LIST, at);
+    ui.Click(IDC_ADDOBJ_EDIT);
+    ui.Click(IDOK);
+  }
   // ops renamed ops-team the way a person takes.
   void RenameOps(Way way)
   {
@@ -118,15 +129,7 @@ protected:
     NxDialogScript script;
     if (way == Way::Manager) {
       // Manage > Users, ops, Edit ... Close.
-      script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) {
-        NxUiDriver ui(d.Window());
-        auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
-        int at = list->FindStringExact(-1, "ops");
-        ASSERT_GE(at, 0);
-        ui.ClickRow(IDC_ADDOBJ_LIST, at);
-        ui.Click(IDC_ADDOBJ_EDIT);
-        ui.Click(IDOK);
-      });
+      script.Expect(IDD_ADD_OBJECT, EditOpsInManager);
       TypeNewName(script);
       ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
     } else if (way == Way::RuleCell) {
@@ -286,15 +289,7 @@ TEST_F(GroupRenameTest, ARenameRefusedOnceMadeLeavesTheServerAsTheEditor)
   ASSERT_EQ("ok", server->Command("rule subject=set-user-group skip=1 status=error code=7 errtext=group%20locked"));
   int dialogs = 0;
   NxDialogScript script;
-  script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) {
-    NxUiDriver ui(d.Window());
-    auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
-    int at = list->FindStringExact(-1, "ops");
-    ASSERT_GE(at, 0);
-    ui.ClickRow(IDC_ADDOBJ_LIST, at);
-    ui.Click(IDC_ADDOBJ_EDIT);
-    ui.Click(IDOK);
-  });
+  script.Expect(IDD_ADD_OBJECT, EditOpsInManager);
   script.Expect(IDD_GROUP_PROPERTIES, [this, &dialogs](NxDialogDriver &d) {
     ++dialogs;
     NxUiDriver ui(d.Window());

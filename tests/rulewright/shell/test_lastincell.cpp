@@ -323,11 +323,7 @@ protected:
 
 TEST_P(LastInCellTest, EachRemovalThatEmptiesACellAsksAndLeavesAPlainAny)
 {
-  if (GetParam()) {
-    ASSERT_NO_FATAL_FAILURE(StartAgainstTheServer());
-  } else {
-    ASSERT_NO_FATAL_FAILURE(StartOnTheFiles());
-  }
+  ASSERT_NO_FATAL_FAILURE(StartOnServerOrFiles(GetParam()));
   ShowMainFrame();
   ASSERT_NO_FATAL_FAILURE(RemoveEach());
   ASSERT_NO_FATAL_FAILURE(Save());

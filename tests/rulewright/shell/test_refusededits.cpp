@@ -91,14 +91,6 @@ protected:
     return index == NXCAT_USERS ? app->GetStore()->GetUsers(3) : app->GetStore()->GetCategory(index);
   }
   std::string SetText(CNxObject *object) { return object ? nxset_to_string(nullptr, 0, object->GetSet()) : ""; }
-  // What the policy says of its unsaved work.
-  std::string Marks()
-  {
-    CNxObjectStore *store = app->GetStore();
-    return "objects " + std::to_string(store->IsObjectsModified()) + ", policy " +
-           std::to_string(store->IsPolicyModified()) + ", rules " +
-           std::to_string(app->GetRulesDoc()->IsModified() ? 1 : 0);
-  }
   static void TypeInto(NxDialogDriver &d, const RefusedEdit &c)
   {
     NxUiDriver ui(d.Window());

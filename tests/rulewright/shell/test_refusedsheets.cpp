@@ -27,6 +27,7 @@
 #include "shell/res/rwres.h"
 #include "vpn/res/rwsecretres.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/ikesecret.h"
 #include "tests/rulewright/support/interfacerow.h"
 #include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/serverfixture.h"
@@ -51,13 +52,6 @@ protected:
   }
   CNxObject *NetObject(const char *name) { return app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup(name); }
   std::string SetText(CNxObject *object) { return object ? nxset_to_string(nullptr, 0, object->GetSet()) : ""; }
-  std::string Marks()
-  {
-    CNxObjectStore *store = app->GetStore();
-    return "objects " + std::to_string(store->IsObjectsModified()) + ", policy " +
-           std::to_string(store->IsPolicyModified()) + ", rules " +
-           std::to_string(app->GetRulesDoc()->IsModified() ? 1 : 0);
-  }
 };
 
 // corp-gw's eth0 renamed eth9 in its sheet, whose OK the server refuses;
@@ -154,34 +148,14 @@ TEST_F(RefusedSheetTest, ASecretWhosePairIsRefusedLeavesNoHalfPair)
         frame, kManageNetworkObjects, "corp-gw", "Workstation Properties",
         [&](NxDialogDriver &d) {
           ++sheets;
-          PickSheetTab(d, "VPN");
-          auto *schemes = dynamic_cast<CListBox *>(d.Item(IDC_VPN_SCHEMES));
-          for (int i = 0; schemes && i < schemes->GetCount(); ++i)
-            if (std::string(static_cast<CNxObject *>(schemes->GetItemDataPtr(i))->GetSymbolInfo()->GetTypeName()) ==
-                "IKE")
-              d.Select(IDC_VPN_SCHEMES, i);
-          d.Click(IDC_VPN_EDIT);
-          d.Click(IDOK);
+          EditIkeFromVpnTab(d);
         },
         [&](NxDialogScript &script) {
-          script.Expect("IKE Properties", [](NxDialogDriver &d) {
-            if (d.Check(1191) != BST_CHECKED)
-              d.Click(1191);  // Pre-Shared Secret
-            d.Click(189);     // Edit Secrets
-            d.Click(IDOK);
-          });
+          script.Expect("IKE Properties", EditPresharedSecrets);
           script.Expect(IDD_SHARED_SECRETS, [](NxDialogDriver &d) {
-            auto *rows = dynamic_cast<CListCtrl *>(d.Item(IDC_SECRETS_LIST));
-            int row = -1;
-            for (int i = 0; rows && i < rows->GetItemCount(); ++i)
-              if (rows->GetItemText(i, 0) == "branch-gw")
-                row = i;
+            const int row = SharedSecretRow(d, "branch-gw");
             ASSERT_GE(row, 0);
-            d.ClickListItem(IDC_SECRETS_LIST, row);
-            d.Click(IDC_SECRETS_EDIT);
-            d.Type(IDC_SECRETS_TEXT, "corp-branch-9");
-            d.Click(IDC_SECRETS_SET);
-            d.Click(IDOK);
+            TypeSharedSecret(d, row, "corp-branch-9");
           });
           script.Expect("Workstation Properties", [&](NxDialogDriver &d) {
             ++sheets;
@@ -216,31 +190,12 @@ TEST_F(RefusedSheetTest, ASecretWhosePeerWasRefusedGoesWithTheNextOk)
       frame, kManageNetworkObjects, "corp-gw", "Workstation Properties",
       [&](NxDialogDriver &d) {
         ++sheets;
-        PickSheetTab(d, "VPN");
-        auto *schemes = dynamic_cast<CListBox *>(d.Item(IDC_VPN_SCHEMES));
-        for (int i = 0; schemes && i < schemes->GetCount(); ++i)
-          if (std::string(static_cast<CNxObject *>(schemes->GetItemDataPtr(i))->GetSymbolInfo()->GetTypeName()) ==
-              "IKE")
-            d.Select(IDC_VPN_SCHEMES, i);
-        d.Click(IDC_VPN_EDIT);
-        d.Click(IDOK);
+        EditIkeFromVpnTab(d);
       },
       [&](NxDialogScript &script) {
-        script.Expect("IKE Properties", [](NxDialogDriver &d) {
-          if (d.Check(1191) != BST_CHECKED)
-            d.Click(1191);
-          d.Click(189);
-          d.Click(IDOK);
-        });
+        script.Expect("IKE Properties", EditPresharedSecrets);
         script.Expect(IDD_SHARED_SECRETS, [](NxDialogDriver &d) {
-          auto *rows = dynamic_cast<CListCtrl *>(d.Item(IDC_SECRETS_LIST));
-          for (int i = 0; rows && i < rows->GetItemCount(); ++i)
-            if (rows->GetItemText(i, 0) == "branch-gw")
-              d.ClickListItem(IDC_SECRETS_LIST, i);
-          d.Click(IDC_SECRETS_EDIT);
-          d.Type(IDC_SECRETS_TEXT, "corp-branch-9");
-          d.Click(IDC_SECRETS_SET);
-          d.Click(IDOK);
+          TypeSharedSecret(d, SharedSecretRow(d, "branch-gw"), "corp-branch-9");
         });
         script.Expect("Workstation Properties", [&](NxDialogDriver &d) {
           ++sheets;

@@ -41,11 +41,7 @@ class SchemePeerTest : public EveryRefFixture<bool> {
 protected:
   void Start()
   {
-    if (GetParam()) {
-      ASSERT_NO_FATAL_FAILURE(StartAgainstTheServer());
-    } else {
-      ASSERT_NO_FATAL_FAILURE(StartOnTheFiles());
-    }
+    ASSERT_NO_FATAL_FAILURE(StartOnServerOrFiles(GetParam()));
     ShowMainFrame();
   }
   // The VPN tab's row of the IKE scheme.

@@ -39,11 +39,7 @@ class StoredWordsTest : public EveryRefFixture<bool> {
 protected:
   void Start()
   {
-    if (GetParam()) {
-      ASSERT_NO_FATAL_FAILURE(StartAgainstTheServer());
-    } else {
-      ASSERT_NO_FATAL_FAILURE(StartOnTheFiles());
-    }
+    ASSERT_NO_FATAL_FAILURE(StartOnServerOrFiles(GetParam()));
     ShowMainFrame();
   }
 };
@@ -57,13 +53,8 @@ TEST_P(StoredWordsTest, ACellNegatedInAnotherCaseShowsNegatedAndKeepsItsWord)
                                   "\t\t\t:dst (\n\t\t\t\t: dmz-servers\n\t\t\t\t:op (\"Not in\")\n\t\t\t)\n"
                                   "\t\t\t:services (\n\t\t\t\t: http\n"));
   ASSERT_NO_FATAL_FAILURE(Start());
-  auto *tabs = dynamic_cast<CNorvaneMainTabView *>(GetMainTabView());
-  ASSERT_NE(tabs, nullptr);
   CNxRulesView *grid = nullptr;
-  for (int i = 0; i < tabs->GetTabCount() && !grid; ++i)
-    if (tabs->KindOfView(tabs->GetViewAt(i)) == 0)
-      grid = dynamic_cast<CNxRulesView *>(tabs->GetViewAt(i));
-  ASSERT_NE(grid, nullptr);
+  ASSERT_NO_FATAL_FAILURE(FindSecurityGrid(grid));
   CObjectListColumn *destination = nullptr;
   for (int c = 0; c < grid->GetColumnCount() && !destination; ++c)
     if (auto *column = dynamic_cast<CDestinationColumn *>(grid->GetColumn(c)))

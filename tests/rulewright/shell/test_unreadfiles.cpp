@@ -17,6 +17,7 @@
 #include "rules/addobjdlg.h"
 #include "shell/res/rwpolicyres.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/wizards/rbnewscript.h"
 #include "tests/support/filetext.h"
 #include "wizards/rbchooser.h"
 #include "wizards/rbpages.h"
@@ -75,6 +76,21 @@ protected:
         naming.push_back(box.text);
     boxes.Clear();
     return naming;
+  }
+  // Ctrl+N: a security policy "Staffed" made by the wizard, which is told
+  // there is staff: the wizard's user group goes into the users.
+  static void NewStaffedPolicyByWizard(NxUiDriver &ui)
+  {
+    NxDialogScript script;
+    ExpectNewSecurityRuleBase(script, "Staffed", IDC_HELPER_WIZARD);
+    script.Expect(IDD_RBWIZ_CHOOSER, [](NxDialogDriver &d) { d.Click(IDOK); });
+    script.Expect("Your staff", [](NxDialogDriver &d) {
+      d.Click(IDC_RBWIZ_YES);
+      d.Finish();
+    });
+    ui.Key('N', MK_CONTROL);
+    NxUiDriver::Settle();
+    EXPECT_EQ(script.Remaining(), 0u);
   }
   std::string StatusWord()
   {
@@ -198,23 +214,7 @@ TEST_F(UnreadFilesTest, ASaveNamesTheUsersItCouldNotWrite)
   ASSERT_TRUE(StartLocal());
   NxUiDriver ui(ShowMainFrame());
   ASSERT_EQ(BoxesNaming("users.nxs").size(), 1u);
-  {
-    NxDialogScript script;
-    script.Expect(IDD_NEW_POLICY, [](NxDialogDriver &d) {
-      d.Type(IDC_NEW_POLICY_NAME, "Staffed");
-      d.Click(IDC_POLICY_KIND_SECURITY);
-      d.Click(IDC_HELPER_WIZARD);
-      d.Click(IDOK);
-    });
-    script.Expect(IDD_RBWIZ_CHOOSER, [](NxDialogDriver &d) { d.Click(IDOK); });
-    script.Expect("Your staff", [](NxDialogDriver &d) {
-      d.Click(IDC_RBWIZ_YES);
-      d.Finish();
-    });
-    ui.Key('N', MK_CONTROL);
-    NxUiDriver::Settle();
-    EXPECT_EQ(script.Remaining(), 0u);
-  }
+  NewStaffedPolicyByWizard(ui);
   ASSERT_NE(app->GetStore()->GetCategory(NXCAT_USERS)->Lookup("Staff"), nullptr);
   boxes.Clear();
 
@@ -270,23 +270,7 @@ TEST_F(UnreadFilesTest, ASaveReportOfLongNamesIsShownWhole)
   boxes.AllowUnscriptedOk(true);
   ASSERT_TRUE(StartLocal());
   NxUiDriver ui(ShowMainFrame());
-  {
-    NxDialogScript script;
-    script.Expect(IDD_NEW_POLICY, [](NxDialogDriver &d) {
-      d.Type(IDC_NEW_POLICY_NAME, "Staffed");
-      d.Click(IDC_POLICY_KIND_SECURITY);
-      d.Click(IDC_HELPER_WIZARD);
-      d.Click(IDOK);
-    });
-    script.Expect(IDD_RBWIZ_CHOOSER, [](NxDialogDriver &d) { d.Click(IDOK); });
-    script.Expect("Your staff", [](NxDialogDriver &d) {
-      d.Click(IDC_RBWIZ_YES);
-      d.Finish();
-    });
-    ui.Key('N', MK_CONTROL);
-    NxUiDriver::Settle();
-    EXPECT_EQ(script.Remaining(), 0u);
-  }
+  NewStaffedPolicyByWizard(ui);
   boxes.Clear();
   ui.Key('S', MK_CONTROL);
   NxUiDriver::Settle();

@@ -15,6 +15,7 @@
 #include "shell/res/rwopenpolicyres.h"
 #include "shell/res/rwpolicyres.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/wizards/rbnewscript.h"
 #include "wizards/rbchooser.h"
 
 namespace {
@@ -50,12 +51,7 @@ TEST_F(UnsavedWorkTest, TheSavesWordGoesWithANewPolicyFromTheTemplate)
   ASSERT_TRUE(ui.PressToolButton(ID_FILE_SAVE));
   ASSERT_EQ(Word(), kSaved);
   NxDialogScript script;
-  script.Expect(IDD_NEW_POLICY, [](NxDialogDriver &d) {
-    d.Type(IDC_NEW_POLICY_NAME, "Branch");
-    d.Click(IDC_POLICY_KIND_SECURITY);
-    d.Click(IDC_HELPER_TEMPLATE);
-    d.Click(IDOK);
-  });
+  ExpectNewSecurityRuleBase(script, "Branch", IDC_HELPER_TEMPLATE);
   script.Expect(IDD_RBWIZ_CHOOSER, [](NxDialogDriver &d) { d.Click(IDOK); });
   ui.Key('N', MK_CONTROL);
   NxUiDriver::Settle();

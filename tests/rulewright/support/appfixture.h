@@ -91,6 +91,14 @@ protected:
     words.insert(words.end(), extra.begin(), extra.end());
     return Start(words);
   }
+  // What the policy says of its unsaved work.
+  std::string Marks()
+  {
+    CNxObjectStore *store = app->GetStore();
+    return "objects " + std::to_string(store->IsObjectsModified()) + ", policy " +
+           std::to_string(store->IsPolicyModified()) + ", rules " +
+           std::to_string(app->GetRulesDoc()->IsModified() ? 1 : 0);
+  }
   // The main window shown as a person sees it, laid out.
   CMainFrame *ShowMainFrame()
   {

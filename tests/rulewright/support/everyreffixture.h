@@ -8,6 +8,8 @@
 #include <string>
 
 #include "common/nxobjstore.h"
+#include "rules/rulesview.h"
+#include "shell/maintabview.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/everyref.h"
 #include "tests/rulewright/support/serverfixture.h"
@@ -30,6 +32,24 @@ protected:
     stored = policy;
   }
   void StartAgainstTheServer() { ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(stored)); }
+  // Against the server when onServer, else on the local files.
+  void StartOnServerOrFiles(bool onServer)
+  {
+    if (onServer)
+      StartAgainstTheServer();
+    else
+      StartOnTheFiles();
+  }
+  // The grid of the first security rule base tab; the test fails without one.
+  void FindSecurityGrid(CNxRulesView *&grid)
+  {
+    auto *tabs = dynamic_cast<CNorvaneMainTabView *>(GetMainTabView());
+    ASSERT_NE(tabs, nullptr);
+    for (int i = 0; i < tabs->GetTabCount() && !grid; ++i)
+      if (tabs->KindOfView(tabs->GetViewAt(i)) == 0)
+        grid = dynamic_cast<CNxRulesView *>(tabs->GetViewAt(i));
+    ASSERT_NE(grid, nullptr);
+  }
   // Ctrl+S with the objects to be written: locally the files, against the
   // server the objects whole, as the editor holds them.
   void Save()

@@ -81,6 +81,18 @@ protected:
     g_bSecurityPolicy = g_bBandwidthPolicy = g_bCompressionPolicy = 1;
     ASSERT_EQ("ok", server->Command("clear-requests"));
   }
+  // From now on time runs on a second at each idle turn of a wait (600 turns
+  // at most, so that a wait that never ends fails the test instead of
+  // holding it). The caller takes the idle handler back.
+  void AdvanceClockAtEachIdleTurn()
+  {
+    NxSetIdleHandler([this, turns = 0](LONG) mutable -> BOOL {
+      if (++turns > 600)
+        return FALSE;
+      clock.Advance(1000);
+      return TRUE;
+    });
+  }
   // From now on, each request's wait (where only timers, paints and socket
   // notices come through) runs into its time-out on the manual clock, but
   // only once the server holds the request the session numbered last: no

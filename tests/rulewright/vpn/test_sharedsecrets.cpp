@@ -27,6 +27,7 @@
 #include "platform/test/uidriver.h"
 #include "tests/support/memscan.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/ikesecret.h"
 #include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/rulefixture.h"
 #include "tests/rulewright/support/serverfixture.h"
@@ -120,12 +121,7 @@ protected:
                                      for (int i = 0; i < d.Sheet()->GetPageCount(); ++i)
                                        if (d.Sheet()->GetPage(i)->GetCaption() == "VPN")
                                          d.SelectTab(i);
-                                     auto *list = dynamic_cast<CListBox *>(d.Item(IDC_VPN_SCHEMES));
-                                     for (int i = 0; list && i < list->GetCount(); ++i)
-                                       if (std::string(static_cast<CNxObject *>(list->GetItemDataPtr(i))
-                                                           ->GetSymbolInfo()
-                                                           ->GetTypeName()) == "IKE")
-                                         d.Select(IDC_VPN_SCHEMES, i);
+                                     SelectIkeScheme(d);
                                      d.Click(IDC_VPN_EDIT);
                                      d.Click(IDOK);
                                    },
@@ -285,28 +281,13 @@ TEST_F(SharedSecrets, ASecretSetThroughTheVpnTabReachesTheServerOnOk)
       for (int i = 0; i < d.Sheet()->GetPageCount(); ++i)
         if (d.Sheet()->GetPage(i)->GetCaption() == "VPN")
           d.SelectTab(i);
-      auto *list = dynamic_cast<CListBox *>(d.Item(IDC_VPN_SCHEMES));
-      for (int i = 0; list && i < list->GetCount(); ++i)
-        if (std::string(static_cast<CNxObject *>(list->GetItemDataPtr(i))->GetSymbolInfo()->GetTypeName()) == "IKE")
-          d.Select(IDC_VPN_SCHEMES, i);
+      SelectIkeScheme(d);
       d.Click(IDC_VPN_EDIT);
       d.Click(ok ? IDOK : IDCANCEL);
     });
-    script.Expect("IKE Properties", [&](NxDialogDriver &d) {
-      if (d.Check(1191) != BST_CHECKED)
-        d.Click(1191);
-      d.Click(189);
-      d.Click(IDOK);
-    });
+    script.Expect("IKE Properties", EditPresharedSecrets);
     script.Expect(IDD_SHARED_SECRETS, [&](NxDialogDriver &d) {
-      auto *rows = dynamic_cast<CListCtrl *>(d.Item(IDC_SECRETS_LIST));
-      for (int i = 0; rows && i < rows->GetItemCount(); ++i)
-        if (rows->GetItemText(i, 0) == "branch-gw")
-          d.ClickListItem(IDC_SECRETS_LIST, i);
-      d.Click(IDC_SECRETS_EDIT);
-      d.Type(IDC_SECRETS_TEXT, "corp-branch-9");
-      d.Click(IDC_SECRETS_SET);
-      d.Click(IDOK);
+      TypeSharedSecret(d, SharedSecretRow(d, "branch-gw"), "corp-branch-9");
     });
     CNxObject *gw = Gateway();
     Nets()->Remove(gw, nullptr);

@@ -70,6 +70,31 @@ inline void ExpectInterfaceByHand(NxDialogScript &script, const char *name = "et
   });
 }
 
+// The rule base wizard told there is no gateway and no host to serve: the
+// services page left as it is.
+inline void ExpectNoGatewayNoHosts(NxDialogScript &s)
+{
+  s.Expect("Your gateway", AnswerNo);
+  s.Expect("Your services", [](NxDialogDriver &d) { d.Finish(); });
+  s.Expect("Your hosts", AnswerNo);
+}
+
+// The Machine Wizard completing the template's gateway wizard-gw: its name
+// as the template gave it, the address 192.0.2.77, one interface added by
+// hand (the editor it opens is ExpectInterfaceByHand's).
+inline void ExpectWizardGwCompleted(NxDialogScript &script)
+{
+  script.Expect("Machine Wizard", [](NxDialogDriver &d) {
+    EXPECT_EQ(d.Text(IDC_WIZ_NAME), "wizard-gw");
+    d.Next();
+    d.Type(IDC_WIZ_IP, "192.0.2.77");
+    d.Next();
+    AddInterfaceByHand(d);
+    d.Finish();
+  });
+  ExpectInterfaceByHand(script);
+}
+
 // The Machine Wizard run twice: the gateway site-gw (198.51.100.10, one
 // interface added by hand), then its network site-lan (10.20.0.0/16). When
 // named is given, the name each run's home page showed first is added to it.

@@ -74,15 +74,7 @@ protected:
       ASSERT_EQ(script.Remaining(), 0u);
     }
     NxDialogScript script;
-    script.Expect("Machine Wizard", [](NxDialogDriver &d) {
-      EXPECT_EQ(d.Text(IDC_WIZ_NAME), "wizard-gw");
-      d.Next();
-      d.Type(IDC_WIZ_IP, "192.0.2.77");
-      d.Next();
-      AddInterfaceByHand(d);
-      d.Finish();
-    });
-    ExpectInterfaceByHand(script);
+    ExpectWizardGwCompleted(script);
     script.Expect("Machine Wizard", [](NxDialogDriver &d) {
       EXPECT_EQ(d.Text(IDC_WIZ_NAME), "wizard-net");
       d.Next();

@@ -190,15 +190,7 @@ TEST_F(RuleWizardOnServer, ACreatedGroupOrTemplateUnderAStoredNameLeavesTheStore
     return;
   boxes.AllowUnscriptedOk(true);
   NewFromWizard([](NxDialogScript &s) {
-    s.Expect("Your gateway", [](NxDialogDriver &d) {
-      d.Click(IDC_RBWIZ_NO);
-      d.Finish();
-    });
-    s.Expect("Your services", [](NxDialogDriver &d) { d.Finish(); });
-    s.Expect("Your hosts", [](NxDialogDriver &d) {
-      d.Click(IDC_RBWIZ_NO);
-      d.Finish();
-    });
+    ExpectNoGatewayNoHosts(s);
   });
   EXPECT_EQ(app->GetRulesDoc()->GetSelectedRuleBaseName(0), "Branch");
   // The stored group stands, with its member.
@@ -281,15 +273,7 @@ TEST_F(RuleWizardOnServer, ARefusedCompletionAtSaveKeepsTheObjectToBeCompletedAn
   ASSERT_EQ("ok", server->Command("rule subject=modify-net-obj status=error code=7 errtext=object%20locked"));
   ASSERT_EQ("ok", server->Command("clear-requests"));
   NxDialogScript script;
-  script.Expect("Machine Wizard", [](NxDialogDriver &d) {
-    EXPECT_EQ(d.Text(IDC_WIZ_NAME), "wizard-gw");
-    d.Next();
-    d.Type(IDC_WIZ_IP, "192.0.2.77");
-    d.Next();
-    AddInterfaceByHand(d);
-    d.Finish();
-  });
-  ExpectInterfaceByHand(script);
+  ExpectWizardGwCompleted(script);
   boxes.Clear();
   boxes.Answer(IDYES);  // "Run their wizards now?"
   boxes.AllowUnscriptedOk(true);
@@ -329,15 +313,7 @@ TEST_F(RuleWizardOnServer, UsersOfTheAnswersRefusedPartwaySayWhatWasMadeAndMakeN
   ASSERT_EQ("ok", server->Command("rule subject=set-user-group skip=1 status=error code=7 errtext=group%20locked"));
   boxes.AllowUnscriptedOk(true);
   NewFromWizard([](NxDialogScript &s) {
-    s.Expect("Your gateway", [](NxDialogDriver &d) {
-      d.Click(IDC_RBWIZ_NO);
-      d.Finish();
-    });
-    s.Expect("Your services", [](NxDialogDriver &d) { d.Finish(); });
-    s.Expect("Your hosts", [](NxDialogDriver &d) {
-      d.Click(IDC_RBWIZ_NO);
-      d.Finish();
-    });
+    ExpectNoGatewayNoHosts(s);
   });
   std::vector<std::string> said;
   for (const auto &box : boxes.Shown())
