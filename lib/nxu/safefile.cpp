@@ -163,8 +163,7 @@ NxFileReplace::~NxFileReplace()
     fclose(m_file);
   if (!m_temp.empty())
     unlink(m_temp.c_str());
-  if (m_lock >= 0)
-    close(m_lock);
+  releaseLock();
 }
 
 int NxFileReplace::Open(const char *path, unsigned newMode)
