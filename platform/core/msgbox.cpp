@@ -117,27 +117,28 @@ std::string NxBoxShownText(const char *text)
   return shown;
 }
 
-int AfxMessageBox(const char *text, UINT type, UINT)
+namespace {
+
+// One box under the current caption; whole says the text goes in uncut (a
+// report), else it is cut to what a box holds. Once the program is ending,
+// or with no service, no box: the button that dismisses it.
+int ShowBox(const char *text, UINT type, bool whole)
 {
   if (g_ended.load())
     return NxDismissButton(type);
   const std::string caption = CurrentCaption();
+  const std::string shown = whole ? std::string(text ? text : "") : NxBoxShownText(text);
   if (NxMessageBoxService *s = g_service.load())
-    return s->Show(NxBoxShownText(text).c_str(), caption.c_str(), type);
-  fprintf(stderr, "%s: %s\n", caption.c_str(), NxBoxShownText(text).c_str());
+    return whole ? s->ShowWhole(shown.c_str(), caption.c_str(), type) : s->Show(shown.c_str(), caption.c_str(), type);
+  fprintf(stderr, "%s: %s\n", caption.c_str(), shown.c_str());
   return NxDismissButton(type);
 }
 
-int NxReportBox(const char *text, UINT type)
-{
-  if (g_ended.load())
-    return NxDismissButton(type);
-  const std::string caption = CurrentCaption();
-  if (NxMessageBoxService *s = g_service.load())
-    return s->ShowWhole(text ? text : "", caption.c_str(), type);
-  fprintf(stderr, "%s: %s\n", caption.c_str(), text ? text : "");
-  return NxDismissButton(type);
-}
+}  // namespace
+
+int AfxMessageBox(const char *text, UINT type, UINT) { return ShowBox(text, type, false); }
+
+int NxReportBox(const char *text, UINT type) { return ShowBox(text, type, true); }
 
 int NxMessageBoxCaptioned(const char *text, const char *caption, UINT type)
 {
