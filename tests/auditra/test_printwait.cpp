@@ -117,10 +117,8 @@ protected:
   {
     std::vector<std::string> files;
     std::error_code error;
-    for (const auto &e : std::filesystem::directory_iterator(NxPrintJobNoteFolder(), error)) {
-      std::ifstream in(e.path());
-      files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    for (const auto &e : std::filesystem::directory_iterator(NxPrintJobNoteFolder(), error))
+      files.push_back(FileBytes(e.path().string()));
     return files;
   }
 };

@@ -5,10 +5,10 @@
 #include "appfixture.h"
 
 #include <fstream>
-#include <sstream>
 
 #include "platform/qt/afxids.h"
 #include "platform/test/uidriver.h"
+#include "tests/support/filetext.h"
 
 namespace {
 
@@ -78,10 +78,8 @@ TEST_P(UnlistedModulesTest, FileExitKeepsTheFlagsOfModulesNeverListed)
   app->ExitInstance();
   app.reset();
 
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ("dont-show: gw00005\ndont-update: gw00007 gw00009\n", hiddenAndExcluded(text.str())) << text.str();
+  const std::string text = nxtest::FileText(file);
+  EXPECT_EQ("dont-show: gw00005\ndont-update: gw00007 gw00009\n", hiddenAndExcluded(text)) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, UnlistedModulesTest,
@@ -103,11 +101,9 @@ TEST_F(AppTest, AListedStartDropsTheFlagsOfModulesNotListed)
   ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return app->m_pMainWnd == nullptr; }));
   app->ExitInstance();
   app.reset();
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_NE(std::string::npos, text.str().find("gw00005")) << text.str();
-  EXPECT_EQ(std::string::npos, text.str().find("gone00001")) << text.str();
+  const std::string text = nxtest::FileText(file);
+  EXPECT_NE(std::string::npos, text.find("gw00005")) << text;
+  EXPECT_EQ(std::string::npos, text.find("gone00001")) << text;
 }
 
 }  // namespace

@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <utility>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,6 +24,7 @@
 #include "rules/rulesdoc.h"
 #include "shell/res/rwres.h"
 #include "vpn/res/rwsecretres.h"
+#include "tests/support/filetext.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/ikesecret.h"
 #include "tests/rulewright/support/interfacerow.h"
@@ -45,11 +44,7 @@ protected:
     ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(served));
     boxes.AllowUnscriptedOk(true);
   }
-  std::string ServedFile(const char *name)
-  {
-    std::ifstream in(served + "/" + name);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
+  std::string ServedFile(const char *name) { return nxtest::FileText(served + "/" + name); }
   CNxObject *NetObject(const char *name) { return app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup(name); }
   std::string SetText(CNxObject *object) { return object ? nxset_to_string(nullptr, 0, object->GetSet()) : ""; }
 };

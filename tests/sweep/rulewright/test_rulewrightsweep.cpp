@@ -29,6 +29,7 @@
 #include "rules/rulesview.h"
 #include "rules/res/rwanswerres.h"
 #include "shell/verifyview.h"
+#include "tests/support/filetext.h"
 #include "tests/sweep/harness/outcomes.h"
 #include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
@@ -925,10 +926,7 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
   // The rules of the security rule base the server holds (the bundled
   // policy has one).
   auto storedRules = [](const std::string &served) {
-    std::ifstream in(served + "/rules.nxs");
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string stored = text.str();
+    const std::string stored = nxtest::FileText(served + "/rules.nxs");
     size_t n = 0;
     for (size_t at = stored.find(":rule ("); at != std::string::npos; at = stored.find(":rule (", at + 1))
       ++n;
