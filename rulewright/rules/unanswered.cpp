@@ -63,40 +63,29 @@ CNxSession::RefusalTeller Teller(UINT command, UINT then = 0)
 
 }  // namespace
 
-CRwRequestRun::CRwRequestRun(CNxSession *session, const void *owner, CNxSession::LateReply onLate, bool goOn,
-                             UINT command)
-    : m_session(session), m_running(session != nullptr)
-{
-  if (m_session)
-    m_session->BeginRun(owner, std::move(onLate), goOn, Teller(command));
-}
-
-CRwRequestRun::CRwRequestRun(CNxSession *session, UINT command) : m_session(session), m_running(session != nullptr)
-{
-  if (m_session)
-    m_session->BeginRun(this, nullptr, false, Teller(command));
-}
-
-CRwRequestRun::CRwRequestRun(CNxSession *session, CNxSession::RefusalTeller tell)
-    : m_session(session), m_running(session != nullptr)
-{
-  if (m_session)
-    m_session->BeginRun(this, nullptr, false, std::move(tell));
-}
-
-CRwRequestRun::CRwRequestRun(CNxSession *session, UINT command, UINT then)
-    : m_session(session), m_running(session != nullptr)
-{
-  if (m_session)
-    m_session->BeginRun(this, nullptr, false, Teller(command, then));
-}
-
+// Every form is a run with its teller; only the teller differs.
 CRwRequestRun::CRwRequestRun(CNxSession *session, const void *owner, CNxSession::LateReply onLate, bool goOn,
                              CNxSession::RefusalTeller tell)
     : m_session(session), m_running(session != nullptr)
 {
   if (m_session)
     m_session->BeginRun(owner, std::move(onLate), goOn, std::move(tell));
+}
+
+CRwRequestRun::CRwRequestRun(CNxSession *session, const void *owner, CNxSession::LateReply onLate, bool goOn,
+                             UINT command)
+    : CRwRequestRun(session, owner, std::move(onLate), goOn, Teller(command))
+{
+}
+
+CRwRequestRun::CRwRequestRun(CNxSession *session, UINT command, UINT then)
+    : CRwRequestRun(session, this, nullptr, false, Teller(command, then))
+{
+}
+
+CRwRequestRun::CRwRequestRun(CNxSession *session, CNxSession::RefusalTeller tell)
+    : CRwRequestRun(session, this, nullptr, false, std::move(tell))
+{
 }
 
 CRwRequestRun::~CRwRequestRun() { End(); }
