@@ -153,16 +153,27 @@ void RwTellPlainRefusal(const char *subject, const char *reason)
     AfxMessageBox(reason, MB_OK | MB_ICONWARNING);
 }
 
-CString RwCommandRefusedText(UINT command, const char *reason, UINT then)
+namespace {
+
+// The server's reason for a box, or the words for none when it gave none.
+CString ReasonGiven(const char *reason)
 {
-  RwAddAnswerResources();
-  CString name, why, text;
-  AfxLoadString(command, name);
+  CString why;
   if (reason && *reason)
     why = reason;
   else
     AfxLoadString(IDS_REFUSAL_NO_REASON, why);
-  AfxFormatString2(text, IDS_COMMAND_REFUSED, name, why);
+  return why;
+}
+
+}  // namespace
+
+CString RwCommandRefusedText(UINT command, const char *reason, UINT then)
+{
+  RwAddAnswerResources();
+  CString name, text;
+  AfxLoadString(command, name);
+  AfxFormatString2(text, IDS_COMMAND_REFUSED, name, ReasonGiven(reason));
   CString after;
   if (then && AfxLoadString(then, after) && !after.IsEmpty())
     text += "\n\n" + after;
@@ -196,12 +207,8 @@ void RwTellGroupsNotFollowed(const char *subject, const char *name, const char *
       AfxMessageBox(reason, MB_OK | MB_ICONWARNING);
     return;
   }
-  CString why, text;
-  if (reason && *reason)
-    why = reason;
-  else
-    AfxLoadString(IDS_REFUSAL_NO_REASON, why);
-  AfxFormatString2(text, id, name ? name : "", why);
+  CString text;
+  AfxFormatString2(text, id, name ? name : "", ReasonGiven(reason));
   AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
 
