@@ -46,57 +46,56 @@ CString InstalledListCaption(RwOutcomeSaid said, UINT word, const char *caption)
 
 namespace {
 
+// The words of a refusal of command: named in the command's box (with then,
+// where the row gives it) where the refused request's row says so; else the
+// server's text as it gave it (empty when it gave none).
+CString RefusedText(const char *subject, UINT command, const char *reason, UINT then = 0)
+{
+  if (RwOutcomeWord(subject, kSaysRefused, IDS_COMMAND_REFUSED))
+    return RwCommandRefusedText(command, reason, then ? RwOutcomeWord(subject, kSaysRefused, then) : 0);
+  return reason ? CString(reason) : CString();
+}
+
+void ShowRefusal(const CString &text)
+{
+  if (!text.IsEmpty())
+    AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+}
+
 CNxSession::RefusalTeller Teller(UINT command, UINT then = 0)
 {
   if (!command)
     return nullptr;
   return [command, then](const char *subject, const char *reason) {
-    // Named in the command's box where the refused request's row says so;
-    // else the server's text as it gave it.
-    if (RwOutcomeWord(subject, kSaysRefused, IDS_COMMAND_REFUSED))
-      AfxMessageBox(RwCommandRefusedText(command, reason, then ? RwOutcomeWord(subject, kSaysRefused, then) : 0),
-                    MB_OK | MB_ICONWARNING);
-    else if (reason && *reason)
-      AfxMessageBox(reason, MB_OK | MB_ICONWARNING);
+    ShowRefusal(RefusedText(subject, command, reason, then));
   };
 }
 
 }  // namespace
 
-CRwRequestRun::CRwRequestRun(CNxSession *session, const void *owner, CNxSession::LateReply onLate, bool goOn,
-                             UINT command)
-    : m_session(session), m_running(session != nullptr)
-{
-  if (m_session)
-    m_session->BeginRun(owner, std::move(onLate), goOn, Teller(command));
-}
-
-CRwRequestRun::CRwRequestRun(CNxSession *session, UINT command) : m_session(session), m_running(session != nullptr)
-{
-  if (m_session)
-    m_session->BeginRun(this, nullptr, false, Teller(command));
-}
-
-CRwRequestRun::CRwRequestRun(CNxSession *session, CNxSession::RefusalTeller tell)
-    : m_session(session), m_running(session != nullptr)
-{
-  if (m_session)
-    m_session->BeginRun(this, nullptr, false, std::move(tell));
-}
-
-CRwRequestRun::CRwRequestRun(CNxSession *session, UINT command, UINT then)
-    : m_session(session), m_running(session != nullptr)
-{
-  if (m_session)
-    m_session->BeginRun(this, nullptr, false, Teller(command, then));
-}
-
+// Every form is a run with its teller; only the teller differs.
 CRwRequestRun::CRwRequestRun(CNxSession *session, const void *owner, CNxSession::LateReply onLate, bool goOn,
                              CNxSession::RefusalTeller tell)
     : m_session(session), m_running(session != nullptr)
 {
   if (m_session)
     m_session->BeginRun(owner, std::move(onLate), goOn, std::move(tell));
+}
+
+CRwRequestRun::CRwRequestRun(CNxSession *session, const void *owner, CNxSession::LateReply onLate, bool goOn,
+                             UINT command)
+    : CRwRequestRun(session, owner, std::move(onLate), goOn, Teller(command))
+{
+}
+
+CRwRequestRun::CRwRequestRun(CNxSession *session, UINT command, UINT then)
+    : CRwRequestRun(session, this, nullptr, false, Teller(command, then))
+{
+}
+
+CRwRequestRun::CRwRequestRun(CNxSession *session, CNxSession::RefusalTeller tell)
+    : CRwRequestRun(session, this, nullptr, false, std::move(tell))
+{
 }
 
 CRwRequestRun::~CRwRequestRun() { End(); }
@@ -136,17 +135,14 @@ void RwRefusedParts::Tell(UINT command)
     return;
   m_heard = false;
   const char *subject = m_subject.c_str();
-  CString text = RwOutcomeWord(subject, kSaysRefused, IDS_COMMAND_REFUSED)
-                     ? RwCommandRefusedText(command, m_reason.c_str())
-                     : CString(m_reason.c_str());
+  CString text = RefusedText(subject, command, m_reason.c_str());
   if (!m_notStored.empty())
     if (UINT id = RwOutcomeWord(subject, kSaysRefused, IDS_PARTS_NOT_STORED))
       text += "\n\n" + Formatted(id, Listed(m_notStored));
   if (!m_notStored.empty() && !m_stored.empty())
     if (UINT id = RwOutcomeWord(subject, kSaysRefused, IDS_PARTS_STORED))
       text += "\n" + Formatted(id, Listed(m_stored));
-  if (!text.IsEmpty())
-    AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+  ShowRefusal(text);
 }
 
 RwRequestEnd CRwRequestRun::Outcome()
@@ -158,22 +154,31 @@ RwRequestEnd CRwRequestRun::Outcome()
 void RwTellPlainRefusal(const char *subject, const char *reason)
 {
   const RwRequestOutcome *row = RwFindRequestOutcome(subject);
-  if (row && row->refusedName && RwOutcomeWord(subject, kSaysRefused, IDS_COMMAND_REFUSED))
-    AfxMessageBox(RwCommandRefusedText(row->refusedName, reason), MB_OK | MB_ICONWARNING);
-  else if (reason && *reason)
-    AfxMessageBox(reason, MB_OK | MB_ICONWARNING);
+  ShowRefusal(row && row->refusedName ? RefusedText(subject, row->refusedName, reason)
+                                      : reason ? CString(reason) : CString());
 }
 
-CString RwCommandRefusedText(UINT command, const char *reason, UINT then)
+namespace {
+
+// The server's reason for a box, or the words for none when it gave none.
+CString ReasonGiven(const char *reason)
 {
-  RwAddAnswerResources();
-  CString name, why, text;
-  AfxLoadString(command, name);
+  CString why;
   if (reason && *reason)
     why = reason;
   else
     AfxLoadString(IDS_REFUSAL_NO_REASON, why);
-  AfxFormatString2(text, IDS_COMMAND_REFUSED, name, why);
+  return why;
+}
+
+}  // namespace
+
+CString RwCommandRefusedText(UINT command, const char *reason, UINT then)
+{
+  RwAddAnswerResources();
+  CString name, text;
+  AfxLoadString(command, name);
+  AfxFormatString2(text, IDS_COMMAND_REFUSED, name, ReasonGiven(reason));
   CString after;
   if (then && AfxLoadString(then, after) && !after.IsEmpty())
     text += "\n\n" + after;
@@ -182,11 +187,7 @@ CString RwCommandRefusedText(UINT command, const char *reason, UINT then)
 
 void RwTellRefusedPartway(const char *subject, UINT command, const char *reason, const std::vector<CString> &made)
 {
-  CString text;
-  if (RwOutcomeWord(subject, kSaysRefused, IDS_COMMAND_REFUSED))
-    text = RwCommandRefusedText(command, reason);
-  else if (reason)
-    text = reason;
+  CString text = RefusedText(subject, command, reason);
   if (!made.empty()) {
     CString names;
     for (const CString &name : made)
@@ -194,8 +195,7 @@ void RwTellRefusedPartway(const char *subject, UINT command, const char *reason,
     if (UINT id = RwOutcomeWord(subject, kSaysRefused, IDS_MADE_BEFORE_REFUSAL))
       text += (text.IsEmpty() ? "" : "\n\n") + Formatted(id, names);
   }
-  if (!text.IsEmpty())
-    AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+  ShowRefusal(text);
 }
 
 void RwTellGroupsNotFollowed(const char *subject, const char *name, const char *reason)
@@ -207,12 +207,8 @@ void RwTellGroupsNotFollowed(const char *subject, const char *name, const char *
       AfxMessageBox(reason, MB_OK | MB_ICONWARNING);
     return;
   }
-  CString why, text;
-  if (reason && *reason)
-    why = reason;
-  else
-    AfxLoadString(IDS_REFUSAL_NO_REASON, why);
-  AfxFormatString2(text, id, name ? name : "", why);
+  CString text;
+  AfxFormatString2(text, id, name ? name : "", ReasonGiven(reason));
   AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
 

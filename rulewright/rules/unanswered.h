@@ -28,14 +28,13 @@ public:
   CRwRequestRun(CNxSession *session, const void *owner, CNxSession::LateReply onLate, bool goOn, UINT command = 0);
   // The run of a command a person picked (command: the string id of its
   // name): a refusal of any of its requests is told once, in one box that
-  // names the command and gives the server's reason.
-  CRwRequestRun(CNxSession *session, UINT command);
+  // names the command and gives the server's reason, and then (a string
+  // id, or 0) after it: what became of the person's change, where the
+  // refused request's row gives it.
+  CRwRequestRun(CNxSession *session, UINT command, UINT then = 0);
   // The run of a command that words its refusal itself: tell has the
   // refused request's subject and the server's reason, once.
   CRwRequestRun(CNxSession *session, CNxSession::RefusalTeller tell);
-  // ... and with then (a string id) said after the reason: what became of
-  // the person's change, where the refused request's row gives it.
-  CRwRequestRun(CNxSession *session, UINT command, UINT then);
   // A run whose refusal tell takes (RwRefusedParts' teller).
   CRwRequestRun(CNxSession *session, const void *owner, CNxSession::LateReply onLate, bool goOn,
                 CNxSession::RefusalTeller tell);
