@@ -238,6 +238,10 @@ CEditsUnderWay::CEditsUnderWay()
     CNxObjectCategory *category = object->GetCategory();
     if (!category || !object->GetSet())
       continue;
+    // A new object whose sheet is still open was never given: it is not
+    // the person's work yet.
+    if (edit->m_new && !edit->m_send)
+      continue;
     // A new object's set is in no table yet (nor is its table there when it
     // is the first of an optional one); an edited one's stays in its table
     // while the object is out of its category.
@@ -245,10 +249,6 @@ CEditsUnderWay::CEditsUnderWay()
     bool listed = false;
     for (int i = 0; table && i < table->Count() && !listed; ++i)
       listed = table->ValueAt(i) == object->GetSet();
-    // A new object whose sheet is still open was never given: it is not
-    // the person's work yet.
-    if (edit->m_new && !edit->m_send)
-      continue;
     Taken taken{object, category, CString(), nullptr, category->IsModified()};
     if (!category->Lookup(object->GetName()) && category->Add(object, nullptr))
       taken.key = object->GetName();
@@ -258,12 +258,19 @@ CEditsUnderWay::CEditsUnderWay()
     }
     // Given: its OK sent it, whatever the server made of it.
     if (edit->m_send) {
-      m_given = true;
       category->SetModified(1);
       store->SetObjectsModified(1);
     }
     m_taken.push_back(taken);
   }
+}
+
+bool CEditsUnderWay::AnyGiven()
+{
+  for (const CRefusableEdit *edit : UnderWay())
+    if (edit->m_send && edit->m_object && edit->m_object->GetCategory() && edit->m_object->GetSet())
+      return true;
+  return false;
 }
 
 CEditsUnderWay::~CEditsUnderWay()

@@ -119,8 +119,8 @@ public:
   CEditsUnderWay(const CEditsUnderWay &) = delete;
   CEditsUnderWay &operator=(const CEditsUnderWay &) = delete;
   // Whether an edit's OK was given: unsaved work the server may never have
-  // taken.
-  bool AnyGiven() const { return m_given; }
+  // taken. Asks only: the store is left as it is.
+  static bool AnyGiven();
 
 private:
   struct Taken {
@@ -131,6 +131,5 @@ private:
     int categoryWas;
   };
   std::vector<Taken> m_taken;
-  bool m_given = false;
   int m_objectsWere = 0, m_policyWas = 0;
 };

@@ -218,7 +218,7 @@ public:
     // stored it, and its answers cannot come now. So does an object's change
     // OK'd and sent, whose own request the close may have cut.
     const bool edited = m_doc && m_doc->IsLoaded() &&
-                        (m_doc->IsModified() || m_doc->IsSaveAwaited() || CEditsUnderWay().AnyGiven());
+                        (m_doc->IsModified() || m_doc->IsSaveAwaited() || CEditsUnderWay::AnyGiven());
     RwRecoveryOutcome outcome;
     if (edited) {
       outcome = RwKeepInRecoveryFolder(RecoveryWriter(m_doc));
@@ -1299,7 +1299,7 @@ void CNxRulesDoc::KeepUnsavedWorkOnEnd()
   if (!(store->GetPermissions() & (ruleWrite | RW_PERM_USERS)))
     return;
   if (!(IsModified() || store->IsObjectsModified() || store->IsPolicyModified() || m_pendingSave.IsAwaiting() ||
-        CEditsUnderWay().AnyGiven()))
+        CEditsUnderWay::AnyGiven()))
     return;
   // A box the copy shows on its way (a file that could not be written) may
   // take a second signal's message: the copy is written once.
