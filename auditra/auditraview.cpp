@@ -954,8 +954,27 @@ void CAuditraView::SetOnline(bool on)
 
 // ---------------------------------------------------------------- printing
 
-void CAuditraView::OnPrintCmd() { OnFilePrint(); }
-void CAuditraView::OnPrintPreviewCmd() { OnFilePrintPreview(); }
+void CAuditraView::OnPrintCmd()
+{
+  ++m_printCalls;
+  OnFilePrint();
+  LeavePrintCall();
+}
+
+void CAuditraView::OnPrintPreviewCmd()
+{
+  ++m_printCalls;
+  OnFilePrintPreview();
+  LeavePrintCall();
+}
+
+void CAuditraView::LeavePrintCall()
+{
+  if (--m_printCalls > 0 || !m_closeAfterPrint)
+    return;
+  m_closeAfterPrint = false;
+  Quit();
+}
 
 void CAuditraView::OnUpdatePrint(CCmdUI *cmdUI) { cmdUI->Enable(!m_activeMode && GetSession() != nullptr); }
 
@@ -1074,6 +1093,14 @@ const NxPrintStrip *CAuditraView::PrintedStrip(UINT page) const
 }
 
 void CAuditraView::OnPrint(CDC *dc, CPrintInfo *info)
+{
+  // A preview's page is made outside the print command.
+  ++m_printCalls;
+  DrawPrintedPage(dc, info);
+  LeavePrintCall();
+}
+
+void CAuditraView::DrawPrintedPage(CDC *dc, CPrintInfo *info)
 {
   UINT page = info ? info->m_nCurPage : 1;
   if (!FetchPrintedPage(page))

@@ -65,6 +65,12 @@ public:
   // Edits column index's criterion and sends the selection when confirmed.
   void EditSelectionOf(int index);
   bool IsPrinting() const { return m_printing; }
+  // A print or a preview's page is being made: the print code is on the
+  // stack, under whatever loop runs now (a question's box), and the window
+  // must outlive it. A close of the main window asked for meanwhile
+  // (the connection's end) is put off until that code has returned.
+  bool InPrintCall() const { return m_printCalls > 0; }
+  void CloseAfterPrintCall() { m_closeAfterPrint = true; }
   // An export runs: the status bar says the viewer waits on its server.
   void SetExporting(bool on);
   int RightClickedColumn() const { return m_rightClicked; }
@@ -230,6 +236,11 @@ private:
   int64_t HeldFirstRecord() const;
   const NxPrintStrip *PrintedStrip(UINT page) const;
   bool m_printing = false;
+  int m_printCalls = 0;  // print code on the stack (InPrintCall)
+  bool m_closeAfterPrint = false;
+  void DrawPrintedPage(CDC *dc, CPrintInfo *info);
+  // Leaves print code; the close put off meanwhile is asked for again.
+  void LeavePrintCall();
   bool m_exporting = false;
   bool m_savedOnline = false;
   int m_printRows = 0;

@@ -130,8 +130,16 @@ void CMainFrame::PostQuit() { PostMessage(WM_AUDITRA_QUIT, 0, 0); }
 
 LRESULT CMainFrame::OnQuitPosted(WPARAM, LPARAM)
 {
-  if (CAuditraApp *app = AuditraApp())
-    app->CloseMainWindow();
+  CAuditraApp *app = AuditraApp();
+  if (!app)
+    return 0;
+  // Run by a loop under a print's code (a question's box while a page is
+  // awaited): the view goes once that code has returned.
+  if (app->m_pView && app->m_pView->InPrintCall()) {
+    app->m_pView->CloseAfterPrintCall();
+    return 0;
+  }
+  app->CloseMainWindow();
   return 0;
 }
 

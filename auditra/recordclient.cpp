@@ -17,6 +17,7 @@
 #include "nxset/nxsetio.h"
 #include "platform/core/clock.h"
 #include "platform/core/msgbox.h"
+#include "platform/core/takebackbox.h"
 #include "platform/core/msgqueue.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/heldwait.h"
@@ -150,6 +151,10 @@ CAuditraRecordClient::CAuditraRecordClient(IAuditraRecordView *view) : m_view(vi
 
 CAuditraRecordClient::~CAuditraRecordClient()
 {
+  *m_alive = false;
+  // A question still standing asks about a client that is no more: its box
+  // closes, and the code that asked it touches nothing of this one.
+  TakeBackQuestion();
   DropQueue();
   for (NxSet *n : m_deferred)
     nxset_release(n);
@@ -320,20 +325,39 @@ void CAuditraRecordClient::ShowLocalRecords()
 
 namespace {
 
-// Whether a request of this user event asks for records (a page, a move, a
-// record by number): its refusal says so, for the server's reason alone
-// does not tell what was refused. The others answer a window of the
-// person's own (opening a log, a file's commands, blocking, Find), which
-// says what was asked.
-bool AsksForRecords(const CString &event)
+// What the person asked for, as a refusal of it says: the server's reason
+// alone does not tell which request it refused. The text is a phrase that
+// "The server refused " starts. Empty for the requests whose own window
+// says what was asked (opening the log, a log file, Find): the reason alone.
+std::string RefusedRequest(const CString &event, const CString &subEvent, NxSet *lastBody)
 {
-  static const char *const kOther[] = {"log-init",       "file_records_open",    "file_records_new",
-                                       "file_records_purge", "file_records_save", "block_intruder",
-                                       "clear_block_intruder", "get_intruder",   "search"};
-  for (const char *other : kOther)
-    if (event == other)
-      return false;
-  return true;
+  if (event == "log-init" || event == "file_records_open" || event == "search")
+    return std::string();
+  if (event == "block_intruder")
+    return "to block the connection";
+  if (event == "clear_block_intruder")
+    return "to clear the blocking of the blocked connections";
+  if (event == "get_intruder")
+    return "to look up the connection to block";
+  if (event == "file_records_new")
+    return "to start a new log file";
+  if (event == "file_records_purge") {
+    NxSet *named = lastBody ? lastBody->Find(NxAtom("file_records_purge")) : nullptr;
+    const char *name = named ? named->Name().Text() : "";
+    return *name ? std::string("to purge the log file ") + name : std::string("to purge the log file");
+  }
+  if (event == "setup_without_get_records") {
+    if (subEvent == "file_records_save") {
+      NxSet *saved = lastBody ? lastBody->Find(NxAtom("file_records_save")) : nullptr;
+      const char *name = saved ? saved->Name().Text() : "";
+      return *name ? std::string("to save the log file as ") + name : std::string("to save the log file");
+    }
+    if (subEvent == "options")
+      return "the options";
+    if (subEvent == "selection")
+      return "the selection criteria";
+  }
+  return "to send the log records";
 }
 
 }  // namespace
@@ -363,12 +387,16 @@ void CAuditraRecordClient::Start(CNxSession *session)
   m_handlers[1] = std::make_unique<RecordsHandler>(session, "log-init", [this](NxSet *n) { OnNotification(n); });
   m_handlers[2] = std::make_unique<RecordsHandler>(session, "AppOnCloseSocket", [this](NxSet *) {
     // No answer comes on a closed connection: no time-out is left to ask
-    // about it.
+    // about it, and a question standing about one ends with its wait.
+    TakeBackQuestion();
     m_view->StopTimer(kSendTimer);
     m_view->StopTimer(kAbortTimer);
     StopOnlineTimer();
+    const std::shared_ptr<bool> alive = m_alive;
+    IAuditraRecordView *view = m_view;
     AfxMessageBox(110, MB_OK);
-    m_view->CloseMainWindow();
+    if (*alive)
+      view->CloseMainWindow();
   });
   m_handlers[3] = std::make_unique<CNxUpdateDataHandler>(ID_TRIGGER_RELOAD_COMMAND, m_view->Window());
   m_capacity = 0;
@@ -382,8 +410,10 @@ void CAuditraRecordClient::Start(CNxSession *session)
   if (!reply) {
     // No answer at all; a refusal is an answer and goes the notification's way.
     (void)rc;
+    const std::shared_ptr<bool> alive = m_alive;
     AfxMessageBox(193, MB_OK);
-    m_view->Quit();
+    if (*alive)
+      m_view->Quit();
     return;
   }
   OnNotification(reply);
@@ -471,11 +501,10 @@ void CAuditraRecordClient::BlockIntruder(NxSet *block)
 {
   if (!m_session || !block)
     return;
-  if (m_blocking) {
+  if (IsBlocking()) {
     AfxMessageBox(136, MB_OK);
     return;
   }
-  m_blocking = true;
   m_view->ForgetClickedRecord();
   NxSet *copy = nxset_copy(block, -1);
   nxset_addref(copy);
@@ -488,11 +517,12 @@ void CAuditraRecordClient::ClearBlockIntruder()
 {
   if (!m_session)
     return;
-  if (m_blocking) {
+  if (IsBlocking()) {
     AfxMessageBox(136, MB_OK);
     return;
   }
-  if (AfxMessageBox(140, MB_YESNO | MB_ICONQUESTION) != IDYES)
+  const std::shared_ptr<bool> alive = m_alive;
+  if (AfxMessageBox(140, MB_YESNO | MB_ICONQUESTION) != IDYES || !*alive)
     return;
   NxSet *p = new NxSet(NxAtom(""));
   nxset_addref(p);
@@ -810,6 +840,8 @@ void CAuditraRecordClient::Abort()
 {
   if (!IsBusy() || !m_session)
     return;
+  // Stop answers the question that may stand about this request.
+  TakeBackQuestion();
   m_aborting = true;
   m_setupPending = true;
   m_session->SendCommand("abort-log", nullptr, nullptr, 0, 0, 0, 1);
@@ -822,6 +854,7 @@ void CAuditraRecordClient::Abort()
 
 void CAuditraRecordClient::EndForExit()
 {
+  TakeBackQuestion();
   m_view->StopTimer(kSendTimer);
   m_view->StopTimer(kAbortTimer);
   StopOnlineTimer();
@@ -862,13 +895,7 @@ void CAuditraRecordClient::OnTimer(int id)
       m_view->StopTimer(kSendTimer);
       return;
     }
-    m_asking = true;
-    CString asked = m_outstanding;
-    if (AfxMessageBox(175, MB_YESNO | MB_ICONQUESTION) == IDYES)
-      Abort();
-    else if (m_outstanding == asked)
-      m_view->StopTimer(1);
-    m_asking = false;
+    AskAboutSlowResponse();
   } else if (id == 2) {
     if (IsBusy())
       return;
@@ -879,6 +906,54 @@ void CAuditraRecordClient::OnTimer(int id)
     else if (m_view->IsOnline())
       Refresh();
   }
+}
+
+void CAuditraRecordClient::AskAboutSlowResponse()
+{
+  m_asking = true;
+  const CString asked = m_outstanding;
+  // The box is this call's: an answer that comes, Stop, or the close of
+  // the connection takes it back while it stands, and the close may take
+  // the client with its window before the box returns.
+  NxTakeBackBox question;
+  m_question = &question;
+  const int answer = question.Ask(175, MB_YESNO | MB_ICONQUESTION);
+  if (question.TakenBack())
+    return;  // what it asked about ended: nothing to do, maybe nobody to do it
+  m_question = nullptr;
+  m_asking = false;
+  if (answer == IDYES)
+    Abort();
+  else if (m_outstanding == asked)
+    m_view->StopTimer(kSendTimer);
+}
+
+void CAuditraRecordClient::TakeBackQuestion()
+{
+  if (!m_question)
+    return;
+  NxTakeBackBox *question = m_question;
+  m_question = nullptr;
+  m_asking = false;
+  question->TakeBack();
+}
+
+CString CAuditraRecordClient::OutstandingEvent() const
+{
+  NxSet *event = m_lastBody && IsBusy() ? m_lastBody->Find(NxAtom("user_event")) : nullptr;
+  return event ? CString(event->Name().Text()) : CString();
+}
+
+bool CAuditraRecordClient::IsBlocking() const
+{
+  // A stopped block is no longer waited for: its answer, late or never, is
+  // discarded, and the person may block again.
+  if (!m_aborting && OutstandingEvent() == "block_intruder")
+    return true;
+  for (const Event &e : m_queue)
+    if (e.name == "block_intruder")
+      return true;
+  return false;
 }
 
 void CAuditraRecordClient::ProcessDeferred()
@@ -895,6 +970,7 @@ void CAuditraRecordClient::ProcessDeferred()
 
 void CAuditraRecordClient::OnNotification(NxSet *n)
 {
+  const std::shared_ptr<bool> alive = m_alive;
   CString status = Text(n, "status") ? Text(n, "status") : "";
   bool discarded = false;
   if (m_aborting) {
@@ -926,19 +1002,26 @@ void CAuditraRecordClient::OnNotification(NxSet *n)
     const char *printMsg = Text(n, "print_msg");
     if (printMsg && *printMsg)
       AfxMessageBox(printMsg, MB_OK | MB_ICONINFORMATION);
+    if (!*alive)
+      return;
     if (status == "error") {
       const char *text = Text(n, "error-text");
-      if (m_initialised && AsksForRecords(ev))
-        AfxMessageBox(text && *text ? (std::string("The server refused to send the log records:\n") + text).c_str()
-                                    : "The server refused to send the log records.",
+      NxSet *type = m_lastBody ? m_lastBody->Find(NxAtom("parameter_type")) : nullptr;
+      const std::string refused =
+          m_initialised ? RefusedRequest(ev, type ? type->Name().Text() : "", m_lastBody) : std::string();
+      if (!refused.empty())
+        AfxMessageBox(text && *text ? ("The server refused " + refused + ":\n" + text).c_str()
+                                    : ("The server refused " + refused + ".").c_str(),
                       MB_OK | MB_ICONWARNING);
       else if (text && *text)
         AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+      if (!*alive)
+        return;
       if (!m_initialised) {
         AfxMessageBox(193, MB_OK);
+        if (!*alive)
+          return;
         m_view->Quit();
-      } else if (ev == "block_intruder") {
-        m_blocking = false;
       } else if (ev == "file_records_open") {
         m_view->OnOpenRefused();
       }
@@ -948,8 +1031,14 @@ void CAuditraRecordClient::OnNotification(NxSet *n)
     } else {
       OnRecordsReply(n, body, status);
     }
+    // A box or a window of the answer's ran the program's loop, and the
+    // connection's close may have taken the window, and this client, meanwhile.
+    if (!*alive)
+      return;
   }
   if (status == "done" || status == "ok" || status == "error") {
+    // The question about this request is answered by its answer.
+    TakeBackQuestion();
     m_outstanding = "";
     nxset_release(m_lastBody);
     m_lastBody = nullptr;
@@ -976,7 +1065,10 @@ void CAuditraRecordClient::OnFileReply(NxSet *, NxSet *body, const CString &stat
         if (const char *saved = Text(body->ValueAt(i), "new_filename")) {
           CString text;
           text.LoadString(198);
+          const std::shared_ptr<bool> alive = m_alive;
           AfxMessageBox(text + saved, MB_OK);
+          if (!*alive)
+            return;
         }
         break;
       }
@@ -1063,12 +1155,11 @@ void CAuditraRecordClient::OnRecordsReply(NxSet *n, NxSet *body, const CString &
   if (ev == "block_intruder" || ev == "clear_block_intruder") {
     if (Text(n, "print_msg"))
       return;
+    const std::shared_ptr<bool> alive = m_alive;
     if (status == "done")
       AfxMessageBox(ev == "block_intruder" ? 138 : 137, MB_OK);
-    if (ev == "block_intruder") {
-      m_blocking = false;
+    if (ev == "block_intruder" && *alive)
       m_view->SwitchOnline();
-    }
     return;
   }
   if (results == 0) {
@@ -1194,13 +1285,15 @@ void CAuditraRecordClient::OnEmptyReply(const CString &ev)
     AfxMessageBox(196, MB_OK | MB_ICONWARNING);
     return;
   }
+  const std::shared_ptr<bool> alive = m_alive;
   if (ev == "selection") {
     ClearPage();
     AfxMessageBox(194, MB_OK | MB_ICONWARNING);
   } else if (ev == "thumb_position") {
     AfxMessageBox(195, MB_OK | MB_ICONWARNING);
     // The thumb goes back to the page still shown.
-    UpdateScrollFromPage();
+    if (*alive)
+      UpdateScrollFromPage();
     return;
   } else if (ev == "options") {
     ClearPage();
@@ -1211,7 +1304,8 @@ void CAuditraRecordClient::OnEmptyReply(const CString &ev)
   } else {
     return;
   }
-  m_view->Repaint();
+  if (*alive)
+    m_view->Repaint();
 }
 
 // ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "platform/core/cstring.h"
 
 class NxSet;
+class NxTakeBackBox;
 class CNxSession;
 class CNxNotifyHandler;
 class CWnd;
@@ -117,7 +118,10 @@ public:
   void SaveLogFileAs(const char *name);
   // Reloads the object store now, or after the outstanding request.
   void TriggerReload();
-  bool IsBlocking() const { return m_blocking; }
+  // A block request is out, or waits in the queue, and was not stopped.
+  bool IsBlocking() const;
+  // Whether "Slow response from server. Abort?" stands.
+  bool IsAsking() const { return m_asking; }
   void SetSelection(bool withRecords);
   void SetOptions(bool withRecords);
   void Abort();
@@ -220,6 +224,14 @@ private:
   bool WaitIdle();
   // The screen's page back from aside: the printed one is let go.
   void PutScreenPageBack();
+  // "Slow response from server. Abort?" asked about the outstanding request.
+  void AskAboutSlowResponse();
+  // What the standing question asks about has ended (its answer came, it
+  // was stopped, the connection closed, the client goes): the box closes
+  // unanswered.
+  void TakeBackQuestion();
+  // The user event of the outstanding request ("" for none).
+  CString OutstandingEvent() const;
 
   // Page operations.
   void RememberSlot0();
@@ -246,7 +258,11 @@ private:
   bool m_aborting = false;
   bool m_abortUnanswered = false;
   bool m_asking = false;
-  bool m_blocking = false;
+  // The standing question's box, on the stack of the code that asked it.
+  NxTakeBackBox *m_question = nullptr;
+  // False once the client is gone: code that ran a box (whose loop may
+  // close the window, and the client with it) looks before it goes on.
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
   int m_state = 1;
   bool m_onlineTimer = false;
   unsigned m_sendTimeout = 120000;

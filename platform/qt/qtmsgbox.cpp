@@ -1,4 +1,5 @@
 #include "platform/qt/qtmsgbox.h"
+#include "platform/core/takebackbox.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -87,7 +88,7 @@ struct ButtonMap {
   int id;
 };
 
-class QtMessageBoxService : public NxMessageBoxService {
+class QtMessageBoxService : public NxMessageBoxService, public NxStandingBoxes {
 public:
   void CloseOpenBoxes() override
   {
@@ -96,6 +97,16 @@ public:
     for (auto it = open.rbegin(); it != open.rend(); ++it)
       if (*it)
         (*it)->reject();
+  }
+
+  size_t OpenBoxCount() override { return m_open.size(); }
+  void CloseBoxesFrom(size_t depth) override
+  {
+    // Innermost first, down to the one taken back.
+    std::vector<QPointer<QMessageBox>> open = m_open;
+    for (size_t i = open.size(); i > depth; --i)
+      if (open[i - 1])
+        open[i - 1]->reject();
   }
 
   int Show(const char *text, const char *caption, UINT type) override { return show(text, caption, type, false); }
