@@ -1,5 +1,7 @@
 #include "nxu/safefile.h"
 
+#include "nxu/folders.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -7,6 +9,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace {
 
@@ -26,7 +30,133 @@ std::string BaseOf(const std::string &path)
 
 bool TemporaryChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
+std::string (*g_journal)() = nullptr;
+
+// A note holds one absolute path; a longer one is no note of ours.
+constexpr size_t kNoteMax = 4096;
+constexpr char kNotePrefix[] = "job.";
+
+bool IsNoteName(const char *name)
+{
+  return strncmp(name, kNotePrefix, sizeof kNotePrefix - 1) == 0 && name[sizeof kNotePrefix - 1];
+}
+
+// The file a note names, or "" when the note is not one the journal wrote:
+// an absolute path, no NUL, no line end, within the bound.
+std::string ReadNote(int fd)
+{
+  std::string text(kNoteMax + 1, '\0');
+  size_t got = 0;
+  while (got < text.size()) {
+    ssize_t n = read(fd, text.data() + got, text.size() - got);
+    if (n < 0)
+      return std::string();
+    if (n == 0)
+      break;
+    got += size_t(n);
+  }
+  if (got == 0 || got > kNoteMax)
+    return std::string();
+  text.resize(got);
+  if (text[0] != '/' || text.find_first_of(std::string("\n\r\0", 3)) != std::string::npos)
+    return std::string();
+  return text;
+}
+
+std::string Absolute(const std::string &path)
+{
+  if (!path.empty() && path[0] == '/')
+    return path;
+  char here[4096];
+  if (!getcwd(here, sizeof here))
+    return std::string();
+  return std::string(here) + "/" + path;
+}
+
+// Clears what the journal's notes name; accept says which named files are
+// in question (a note naming another is left for another clean-up).
+template <class Accept> int ClearNoted(time_t olderThan, Accept accept)
+{
+  const std::string folder = nxfile_journal_folder();
+  if (folder.empty())
+    return 0;
+  DIR *d = nxfile_open_folder(folder.c_str());
+  if (!d)
+    return 0;
+  const int dfd = dirfd(d);
+  std::vector<std::string> names;
+  while (dirent *e = readdir(d))
+    if (IsNoteName(e->d_name))
+      names.push_back(e->d_name);
+  int removed = 0;
+  for (const std::string &name : names) {
+    // A running program holds its note: its temporary is no one's to clear.
+    int fd = nxfile_open_left_behind(dfd, name.c_str(), olderThan);
+    if (fd < 0)
+      continue;
+    const std::string noted = ReadNote(fd);
+    if (!noted.empty() && !accept(noted)) {
+      close(fd);
+      continue;
+    }
+    if (!noted.empty()) {
+      const std::string dir = DirOf(noted), base = BaseOf(noted);
+      if (DIR *td = nxfile_open_folder(dir.c_str())) {
+        int tfd = nxfile_open_left_behind(dirfd(td), base.c_str(), olderThan);
+        if (tfd >= 0) {
+          if (unlinkat(dirfd(td), base.c_str(), 0) == 0)
+            ++removed;
+          close(tfd);
+        }
+        closedir(td);
+      }
+    }
+    unlinkat(dfd, name.c_str(), 0);
+    close(fd);
+  }
+  closedir(d);
+  return removed;
+}
+
 }  // namespace
+
+void nxfile_set_journal_hook(std::string (*folder)()) { g_journal = folder; }
+
+std::string nxfile_journal_folder() { return g_journal ? g_journal() : std::string(); }
+
+NxTemporaryNote::NxTemporaryNote(const std::string &temporary)
+{
+  const std::string folder = nxfile_journal_folder(), noted = Absolute(temporary);
+  if (folder.empty() || noted.empty() || noted.size() > kNoteMax)
+    return;
+  if (!nx_make_folders(folder).empty())
+    return;
+  std::string name = folder + "/" + kNotePrefix + "XXXXXX";
+  int fd = mkstemp(name.data());
+  if (fd < 0)
+    return;  // no note: the temporary is written all the same
+  fcntl(fd, F_SETFD, FD_CLOEXEC);
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || write(fd, noted.data(), noted.size()) != ssize_t(noted.size())) {
+    unlink(name.c_str());
+    close(fd);
+    return;
+  }
+  m_path = name;
+  m_fd = fd;
+}
+
+NxTemporaryNote::~NxTemporaryNote()
+{
+  if (m_fd < 0)
+    return;
+  unlink(m_path.c_str());
+  close(m_fd);
+}
+
+int nxfile_clear_killed_temporaries(time_t olderThan)
+{
+  return ClearNoted(olderThan, [](const std::string &) { return true; });
+}
 
 int nxfile_open_read_fd(const char *path, int *error)
 {
@@ -137,24 +267,13 @@ int nxfile_remove_stale_temporaries(const char *path, time_t olderThan)
 {
   if (!path || !*path)
     return 0;
-  const std::string dir = DirOf(path), target = BaseOf(path);
-  DIR *d = nxfile_open_folder(dir.c_str());
-  if (!d)
+  const std::string target = Absolute(path);
+  if (target.empty())
     return 0;
-  const int dfd = dirfd(d);
-  int removed = 0;
-  while (dirent *e = readdir(d)) {
-    if (!nxfile_is_temporary_of(e->d_name, target.c_str()))
-      continue;
-    int fd = nxfile_open_left_behind(dfd, e->d_name, olderThan);
-    if (fd < 0)
-      continue;
-    if (unlinkat(dfd, e->d_name, 0) == 0)
-      ++removed;
-    close(fd);
-  }
-  closedir(d);
-  return removed;
+  const std::string dir = DirOf(target), name = BaseOf(target);
+  return ClearNoted(olderThan, [&](const std::string &noted) {
+    return DirOf(noted) == dir && nxfile_is_temporary_of(BaseOf(noted).c_str(), name.c_str());
+  });
 }
 
 NxFileReplace::~NxFileReplace()
@@ -181,6 +300,8 @@ int NxFileReplace::Open(const char *path, unsigned newMode)
   // by: a copy of the descriptor keeps the lock after the file is closed.
   if (flock(fd, LOCK_EX | LOCK_NB) == 0)
     m_lock = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  // Noted while it exists, so that a start after a kill finds it.
+  m_note = std::make_unique<NxTemporaryNote>(m_temp);
   struct stat st;
   mode_t mode = stat(path, &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : mode_t(newMode);
   if (fchmod(fd, mode) != 0 || !(m_file = fdopen(fd, "w"))) {
@@ -243,4 +364,5 @@ void NxFileReplace::releaseLock()
   if (m_lock >= 0)
     close(m_lock);
   m_lock = -1;
+  m_note.reset();
 }

@@ -5,13 +5,16 @@
 // program for ever. Replacing never writes a file in place: the new content
 // goes to a temporary beside it ("NAME.XXXXXX"), is synced, and is renamed
 // over the file, so a kill or a full disk leaves the old file or the new one,
-// whole. Temporaries that a killed program left are found by that naming.
+// whole. Temporaries that a killed program left are found by the journal
+// below, never by the shape of a name: a file the person named like one
+// ("monitor.nxs.backup") is theirs.
 #pragma once
 
 #include <dirent.h>
 
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <string>
 
 // The reason given for a path that exists but is no regular file.
@@ -31,8 +34,44 @@ std::string nxfile_reason(int error);
 int nxfile_keep_aside(const char *path);
 
 // Whether name is path's file name followed by '.' and six characters of
-// mkstemp's alphabet: a temporary made for path by NxFileReplace.
+// mkstemp's alphabet: named as a temporary made for path by NxFileReplace
+// would be (a file of the person's may be named so too).
 bool nxfile_is_temporary_of(const char *fileName, const char *targetName);
+
+// The journal of temporaries. While a temporary of the programs exists, a
+// note in a folder of the person's names it, held (locked) by the program
+// that writes it; the note goes once the temporary is renamed into place or
+// removed. A note nobody holds names a temporary that a killed program
+// left, and that is all the start-up clean-up removes. The folder comes
+// from a hook the program's platform sets at start (the person's settings
+// folder); without one nothing is noted, and nothing cleared.
+void nxfile_set_journal_hook(std::string (*folder)());
+// The journal's folder now ("" without a hook).
+std::string nxfile_journal_folder();
+
+// One note of the journal, for the temporary at path (made absolute): written
+// and locked when made, removed when destroyed. Notes nothing when the
+// journal has no folder or the note cannot be written (the temporary is
+// then only not cleared after a kill).
+class NxTemporaryNote {
+public:
+  explicit NxTemporaryNote(const std::string &temporary);
+  ~NxTemporaryNote();
+  NxTemporaryNote(const NxTemporaryNote &) = delete;
+  NxTemporaryNote &operator=(const NxTemporaryNote &) = delete;
+
+private:
+  std::string m_path;
+  int m_fd = -1;
+};
+
+// Removes what killed programs left, as the journal names it: for each note
+// that no running program holds and that was written before olderThan, the
+// file it names when that is a regular file of the user's, last changed
+// before olderThan and locked by no running program; then the note (a note
+// not of the journal's form names nothing and goes). Returns how many
+// temporaries were removed.
+int nxfile_clear_killed_temporaries(time_t olderThan);
 // Opens the folder at path to read its entries, its descriptor (dirfd)
 // close-on-exec; null when it cannot be opened.
 DIR *nxfile_open_folder(const char *path);
@@ -41,12 +80,12 @@ DIR *nxfile_open_folder(const char *path);
 // program. The descriptor comes back holding that lock (the caller closes
 // it); -1 when the file is not such a one.
 int nxfile_open_left_behind(int dfd, const char *name, time_t olderThan);
-// Removes the temporaries of path in its folder that a killed program left:
-// our naming only, regular files of the user's, last changed before
-// `olderThan` (the running program's start, so that another program's save
-// in progress is left alone) and locked by no NxFileReplace of a running
-// program (another instance's long print or pending save). Returns how many
-// were removed.
+// Removes the temporaries of path that a killed program left, as the
+// journal names them (nxfile_clear_killed_temporaries, for path's own
+// temporaries only): last changed before `olderThan` (the running program's
+// start, so that another program's save in progress is left alone) and
+// locked by no NxFileReplace of a running program (another instance's long
+// print or pending save). Returns how many were removed.
 int nxfile_remove_stale_temporaries(const char *path, time_t olderThan);
 
 // One replacement of a file. Open() makes the temporary; write to File();
@@ -75,5 +114,6 @@ private:
   FILE *m_file = nullptr;
   bool m_finished = false;
   int m_lock = -1;  // holds the temporary's lock while it exists
+  std::unique_ptr<NxTemporaryNote> m_note;  // the journal's note of it, as long
   void releaseLock();
 };

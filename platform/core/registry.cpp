@@ -16,6 +16,7 @@
 #include "nxu/atox.h"
 #include "nxu/error.h"
 #include "nxu/folders.h"
+#include "nxu/safefile.h"
 
 struct NxRegKey {
   int root;          // 0 machine, 1 user
@@ -472,6 +473,20 @@ bool validKey(HKEY key) { return key != nullptr; }
 
 HKEY const HKEY_LOCAL_MACHINE = &g_machine;
 HKEY const HKEY_CURRENT_USER = &g_user;
+
+namespace {
+
+// The journal of the programs' temporaries (nxu/safefile.h) lives in the
+// person's settings folder: a start finds there what a killed one left.
+std::string JournalFolder()
+{
+  const std::string user = folderPath(2);
+  return user.empty() ? std::string() : user + "/temporaries";
+}
+
+[[maybe_unused]] const bool g_journalHooked = (nxfile_set_journal_hook(&JournalFolder), true);
+
+}  // namespace
 
 const char *NxRegistryFolder(int which)
 {

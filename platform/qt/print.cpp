@@ -68,8 +68,6 @@ int64_t &SizeLimit()
 }
 
 struct Job {
-  // Where the job writes, noted for a start after a kill: first made, last gone.
-  std::unique_ptr<NxPrintJobNote> note;
   std::unique_ptr<QPdfWriter> writer;
   std::unique_ptr<QPainter> painter;
   int pages = 0;
@@ -165,7 +163,7 @@ void DropJob(Job &job)
 {
   if (job.painter && job.painter->isActive())
     job.painter->end();
-  // The temporary goes before the note that tells where it is.
+  // The temporary goes, and its note in the journal with it.
   job.removal.reset();
   job.file.reset();
   job = Job{};
@@ -238,7 +236,6 @@ int CDC::StartDoc(const DOCINFO *info)
   // A new file gets the mode the user's new files get; a replaced one keeps its own.
   mode_t mask = umask(022);
   umask(mask);
-  auto note = std::make_unique<NxPrintJobNote>(path);
   auto file = std::make_unique<NxFileReplace>();
   if (file->Open(path.c_str(), 0666 & ~mask) != 0) {
     p->error = "The file " + path + " cannot be written.";
@@ -266,7 +263,6 @@ int CDC::StartDoc(const DOCINFO *info)
   p->job.painter = std::move(painter);
   p->job.pages = 0;
   p->job.output = path;
-  p->job.note = std::move(note);
   p->job.file = std::move(file);
   p->job.removal = std::move(removal);
   return 1;

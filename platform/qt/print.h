@@ -79,12 +79,12 @@ CRect NxPrintableArea(const NxPageSetup &setup);
 // The folder a print's file is proposed in: the user's documents folder
 // (else the home folder), never the program's working folder.
 std::string NxUserDocumentsFolder();
-// Removes what killed print jobs left of the file the print dialog proposes
-// for a document of this title: that file's temporaries, last written
-// before olderThan (the program's start) and held by no running job
-// (nxfile_remove_stale_temporaries); and those of every file a killed job
-// printed to, wherever the person picked it (NxClearKilledPrintJobs). How
-// many were removed.
+// Removes what killed print jobs (and the programs' other file writes) left:
+// the temporaries the journal names (NxClearKilledPrintJobs), wherever the
+// person had the job write, last written before olderThan (the program's
+// start) and held by no running job; never a file for its name alone. The
+// title is the document's, whose file the print dialog proposes. How many
+// were removed.
 int NxRemoveStalePrintTemporaries(const char *docTitle, long long olderThan);
 
 class CPrintDialog : public CDialog {

@@ -165,11 +165,11 @@ std::string NxUserDocumentsFolder()
   return NxStdStr(QDir::homePath()).GetString();
 }
 
-int NxRemoveStalePrintTemporaries(const char *docTitle, long long olderThan)
+int NxRemoveStalePrintTemporaries(const char *, long long olderThan)
 {
-  const std::string proposed = NxUserDocumentsFolder() + "/" + FileNameOf(docTitle ? docTitle : "") + ".pdf";
-  return nxfile_remove_stale_temporaries(proposed.c_str(), time_t(olderThan)) +
-         NxClearKilledPrintJobs(time_t(olderThan));
+  // Wherever the job wrote, the journal names its temporary; a file beside
+  // the proposed one that only looks like one is the person's.
+  return NxClearKilledPrintJobs(time_t(olderThan));
 }
 
 CPrintDialog::CPrintDialog(BOOL printSetupOnly, DWORD flags, CWnd *parent)

@@ -5,6 +5,8 @@
 // window while a preview is open stays when the preview closes.
 #include "auditrafixture.h"
 
+#include "nxu/safefile.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -146,7 +148,8 @@ TEST_F(PrintWaitTest, CancelEndsAPrintWhosePageTheServerHolds)
     CWnd *printing = NxPrintingWindow();
     ASSERT_NE(nullptr, printing);
     printingShown = true;
-    // While it runs, the job has noted where it writes, for a start after a kill.
+    // While it runs, the job has noted its temporary beside the file, for
+    // a start after a kill.
     noted = NotedPrintFiles();
     NxUiDriver(printing).Click(IDCANCEL);
   });
@@ -160,7 +163,9 @@ TEST_F(PrintWaitTest, CancelEndsAPrintWhosePageTheServerHolds)
   EXPECT_EQ(nullptr, NxPrintingWindow());
   EXPECT_FALSE(View()->IsPrinting());
   EXPECT_TRUE(std::filesystem::is_empty(out)) << "a file of the cancelled job was left";
-  EXPECT_EQ(std::vector<std::string>{pdf}, noted);
+  ASSERT_EQ(1u, noted.size());
+  EXPECT_EQ(out, std::filesystem::path(noted[0]).parent_path().string());
+  EXPECT_TRUE(nxfile_is_temporary_of(std::filesystem::path(noted[0]).filename().c_str(), "log.pdf")) << noted[0];
   EXPECT_TRUE(NotedPrintFiles().empty()) << "the ended job's note was left";
   EXPECT_EQ(shown, Nums());
   EXPECT_TRUE(boxes.Shown().empty());

@@ -3,6 +3,8 @@
 // instance that started after it, and any other file's.
 #include "programfixture.h"
 
+#include "tests/support/leftbehind.h"
+
 #include <utime.h>
 
 namespace {
@@ -23,6 +25,9 @@ TEST_F(ProgramTest, TheStartClearsWhatAKilledMonitorLeft)
   ASSERT_NO_FATAL_FAILURE(AgedTo(killed, now - 3600));
   ASSERT_NO_FATAL_FAILURE(AgedTo(another, now + 3600));
   ASSERT_NO_FATAL_FAILURE(AgedTo(notOurs, now - 3600));
+  // Both left by killed monitors, each noted in the journal.
+  ASSERT_TRUE(NxLeftByAKilledProgram(killed.string(), now - 3600));
+  ASSERT_TRUE(NxLeftByAKilledProgram(notOurs.string(), now - 3600));
   seed(kThreeServices);
   ASSERT_TRUE(start());
   EXPECT_FALSE(fs::exists(killed)) << "a killed monitor's temporary was left";

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/leftbehind.h"
+
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -16,16 +18,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The journal of temporaries, where a program's platform puts it.
+std::string g_journal;
+std::string TestJournal() { return g_journal; }
+
 class SafeFile : public ::testing::Test {
 protected:
-  fs::path dir;
+  fs::path dir, journal;
   void SetUp() override
   {
     char tmpl[] = "/tmp/nxsafefile-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(tmpl));
     dir = tmpl;
+    char notes[] = "/tmp/nxjournal-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(notes));
+    journal = notes;
+    g_journal = journal.string() + "/temporaries";
+    nxfile_set_journal_hook(&TestJournal);
   }
-  void TearDown() override { fs::remove_all(dir); }
+  void TearDown() override
+  {
+    nxfile_set_journal_hook(nullptr);
+    fs::remove_all(dir);
+    fs::remove_all(journal);
+  }
   static std::string read(const fs::path &p)
   {
     std::ifstream in(p, std::ios::binary);
@@ -104,33 +120,48 @@ TEST_F(SafeFile, AReplacementIsAllOrNothingAndKeepsTheMode)
   EXPECT_EQ(fs::perms(0640), fs::status(target).permissions());
 }
 
+// Only what a killed program's note in the journal names goes: a file of
+// the person's named like a temporary ("objects.nxs.backup") stays however
+// old, as does one of another program's save in progress, another file's
+// (for the clean-up of one file), and anything no note names.
 TEST_F(SafeFile, OnlyOurOwnOldTemporariesAreRemoved)
 {
-  const time_t start = 1700000000;
+  const time_t start = time(nullptr) + 100;
   struct Case {
     const char *name;
     bool old;
+    bool noted;  // left by a killed program, its note in the journal
     bool removed;
   } cases[] = {
-      {"objects.nxs.a1B2c3", true, true},
-      {"objects.nxs.Zz9yY8", false, false},  // another program's save in progress
-      {"objects.nxs.bad", true, false},      // kept aside on purpose
-      {"objects.nxs.a1B2c", true, false},
-      {"objects.nxs.a1B2c3d", true, false},
-      {"objects.nxs.a1-2c3", true, false},
-      {"rules.nxs.a1B2c3", true, false},  // another file's
-      {"objects.nxs", true, false},
+      {"objects.nxs.a1B2c3", true, true, true},
+      {"objects.nxs.Zz9yY8", false, false, false},  // another program's save in progress
+      {"objects.nxs.backup", true, false, false},  // the person's, named like one
+      {"objects.nxs.k1LLed", true, false, false},  // no note names it
+      {"objects.nxs.bad", true, false, false},     // kept aside on purpose
+      {"rules.nxs.a1B2c3", true, true, false},     // another file's
+      {"objects.nxs", true, false, false},
   };
   for (const Case &c : cases) {
     std::ofstream(dir / c.name) << "x";
     age(dir / c.name, c.old ? start - 10 : start + 10);
+    if (c.noted) {
+      ASSERT_TRUE(NxLeftByAKilledProgram((dir / c.name).string(), start - 10)) << c.name;
+    }
   }
   fs::create_directory(dir / "objects.nxs.dir123");
   age(dir / "objects.nxs.dir123", start - 10);
+  ASSERT_TRUE(NxLeftByAKilledProgram((dir / "objects.nxs.dir123").string(), start - 10));
   EXPECT_EQ(1, nxfile_remove_stale_temporaries((dir / "objects.nxs").c_str(), start));
   for (const Case &c : cases)
     EXPECT_EQ(!c.removed, fs::exists(dir / c.name)) << c.name;
   EXPECT_TRUE(fs::exists(dir / "objects.nxs.dir123"));
+  // The clean-up of every killed program's temporaries takes the other
+  // file's too, and no more; the notes of what went, or was no file, go.
+  EXPECT_EQ(1, nxfile_clear_killed_temporaries(start));
+  EXPECT_FALSE(fs::exists(dir / "rules.nxs.a1B2c3"));
+  for (const char *stays : {"objects.nxs.backup", "objects.nxs.k1LLed", "objects.nxs.Zz9yY8", "objects.nxs.dir123"})
+    EXPECT_TRUE(fs::exists(dir / stays)) << stays;
+  EXPECT_TRUE(NxJournalNotes().empty()) << "a killed program's note was left";
 }
 
 // Two instances of a program: the one that starts second clears what a
@@ -141,21 +172,25 @@ TEST_F(SafeFile, ATemporaryARunningProgramHoldsIsNotStale)
 {
   const std::string target = (dir / "monitor.nxs").string();
   const time_t start = time(nullptr) + 100;
-  std::ofstream(dir / "monitor.nxs.k1LLed") << "left by a kill";
-  age(dir / "monitor.nxs.k1LLed", start - 50);
   for (bool finished : {false, true}) {
     SCOPED_TRACE(finished);
+    std::ofstream(dir / "monitor.nxs.k1LLed") << "left by a kill";
+    age(dir / "monitor.nxs.k1LLed", start - 50);
+    ASSERT_TRUE(NxLeftByAKilledProgram((dir / "monitor.nxs.k1LLed").string(), start - 50));
     NxFileReplace writing;
     ASSERT_EQ(0, writing.Open(target.c_str()));
     fputs("settings", writing.File());
     if (finished)
       ASSERT_EQ(0, writing.Finish());
     age(writing.TemporaryPath(), start - 50);
-    EXPECT_EQ(finished ? 0 : 1, nxfile_remove_stale_temporaries(target.c_str(), start));
+    for (const std::string &note : NxJournalNotes())
+      age(note, start - 50);
+    EXPECT_EQ(1, nxfile_remove_stale_temporaries(target.c_str(), start));
     EXPECT_FALSE(fs::exists(dir / "monitor.nxs.k1LLed"));
     ASSERT_TRUE(fs::exists(writing.TemporaryPath())) << "the running program's temporary was removed";
     ASSERT_EQ(0, writing.Commit());
     EXPECT_EQ("settings", read(target));
+    EXPECT_TRUE(NxJournalNotes().empty()) << "the renamed temporary's note was left";
   }
 }
 
