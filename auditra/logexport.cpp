@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "auditra/auditraapp.h"
 #include "auditra/auditraview.h"
@@ -13,6 +14,7 @@
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
+#include "platform/core/takebackbox.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/filedlg.h"
 
@@ -68,17 +70,40 @@ void CExportProgressDlg::OnTimer(UINT_PTR id)
   if (!m_waiting || m_asking || !m_hWnd)
     return;
   m_asking = true;
-  const int answer = AfxMessageBox(175, MB_YESNO | MB_ICONQUESTION);
+  // The export's end (its last chunk, Abort, Exit, the close of the
+  // connection) takes the question back while it stands.
+  NxTakeBackBox question;
+  m_question = &question;
+  const int answer = question.Ask(175, MB_YESNO | MB_ICONQUESTION);
+  if (question.TakenBack())
+    return;
+  m_question = nullptr;
   m_asking = false;
-  // The export may have ended while the question was open.
   if (answer == IDYES && m_waiting && m_hWnd)
     EndDialog(IDCANCEL);
+}
+
+void CExportProgressDlg::TakeBackQuestion()
+{
+  if (!m_question)
+    return;
+  NxTakeBackBox *question = m_question;
+  m_question = nullptr;
+  m_asking = false;
+  question->TakeBack();
+}
+
+void CExportProgressDlg::Ended()
+{
+  m_waiting = false;
+  TakeBackQuestion();
 }
 
 BOOL CExportProgressDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
   UINT id = LOWORD(wParam);
   if (id == IDC_OPERATION_BUTTON || id == IDCANCEL) {
+    TakeBackQuestion();
     EndDialog(IDCANCEL);
     return TRUE;
   }
@@ -90,21 +115,63 @@ CExportNotifyHandler::CExportNotifyHandler(CNxSession *session, CAuditraView *vi
 {
 }
 
-CExportNotifyHandler::~CExportNotifyHandler() { CloseFile(); }
+CExportNotifyHandler::~CExportNotifyHandler() { Drop(); }
 
-void CExportNotifyHandler::CloseFile()
+bool CExportNotifyHandler::OpenFile()
 {
-  if (!m_file)
-    return;
-  if (fclose(m_file) != 0)
-    m_fileFailed = true;
+  struct stat st;
+  m_existed = stat(m_path.c_str(), &st) == 0;
+  // A folder (or a device) at the name is no file the export could replace.
+  if (m_existed && !S_ISREG(st.st_mode))
+    return false;
+  // A new file gets the mode any file the person makes gets.
+  const mode_t mask = umask(0);
+  umask(mask);
+  m_replace = std::make_unique<NxFileReplace>();
+  if (m_replace->Open(m_path.c_str(), 0666 & ~mask) != 0) {
+    m_replace.reset();
+    return false;
+  }
+  m_file = m_replace->File();
+  return true;
+}
+
+bool CExportNotifyHandler::Complete()
+{
+  if (!m_replace)
+    return true;  // nothing came to write: nothing changes
   m_file = nullptr;
+  const bool put = m_replace->Commit() == 0;
+  m_replace.reset();
+  if (!put)
+    m_fileFailed = true;
+  return put;
+}
+
+void CExportNotifyHandler::CutShort(bool &kept)
+{
+  kept = false;
+  if (!m_replace)
+    return;
+  if (m_existed) {
+    Drop();
+    return;
+  }
+  kept = Complete();
+}
+
+void CExportNotifyHandler::Drop()
+{
+  // Unrenamed, the temporary goes with its writer.
+  m_file = nullptr;
+  m_replace.reset();
 }
 
 void CExportNotifyHandler::End()
 {
   m_done = true;
-  CloseFile();
+  if (m_file && fflush(m_file) != 0)
+    m_fileFailed = true;
   m_dialog->Ended();
   m_dialog->EndOperation();
 }
@@ -155,8 +222,7 @@ void CExportNotifyHandler::OnNotification(NxSet *set)
   }
   if (m_first) {
     m_first = false;
-    m_file = fopen(m_path.c_str(), "w");
-    if (!m_file) {
+    if (!OpenFile()) {
       m_fileFailed = true;
       End();
       return;
@@ -228,19 +294,34 @@ void CLogExporter::Run()
   if (AuditraApp() && AuditraApp()->m_pView == m_view)
     m_view->SetExporting(false);
   handler.Unregister();
-  handler.CloseFile();
   if (dialog.NxEndedForTheProgram()) {
     // Ended with the program: an export cut short where the person left it
-    // is no file to keep.
-    remove(path);
+    // is no file to keep, and a file it was to replace stays as it was.
+    handler.Drop();
     return;
   }
   if (handler.OpenFailed()) {
+    handler.Drop();
     CString message;
     AfxFormatString1(message, 256, path);
     AfxMessageBox(message, MB_OK | MB_ICONWARNING);
-  } else if (handler.Failed()) {
-    std::string message = "The export is incomplete: the file holds only the records written before the error.";
+    return;
+  }
+  if (handler.IsComplete()) {
+    if (!handler.Complete()) {
+      CString message;
+      AfxFormatString1(message, 256, path);
+      AfxMessageBox(message, MB_OK | MB_ICONWARNING);
+    }
+    return;
+  }
+  // Abort, or the server's error: an export cut short.
+  bool kept = false;
+  handler.CutShort(kept);
+  if (handler.Failed()) {
+    std::string message = kept ? "The export is incomplete: the file holds only the records written before the error."
+                               : "The export is incomplete: the server stopped it with an error. " +
+                                     std::string(path.GetString()) + " was left as it was.";
     if (!handler.ErrorText().empty())
       message += "\n" + handler.ErrorText();
     AfxMessageBox(message.c_str(), MB_OK | MB_ICONWARNING);

@@ -4,12 +4,16 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
+
+#include "nxu/safefile.h"
 
 #include "common/nxsession.h"
 #include "common/serveroperationdlg.h"
 
 class CAuditraView;
+class NxTakeBackBox;
 
 // The progress dialog: Abort ends it at once and asks the server for nothing.
 // A chunk the server leaves unanswered for the send time-out asks "Slow
@@ -27,11 +31,14 @@ public:
   void OnTimer(UINT_PTR id) override;
   // A chunk was asked for: its time-out starts.
   void ChunkAsked();
-  // The export ended: no chunk waits.
-  void Ended() { m_waiting = false; }
+  // The export ended: no chunk waits, and the question about one, when it
+  // stands, is answered by that.
+  void Ended();
 
 private:
+  void TakeBackQuestion();
   unsigned m_slowMs;
+  NxTakeBackBox *m_question = nullptr;  // the standing question, on its asker's stack
   bool m_waiting = false;  // a chunk is asked for and not answered
   bool m_asking = false;   // the question is open
 };
@@ -51,14 +58,27 @@ public:
   bool OpenFailed() const { return m_fileFailed; }
   bool Failed() const { return m_failed; }
   const std::string &ErrorText() const { return m_errorText; }
-  void CloseFile();
+  // The export is written beside the chosen file and takes its place only
+  // when whole. Complete: the export takes the file's place (false when it
+  // could not). Cut short: the records written so far become the file when
+  // there was none, else the person's file stays as it was and they go;
+  // kept says which. Dropped: nothing of the export stays.
+  bool Complete();
+  void CutShort(bool &kept);
+  void Drop();
+  bool IsComplete() const { return m_done && !m_failed && !m_fileFailed; }
 
 private:
   void End();
+  // The file the records go to, beside the chosen one; false when it
+  // cannot be made.
+  bool OpenFile();
 
   CAuditraView *m_view;
   CExportProgressDlg *m_dialog;
   std::string m_path;
+  std::unique_ptr<NxFileReplace> m_replace;
+  bool m_existed = false;  // the chosen file was there before the export
   FILE *m_file = nullptr;
   bool m_first = true;
   bool m_done = false;

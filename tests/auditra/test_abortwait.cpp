@@ -4,6 +4,10 @@
 // Yes stops the request: the question is not asked again for it.
 #include "auditrafixture.h"
 
+#include <functional>
+
+#include "platform/core/takebackbox.h"
+
 #include "auditra/recordclient.h"
 #include "auditra/res/auditrares.h"
 #include "platform/qt/afxids.h"
@@ -156,6 +160,73 @@ TEST_F(AbortWaitTest, ALateAnswerAfterTheMessageIsDiscardedAndReloadWorks)
   Settle();
   EXPECT_EQ(Client().FilledCount(), Client().Capacity());
   EXPECT_EQ(1u, boxes.Shown().size());
+}
+
+// "Slow response from server. Abort?" while the server holds the page: the
+// answer comes while the question stands, and the question goes with it;
+// nothing is stopped, and the page shows what the server sent.
+class StandingQuestionBoxes : public NxMessageBoxService, public NxStandingBoxes {
+public:
+  explicit StandingQuestionBoxes(std::function<void()> whileAsked)
+      : m_prev(NxGetMessageBoxService()), m_whileAsked(std::move(whileAsked))
+  {
+    NxSetMessageBoxService(this);
+  }
+  ~StandingQuestionBoxes() override { NxSetMessageBoxService(m_prev); }
+  int Show(const char *text, const char *, UINT type) override
+  {
+    said.push_back(text ? text : "");
+    if ((type & MB_TYPEMASK) == MB_OK)
+      return IDOK;
+    const size_t depth = m_standing.size();
+    m_standing.push_back(false);
+    m_whileAsked();
+    // The box's loop, until the program takes the question back; a person
+    // who sees it stand after the answer answers Yes.
+    const bool taken = NxPumpUntil([&] { return bool(m_standing[depth]); }, 5000);
+    m_standing.pop_back();
+    takenBack += taken;
+    return taken ? NxDismissButton(type) : IDYES;
+  }
+  size_t OpenBoxCount() override { return m_standing.size(); }
+  void CloseBoxesFrom(size_t depth) override
+  {
+    for (size_t i = depth; i < m_standing.size(); ++i)
+      m_standing[i] = true;
+  }
+  std::vector<std::string> said;
+  int takenBack = 0;
+
+private:
+  NxMessageBoxService *m_prev;
+  std::function<void()> m_whileAsked;
+  std::vector<bool> m_standing;
+};
+
+TEST_F(AbortWaitTest, TheSlowResponseQuestionGoesWhenTheAnswerComes)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  NxUiDriver ui(Frame());
+  ASSERT_EQ("ok", server.Command("logfault mode=hold"));
+  AskForRecords(ui);
+  const size_t sent = server.Requests().size();
+  {
+    StandingQuestionBoxes standing([&] {
+      ASSERT_EQ("ok", server.Command("logfault"));
+      ASSERT_EQ("ok", server.Command("release"));
+    });
+    clock.Advance(View()->GetSendTimeout());
+    ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return !standing.said.empty(); })) << "nobody was asked";
+    Settle();
+    ASSERT_EQ(1u, standing.said.size());
+    EXPECT_EQ("Slow response from server. Abort?", standing.said[0]);
+    EXPECT_EQ(1, standing.takenBack) << "the question stayed after its answer came";
+  }
+  EXPECT_EQ(sent, server.Requests().size()) << "the answered request was stopped";
+  EXPECT_FALSE(Client().IsInterrupted());
+  EXPECT_EQ(Client().Capacity(), Client().FilledCount());
+  EXPECT_EQ(Pane(), "For Help, press F1");
 }
 
 }  // namespace

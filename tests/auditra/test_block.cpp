@@ -369,4 +369,116 @@ TEST_F(BlockTest, CommandsNeedResolveAndActiveMode)
   View()->SetActiveMode(true);
 }
 
+// A block whose wait the person ends, by Stop or by Yes to "Slow response
+// from server. Abort?", while the server holds its answer (and then does the
+// block): the viewer no longer waits for it, so Block Intruder and Clear
+// Blocking send their requests again instead of "Please wait until the
+// previous block connection operation ends.", for the rest of the run.
+TEST_F(BlockTest, ABlockWhoseWaitWasEndedCanBeSentAgain)
+{
+  ASSERT_NO_FATAL_FAILURE(StartActiveAsAPerson());
+  NxUiDriver ui(Frame());
+  const CPoint row(30, CNxColumnLayout::RowTop(0) + CNxColumnLayout::kRowHeight / 2);
+  for (const char *end : {"Stop", "Yes"}) {
+    SCOPED_TRACE(end);
+    ui.Click(View(), row);
+    ASSERT_NE(nullptr, View()->ClickedRecord().Set());
+    ASSERT_EQ("ok", server.Command("holdall on"));
+    const size_t sent = server.Requests().size();
+    NxDialogScript script;
+    script.Expect(235, [](NxDialogDriver &dlg) { dlg.Click(IDOK); });
+    ASSERT_TRUE(ui.PressToolButton(ID_BLOCK_INTRUDER));
+    server.WaitRequests(sent + 1);
+    ASSERT_TRUE(Client().IsBlocking());
+    if (std::string(end) == "Stop") {
+      ASSERT_TRUE(ui.PressToolButton(ID_STOP));
+    } else {
+      boxes.Answer(IDYES);
+      clock.Advance(View()->GetSendTimeout());
+      ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return Subjects().back() == "abort-log"; })) << "Yes sent no abort";
+      EXPECT_EQ("Slow response from server. Abort?", boxes.Shown().back().text);
+    }
+    EXPECT_FALSE(Client().IsBlocking()) << "the stopped block is still waited for";
+    // The server did the block; its answer is discarded.
+    ASSERT_EQ("ok", server.Command("holdall off"));
+    ASSERT_EQ("ok", server.Command("release"));
+    Settle();
+    const size_t shown = boxes.Shown().size();
+    // Reload, then block again: the request goes.
+    ASSERT_TRUE(ui.PressToolButton(ID_RELOAD));
+    Settle();
+    ui.Click(View(), row);
+    const size_t before = MoveBodies().size();
+    script.Expect(235, [&](NxDialogDriver &dlg) {
+      boxes.Answer(IDOK);  // "Block connection request succeeded."
+      dlg.Click(IDOK);
+    });
+    ASSERT_TRUE(ui.PressToolButton(ID_BLOCK_INTRUDER));
+    Settle();
+    EXPECT_EQ(0u, script.Remaining());
+    std::vector<std::string> bodies = Shapes(before);
+    ASSERT_FALSE(bodies.empty()) << "the block was not sent";
+    EXPECT_TRUE(Has(bodies[0], "user_event (block_intruder)")) << bodies[0];
+    ASSERT_GT(boxes.Shown().size(), shown);
+    EXPECT_EQ("Block connection request succeeded.", boxes.Shown().back().text);
+    // And Clear Blocking asks and goes.
+    boxes.Answer(IDYES).Answer(IDOK);
+    const size_t cleared = MoveBodies().size();
+    ASSERT_TRUE(ui.PressToolButton(ID_CLEAR_BLOCKING));
+    Settle();
+    bodies = Shapes(cleared);
+    ASSERT_FALSE(bodies.empty()) << boxes.Shown().back().text;
+    EXPECT_TRUE(Has(bodies[0], "user_event (clear_block_intruder)")) << bodies[0];
+  }
+}
+
+// Block Intruder, Clear Blocking and the look-up of another connection
+// refused by the server: the box says what was refused, with the reason.
+TEST_F(BlockTest, ARefusedBlockingRequestSaysWhatWasRefused)
+{
+  StartActive();
+  NxFrameDriver frame(Frame());
+  struct Case {
+    const char *event;
+    std::function<void()> ask;
+    const char *said;
+  } cases[] = {
+      {"block_intruder",
+       [&] {
+         boxes.Answer(IDOK);
+         NxDialogScript script;
+         script.Expect(235, [](NxDialogDriver &dlg) { dlg.Click(IDOK); });
+         DoubleClickRow(1);
+       },
+       "The server refused to block the connection:\nnot allowed"},
+      {"get_intruder",
+       [&] {
+         boxes.Answer(IDOK);
+         NxDialogScript script;
+         script.Expect(235, [](NxDialogDriver &dlg) {
+           dlg.Type(1074, "4242");
+           dlg.Click(IDOK);
+         });
+         DoubleClickRow(1);
+       },
+       "The server refused to look up the connection to block:\nnot allowed"},
+      {"clear_block_intruder",
+       [&] {
+         boxes.Answer(IDYES).Answer(IDOK);
+         ASSERT_TRUE(frame.Command(ID_CLEAR_BLOCKING));
+       },
+       "The server refused to clear the blocking of the blocked connections:\nnot allowed"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.event);
+    ASSERT_EQ("ok", server.Command(std::string("logfault error=not%20allowed event=") + c.event));
+    c.ask();
+    Settle();
+    ASSERT_FALSE(boxes.Shown().empty());
+    EXPECT_EQ(c.said, boxes.Shown().back().text);
+    EXPECT_EQ(UINT(MB_ICONWARNING), boxes.Shown().back().icon());
+    ASSERT_EQ("ok", server.Command("logfault"));
+  }
+}
+
 }  // namespace

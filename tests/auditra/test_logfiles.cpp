@@ -561,4 +561,72 @@ TEST_F(LogFilesTest, ExitAndTheCloseEndTheProgramWhileAnExportWaits)
   }
 }
 
+// An export over a file the person has: the export is written beside it and
+// takes its place only when whole. Ended by File > Exit or the close before
+// its first records, or stopped by Abort after some, it leaves the person's
+// file as it was, and nothing beside it.
+TEST_F(LogFilesTest, AnExportCutShortLeavesThePersonsFileAsItWas)
+{
+  const std::string path = work + "/mine.txt";
+  auto written = [](const std::string &p) {
+    std::ifstream in(p);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  auto onlyMine = [&] {
+    size_t files = 0;
+    for (const auto &e : std::filesystem::directory_iterator(work))
+      files += e.path().filename().string().rfind("mine.txt", 0) == 0;
+    return files;
+  };
+  for (const char *end : {"Exit", "the close", "Abort"}) {
+    SCOPED_TRACE(end);
+    const std::string how = end;
+    std::ofstream(path, std::ios::trunc) << "the person's own\n";
+    if (!app) {
+      ASSERT_TRUE(StartAlice());
+      Settle();
+    }
+    NxUiDriver ui(Frame());
+    ASSERT_EQ("ok", server.Command("holdall on"));
+    const size_t recorded = server.Requests().size();
+    NxDialogScript script;
+    boxes.Answer(IDYES);  // replace it?
+    script.Expect(NX_IDD_FILESAVE, [&](NxDialogDriver &d) { d.ChooseFile(path.c_str()); })
+        .Expect(IDD_SERVER_OPERATION, [&](NxDialogDriver &d) {
+          server.WaitRequests(recorded + 1);
+          if (how == "Abort") {
+            // The first twenty records come and are written; the next
+            // twenty are held when Abort is pressed.
+            ASSERT_EQ("ok", server.Command("release"));
+            ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return server.Requests().size() >= recorded + 2; }));
+            NxUiDriver::Settle();
+            EXPECT_EQ("Export: Record 20 ...", std::string(d.Text(IDC_OPERATION_TEXT).GetString()));
+            d.Click(IDC_OPERATION_BUTTON);
+          } else if (how == "the close") {
+            ui.CloseWindow();
+          } else {
+            EXPECT_TRUE(ui.PickMenu(ID_APP_EXIT));
+          }
+        });
+    EXPECT_TRUE(ui.PickMenu(ID_EXPORT));
+    EXPECT_EQ(0u, script.Remaining());
+    ASSERT_EQ("ok", server.Command("holdall off"));
+    ASSERT_EQ("ok", server.Command("release"));
+    NxUiDriver::Settle();
+    EXPECT_EQ("the person's own\n", written(path)) << "the person's file was changed";
+    EXPECT_EQ(1u, onlyMine()) << "the export left a file beside the person's";
+    if (how != "Abort") {
+      EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return !MainWindowOpen(); })) << "the program did not end";
+      EndViewer();
+    }
+  }
+  // Let through whole, the export takes the file's place.
+  Settle();
+  ASSERT_TRUE(app);
+  boxes.Answer(IDYES);
+  Export(path);
+  EXPECT_EQ(45u, Lines(path).size());
+  EXPECT_EQ(1u, onlyMine());
+}
+
 }  // namespace

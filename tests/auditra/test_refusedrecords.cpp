@@ -2,6 +2,10 @@
 // was refused, with the server's reason, not the reason alone.
 #include "auditrafixture.h"
 
+#include <functional>
+
+#include "auditra/logfiledlg.h"
+
 namespace {
 
 TEST_F(AuditraFixture, ARefusedRecordsRequestSaysWhatTheServerRefused)
@@ -18,6 +22,47 @@ TEST_F(AuditraFixture, ARefusedRecordsRequestSaysWhatTheServerRefused)
   Settle();
   ASSERT_EQ(1u, boxes.Shown().size());
   EXPECT_EQ("The server refused to send the log records:\nno such page", boxes.Shown()[0].text);
+}
+
+// File > New, Purge and Save As refused: the box names the request, not
+// the server's reason alone (nor records that were never asked for).
+TEST_F(AuditraFixture, ARefusedLogFileRequestSaysWhatWasRefused)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  NxUiDriver ui(Frame());
+  struct Case {
+    const char *event;
+    UINT command;
+    std::function<void()> answer;
+    const char *said;
+  } cases[] = {
+      {"file_records_new", ID_LOGFILE_NEW, [&] { boxes.Answer(IDOK); },
+       "The server refused to start a new log file:\ndisk full"},
+      {"file_records_purge", ID_LOGFILE_PURGE, [&] { boxes.Answer(IDOK); },
+       "The server refused to purge the log file nx.log:\ndisk full"},
+      {"setup_without_get_records", ID_LOGFILE_SAVE_AS, [] {},
+       "The server refused to save the log file as archive:\ndisk full"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.event);
+    ASSERT_EQ("ok", server.Command(std::string("logfault error=disk%20full event=") + c.event));
+    NxDialogScript script;
+    if (c.command == ID_LOGFILE_SAVE_AS)
+      script.Expect(CLogFileDlg::IDD_SAVE, [](NxDialogDriver &d) {
+        d.Type(CLogFileDlg::IDC_FILE_COMBO, "archive");
+        d.Click(IDOK);
+      });
+    c.answer();
+    boxes.Answer(IDOK);
+    ASSERT_TRUE(ui.PickMenu(c.command));
+    Settle();
+    NxUiDriver::Settle();
+    ASSERT_FALSE(boxes.Shown().empty());
+    EXPECT_EQ(c.said, boxes.Shown().back().text);
+    EXPECT_EQ(UINT(MB_ICONWARNING), boxes.Shown().back().icon());
+    ASSERT_EQ("ok", server.Command("logfault"));
+  }
 }
 
 }  // namespace

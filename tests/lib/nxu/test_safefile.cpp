@@ -180,8 +180,9 @@ TEST_F(SafeFile, ATemporaryARunningProgramHoldsIsNotStale)
     NxFileReplace writing;
     ASSERT_EQ(0, writing.Open(target.c_str()));
     fputs("settings", writing.File());
-    if (finished)
+    if (finished) {
       ASSERT_EQ(0, writing.Finish());
+    }
     age(writing.TemporaryPath(), start - 50);
     for (const std::string &note : NxJournalNotes())
       age(note, start - 50);

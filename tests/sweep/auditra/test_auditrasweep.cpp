@@ -8,8 +8,13 @@
 #include "tests/sweep/harness/closedperson.h"
 #include "tests/sweep/harness/sweepdriver.h"
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "auditra/blockdlgs.h"
+#include "auditra/columnlayout.h"
 #include "auditra/logfiledlg.h"
 #include "common/nxsession.h"
 #include "platform/core/apphooks.h"
@@ -129,19 +134,43 @@ struct ClosedCommand {
   // The person's steps: the command picked through the program's windows,
   // with the dialogs it opens answered.
   std::function<void(sweep::ClosedPerson &, NxUiDriver &)> pick;
+  // What the person does first, on a connection that lasts (a mode to be
+  // in, a row to click); its requests are not the command's.
+  std::function<void(NxUiDriver &)> prepare = nullptr;
 };
 
-TEST_F(AuditraSweep, ClosedAtEachRequestOfEachCommand)
-{
-  const std::string out = reg.dir() + "/out";  // where prints and exports go
-  std::filesystem::create_directories(out);
-  // A log a print and an export go through in a few requests each, another
-  // log for File > Open to open, and the accounting log.
-  ASSERT_EQ("ok", server.Command("log nx.log=120"));
-  ASSERT_EQ("ok", server.Command("log old.log=30"));
-  ASSERT_EQ("ok", server.Command("log nx.alog=30"));
-  const std::string pdf = out + "/log.pdf", exported = out + "/export.txt";
-  const ClosedCommand commands[] = {
+// Where prints and exports go, and the logs the commands read: a log a print
+// and an export go through in a few requests each, another log for File >
+// Open to open, the accounting log and the active-connections log.
+struct ClosedSetting {
+  std::string out, pdf, exported;
+};
+
+class AuditraClosedSweep : public AuditraSweep {
+protected:
+  ClosedSetting setting;
+  void SetUp() override
+  {
+    AuditraSweep::SetUp();
+    setting.out = reg.dir() + "/out";
+    std::filesystem::create_directories(setting.out);
+    setting.pdf = setting.out + "/log.pdf";
+    setting.exported = setting.out + "/export.txt";
+    ASSERT_EQ("ok", server.Command("log nx.log=120"));
+    ASSERT_EQ("ok", server.Command("log old.log=30"));
+    ASSERT_EQ("ok", server.Command("log nx.alog=30"));
+    ASSERT_EQ("ok", server.Command("log nx.vlog=30"));
+  }
+  void TearDown() override
+  {
+    AuditraSweep::TearDown();
+    AuditraReleaseBlockSettings();  // the settings live for one run
+  }
+  // Every command of the log viewer that talks to the server.
+  std::vector<ClosedCommand> Commands()
+  {
+    const std::string pdf = setting.pdf, exported = setting.exported;
+    return {
       {"Go To Bottom", [](sweep::ClosedPerson &, NxUiDriver &ui) {
          EXPECT_TRUE(ui.PressToolButton(ID_GOTO_BOTTOM));
        }},
@@ -159,22 +188,22 @@ TEST_F(AuditraSweep, ClosedAtEachRequestOfEachCommand)
          });
          EXPECT_TRUE(ui.PickMenu(ID_FIND_FIRST + UINT(View()->Layout()->FindColumn("num"))));
        }},
-      {"Print", [&pdf](sweep::ClosedPerson &person, NxUiDriver &ui) {
-         person.Answer(NX_IDD_PRINT, [&pdf](NxDialogDriver &d) { d.PrintTo(pdf.c_str()); });
+      {"Print", [pdf](sweep::ClosedPerson &person, NxUiDriver &ui) {
+         person.Answer(NX_IDD_PRINT, [pdf](NxDialogDriver &d) { d.PrintTo(pdf.c_str()); });
          EXPECT_TRUE(ui.PickMenu(ID_FILE_PRINT));
        }},
       {"Print Preview", [this](sweep::ClosedPerson &, NxUiDriver &ui) {
          EXPECT_TRUE(ui.PickMenu(ID_FILE_PRINT_PREVIEW));
          // Every sheet, then Close, while the connection lasts.
          for (int sheet = 0; sheet < 8 && !SessionClosed(); ++sheet)
-           if (CPreviewView *preview = CPreviewView::NxActive(View()))
+           if (CPreviewView *preview = app && app->m_pView ? CPreviewView::NxActive(View()) : nullptr)
              NxUiDriver(preview).Click(NX_ID_PREVIEW_NEXT);
          if (CPreviewView *preview = app && app->m_pView ? CPreviewView::NxActive(View()) : nullptr)
            if (!SessionClosed())
              NxUiDriver(preview).Click(NX_ID_PREVIEW_CLOSE);
        }},
-      {"Export", [&exported](sweep::ClosedPerson &person, NxUiDriver &ui) {
-         person.Answer(NX_IDD_FILESAVE, [&exported](NxDialogDriver &d) { d.ChooseFile(exported.c_str()); });
+      {"Export", [exported](sweep::ClosedPerson &person, NxUiDriver &ui) {
+         person.Answer(NX_IDD_FILESAVE, [exported](NxDialogDriver &d) { d.ChooseFile(exported.c_str()); });
          EXPECT_TRUE(ui.PickMenu(ID_EXPORT));
        }},
       {"File > Open", [](sweep::ClosedPerson &person, NxUiDriver &ui) {
@@ -202,19 +231,79 @@ TEST_F(AuditraSweep, ClosedAtEachRequestOfEachCommand)
       {"Purge", [](sweep::ClosedPerson &, NxUiDriver &ui) {
          EXPECT_TRUE(ui.PickMenu(ID_LOGFILE_PURGE));
        }},
-  };
-  const std::string disconnected = "Server is disconnected !";
+      // In Active mode, with the addresses resolved and a row clicked: the
+      // dialog's OK sends the block and then the page again.
+      {"Block Intruder", [](sweep::ClosedPerson &person, NxUiDriver &ui) {
+         person.Answer(235, [](NxDialogDriver &d) { d.Click(IDOK); });
+         EXPECT_TRUE(ui.PressToolButton(ID_BLOCK_INTRUDER));
+       },
+       [this](NxUiDriver &ui) {
+         ASSERT_TRUE(ui.PickComboItem(IDC_MODE_COMBO, 2));
+         Settle();
+         int ticked = -1;
+         ASSERT_NO_FATAL_FAILURE(ResolveAddressesThroughOptions(ui, ticked));
+         ASSERT_EQ(1, ticked);
+         NxUiDriver::Settle();
+         ASSERT_GT(Client().FilledCount(), 0);
+         ui.Click(View(), CPoint(30, CNxColumnLayout::RowTop(0) + CNxColumnLayout::kRowHeight / 2));
+         ASSERT_NE(nullptr, View()->ClickedRecord().Set());
+       }},
+    };
+  }
+  // Starts the viewer logged in, and takes the command's first steps.
+  void StartFor(const ClosedCommand &command)
+  {
+    ASSERT_TRUE(StartAlice());
+    Settle();
+    if (command.prepare) {
+      NxUiDriver ui(Frame());
+      ASSERT_NO_FATAL_FAILURE(command.prepare(ui));
+      Settle();
+    }
+  }
+  // What a person checks after the close: told once that the server is
+  // gone, asked nothing about it afterwards, and no temporary left.
+  void CheckTheEnd(sweep::ClosedPerson &person)
+  {
+    const std::string disconnected = "Server is disconnected !";
+    const auto &said = person.Boxes();
+    size_t told = 0, at = said.size();
+    for (size_t i = 0; i < said.size(); ++i)
+      if (said[i].rfind(disconnected + "\t", 0) == 0 && told++ == 0)
+        at = i;
+    EXPECT_EQ(1u, told) << "the person was told of the lost connection " << told << " times";
+    // A question the close took back was asked before it, and answered by it.
+    for (size_t i = at + 1; i < said.size(); ++i) {
+      if (said[i].find("\tTaken back") == std::string::npos) {
+        EXPECT_EQ(std::string::npos, said[i].find("Slow response")) << "asked about a closed connection: " << said[i];
+      }
+    }
+  }
+  void CheckNothingLeft(sweep::ClosedPerson &person)
+  {
+    for (const std::string &fault : person.Faults())
+      ADD_FAILURE() << fault;
+    for (const std::string &folder : {setting.out, work})
+      for (const std::string &left : sweep::TemporariesUnder(folder))
+        ADD_FAILURE() << "left behind: " << left;
+    std::error_code ec;
+    std::filesystem::remove(setting.pdf, ec);
+    std::filesystem::remove(setting.exported, ec);
+  }
+};
+
+TEST_F(AuditraClosedSweep, ClosedAtEachRequestOfEachCommand)
+{
   size_t starts = 0;
-  for (const ClosedCommand &command : commands) {
+  for (const ClosedCommand &command : Commands()) {
     int requests = -1;  // the command's, once a k beyond them was reached
     for (int k = 1; k <= 12 && requests < 0; ++k) {
       for (sweep::FirstAnswer first : {sweep::FirstAnswer::Yes, sweep::FirstAnswer::No}) {
         const bool yes = first == sweep::FirstAnswer::Yes;
         SCOPED_TRACE(std::string(command.name) + ", closed at its request " + std::to_string(k) + ", " +
                      (yes ? "Yes first" : "No first"));
-        ASSERT_TRUE(StartAlice());
+        ASSERT_NO_FATAL_FAILURE(StartFor(command));
         ++starts;
-        Settle();
         int questions = 0;
         {
           sweep::ClosedPerson person(clock, first, [] { return SessionClosed(); });
@@ -234,23 +323,9 @@ TEST_F(AuditraSweep, ClosedAtEachRequestOfEachCommand)
           } else {
             EXPECT_TRUE(person.WaitUntil([&] { return !MainWindowOpen(); }))
                 << "the program went on with its connection closed";
-            const auto &said = person.Boxes();
-            size_t told = 0, at = said.size();
-            for (size_t i = 0; i < said.size(); ++i)
-              if (said[i].rfind(disconnected + "\t", 0) == 0 && told++ == 0)
-                at = i;
-            EXPECT_EQ(1u, told) << "the person was told of the lost connection " << told << " times";
-            for (size_t i = at + 1; i < said.size(); ++i)
-              EXPECT_EQ(std::string::npos, said[i].find("Slow response")) << "asked about a closed connection: " << said[i];
+            CheckTheEnd(person);
           }
-          for (const std::string &fault : person.Faults())
-            ADD_FAILURE() << fault;
-          for (const std::string &folder : {out, work})
-            for (const std::string &left : sweep::TemporariesUnder(folder))
-              ADD_FAILURE() << "left behind: " << left;
-          std::error_code ec;
-          std::filesystem::remove(pdf, ec);
-          std::filesystem::remove(exported, ec);
+          CheckNothingLeft(person);
           for (const std::string &line : person.Boxes())
             std::cout << command.name << " k=" << k << (yes ? " yes-first" : " no-first") << ": " << line << "\n";
           questions = person.Questions();
@@ -266,6 +341,75 @@ TEST_F(AuditraSweep, ClosedAtEachRequestOfEachCommand)
     std::cout << command.name << ": each of its " << requests << " requests closed the connection once\n";
   }
   std::cout << starts << " starts\n";
+}
+
+// The close while a question stands: the send time-out is short, the server
+// holds every answer, and the command's wait asks "Slow response from
+// server. Abort?"; while that question stands the server closes the
+// connection. The close ends the question with its wait: the person is told
+// once that the server is gone, the question does not stay for an answer,
+// and whichever answer the person would have given after the close, the
+// program ends without touching what the close took away.
+TEST_F(AuditraClosedSweep, ClosedWhileTheQuestionOfAHeldAnswerStands)
+{
+  // The selection files' send time-out, as a person shortens it.
+  for (const char *file : {"logview.nx", "logaccount.nx", "logactive.nx"}) {
+    const std::string path = work + "/" + file;
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = text.find(":send_timeout (120000)");
+    ASSERT_NE(std::string::npos, at) << file;
+    text.replace(at, std::strlen(":send_timeout (120000)"), ":send_timeout (3000)");
+    std::ofstream(path, std::ios::trunc) << text;
+  }
+  std::vector<std::string> asked, notAsked;
+  for (const ClosedCommand &command : Commands()) {
+    for (sweep::FirstAnswer first : {sweep::FirstAnswer::Yes, sweep::FirstAnswer::No}) {
+      const bool yes = first == sweep::FirstAnswer::Yes;
+      SCOPED_TRACE(std::string(command.name) + ", closed while its question stood, " + (yes ? "Yes" : "No"));
+      ASSERT_NO_FATAL_FAILURE(StartFor(command));
+      ASSERT_EQ(3000u, View()->GetSendTimeout());
+      int stood = 0;
+      {
+        sweep::ClosedPerson person(clock, first, [] { return SessionClosed(); });
+        person.HoldQuestionUntilClosed(
+            [](const std::string &text) { return text == "Slow response from server. Abort?"; },
+            [this] { EXPECT_EQ("ok", server.Command("close")); }, [this] { return !MainWindowOpen(); });
+        NxUiDriver ui(Frame());
+        ASSERT_EQ("ok", server.Command("holdall on"));
+        command.pick(person, ui);
+        person.WaitUntil([&] { return SessionClosed() && !MainWindowOpen(); });
+        stood = person.QuestionsStood();
+        if (stood > 0) {
+          EXPECT_FALSE(MainWindowOpen()) << "the program went on with its connection closed";
+          CheckTheEnd(person);
+        } else if (yes) {
+          // A wait of the session's own (the list of logs) that asks no
+          // question: it ends by its own time-out and says so.
+          EXPECT_TRUE(MainWindowOpen());
+          EXPECT_FALSE(person.Boxes().empty()) << command.name << " waited without a word";
+          notAsked.push_back(command.name);
+        }
+        CheckNothingLeft(person);
+        for (const std::string &line : person.Boxes())
+          std::cout << command.name << (yes ? " yes" : " no") << ": " << line << "\n";
+      }
+      ASSERT_EQ("ok", server.Command("holdall off"));
+      ASSERT_EQ("ok", server.Command("release"));
+      Quit();
+      if (stood == 0)
+        break;
+      if (yes)
+        asked.push_back(command.name);
+    }
+  }
+  // Every command that waits on the server for records asks about a slow
+  // answer, and each one's row was taken; File > Open's list of logs is a
+  // wait of the session's own, with its own time-out.
+  EXPECT_EQ(Commands().size(), asked.size() + notAsked.size());
+  EXPECT_EQ(std::vector<std::string>{"File > Open"}, notAsked);
+  for (const std::string &name : asked)
+    std::cout << name << ": closed while its question stood\n";
 }
 
 }  // namespace

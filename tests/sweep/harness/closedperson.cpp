@@ -32,10 +32,47 @@ void ClosedPerson::Answer(UINT templateId, std::function<void(NxDialogDriver &)>
   m_steps[templateId] = std::move(step);
 }
 
+void ClosedPerson::HoldQuestionUntilClosed(std::function<bool(const std::string &)> held,
+                                           std::function<void()> close, std::function<bool()> gone)
+{
+  m_held = std::move(held);
+  m_close = std::move(close);
+  m_gone = std::move(gone);
+}
+
+void ClosedPerson::CloseBoxesFrom(size_t depth)
+{
+  for (size_t i = depth; i < m_standing.size(); ++i)
+    m_standing[i] = true;
+}
+
+int ClosedPerson::StandUntilClosed(const std::string &text, UINT type)
+{
+  ++m_stood;
+  const size_t depth = m_standing.size();
+  m_standing.push_back(false);
+  m_close();
+  // The box's own loop runs meanwhile, one message at a time: the close's
+  // notice, what the program does about it, its window's end.
+  WaitUntil([&] { return m_standing[depth] || (m_closed() && m_gone && m_gone()); });
+  const bool takenBack = m_standing[depth];
+  m_standing.pop_back();
+  if (takenBack) {
+    m_boxes.push_back(text + "\tTaken back");
+    return NxDismissButton(type);
+  }
+  m_faults.push_back("\"" + text + "\" stood after the connection closed" +
+                     (m_gone && m_gone() ? " and the program's window with it" : ""));
+  return 0;
+}
+
 int ClosedPerson::Show(const char *text, const char *, UINT type)
 {
   int answer = IDOK;
   const UINT buttons = type & MB_TYPEMASK;
+  if (buttons != MB_OK && m_close && m_stood == 0 && !m_closed() && m_held(text ? text : ""))
+    if (int taken = StandUntilClosed(text ? text : "", type))
+      return taken;
   if (buttons != MB_OK) {
     // Questions alternate, starting with the order's first answer.
     const bool yes = (m_questions++ % 2 == 0) == (m_first == FirstAnswer::Yes);
@@ -55,6 +92,20 @@ int ClosedPerson::Show(const char *text, const char *, UINT type)
 
 void ClosedPerson::Waiting()
 {
+  if (!m_closed() && AwaitsQuestion()) {
+    // The server holds the answer: on until the program asks about it.
+    if (NxHasMessage(NX_MSG_TIMER | NX_MSG_SOCKET | NX_MSG_PAINT))
+      return;
+    if (++m_waited > kPatience) {
+      m_faults.push_back("a wait on an answer the server holds asked nothing past every time-out");
+      m_waited = 0;
+      if (NxInputHold *hold = NxInputHold::Current())
+        hold->End();
+      return;
+    }
+    m_clock.Advance(kStepMs);
+    return;
+  }
   if (!m_closed())
     return;
   // On, step by step, until something falls due (a time-out's timer).
@@ -99,6 +150,13 @@ bool ClosedPerson::WaitUntil(const std::function<bool()> &done)
     if (NxPumpMessage(NX_MSG_ALL))
       continue;
     if (!m_closed()) {
+      if (AwaitsQuestion()) {
+        // The server holds the answer: on until the program asks about it.
+        if (++waited > kPatience)
+          return false;
+        m_clock.Advance(kStepMs);
+        continue;
+      }
       // An answer or the close is on its way.
       NxWaitMessage(NX_MSG_ALL, NxNowMs() + 20);
       continue;

@@ -16,6 +16,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/msgbox.h"
+#include "platform/core/takebackbox.h"
 #include "platform/qt/heldwait.h"
 #include "platform/qt/window.h"
 #include "platform/test/dialogscript.h"
@@ -24,7 +25,7 @@ namespace sweep {
 
 enum class FirstAnswer { Yes, No };
 
-class ClosedPerson : public NxMessageBoxService, public NxHeldWaitHook, public NxModalHook {
+class ClosedPerson : public NxMessageBoxService, public NxStandingBoxes, public NxHeldWaitHook, public NxModalHook {
 public:
   // closed: whether the program has seen its connection close; before it
   // does, a wait is for an answer still on its way, and the clock stays.
@@ -37,7 +38,22 @@ public:
   // what to find): step answers it. Every other modal window is a wait.
   void Answer(UINT templateId, std::function<void(NxDialogDriver &)> step);
 
+  // The close while a question stands: the first question the program asks
+  // while its connection lasts that held() picks (by its text) is left
+  // standing, close() has the server
+  // close the connection, and the person answers it only once the program
+  // has run what the close brought and gone() holds (its main window
+  // closed), unless the program took the question back first. Until that
+  // question comes the clock runs on in the program's waits, so that its
+  // time-outs fall due on answers the server holds.
+  void HoldQuestionUntilClosed(std::function<bool(const std::string &)> held, std::function<void()> close,
+                               std::function<bool()> gone);
+  // The questions that stood when the connection closed.
+  int QuestionsStood() const { return m_stood; }
+
   int Show(const char *text, const char *caption, UINT type) override;
+  size_t OpenBoxCount() override { return m_standing.size(); }
+  void CloseBoxesFrom(size_t depth) override;
   void Waiting() override;
   void RunModal(CWnd *wnd, UINT templateId) override;
 
@@ -58,7 +74,19 @@ public:
   static constexpr int kPatience = 40;
 
 private:
+  // The held question, standing until the close and after it.
+  int StandUntilClosed(const std::string &text, UINT type);
+  // Whether the clock is to run on before the connection closes: a
+  // question is awaited.
+  bool AwaitsQuestion() const { return m_close && m_stood == 0; }
+
   NxManualClock &m_clock;
+  std::function<bool(const std::string &)> m_held;
+  std::function<void()> m_close;
+  std::function<bool()> m_gone;
+  int m_stood = 0;
+  // The boxes standing now, innermost last: whether each was taken back.
+  std::vector<bool> m_standing;
   FirstAnswer m_first;
   std::function<bool()> m_closed;
   int m_questions = 0;
