@@ -60,6 +60,14 @@ void CExportProgressDlg::ChunkAsked()
     SetTimer(kSlowTimer, m_slowMs);
 }
 
+void CExportProgressDlg::ChunkAnswered()
+{
+  m_waiting = false;
+  if (m_hWnd)
+    KillTimer(kSlowTimer);
+  TakeBackQuestion();
+}
+
 void CExportProgressDlg::OnTimer(UINT_PTR id)
 {
   if (id != kSlowTimer) {
@@ -203,6 +211,7 @@ void CExportNotifyHandler::OnNotification(NxSet *set)
 {
   if (m_done)
     return;  // a late answer of an export that has ended
+  m_dialog->ChunkAnswered();
   if (!set) {
     // The connection ended: what was written is all there is.
     m_failed = true;

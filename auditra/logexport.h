@@ -31,6 +31,8 @@ public:
   void OnTimer(UINT_PTR id) override;
   // A chunk was asked for: its time-out starts.
   void ChunkAsked();
+  // The chunk's answer came: the question about it, when it stands, goes.
+  void ChunkAnswered();
   // The export ended: no chunk waits, and the question about one, when it
   // stands, is answered by that.
   void Ended();

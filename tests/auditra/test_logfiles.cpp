@@ -1,6 +1,7 @@
 // The export of the log into a text file, and the dialogs that open and
 // save the server's log files.
 #include "auditrafixture.h"
+#include "standingquestion.h"
 
 #include <fstream>
 #include <set>
@@ -627,6 +628,41 @@ TEST_F(LogFilesTest, AnExportCutShortLeavesThePersonsFileAsItWas)
   Export(path);
   EXPECT_EQ(45u, Lines(path).size());
   EXPECT_EQ(1u, onlyMine());
+}
+
+// An export's chunk held past the send time-out: "Slow response from
+// server. Abort?" stands, the chunk comes meanwhile (the next one is held
+// again), and the question goes with the chunk it asked about.
+TEST_F(LogFilesTest, AnExportsSlowResponseQuestionGoesWhenTheChunkComes)
+{
+  const std::string path = work + "/slow.txt";
+  ASSERT_EQ("ok", server.Command("holdall on"));
+  const size_t recorded = server.Requests().size();
+  std::vector<std::string> said;
+  int takenBack = 0;
+  NxDialogScript script;
+  script.Expect(NX_IDD_FILESAVE, [&](NxDialogDriver &d) { d.ChooseFile(path.c_str()); })
+      .Expect(IDD_SERVER_OPERATION, [&](NxDialogDriver &d) {
+        server.WaitRequests(recorded + 1);
+        {
+          StandingQuestionBoxes standing([&] { ASSERT_EQ("ok", server.Command("release")); });
+          clock.Advance(View()->GetSendTimeout());
+          NxUiDriver::SettleUntil([&] { return !standing.said.empty(); });
+          said = standing.said;
+          takenBack = standing.takenBack;
+        }
+        EXPECT_EQ("Export: Record 20 ...", std::string(d.Text(IDC_OPERATION_TEXT).GetString()));
+        EXPECT_FALSE(d.Dialog()->IsEnded());
+        d.Click(IDC_OPERATION_BUTTON);
+      });
+  NxUiDriver ui(Frame());
+  EXPECT_TRUE(ui.PickMenu(ID_EXPORT));
+  EXPECT_EQ(0u, script.Remaining());
+  ASSERT_EQ("ok", server.Command("holdall off"));
+  ASSERT_EQ("ok", server.Command("release"));
+  ASSERT_EQ(1u, said.size());
+  EXPECT_EQ("Slow response from server. Abort?", said[0]);
+  EXPECT_EQ(1, takenBack) << "the question stayed after its chunk came";
 }
 
 }  // namespace
