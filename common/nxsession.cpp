@@ -192,6 +192,7 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
     // not its close has been read yet.
     if (IsPeerClosed()) m_closed = true;
     if (run) {
+      if (!run->end.lost && subject) run->end.lostSubject = subject;
       run->end.lost = true;
       ++run->end.notAnswered;
     }
@@ -284,7 +285,10 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
     if (run) {
       ++run->end.notAnswered;
       if (followed) run->end.unanswered.push_back(number);
-      else run->end.lost = true;
+      else {
+        if (!run->end.lost && subject) run->end.lostSubject = subject;
+        run->end.lost = true;
+      }
       if (followed && run->goOn && !reply) return 0;
     }
     return NX_RESULT_NO_REPLY;

@@ -548,10 +548,13 @@ BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam)
   if (HIWORD(wParam) != BN_CLICKED)
     return CWnd::OnCommand(wParam, lParam);
   switch (LOWORD(wParam)) {
-  case IDOK:
+  case IDOK: {
+    NxOkPress press(this);
     if (Apply())
       EndDialog(IDOK);
+    press.Ended(m_ended && m_result == IDOK);
     return TRUE;
+  }
   case IDCANCEL: {
     CPropertyPage *current = GetActivePage();
     if (current && current->m_hWnd && !current->OnQueryCancel())

@@ -212,6 +212,17 @@ void RwTellGroupsNotFollowed(const char *subject, const char *name, const char *
   AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
 
+void RwTellGroupsNotKnown(const char *name)
+{
+  RwAddAnswerResources();
+  const UINT id = RwOutcomeWord("set-user-group", kSaysNotKnown, IDS_GROUPS_NOT_KNOWN);
+  if (!id)
+    return;
+  CString text;
+  AfxFormatString1(text, id, name ? name : "");
+  AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+}
+
 const CNxSession::RunEnd &CRwRequestRun::End()
 {
   if (m_running)

@@ -36,6 +36,9 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_GROUPS_NOT_FOLLOWED,
      "%1 was saved, but the server refused the update of its groups:\n\n%2\n\nThe groups keep the members the "
      "server holds."},
+    {IDS_GROUPS_NOT_KNOWN,
+     "%1 reached the server, but no answer came to the update of its groups: whether the server updated them is "
+     "not known.\nThe whole change is kept here."},
     {IDS_MADE_BEFORE_REFUSAL, "Made before the refusal, and kept here and on the server: %1."},
     {IDS_COMMAND_PROPERTIES, "Properties"},
     {IDS_COMMAND_SHOW_POLICY, "Show Policy"},
