@@ -153,7 +153,6 @@ public:
   struct RunEnd {
     std::vector<int> unanswered;  // the numbers followed, in order
     bool lost = false;            // a request found the connection gone
-    std::string lostSubject;      // the first request that found it gone
     int notAnswered = 0;          // requests of the run that got no answer
     // The run's first refusal: its subject and the server's reason.
     bool refused = false;

@@ -1,4 +1,5 @@
 #include "platform/qt/dialog.h"
+#include "platform/qt/okpress.h"
 
 #include <QWidget>
 

@@ -1,4 +1,5 @@
 #include "platform/qt/propsheet.h"
+#include "platform/qt/okpress.h"
 
 #include <QFont>
 #include <QFrame>

@@ -1,4 +1,5 @@
 #include "platform/qt/window.h"
+#include "platform/qt/okpress.h"
 #include "platform/qt/windowholds.h"
 
 #include <QAbstractScrollArea>

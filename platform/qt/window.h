@@ -450,34 +450,6 @@ NxModalHook *NxGetModalHook();
 // Runs wnd modally until done() (through the hook when one is installed).
 // False when the modal could not run (refused or the program is quitting).
 BOOL NxRunModal(CWnd *wnd, UINT templateId, bool (*done)(void *), void *context);
-// How many modal windows run now, one inside another (0: none).
-int NxModalDepth();
-// Told when the person presses a modal window's OK: before the window's
-// own OK handling runs (depth: the window's, as NxModalDepth counts it),
-// and after it, with whether the window ended. What an OK gives is the
-// person's from the press, whatever its handling then meets (the
-// connection lost at one of its requests).
-class NxOkPressWatch {
-public:
-  virtual ~NxOkPressWatch() = default;
-  virtual void Pressed(CWnd *wnd, int depth) = 0;
-  virtual void Handled(CWnd *wnd, int depth, bool ended) = 0;
-};
-void NxSetOkPressWatch(NxOkPressWatch *watch);
-// The press of wnd's OK, told to the watch around its handling.
-class NxOkPress {
-public:
-  explicit NxOkPress(CWnd *wnd);
-  ~NxOkPress();
-  NxOkPress(const NxOkPress &) = delete;
-  NxOkPress &operator=(const NxOkPress &) = delete;
-  void Ended(bool ended) { m_ended = ended; }
-
-private:
-  CWnd *m_wnd;
-  int m_depth;
-  bool m_ended = false;
-};
 
 // Calls fn for every descendant window of parent (children of children
 // included), depth first in creation order, until fn returns FALSE. FALSE

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common/lostrequest.h"
 #include "common/nxbaseobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
@@ -10,6 +11,7 @@
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "rules/addobjdlg.h"
+#include "rules/editobject.h"
 #include "rules/objrefs.h"
 
 namespace {
@@ -134,8 +136,8 @@ RwRequestEnd CObjectChangeSend::End(bool sent)
     // The connection went at the removal's request: whether the server
     // removed the object is not known, as when it does not answer; the
     // object stays here, and in the copy of the unsaved work.
-    if (m_kind == REMOVAL && !sent && !end.lostSubject.empty())
-      RwTellObjectRemovalNotKnown(end.lostSubject.c_str(), m_name);
+    if (m_kind == REMOVAL && !sent && !NxLostRequestSubject().empty())
+      RwTellObjectRemovalNotKnown(NxLostRequestSubject().c_str(), m_name);
     return RW_REQUEST_NOT_KNOWN;
   }
   // A save names the object as it is now: its new name after a rename.

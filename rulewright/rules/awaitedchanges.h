@@ -12,9 +12,9 @@
 
 #include "common/nxobjstore.h"
 #include "platform/core/cstring.h"
-#include "rules/editobject.h"
 #include "rules/unanswered.h"
 
+class CGivenWork;
 class CNxObject;
 class CNxObjectCategory;
 

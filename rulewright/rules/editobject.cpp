@@ -12,7 +12,7 @@
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
-#include "platform/qt/window.h"
+#include "platform/qt/okpress.h"
 #include "rules/awaitedchanges.h"
 #include "rules/res/rwaddobjres.h"
 #include "rules/model/rulemodelhost.h"
