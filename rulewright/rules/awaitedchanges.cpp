@@ -137,7 +137,7 @@ RwRequestEnd CObjectChangeSend::End(bool sent)
     // removed the object is not known, as when it does not answer; the
     // object stays here, and in the copy of the unsaved work.
     if (m_kind == REMOVAL && !sent && !NxLostRequestSubject().empty())
-      RwTellObjectRemovalNotKnown(NxLostRequestSubject().c_str(), m_name);
+      RwTellObjectRemovalLost(NxLostRequestSubject().c_str(), m_name);
     return RW_REQUEST_NOT_KNOWN;
   }
   // A save names the object as it is now: its new name after a rename.

@@ -120,7 +120,9 @@ void RwFollowUserGroupMembership(CNxObject *object, const char *oldName)
   // reached the server and its groups not.
   CGivenWork given;
   CNxSession *session = GetSession();
-  const bool connected = session && !session->IsClosed();
+  // Told only when the object's own save was answered: the connection
+  // stands and no request of the work around went unanswered.
+  const bool connected = session && !session->IsClosed() && !session->IsRunUnanswered();
   bool told = false;
   CRwRequestRun run(session, [&name, &told](const char *subject, const char *reason) {
     told = true;

@@ -52,15 +52,15 @@ constexpr UINT kImportNotKnown = 63157;
 // A manager's or an editor's change of one object (the users' and keys'
 // managers too): made, edited or renamed, or removed; notKnown and the late
 // words name the object.
-#define RW_MANAGED(subject, command, notKnown, lateDone, lateRefused, name)                            \
+#define RW_MANAGED(subject, command, notKnown, lost, lateDone, lateRefused, name)                      \
   {subject, command, RW_NONE, "the object as the server took it", kRefusalBox, RW_COMMAND_REFUSED,      \
-   "the object as it was; the edit still open", {kNoAnswer, notKnown, 0},                               \
+   "the object as it was; the edit still open", {kNoAnswer, notKnown, lost},                            \
    "the edit kept; the late answer puts the object as the server did it", {lateDone, lateRefused}, name}
 #define RW_MANAGED_SAVE(subject, command)                                                               \
-  RW_MANAGED(subject, command, IDS_OBJECT_SAVE_NOT_KNOWN, IDS_OBJECT_SAVED_LATE, IDS_OBJECT_NOT_SAVED_LATE, \
+  RW_MANAGED(subject, command, IDS_OBJECT_SAVE_NOT_KNOWN, 0, IDS_OBJECT_SAVED_LATE, IDS_OBJECT_NOT_SAVED_LATE, \
              IDS_NAME_OBJECT_SAVE)
 #define RW_MANAGED_REMOVAL(subject, command)                                                            \
-  RW_MANAGED(subject, command, IDS_OBJECT_REMOVAL_NOT_KNOWN, IDS_OBJECT_REMOVED_LATE, IDS_OBJECT_NOT_REMOVED_LATE, \
+  RW_MANAGED(subject, command, IDS_OBJECT_REMOVAL_NOT_KNOWN, IDS_OBJECT_REMOVAL_LOST, IDS_OBJECT_REMOVED_LATE, IDS_OBJECT_NOT_REMOVED_LATE, \
              IDS_NAME_OBJECT_REMOVAL)
 // A manager's save of one object that a command also sends for each of
 // several objects it makes in a row.

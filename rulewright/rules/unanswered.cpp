@@ -330,6 +330,11 @@ void RwTellObjectRemovalNotKnown(const char *subject, const char *name)
   TellFormatted(subject, kSaysNotKnown, IDS_OBJECT_REMOVAL_NOT_KNOWN, name);
 }
 
+void RwTellObjectRemovalLost(const char *subject, const char *name)
+{
+  TellFormatted(subject, kSaysNotKnown, IDS_OBJECT_REMOVAL_LOST, name);
+}
+
 void RwShowObjectRemovalHeard(const char *subject, const char *name, bool refused)
 {
   if (refused)

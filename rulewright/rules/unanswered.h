@@ -123,6 +123,8 @@ void RwShowObjectSaveHeard(const char *subject, const char *name, bool refused);
 // An object removed in a manager (subject: its "remove-…"): a box; its late
 // answer goes to the status bar.
 void RwTellObjectRemovalNotKnown(const char *subject, const char *name);
+// ... when the connection went at its request: a box too.
+void RwTellObjectRemovalLost(const char *subject, const char *name);
 void RwShowObjectRemovalHeard(const char *subject, const char *name, bool refused);
 // The installed policies' list ("get-installed-candidates"): the caption
 // of its window while the answer is out.
