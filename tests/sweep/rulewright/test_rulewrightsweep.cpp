@@ -36,6 +36,7 @@
 #include "tests/sweep/harness/outcomes.h"
 #include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/ikesecret.h"
 #include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/okeverywindow.h"
 #include "tests/rulewright/support/serverfixture.h"
@@ -753,9 +754,25 @@ struct ClosedCase {
   UINT newKind = 0;
   std::string object;  // Edit and Remove: the object picked in the list
   int category = -1;   // ... and its category
+  // Edit of a sheet with a VPN tab whose IKE scheme takes pre-shared
+  // secrets: a peer's secret set too, which its OK sends first.
+  bool ikeSecret = false;
   // Learnt by running it once: the subjects of its requests, in order.
   std::vector<std::string> subjects;
 };
+
+ClosedCase MakeClosedCase(std::string name, const sweep::FrameCommand &command, ClosedCase::Act act, UINT newKind = 0,
+                          std::string object = std::string(), int category = -1)
+{
+  ClosedCase c;
+  c.name = std::move(name);
+  c.command = command;
+  c.act = act;
+  c.newKind = newKind;
+  c.object = std::move(object);
+  c.category = category;
+  return c;
+}
 
 // What a person types into an empty field of a new object's sheet that the
 // sheet needs before its OK, by the field's label.
@@ -777,7 +794,7 @@ const std::pair<const char *, const char *> kNewObjectFields[] = {
 class ClosedCaseWindows : public NxModalHook {
 public:
   ClosedCaseWindows(const ClosedCase &c, std::string mark)
-      : m_case(c), m_prev(NxGetModalHook()), marker(std::move(mark))
+      : marker(std::move(mark)), m_case(c), m_prev(NxGetModalHook())
   {
     NxSetModalHook(this);
   }
@@ -817,6 +834,16 @@ public:
       Manager(d);
       return;
     }
+    if (m_ikeStage == 1) {
+      m_ikeStage = 2;
+      EditPresharedSecrets(d);
+      return;
+    }
+    if (m_ikeStage == 2) {
+      m_ikeStage = 3;
+      TypeSharedSecret(d, 0, "cs-shared-secret");
+      return;
+    }
     if (m_learningNew) {
       // New opened its sheet without a menu of kinds: one kind.
       newOpensSheet = true;
@@ -826,7 +853,7 @@ public:
     if (d.Item(IDC_REMOVE_YES)) {
       const bool yes = m_case.act == ClosedCase::Remove;
       removalGiven = removalGiven || yes;
-      NxUiDriver(wnd).Click(yes ? IDC_REMOVE_YES : IDCANCEL);
+      NxUiDriver(wnd).Click(yes ? int(IDC_REMOVE_YES) : int(IDCANCEL));
       return;
     }
     if (!m_stepTaken && (m_case.act == ClosedCase::Pick || m_inAct)) {
@@ -859,6 +886,7 @@ public:
   bool given = false;        // ... and its OK was pressed and taken (or cut by the close)
   bool removalGiven = false;
   std::string made;  // the name a New typed
+  bool hasIke = false;  // the step's sheet has a VPN tab with an IKE scheme
 
 private:
   void Manager(NxDialogDriver &d)
@@ -904,7 +932,7 @@ private:
       if (at >= 0) {
         ui.ClickRow(IDC_ADDOBJ_LIST, at);
         m_inAct = true;
-        ui.Click(m_case.act == ClosedCase::Edit ? IDC_ADDOBJ_EDIT : IDC_ADDOBJ_REMOVE);
+        ui.Click(m_case.act == ClosedCase::Edit ? int(IDC_ADDOBJ_EDIT) : int(IDC_ADDOBJ_REMOVE));
         m_inAct = false;
       }
     }
@@ -952,6 +980,21 @@ private:
       typeOver(number, marker);
       markerTyped = true;
     }
+    if (d.Sheet() && m_case.act == ClosedCase::Edit)
+      for (int i = 0; i < d.Sheet()->GetPageCount(); ++i)
+        if (d.Sheet()->GetPage(i)->GetCaption() == "VPN") {
+          PickSheetTab(d, "VPN");
+          auto *schemes = dynamic_cast<CListBox *>(d.Item(IDC_VPN_SCHEMES));
+          for (int row = 0; schemes && row < schemes->GetCount(); ++row)
+            hasIke = hasIke || std::string(static_cast<CNxObject *>(schemes->GetItemDataPtr(row))
+                                               ->GetSymbolInfo()
+                                               ->GetTypeName()) == "IKE";
+          if (hasIke && m_case.ikeSecret) {
+            SelectIkeScheme(d);
+            m_ikeStage = 1;
+            d.Click(IDC_VPN_EDIT);
+          }
+        }
     d.Click(IDOK);
     given = !d.IsOpen() || (lost && lost());
     if (d.IsOpen())
@@ -966,7 +1009,7 @@ private:
         wnd->GetSafeHwnd(),
         [](HWND h, LPARAM data) -> BOOL {
           CWnd *child = CWnd::FromHandle(h);
-          if (!child || !DYNAMIC_DOWNCAST(CEdit, child) || !child->IsWindowVisible() || !child->IsWindowEnabled())
+          if (!child || !dynamic_cast<CEdit *>(child) || !child->IsWindowVisible() || !child->IsWindowEnabled())
             return TRUE;
           CString text;
           child->GetWindowText(text);
@@ -986,6 +1029,7 @@ private:
   bool m_stepTaken = false;
   bool m_inAct = false;
   bool m_learningNew = false;
+  int m_ikeStage = 0;  // 1: IKE Properties next, 2: its Shared Secrets
 };
 
 // Every file under folder, its text, for finding what an edit typed.
@@ -1125,7 +1169,7 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
     std::set<UINT> seen;
     for (const sweep::FrameCommand &command : sweep::FrameCommands(app->GetMainFrame()))
       if (seen.insert(command.id).second)
-        cases.push_back(ClosedCase{command.path, command, ClosedCase::Pick});
+        cases.push_back(MakeClosedCase(command.path, command, ClosedCase::Pick));
     const size_t commands = cases.size();
     for (size_t i = 0; i < cases.size(); ++i) {
       if (!app || !app->GetMainFrame() || app->m_serverDisconnected) {
@@ -1145,6 +1189,14 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
         continue;  // greyed here: nothing to learn
       NxUiDriver::Settle();
       c.subjects = subjectsSince(before);
+      if (c.act == ClosedCase::Edit && windows.hasIke && !c.ikeSecret) {
+        ClosedCase secret = c;
+        secret.name += ", VPN > IKE > Pre-Shared Secret set";
+        secret.ikeSecret = true;
+        secret.subjects.clear();
+        cases.push_back(secret);
+        continue;
+      }
       if (i >= commands || !windows.manager)
         continue;
       // A manager: New of each kind, and Edit and Remove of one object of
@@ -1152,15 +1204,15 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
       // kind's object names).
       std::vector<ClosedCase> more;
       for (const auto &[id, text] : windows.newKinds)
-        more.push_back(ClosedCase{c.name + " > New > " + text, c.command, ClosedCase::New, id});
+        more.push_back(MakeClosedCase(c.name + " > New > " + text, c.command, ClosedCase::New, id));
       if (windows.newOpensSheet)
-        more.push_back(ClosedCase{c.name + " > New", c.command, ClosedCase::New});
+        more.push_back(MakeClosedCase(c.name + " > New", c.command, ClosedCase::New));
       for (const auto &l : windows.kinds)
-        more.push_back(
-            ClosedCase{c.name + " > " + l.object + " (" + l.kind + ") > Edit", c.command, ClosedCase::Edit, 0, l.object, l.category});
+        more.push_back(MakeClosedCase(c.name + " > " + l.object + " (" + l.kind + ") > Edit", c.command,
+                                      ClosedCase::Edit, 0, l.object, l.category));
       for (const auto &l : windows.kinds)
-        more.push_back(ClosedCase{c.name + " > " + l.object + " (" + l.kind + ") > Remove", c.command,
-                                  ClosedCase::Remove, 0, l.object, l.category});
+        more.push_back(MakeClosedCase(c.name + " > " + l.object + " (" + l.kind + ") > Remove", c.command,
+                                      ClosedCase::Remove, 0, l.object, l.category));
       cases.insert(cases.end(), more.begin(), more.end());
     }
     finish();
@@ -1230,15 +1282,18 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
           // Nothing said kept: nothing given may be left unsaved. The added
           // rule and the OK'd edit went to the server before the close, and
           // a removal given was made there.
-          if (withRule)
+          if (withRule) {
             EXPECT_EQ(storedRules(served), size_t(rules + 1)) << "the added rule is neither kept nor stored";
-          if (windows.markerTyped && windows.given)
+          }
+          if (windows.markerTyped && windows.given) {
             EXPECT_NE(FolderText(served).find(markText), std::string::npos)
                 << "the OK'd edit (" << markText << ") is neither kept nor on the server; the boxes said:\n"
                 << (said.size() > 1 ? said[1] : std::string());
-          if (windows.removalGiven)
+          }
+          if (windows.removalGiven) {
             EXPECT_EQ(ServedObjectNamed(served, c.category, c.object), false)
                 << c.object << "'s removal was given, its outcome is not known, and it is kept nowhere";
+          }
           continue;
         }
         EXPECT_EQ(folder.rfind(recoveryRoot + "/", 0), 0u) << folder;
@@ -1247,10 +1302,11 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
               << file << " was not in the folder when the box said the changes were kept there:\n"
               << heldWhenShown;
         EXPECT_EQ(sweep::FolderState(folder), heldWhenShown) << "the folder changed after the box";
-        if (windows.markerTyped && windows.given)
+        if (windows.markerTyped && windows.given) {
           EXPECT_NE(FolderText(folder).find(markText), std::string::npos)
               << "the OK'd edit (" << markText << ") is not in the folder the box names";
-        if (windows.removalGiven)
+        }
+        if (windows.removalGiven) {
           EXPECT_NE(std::find_if(said.begin(), said.end(),
                                  [&](const std::string &t) {
                                    return t.find("whether it removed " + c.object + " is not known") !=
@@ -1258,13 +1314,15 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
                                  }),
                     said.end())
               << "nothing says that whether " << c.object << " was removed is not known";
+        }
         // A user's OK cut at its groups' update, after the user itself was
         // taken: what reached the server is said.
-        if (subject == "set-user-group" && c.act == ClosedCase::Edit && windows.given)
+        if (subject == "set-user-group" && c.act == ClosedCase::Edit && windows.given) {
           EXPECT_NE(std::find_if(said.begin(), said.end(),
                                  [](const std::string &t) { return t.find("reached the server") != std::string::npos; }),
                     said.end())
               << "nothing says that " << c.object << " reached the server and its groups may not have";
+        }
         // Opened as the box says: a local policy holding every edit.
         const std::string box = *std::find_if(said.begin(), said.end(),
                                               [](const std::string &t) { return t.rfind(kKeptIn, 0) == 0; });
