@@ -309,9 +309,14 @@ CEditsUnderWay::CEditsUnderWay()
     bool listed = false;
     for (int i = 0; table && i < table->Count() && !listed; ++i)
       listed = table->ValueAt(i) == object->GetSet();
+    // A new object whose sheet has not named it yet (its OK's requests go
+    // before the sheet hands over what was typed) has no place to be kept.
+    const CString name = object->GetName();
+    if (name.IsEmpty())
+      continue;
     Taken taken{object, category, CString(), nullptr, category->IsModified()};
-    if (!category->Lookup(object->GetName()) && category->Add(object, nullptr))
-      taken.key = object->GetName();
+    if (!category->Lookup(name) && category->Add(object, name))
+      taken.key = name;
     if (table && !listed) {
       table->Add(NxAtom(""), object->GetSet());
       taken.table = table;

@@ -850,7 +850,7 @@ public:
       d.Click(IDCANCEL);
       return;
     }
-    if (d.Item(IDC_REMOVE_YES)) {
+    if (templateId == IDD_REMOVE_OBJECT) {
       const bool yes = m_case.act == ClosedCase::Remove;
       removalGiven = removalGiven || yes;
       NxUiDriver(wnd).Click(yes ? int(IDC_REMOVE_YES) : int(IDCANCEL));
@@ -961,7 +961,7 @@ private:
             typeOver(field, text);
         }
       // A key's sheet: its SPI, and its keys made from a seed.
-      if (d.Item(IDC_SPI_VALUE)) {
+      if (HasControl(wnd, IDC_SPI_VALUE)) {
         ui.KeyIn(IDC_SPI_VALUE, 'A', MK_CONTROL);
         ui.Type("2000");
         ui.Click(IDC_SPI_BY_SEED);
@@ -999,6 +999,23 @@ private:
     given = !d.IsOpen() || (lost && lost());
     if (d.IsOpen())
       d.Click(IDCANCEL);
+  }
+  static bool HasControl(CWnd *wnd, int id)
+  {
+    struct Look {
+      int id;
+      bool found = false;
+    } look{id};
+    EnumChildWindows(
+        wnd->GetSafeHwnd(),
+        [](HWND h, LPARAM data) -> BOOL {
+          auto *l = reinterpret_cast<Look *>(data);
+          CWnd *child = CWnd::FromHandle(h);
+          l->found = child && child->GetDlgCtrlID() == l->id && child->IsWindowVisible();
+          return !l->found;
+        },
+        reinterpret_cast<LPARAM>(&look));
+    return look.found;
   }
   // The first shown, enabled edit field that holds a number (of 3 digits
   // or more, so that its change is found in the files).
@@ -1138,9 +1155,9 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
   // Unsaved work: a rule at the bottom of the security rule base.
   auto addRule = [&]() {
     CRuleBase *base = app->GetRulesDoc()->GetSelected(0);
-    EXPECT_NE(base, nullptr);
     const int rules = base ? base->GetTab(0)->GetRuleCount() : -1;
-    EXPECT_TRUE(NxUiDriver(app->GetMainFrame()).PressToolButton(ID_RULE_ADD_BOTTOM));
+    if (!NxUiDriver(app->GetMainFrame()).PressToolButton(ID_RULE_ADD_BOTTOM))
+      return -1;
     return rules;
   };
   // Runs the case through the editor's windows as a person does.
@@ -1190,11 +1207,12 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
       NxUiDriver::Settle();
       c.subjects = subjectsSince(before);
       if (c.act == ClosedCase::Edit && windows.hasIke && !c.ikeSecret) {
+        // Learnt next, before a removal takes the object.
         ClosedCase secret = c;
         secret.name += ", VPN > IKE > Pre-Shared Secret set";
         secret.ikeSecret = true;
         secret.subjects.clear();
-        cases.push_back(secret);
+        cases.insert(cases.begin() + long(i) + 1, secret);
         continue;
       }
       if (i >= commands || !windows.manager)
@@ -1237,10 +1255,14 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
       for (const bool withRule : {true, false}) {
         SCOPED_TRACE(c.name + ", closed at its " + subject + " #" + std::to_string(skip + 1) +
                      (withRule ? ", a rule added first" : ", nothing else unsaved"));
+        if (getenv("NX_SWEEP_TRACE"))
+          std::cerr << "closed: " << c.name << " at " << subject << " #" << skip + 1 << (withRule ? " +rule" : "")
+                    << std::endl;
         std::string served;
         ASSERT_TRUE(startEditor(&served));
         ++runs;
         const int rules = withRule ? addRule() : app->GetRulesDoc()->GetSelected(0)->GetTab(0)->GetRuleCount();
+        ASSERT_GE(rules, 0) << "no rule could be added";
         Names held = namesOf(app->GetStore());
         ASSERT_EQ("ok", server->Command("rule subject=" + subject + " skip=" + std::to_string(skip) + " mode=close"));
         std::vector<std::string> said;
@@ -1306,7 +1328,11 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
           EXPECT_NE(FolderText(folder).find(markText), std::string::npos)
               << "the OK'd edit (" << markText << ") is not in the folder the box names";
         }
-        if (windows.removalGiven) {
+        // A removal cut at its own request (the table's row of a removal).
+        const RwRequestOutcome *row = RwFindRequestOutcome(subject.c_str());
+        const bool removalCut = row && std::find(std::begin(row->notKnownSays), std::end(row->notKnownSays),
+                                                 UINT(IDS_OBJECT_REMOVAL_NOT_KNOWN)) != std::end(row->notKnownSays);
+        if (windows.removalGiven && removalCut) {
           EXPECT_NE(std::find_if(said.begin(), said.end(),
                                  [&](const std::string &t) {
                                    return t.find("whether it removed " + c.object + " is not known") !=
