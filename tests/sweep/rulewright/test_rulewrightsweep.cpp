@@ -757,8 +757,10 @@ struct ClosedCase {
   // Edit of a sheet with a VPN tab whose IKE scheme takes pre-shared
   // secrets: a peer's secret set too, which its OK sends first.
   bool ikeSecret = false;
-  // Learnt by running it once: the subjects of its requests, in order.
+  // Learnt by running it once: the subjects of its requests, in order, and
+  // whether it gave work of its own (an OK, a removal).
   std::vector<std::string> subjects;
+  bool gives = false;
 };
 
 ClosedCase MakeClosedCase(std::string name, const sweep::FrameCommand &command, ClosedCase::Act act, UINT newKind = 0,
@@ -1239,6 +1241,7 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
         continue;  // greyed here: nothing to learn
       NxUiDriver::Settle();
       c.subjects = subjectsSince(before);
+      c.gives = (windows.markerTyped && windows.given) || windows.removalGiven;
       if (c.act == ClosedCase::Edit && windows.hasIke && !c.ikeSecret) {
         // Learnt next, before a removal takes the object.
         ClosedCase secret = c;
@@ -1286,6 +1289,10 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
     for (const std::string &subject : c.subjects) {
       const int skip = skips[subject]++;
       for (const bool withRule : {true, false}) {
+        // Alone, a case that gives no work of its own leaves nothing
+        // unsaved: nothing to keep, and no start spent on it.
+        if (!withRule && !c.gives)
+          continue;
         SCOPED_TRACE(c.name + ", closed at its " + subject + " #" + std::to_string(skip + 1) +
                      (withRule ? ", a rule added first" : ", nothing else unsaved"));
         if (getenv("NX_SWEEP_TRACE"))
