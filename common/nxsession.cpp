@@ -8,6 +8,7 @@
 #include <optional>
 #include <strings.h>
 
+#include "common/lostrequest.h"
 #include "common/registry.h"
 #include "nxset/nxset.h"
 #include "nxu/error.h"
@@ -17,6 +18,20 @@
 #include "platform/core/msgbox.h"
 #include "platform/core/msgqueue.h"
 #include "platform/qt/heldwait.h"
+
+namespace {
+
+std::string &LostRequestSubject()
+{
+  static std::string subject;
+  return subject;
+}
+
+}  // namespace
+
+const std::string &NxLostRequestSubject() { return LostRequestSubject(); }
+
+void NxNoteLostRequest(const char *subject) { LostRequestSubject() = subject ? subject : ""; }
 
 namespace {
 
@@ -192,6 +207,7 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
     // not its close has been read yet.
     if (IsPeerClosed()) m_closed = true;
     if (run) {
+      if (subject) NxNoteLostRequest(subject);
       run->end.lost = true;
       ++run->end.notAnswered;
     }
@@ -284,7 +300,10 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
     if (run) {
       ++run->end.notAnswered;
       if (followed) run->end.unanswered.push_back(number);
-      else run->end.lost = true;
+      else {
+        if (subject) NxNoteLostRequest(subject);
+        run->end.lost = true;
+      }
       if (followed && run->goOn && !reply) return 0;
     }
     return NX_RESULT_NO_REPLY;

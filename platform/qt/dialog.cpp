@@ -1,4 +1,5 @@
 #include "platform/qt/dialog.h"
+#include "platform/qt/okpress.h"
 
 #include <QWidget>
 
@@ -300,7 +301,12 @@ BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam)
   if (HIWORD(wParam) != BN_CLICKED)
     return CWnd::OnCommand(wParam, lParam);
   switch (LOWORD(wParam)) {
-  case IDOK: OnOK(); return TRUE;
+  case IDOK: {
+    NxOkPress press(this);
+    OnOK();
+    press.Ended(m_ended && m_result == IDOK);
+    return TRUE;
+  }
   case IDCANCEL: OnCancel(); return TRUE;
   default: return CWnd::OnCommand(wParam, lParam);
   }

@@ -1,4 +1,5 @@
 #include "platform/qt/propsheet.h"
+#include "platform/qt/okpress.h"
 
 #include <QFont>
 #include <QFrame>
@@ -548,10 +549,13 @@ BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam)
   if (HIWORD(wParam) != BN_CLICKED)
     return CWnd::OnCommand(wParam, lParam);
   switch (LOWORD(wParam)) {
-  case IDOK:
+  case IDOK: {
+    NxOkPress press(this);
     if (Apply())
       EndDialog(IDOK);
+    press.Ended(m_ended && m_result == IDOK);
     return TRUE;
+  }
   case IDCANCEL: {
     CPropertyPage *current = GetActivePage();
     if (current && current->m_hWnd && !current->OnQueryCancel())

@@ -1,4 +1,5 @@
 #include "platform/qt/window.h"
+#include "platform/qt/okpress.h"
 #include "platform/qt/windowholds.h"
 
 #include <QAbstractScrollArea>
@@ -1473,8 +1474,37 @@ void NxSetMainWnd(CWnd *wnd) { g_mainWnd = wnd; }
 void NxSetModalHook(NxModalHook *hook) { g_modalHook = hook; }
 NxModalHook *NxGetModalHook() { return g_modalHook; }
 
+namespace {
+
+int g_modalDepth = 0;
+NxOkPressWatch *g_okPressWatch = nullptr;
+
+struct ModalDepthStep {
+  ModalDepthStep() { ++g_modalDepth; }
+  ~ModalDepthStep() { --g_modalDepth; }
+};
+
+}  // namespace
+
+int NxModalDepth() { return g_modalDepth; }
+
+void NxSetOkPressWatch(NxOkPressWatch *watch) { g_okPressWatch = watch; }
+
+NxOkPress::NxOkPress(CWnd *wnd) : m_wnd(wnd), m_depth(g_modalDepth)
+{
+  if (g_okPressWatch)
+    g_okPressWatch->Pressed(m_wnd, m_depth);
+}
+
+NxOkPress::~NxOkPress()
+{
+  if (g_okPressWatch)
+    g_okPressWatch->Handled(m_wnd, m_depth, m_ended);
+}
+
 BOOL NxRunModal(CWnd *wnd, UINT templateId, bool (*done)(void *), void *context)
 {
+  ModalDepthStep step;
   if (g_modalHook) {
     g_modalHook->RunModal(wnd, templateId);
     return TRUE;

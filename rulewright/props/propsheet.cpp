@@ -13,6 +13,7 @@
 #include "props/propfeatures.h"
 #include "props/proppages.h"
 #include "props/res/rwpropsres.h"
+#include "rules/editobject.h"
 #include "rules/editorhost.h"
 #include "rules/editormode.h"
 #include "rules/model/rulebase.h"
@@ -118,6 +119,9 @@ void CommitProperties(CNxObjectStore *store, CNxRulesDoc *doc)
   store->SetObjectsModified(1);
   store->SetPolicyModified(1);
   if (CNxSession *session = store->GetSessionPtr()) {
+    // Given with the OK: unsaved work until the server takes it, so that a
+    // connection lost at the send keeps it in the copy.
+    CGivenWork given;
     CRwRequestRun run(session, IDS_COMMAND_PROPERTIES, IDS_PROPERTIES_GO_WITH_SAVE);
     if (store->SendProperties())
       RwShowOutcome("send-properties", kSaysDone, IDS_PROPERTIES_SAVED);

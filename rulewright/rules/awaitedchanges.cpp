@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common/lostrequest.h"
 #include "common/nxbaseobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
@@ -10,6 +11,7 @@
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "rules/addobjdlg.h"
+#include "rules/editobject.h"
 #include "rules/objrefs.h"
 
 namespace {
@@ -105,7 +107,7 @@ void HeardLate(NxSet *reply)
 }  // namespace
 
 CObjectChangeSend::CObjectChangeSend(CNxObject *object, Kind kind, unsigned removalFlags)
-    : m_run(nullptr), m_kind(kind), m_name(object ? object->GetName() : ""),
+    : m_run(nullptr), m_given(std::make_unique<CGivenWork>()), m_kind(kind), m_name(object ? object->GetName() : ""),
       m_category(object ? object->GetCategory() : nullptr), m_flags(removalFlags)
 {
   // A save goes on past an unanswered request (a rename's referrers are
@@ -127,8 +129,17 @@ RwRequestEnd CObjectChangeSend::End(bool sent)
     return sent ? RW_REQUEST_DONE : RW_REQUEST_REFUSED;
   m_ended = true;
   const CNxSession::RunEnd &end = m_run->End();
-  if (end.unanswered.empty())
-    return end.lost ? RW_REQUEST_NOT_KNOWN : sent ? RW_REQUEST_DONE : RW_REQUEST_REFUSED;
+  m_given->End();
+  if (end.unanswered.empty()) {
+    if (!end.lost)
+      return sent ? RW_REQUEST_DONE : RW_REQUEST_REFUSED;
+    // The connection went at the removal's request: whether the server
+    // removed the object is not known, as when it does not answer; the
+    // object stays here, and in the copy of the unsaved work.
+    if (m_kind == REMOVAL && !sent && !NxLostRequestSubject().empty())
+      RwTellObjectRemovalLost(NxLostRequestSubject().c_str(), m_name);
+    return RW_REQUEST_NOT_KNOWN;
+  }
   // A save names the object as it is now: its new name after a rename.
   CNxSession *session = GetSession();
   const std::string subject = session ? session->FollowedSubject(end.unanswered.front()) : std::string();

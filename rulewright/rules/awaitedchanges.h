@@ -7,12 +7,14 @@
 // here too.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "common/nxobjstore.h"
 #include "platform/core/cstring.h"
 #include "rules/unanswered.h"
 
+class CGivenWork;
 class CNxObject;
 class CNxObjectCategory;
 
@@ -35,6 +37,8 @@ public:
 
 private:
   CRwRequestRun *m_run;
+  // The change counts as the person's unsaved work while it is sent.
+  std::unique_ptr<CGivenWork> m_given;
   Kind m_kind;
   CString m_name;
   CNxObjectCategory *m_category;

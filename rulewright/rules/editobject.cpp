@@ -12,6 +12,7 @@
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
+#include "platform/qt/okpress.h"
 #include "rules/awaitedchanges.h"
 #include "rules/res/rwaddobjres.h"
 #include "rules/model/rulemodelhost.h"
@@ -115,11 +116,26 @@ void RwFollowUserGroupMembership(CNxObject *object, const char *oldName)
   // The object went to the server before the groups follow it: a group
   // the server will not update is told as such, in one box.
   const CString name = object ? object->GetName() : "";
-  CRwRequestRun run(GetSession(), [&name](const char *subject, const char *reason) {
+  // The groups' updates are part of the OK given: the object may have
+  // reached the server and its groups not.
+  CGivenWork given;
+  CNxSession *session = GetSession();
+  // Told only when the object's own save was answered: the connection
+  // stands and no request of the work around went unanswered.
+  const bool connected = session && !session->IsClosed() && !session->IsRunUnanswered();
+  bool told = false;
+  CRwRequestRun run(session, [&name, &told](const char *subject, const char *reason) {
+    told = true;
     RwTellGroupsNotFollowed(subject, name, reason);
   });
   if (NxFollowMembership(store->GetCategory(NXCAT_USERS), object, oldName))
     store->SetObjectsModified(1);
+  // The object went before its groups: when an update of them met no
+  // answer (the connection lost at it), the person is told that the object
+  // reached the server and whether its groups did is not known.
+  const CNxSession::RunEnd &end = run.End();
+  if (connected && !told && !end.Known())
+    RwTellGroupsNotKnown(name);
 }
 
 namespace {
@@ -132,13 +148,57 @@ std::vector<CRefusableEdit *> &UnderWay()
   return edits;
 }
 
+int &GivenWorkStanding()
+{
+  static int standing = 0;
+  return standing;
+}
+
 }  // namespace
+
+// The OK of an edit's own sheet (the modal window one deeper than where the
+// edit began) gives the edit when pressed; an OK that leaves the sheet open
+// (a field to mend) takes it back.
+struct RwEditOkWatch : NxOkPressWatch {
+  static CRefusableEdit *EditOf(int depth)
+  {
+    for (auto it = UnderWay().rbegin(); it != UnderWay().rend(); ++it)
+      if ((*it)->m_depth + 1 == depth)
+        return *it;
+    return nullptr;
+  }
+  void Pressed(CWnd *, int depth) override
+  {
+    if (CRefusableEdit *edit = EditOf(depth))
+      edit->m_pressed = true;
+  }
+  void Handled(CWnd *, int depth, bool ended) override
+  {
+    if (CRefusableEdit *edit = EditOf(depth); edit && !ended)
+      edit->m_pressed = false;
+  }
+};
+
+CGivenWork::CGivenWork() { ++GivenWorkStanding(); }
+
+CGivenWork::~CGivenWork() { End(); }
+
+void CGivenWork::End()
+{
+  if (m_standing)
+    --GivenWorkStanding();
+  m_standing = false;
+}
+
+bool CGivenWork::Any() { return GivenWorkStanding() > 0; }
 
 CRefusableEdit::CRefusableEdit(CNxObject *object, bool isNew)
     : m_object(object), m_category(object ? object->GetCategory() : nullptr),
       m_before(object && object->GetSet() ? nxset_addref(nxset_copy(object->GetSet(), -1)) : nullptr),
-      m_new(isNew)
+      m_new(isNew), m_depth(NxModalDepth())
 {
+  static RwEditOkWatch watch;
+  NxSetOkPressWatch(&watch);
   UnderWay().push_back(this);
   CNxObjectStore *store = GetObjectStore();
   m_objectsWere = store ? store->IsObjectsModified() : 0;
@@ -240,7 +300,7 @@ CEditsUnderWay::CEditsUnderWay()
       continue;
     // A new object whose sheet is still open was never given: it is not
     // the person's work yet.
-    if (edit->m_new && !edit->m_send)
+    if (edit->m_new && !edit->Given())
       continue;
     // A new object's set is in no table yet (nor is its table there when it
     // is the first of an optional one); an edited one's stays in its table
@@ -249,15 +309,20 @@ CEditsUnderWay::CEditsUnderWay()
     bool listed = false;
     for (int i = 0; table && i < table->Count() && !listed; ++i)
       listed = table->ValueAt(i) == object->GetSet();
+    // A new object whose sheet has not named it yet (its OK's requests go
+    // before the sheet hands over what was typed) has no place to be kept.
+    const CString name = object->GetName();
+    if (name.IsEmpty())
+      continue;
     Taken taken{object, category, CString(), nullptr, category->IsModified()};
-    if (!category->Lookup(object->GetName()) && category->Add(object, nullptr))
-      taken.key = object->GetName();
+    if (!category->Lookup(name) && category->Add(object, name))
+      taken.key = name;
     if (table && !listed) {
       table->Add(NxAtom(""), object->GetSet());
       taken.table = table;
     }
-    // Given: its OK sent it, whatever the server made of it.
-    if (edit->m_send) {
+    // Given: its OK pressed or sent, whatever the server made of it.
+    if (edit->Given()) {
       category->SetModified(1);
       store->SetObjectsModified(1);
     }
@@ -267,8 +332,10 @@ CEditsUnderWay::CEditsUnderWay()
 
 bool CEditsUnderWay::AnyGiven()
 {
+  if (CGivenWork::Any())
+    return true;
   for (const CRefusableEdit *edit : UnderWay())
-    if (edit->m_send && edit->m_object && edit->m_object->GetCategory() && edit->m_object->GetSet())
+    if (edit->Given() && edit->m_object && edit->m_object->GetCategory() && edit->m_object->GetSet())
       return true;
   return false;
 }

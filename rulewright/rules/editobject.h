@@ -102,7 +102,32 @@ private:
   bool m_refused = false;
   bool m_okRefused = false;
   bool m_new = false;
+  // The modal depth the edit began at: its sheet runs one deeper. The
+  // sheet's OK pressed gives the edit, before any request of it goes.
+  int m_depth = 0;
+  bool m_pressed = false;
+  // Whether the person gave the edit: its OK pressed, or its change sent.
+  bool Given() const { return m_pressed || m_send; }
   friend class CEditsUnderWay;
+  friend struct RwEditOkWatch;
+};
+
+// Work the person gave whose requests are under way (a removal, the
+// properties' send, a user's groups following its save): for its life it
+// counts as unsaved work, which the lost connection's copy and an end
+// signal's keep, since the server may never have taken it.
+class CGivenWork {
+public:
+  CGivenWork();
+  ~CGivenWork();
+  CGivenWork(const CGivenWork &) = delete;
+  CGivenWork &operator=(const CGivenWork &) = delete;
+  // Ends it before its life does (once).
+  void End();
+  static bool Any();
+
+private:
+  bool m_standing = true;
 };
 
 // The objects of the edits under way (each CRefusableEdit's life): an
@@ -118,8 +143,9 @@ public:
   ~CEditsUnderWay();
   CEditsUnderWay(const CEditsUnderWay &) = delete;
   CEditsUnderWay &operator=(const CEditsUnderWay &) = delete;
-  // Whether an edit's OK was given: unsaved work the server may never have
-  // taken. Asks only: the store is left as it is.
+  // Whether an edit's OK was given, or other work (CGivenWork) is under
+  // way: unsaved work the server may never have taken. Asks only: the
+  // store is left as it is.
   static bool AnyGiven();
 
 private:

@@ -52,22 +52,22 @@ constexpr UINT kImportNotKnown = 63157;
 // A manager's or an editor's change of one object (the users' and keys'
 // managers too): made, edited or renamed, or removed; notKnown and the late
 // words name the object.
-#define RW_MANAGED(subject, command, notKnown, lateDone, lateRefused, name)                            \
+#define RW_MANAGED(subject, command, notKnown, lost, lateDone, lateRefused, name)                      \
   {subject, command, RW_NONE, "the object as the server took it", kRefusalBox, RW_COMMAND_REFUSED,      \
-   "the object as it was; the edit still open", {kNoAnswer, notKnown, 0},                               \
+   "the object as it was; the edit still open", {kNoAnswer, notKnown, lost},                            \
    "the edit kept; the late answer puts the object as the server did it", {lateDone, lateRefused}, name}
 #define RW_MANAGED_SAVE(subject, command)                                                               \
-  RW_MANAGED(subject, command, IDS_OBJECT_SAVE_NOT_KNOWN, IDS_OBJECT_SAVED_LATE, IDS_OBJECT_NOT_SAVED_LATE, \
+  RW_MANAGED(subject, command, IDS_OBJECT_SAVE_NOT_KNOWN, 0, IDS_OBJECT_SAVED_LATE, IDS_OBJECT_NOT_SAVED_LATE, \
              IDS_NAME_OBJECT_SAVE)
 #define RW_MANAGED_REMOVAL(subject, command)                                                            \
-  RW_MANAGED(subject, command, IDS_OBJECT_REMOVAL_NOT_KNOWN, IDS_OBJECT_REMOVED_LATE, IDS_OBJECT_NOT_REMOVED_LATE, \
+  RW_MANAGED(subject, command, IDS_OBJECT_REMOVAL_NOT_KNOWN, IDS_OBJECT_REMOVAL_LOST, IDS_OBJECT_REMOVED_LATE, IDS_OBJECT_NOT_REMOVED_LATE, \
              IDS_NAME_OBJECT_REMOVAL)
 // A manager's save of one object that a command also sends for each of
 // several objects it makes in a row.
-#define RW_MADE_IN_A_ROW(subject, command, also)                                                        \
+#define RW_MADE_IN_A_ROW(subject, command, also, notKnownAlso)                                          \
   {subject, command, RW_NONE, "the object as the server took it", kRefusalBox,                          \
    {IDS_COMMAND_REFUSED, IDS_MADE_BEFORE_REFUSAL, also}, "the object as it was; the edit still open",    \
-   {kNoAnswer, IDS_OBJECT_SAVE_NOT_KNOWN, 0},                                                            \
+   {kNoAnswer, IDS_OBJECT_SAVE_NOT_KNOWN, notKnownAlso},                                                 \
    "the edit kept; the late answer puts the object as the server did it",                                \
    {IDS_OBJECT_SAVED_LATE, IDS_OBJECT_NOT_SAVED_LATE}, IDS_NAME_OBJECT_SAVE}
 // A question whose answer fills a window (a key, a certificate, a look-up).
@@ -135,8 +135,9 @@ const RwRequestOutcome kOutcomes[] = {
     // before, which stay. A group updated to follow a user saved before it
     // says that the user was saved, and that the group keeps the members
     // the server holds.
-    RW_MADE_IN_A_ROW("set-template", "Manage > Users: OK; File > New's wizard", 0),
-    RW_MADE_IN_A_ROW("set-user-group", "Manage > Users: OK; File > New's wizard", IDS_GROUPS_NOT_FOLLOWED),
+    RW_MADE_IN_A_ROW("set-template", "Manage > Users: OK; File > New's wizard", 0, 0),
+    RW_MADE_IN_A_ROW("set-user-group", "Manage > Users: OK; File > New's wizard", IDS_GROUPS_NOT_FOLLOWED,
+                     IDS_GROUPS_NOT_KNOWN),
     RW_MANAGED_SAVE("set-ext-usr-group", "Manage > Users: OK"),
     RW_MANAGED_REMOVAL("delete-user", "Manage > Users: Remove"),
     RW_MANAGED_REMOVAL("delete-template", "Manage > Users: Remove"),

@@ -212,6 +212,17 @@ void RwTellGroupsNotFollowed(const char *subject, const char *name, const char *
   AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
 
+void RwTellGroupsNotKnown(const char *name)
+{
+  RwAddAnswerResources();
+  const UINT id = RwOutcomeWord("set-user-group", kSaysNotKnown, IDS_GROUPS_NOT_KNOWN);
+  if (!id)
+    return;
+  CString text;
+  AfxFormatString1(text, id, name ? name : "");
+  AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+}
+
 const CNxSession::RunEnd &CRwRequestRun::End()
 {
   if (m_running)
@@ -317,6 +328,11 @@ void RwShowObjectSaveHeard(const char *subject, const char *name, bool refused)
 void RwTellObjectRemovalNotKnown(const char *subject, const char *name)
 {
   TellFormatted(subject, kSaysNotKnown, IDS_OBJECT_REMOVAL_NOT_KNOWN, name);
+}
+
+void RwTellObjectRemovalLost(const char *subject, const char *name)
+{
+  TellFormatted(subject, kSaysNotKnown, IDS_OBJECT_REMOVAL_LOST, name);
 }
 
 void RwShowObjectRemovalHeard(const char *subject, const char *name, bool refused)

@@ -72,6 +72,10 @@ void RwTellRefusedPartway(const char *subject, UINT command, const char *reason,
 // (subject: the refused request): the user (name) was saved, the server's
 // reason, and the groups as the server keeps them.
 void RwTellGroupsNotFollowed(const char *subject, const char *name, const char *reason);
+// The one box of a user's OK whose groups' update got no answer (the
+// connection lost at it): the user (name) reached the server, and whether
+// its groups followed is not known.
+void RwTellGroupsNotKnown(const char *name);
 // A refusal that no command a person picked tells (the session's plain
 // teller): one box naming what the refused request's row says was refused,
 // with the server's reason.
@@ -119,6 +123,8 @@ void RwShowObjectSaveHeard(const char *subject, const char *name, bool refused);
 // An object removed in a manager (subject: its "remove-…"): a box; its late
 // answer goes to the status bar.
 void RwTellObjectRemovalNotKnown(const char *subject, const char *name);
+// ... when the connection went at its request: a box too.
+void RwTellObjectRemovalLost(const char *subject, const char *name);
 void RwShowObjectRemovalHeard(const char *subject, const char *name, bool refused);
 // The installed policies' list ("get-installed-candidates"): the caption
 // of its window while the answer is out.

@@ -36,6 +36,12 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_GROUPS_NOT_FOLLOWED,
      "%1 was saved, but the server refused the update of its groups:\n\n%2\n\nThe groups keep the members the "
      "server holds."},
+    {IDS_OBJECT_REMOVAL_LOST,
+     "The connection to the server went before it answered: whether it removed %1 is not known.\n%1 is kept with "
+     "the changes that were not saved."},
+    {IDS_GROUPS_NOT_KNOWN,
+     "%1 reached the server, but not every update of its groups did: whether the server updated them is not "
+     "known.\nThe whole change is kept with the changes that were not saved."},
     {IDS_MADE_BEFORE_REFUSAL, "Made before the refusal, and kept here and on the server: %1."},
     {IDS_COMMAND_PROPERTIES, "Properties"},
     {IDS_COMMAND_SHOW_POLICY, "Show Policy"},

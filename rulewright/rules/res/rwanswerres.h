@@ -36,6 +36,10 @@ enum : UINT {
   IDS_COMMAND_NEW = 63144,
   // A user saved whose groups the server would not update.
   IDS_GROUPS_NOT_FOLLOWED = 63145,
+  // A user saved whose groups' update got no answer.
+  IDS_GROUPS_NOT_KNOWN = 63205,
+  // An object's removal whose request met the connection's close.
+  IDS_OBJECT_REMOVAL_LOST = 63206,
   IDS_COMMAND_PROPERTIES = 63185,
   IDS_COMMAND_SHOW_POLICY = 63191,
   IDS_NAME_READ_USERS = 63202,

@@ -471,10 +471,9 @@ Snapshot Sweep::Take(CWnd *pictureOf)
   return s;
 }
 
-std::vector<Sweep::Item> Sweep::Collect()
+std::vector<FrameCommand> FrameCommands(CFrameWnd *frame)
 {
-  std::vector<Item> out;
-  CFrameWnd *frame = m_program.frame();
+  std::vector<FrameCommand> out;
   if (!frame || !frame->m_hWnd)
     return out;
   std::function<void(CMenu *, const std::string &, int)> walk = [&](CMenu *menu, const std::string &path, int depth) {
@@ -505,6 +504,17 @@ std::vector<Sweep::Item> Sweep::Collect()
       std::string tip(bar->GetToolTip(i).GetString());
       out.push_back({"tool button " + (tip.empty() ? std::to_string(id) : tip), id, true});
     }
+  return out;
+}
+
+std::vector<Sweep::Item> Sweep::Collect()
+{
+  std::vector<Item> out;
+  CFrameWnd *frame = m_program.frame();
+  if (!frame || !frame->m_hWnd)
+    return out;
+  for (const FrameCommand &c : FrameCommands(frame))
+    out.push_back({c.path, c.id, c.toolButton});
   // The controls on the tool bars: each entry of a combo box's list.
   for (CComboBox *combo : ToolBarCombos(frame)) {
     UINT id = UINT(combo->GetDlgCtrlID());

@@ -275,6 +275,16 @@ private:
 };
 
 // Helpers for the programs' tests.
+// A command of a frame as a person reaches it: a menu item by its path of
+// captions, or a tool button (path "tool button TIP").
+struct FrameCommand {
+  std::string path;
+  UINT id;
+  bool toolButton;
+};
+// Every menu item and sub-menu item of the frame (each sub-menu's update
+// handlers run as it opens) and every tool button, in the order shown.
+std::vector<FrameCommand> FrameCommands(CFrameWnd *frame);
 // Every window of the program now (top-level windows).
 std::vector<HWND> TopLevelWindows();
 // Those of them shown now.

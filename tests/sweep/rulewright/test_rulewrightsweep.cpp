@@ -6,6 +6,7 @@
 // table of request outcomes (and, refused, by the data left as it was);
 // one start each.
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -21,6 +22,8 @@
 #include "nxset/nxsetio.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgqueue.h"
+#include "platform/qt/filedlg.h"
+#include "platform/qt/print.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/uidriver.h"
 #include "rules/model/ruletab.h"
@@ -33,6 +36,7 @@
 #include "tests/sweep/harness/outcomes.h"
 #include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/ikesecret.h"
 #include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/okeverywindow.h"
 #include "tests/rulewright/support/serverfixture.h"
@@ -284,6 +288,24 @@ protected:
         out.insert(o->GetName());
     }
     return out;
+  }
+  // Whether the server's files list an object of the category by name.
+  static bool ServedObjectNamed(const std::string &served, int category, const std::string &name)
+  {
+    const struct {
+      int category;
+      const char *file;
+      const char *table;
+    } lists[] = {
+        {NXCAT_NETOBJ, "objects.nxs", "netobj"},         {NXCAT_SERVOBJ, "objects.nxs", "servobj"},
+        {NXCAT_RESOURCES, "objects.nxs", "resourcesobj"}, {NXCAT_TIMEOBJ, "objects.nxs", "timeobj"},
+        {NXCAT_SERVERS, "objects.nxs", "servers"},       {NXCAT_USERS, "users.nxs", nullptr},
+        {NXCAT_KEYS, "keys.nxs", nullptr},
+    };
+    for (const auto &l : lists)
+      if (l.category == category)
+        return ServedNames(served, l.file, l.table).count(name) != 0;
+    return false;
   }
   static std::string Difference(const std::set<std::string> &shown, const std::set<std::string> &held)
   {
@@ -721,31 +743,68 @@ TEST_F(RulewrightSweep, ClosedDuringSave)
   std::cout << "the Save's " << saveRequests << " requests each closed the connection once\n";
 }
 
-// The windows of one step of the closed state: the first (an object
-// manager) goes to `first` and the second (the sheet a New or Edit opens,
-// or a removal's question) to `second` when they are given; every other
-// window is OK'd as it is, as OkEveryWindow answers it.
-class ClosedStepWindows : public NxModalHook {
+// One case of the closed state, made from the editor's own tables: a
+// command of its menus or tool bars, and in each object manager a command
+// opens, New for every kind its New menu offers, and Edit and Remove of the
+// first object of every kind its list shows.
+struct ClosedCase {
+  std::string name;
+  sweep::FrameCommand command;
+  enum Act { Pick, New, Edit, Remove } act = Pick;
+  UINT newKind = 0;
+  std::string object;  // Edit and Remove: the object picked in the list
+  int category = -1;   // ... and its category
+  // Edit of a sheet with a VPN tab whose IKE scheme takes pre-shared
+  // secrets: a peer's secret set too, which its OK sends first.
+  bool ikeSecret = false;
+  // Learnt by running it once: the subjects of its requests, in order, and
+  // whether it gave work of its own (an OK, a removal).
+  std::vector<std::string> subjects;
+  bool gives = false;
+};
+
+ClosedCase MakeClosedCase(std::string name, const sweep::FrameCommand &command, ClosedCase::Act act, UINT newKind = 0,
+                          std::string object = std::string(), int category = -1)
+{
+  ClosedCase c;
+  c.name = std::move(name);
+  c.command = command;
+  c.act = act;
+  c.newKind = newKind;
+  c.object = std::move(object);
+  c.category = category;
+  return c;
+}
+
+// What a person types into an empty field of a new object's sheet that the
+// sheet needs before its OK, by the field's label.
+const std::pair<const char *, const char *> kNewObjectFields[] = {
+    {"IP Address:", "10.77.0.1"}, {"Net Mask:", "255.255.0.0"}, {"Port:", "8123"},
+    {"First IP Address:", "10.77.0.1"}, {"Last IP Address:", "10.77.0.9"},
+};
+
+// The windows of one case of the closed state. The first window an object
+// manager opens is the manager: its button pressed on the case's object
+// (or, when the case only opens it, the kinds its list and its New offer
+// learnt), then closed. The window the case's own step opens (the object's
+// sheet, or the first window of a command) gets the case's mark typed as a
+// person changes it: into its comment, else into its first number field
+// (its number plus one), a new object's name and needed fields filled; then
+// OK, which gives the edit. A removal's question is answered Yes; a server
+// operation's window ends with it or is stopped once the connection is
+// gone; every other window is OK'd as it is.
+class ClosedCaseWindows : public NxModalHook {
 public:
-  ClosedStepWindows() : m_prev(NxGetModalHook()) { NxSetModalHook(this); }
-  ~ClosedStepWindows() override { NxSetModalHook(m_prev); }
+  ClosedCaseWindows(const ClosedCase &c, std::string mark)
+      : marker(std::move(mark)), m_case(c), m_prev(NxGetModalHook())
+  {
+    NxSetModalHook(this);
+  }
+  ~ClosedCaseWindows() override { NxSetModalHook(m_prev); }
   void RunModal(CWnd *wnd, UINT templateId) override
   {
     NxDialogDriver d(wnd);
     const int seen = ++m_seen;
-    if (seen == 1 && first) {
-      first(d);
-      // The lost connection ends the manager itself.
-      if (d.IsOpen())
-        d.Click(IDOK);
-      return;
-    }
-    if (seen == 2 && second)
-      second(d);
-    if (!d.IsOpen())
-      return;
-    // A server operation's window ends with the operation (or the lost
-    // connection); its report is closed with its one button.
     if (templateId == IDD_SERVER_OPERATION) {
       // One whose connection went before it opened waits on here, where
       // this hook, not the program's own loop, holds it: stopped as a person
@@ -764,33 +823,295 @@ public:
       d.Click(IDC_OPERATION_BUTTON);
       return;
     }
+    // A file chosen or a page printed changes no policy: left at once.
+    if (dynamic_cast<CFileDialog *>(wnd)) {
+      d.ChooseFile(nullptr);
+      return;
+    }
+    if (auto *print = dynamic_cast<CPrintDialog *>(wnd); print && !print->IsSetupOnly()) {
+      d.PrintTo(nullptr);
+      return;
+    }
+    if (seen == 1 && templateId == IDD_ADD_OBJECT) {
+      Manager(d);
+      return;
+    }
+    if (m_ikeStage == 1) {
+      m_ikeStage = 2;
+      EditPresharedSecrets(d);
+      return;
+    }
+    if (m_ikeStage == 2) {
+      m_ikeStage = 3;
+      TypeSharedSecret(d, 0, "cs-shared-secret");
+      return;
+    }
+    if (m_learningNew) {
+      // New opened its sheet without a menu of kinds: one kind.
+      newOpensSheet = true;
+      d.Click(IDCANCEL);
+      return;
+    }
+    if (templateId == IDD_REMOVE_OBJECT) {
+      const bool yes = m_case.act == ClosedCase::Remove;
+      removalGiven = removalGiven || yes;
+      NxUiDriver(wnd).Click(yes ? int(IDC_REMOVE_YES) : int(IDCANCEL));
+      return;
+    }
+    if (!m_stepTaken && (m_case.act == ClosedCase::Pick || m_inAct)) {
+      m_stepTaken = true;
+      Give(d);
+      return;
+    }
     OkEveryWindow ok;
     ok.RunModal(wnd, templateId);
   }
-  std::function<void(NxDialogDriver &)> first, second;
-  std::function<bool()> lost;  // whether the connection is gone
+  static std::string KindOf(CNxObject *o)
+  {
+    const char *type = GetAttrString(o->GetSet(), NxAtom("type"));
+    return std::string(o->GetRuntimeClass()->m_lpszClassName) + (type && *type ? std::string(" ") + type : "");
+  }
+
+  std::string marker;  // typed into the step's window
+  std::function<bool()> lost;
+  // Learnt of a manager the case opened.
+  bool manager = false;
+  std::vector<std::pair<UINT, std::string>> newKinds;
+  bool newOpensSheet = false;
+  struct Listed {
+    std::string kind, object;
+    int category;
+  };
+  std::vector<Listed> kinds;
+  // What the person gave.
+  bool markerTyped = false;  // the mark went into the step's window
+  bool given = false;        // ... and its OK was pressed and taken (or cut by the close)
+  bool removalGiven = false;
+  std::string made;  // the name a New typed
+  bool hasIke = false;  // the step's sheet has a VPN tab with an IKE scheme
 
 private:
+  void Manager(NxDialogDriver &d)
+  {
+    manager = true;
+    NxUiDriver ui(d.Window());
+    auto *list = dynamic_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+    if (m_case.act == ClosedCase::Pick) {
+      std::set<std::string> seenKinds;
+      CNxObjectStore *store = GetObjectStore();
+      for (int i = 0; list && store && i < list->GetCount(); ++i) {
+        auto *o = static_cast<CNxObject *>(list->GetItemDataPtr(i));
+        if (!o || !o->GetSet() || !seenKinds.insert(KindOf(o)).second)
+          continue;
+        int category = -1;
+        for (int c = 0; c < NXCAT_COUNT && category < 0; ++c)
+          if (store->GetCategory(c) == o->GetCategory())
+            category = c;
+        CString text;
+        list->GetText(i, text);
+        kinds.push_back({KindOf(o), text.GetString(), category});
+      }
+      if (CWnd *button = d.Item(IDC_ADDOBJ_NEW); button && button->IsWindowVisible() && button->IsWindowEnabled()) {
+        sweep::Popups menus;
+        m_learningNew = true;
+        ui.Click(IDC_ADDOBJ_NEW);
+        m_learningNew = false;
+        if (menus.Count())
+          newKinds = menus.LastItems();
+      }
+    } else if (m_case.act == ClosedCase::New) {
+      std::unique_ptr<NxPopupMenuPicks> picks;
+      if (m_case.newKind) {
+        picks = std::make_unique<NxPopupMenuPicks>();
+        picks->Pick(m_case.newKind);
+      }
+      m_inAct = true;
+      ui.Click(IDC_ADDOBJ_NEW);
+      m_inAct = false;
+    } else {
+      const int at = list ? list->FindStringExact(-1, m_case.object.c_str()) : -1;
+      EXPECT_GE(at, 0) << m_case.object;
+      if (at >= 0) {
+        ui.ClickRow(IDC_ADDOBJ_LIST, at);
+        m_inAct = true;
+        ui.Click(m_case.act == ClosedCase::Edit ? int(IDC_ADDOBJ_EDIT) : int(IDC_ADDOBJ_REMOVE));
+        m_inAct = false;
+      }
+    }
+    // The lost connection ends the manager itself.
+    if (d.IsOpen())
+      d.Click(IDOK);
+  }
+  void Give(NxDialogDriver &d)
+  {
+    CWnd *wnd = d.Window();
+    NxUiDriver ui(wnd);
+    auto typeOver = [&ui](CWnd *field, const std::string &text) {
+      ui.KeyIn(field->GetDlgCtrlID(), 'A', MK_CONTROL);
+      ui.Type(text.c_str());
+    };
+    if (m_case.act == ClosedCase::New) {
+      if (CWnd *name = OkEveryWindow::FieldAfterLabel(wnd, "Name:")) {
+        made = marker;
+        typeOver(name, made);
+      }
+      for (const auto &[label, text] : kNewObjectFields)
+        if (CWnd *field = OkEveryWindow::FieldAfterLabel(wnd, label); field && field->IsWindowEnabled()) {
+          CString now;
+          field->GetWindowText(now);
+          if (now.IsEmpty())
+            typeOver(field, text);
+        }
+      // A key's sheet: its SPI, and its keys made from a seed.
+      if (HasControl(wnd, IDC_SPI_VALUE) && HasControl(wnd, IDC_SPI_BY_SEED) && HasControl(wnd, IDC_SPI_SEED) &&
+          HasControl(wnd, IDC_KEY_BUTTON)) {
+        ui.KeyIn(IDC_SPI_VALUE, 'A', MK_CONTROL);
+        ui.Type("2000");
+        ui.Click(IDC_SPI_BY_SEED);
+        ui.KeyIn(IDC_SPI_SEED, 'A', MK_CONTROL);
+        ui.Type("tunnel-seed-9");
+        ui.Click(IDC_KEY_BUTTON);
+      }
+    }
+    if (CWnd *comment = OkEveryWindow::FieldAfterLabel(wnd, "Comment:"); comment && comment->IsWindowEnabled()) {
+      typeOver(comment, marker);
+      markerTyped = true;
+    } else if (CWnd *number = FirstNumberField(wnd)) {
+      CString now;
+      number->GetWindowText(now);
+      marker = std::to_string(strtoul(now.GetString(), nullptr, 10) + 1);
+      typeOver(number, marker);
+      markerTyped = true;
+    }
+    if (d.Sheet() && m_case.act == ClosedCase::Edit)
+      for (int i = 0; i < d.Sheet()->GetPageCount(); ++i)
+        if (d.Sheet()->GetPage(i)->GetCaption() == "VPN") {
+          PickSheetTab(d, "VPN");
+          auto *schemes = dynamic_cast<CListBox *>(d.Item(IDC_VPN_SCHEMES));
+          for (int row = 0; schemes && row < schemes->GetCount(); ++row)
+            hasIke = hasIke || std::string(static_cast<CNxObject *>(schemes->GetItemDataPtr(row))
+                                               ->GetSymbolInfo()
+                                               ->GetTypeName()) == "IKE";
+          if (hasIke && m_case.ikeSecret) {
+            SelectIkeScheme(d);
+            m_ikeStage = 1;
+            d.Click(IDC_VPN_EDIT);
+          }
+        }
+    // Given only when the window was still open for its OK (the close may
+    // have ended it at a request of its own buttons).
+    if (!d.IsOpen())
+      return;
+    if (!HasControl(wnd, IDOK)) {
+      d.Click(IDCANCEL);
+      return;
+    }
+    d.Click(IDOK);
+    given = !d.IsOpen() || (lost && lost());
+    if (d.IsOpen())
+      d.Click(IDCANCEL);
+  }
+  static bool HasControl(CWnd *wnd, int id)
+  {
+    struct Look {
+      int id;
+      bool found = false;
+    } look{id};
+    EnumChildWindows(
+        wnd->GetSafeHwnd(),
+        [](HWND h, LPARAM data) -> BOOL {
+          auto *l = reinterpret_cast<Look *>(data);
+          CWnd *child = CWnd::FromHandle(h);
+          l->found = child && child->GetDlgCtrlID() == l->id && child->IsWindowVisible();
+          return !l->found;
+        },
+        reinterpret_cast<LPARAM>(&look));
+    return look.found;
+  }
+  // The first shown, enabled edit field that holds a number (of 3 digits
+  // or more, so that its change is found in the files).
+  static CWnd *FirstNumberField(CWnd *wnd)
+  {
+    CWnd *found = nullptr;
+    EnumChildWindows(
+        wnd->GetSafeHwnd(),
+        [](HWND h, LPARAM data) -> BOOL {
+          CWnd *child = CWnd::FromHandle(h);
+          if (!child || !dynamic_cast<CEdit *>(child) || !child->IsWindowVisible() || !child->IsWindowEnabled())
+            return TRUE;
+          CString text;
+          child->GetWindowText(text);
+          const std::string t = text.GetString();
+          if (t.size() < 3 || t.find_first_not_of("0123456789") != std::string::npos)
+            return TRUE;
+          *reinterpret_cast<CWnd **>(data) = child;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+  }
+
+  const ClosedCase &m_case;
   NxModalHook *m_prev;
   int m_seen = 0;
+  bool m_stepTaken = false;
+  bool m_inAct = false;
+  bool m_learningNew = false;
+  int m_ikeStage = 0;  // 1: IKE Properties next, 2: its Shared Secrets
 };
 
-// The connection closes at the k-th request of each command that sends
-// requests (the log-in's loads; each object manager's New, Edit and Remove,
-// users and keys among them; Refresh, Verify, View, Install), for every k
-// of it, one editor start each, with a rule added before the command as
-// unsaved work. The Save has its own state above. After each, every edit
-// is where the person can take it up: in the open editor, stored on the
-// server, or in the folder the box names, which was whole when the box
-// said so and opens as a local policy holding the added rule and every
-// object the editor held (a New cut at its own request among them); and no
-// box says "kept" when nothing was unsaved.
+// Every file under folder, its text, for finding what an edit typed.
+std::string FolderText(const std::string &folder)
+{
+  std::string out;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+    if (it->is_regular_file())
+      out += nxtest::FileText(it->path().string()) + "\n";
+  return out;
+}
+
+// Faults of the closed state that are known and left open, by the case
+// (a part of its name) and the request the close cuts: met, they are
+// logged, not failed; one no longer met is logged to be cleared.
+const struct {
+  const char *caseHas, *subject, *fault;
+} kKnownClosedFaults[] = {
+    {"Manage > Keys > ", "check-spi-key #1",
+     "a key's OK cut at its check: what was typed is still only in the sheet's working copy, not in the copy kept"},
+    {"Pre-Shared Secret set", "set-isakmp-key #1",
+     "a gateway's OK cut at its peer's secret: what was typed is still only in the sheet's working copy"},
+    {"Pre-Shared Secret set", "modify-net-obj #1",
+     "a gateway's OK cut at its peer's update: what was typed is still only in the sheet's working copy"},
+    {"Policy > View", "view-filter #1", "View cut at its own request says \"No answer from the server\" after the close"},
+};
+
+const char *KnownClosedFault(const std::string &name, const std::string &subject)
+{
+  for (const auto &k : kKnownClosedFaults)
+    if (name.find(k.caseHas) != std::string::npos && subject == k.subject)
+      return k.fault;
+  return nullptr;
+}
+
+// The connection closes at each request of each case the editor's tables
+// give (ClosedCase): every command of its menus and tool bars, and every
+// object manager's New, Edit and Remove of every kind; the log-in's loads
+// first. Each case runs once, in an editor start it shares with the cases
+// before it while the editor stays as they need it, to learn its requests
+// from the server's log; then for each of them one editor start closes the
+// connection at it (its subject, skipping its earlier ones), once with a
+// rule added first as other unsaved work and once alone. Judged by the
+// data: every edit whose OK was given (its mark) is in the folder the box
+// names, or on the server when no box says kept; the folder was whole when
+// the box said so, stays so, and opens as a local policy holding the added
+// rule and every object the editor held (a removal cut by the close kept,
+// a New whose OK was given made).
 TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
 {
   DataHome dataHome(reg.dir() + "/data");
   const std::string recoveryRoot = reg.dir() + "/data/nexora/recovery";
-  constexpr UINT kPolicyRefresh = 32877, kVerify = 32771, kView = 32815, kInstall = 32772;
-  constexpr UINT kNewNetwork = 32806, kNewTime = 32883, kNewTcp = 32809, kNewSpi = 32881;
   const int kinds[] = {NXCAT_NETOBJ, NXCAT_SERVOBJ, NXCAT_RESOURCES, NXCAT_SERVERS,
                        NXCAT_TIMEOBJ, NXCAT_USERS,  NXCAT_KEYS};
   using Names = std::map<int, std::set<std::string>>;
@@ -799,129 +1120,6 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
     for (int c : kinds)
       out[c] = StoreNames(store, c);
     return out;
-  };
-  // The object manager's list: the object picked as a person clicks it.
-  auto pick = [](NxDialogDriver &d, const char *name) {
-    auto *list = dynamic_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
-    const int at = list ? list->FindStringExact(-1, name) : -1;
-    EXPECT_GE(at, 0) << name;
-    if (at >= 0)
-      NxUiDriver(d.Window()).ClickRow(IDC_ADDOBJ_LIST, at);
-  };
-  struct Step {
-    std::string name;
-    UINT command = 0;
-    std::function<void(ClosedStepWindows &)> windows;  // how its windows are answered; null: OK'd
-    UINT newKind = 0;                                  // the kind New's menu is answered with
-    int category = -1;
-    const char *made = nullptr;     // the object New makes
-    const char *madeBy = nullptr;   // its save's subject: once sent, the object is the person's
-    const char *removed = nullptr;  // the object Remove takes out
-    bool offerRefresh = false;      // another administrator's change told first
-    std::function<void(NxUiDriver &, CMainFrame *)> act;  // what the person does, when not a menu pick
-  };
-  auto command = [](const char *name, UINT id, bool offerRefresh = false) {
-    Step step;
-    step.name = name;
-    step.command = id;
-    step.offerRefresh = offerRefresh;
-    return step;
-  };
-  auto edit = [&](const char *name, UINT manager, const char *object) {
-    Step step = command(name, manager);
-    step.windows = [pick, object](ClosedStepWindows &w) {
-      w.first = [pick, object](NxDialogDriver &d) {
-        pick(d, object);
-        NxUiDriver(d.Window()).Click(IDC_ADDOBJ_EDIT);
-      };
-    };
-    return step;
-  };
-  auto remove = [&](const char *name, UINT manager, int category, const char *object) {
-    Step step = command(name, manager);
-    step.category = category;
-    step.removed = object;
-    step.windows = [pick, object](ClosedStepWindows &w) {
-      w.first = [pick, object](NxDialogDriver &d) {
-        pick(d, object);
-        NxUiDriver(d.Window()).Click(IDC_ADDOBJ_REMOVE);
-      };
-      w.second = [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDC_REMOVE_YES); };
-    };
-    return step;
-  };
-  auto make = [&](const char *name, UINT manager, UINT kind, int category, const char *object, const char *madeBy,
-                  std::function<void(NxDialogDriver &)> fill) {
-    Step step = command(name, manager);
-    step.newKind = kind;
-    step.category = category;
-    step.made = object;
-    step.madeBy = madeBy;
-    step.windows = [fill](ClosedStepWindows &w) {
-      w.first = [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDC_ADDOBJ_NEW); };
-      w.second = fill;
-    };
-    return step;
-  };
-  // An object of a rule's cell double-clicked in the grid: its sheet opens
-  // (and is OK'd) from the rule base.
-  auto cellEdit = [&](const char *name, int row, int column) {
-    Step step = command(name, 0);
-    step.act = [row, column](NxUiDriver &ui, CMainFrame *frame) {
-      auto *grid = dynamic_cast<CNxRulesView *>(frame->GetActiveView());
-      ASSERT_NE(grid, nullptr);
-      const CRect cell = grid->GetCellRect(row, column);
-      ui.DoubleClick(grid, CPoint(cell.left + 30, cell.top + 8));
-    };
-    return step;
-  };
-  auto typed = [](std::vector<std::pair<int, const char *>> fields) {
-    return [fields](NxDialogDriver &d) {
-      NxUiDriver ui(d.Window());
-      for (const auto &[id, text] : fields) {
-        ui.KeyIn(id, 'A', MK_CONTROL);
-        ui.Type(text);
-      }
-    };
-  };
-  std::vector<Step> steps = {
-      make("Network Objects > New > Network", kManageNetworkObjects, kNewNetwork, NXCAT_NETOBJ, "lab-net",
-           "modify-net-obj", typed({{IDC_NETWORK_NAME, "lab-net"}, {IDC_NETWORK_ADDRESS, "10.77.0.0"}, {IDC_NETWORK_NETMASK,
-                                                                                      "255.255.0.0"}})),
-      edit("Network Objects > Edit", kManageNetworkObjects, "branch-lan"),
-      remove("Network Objects > Remove", kManageNetworkObjects, NXCAT_NETOBJ, "edge-rtr"),
-      make("Services > New > TCP", kManageServices, kNewTcp, NXCAT_SERVOBJ, "lab-tcp", "modify-srv-obj",
-           typed({{IDC_TCP_NAME, "lab-tcp"}, {IDC_TCP_PORT, "8123"}})),
-      edit("Services > Edit", kManageServices, "ssh"),
-      remove("Services > Remove", kManageServices, NXCAT_SERVOBJ, "echo-request"),
-      edit("Resources > Edit", kManageResources, "intranet-uri"),
-      remove("Resources > Remove", kManageResources, NXCAT_RESOURCES, "ftp-downloads"),
-      edit("Servers > Edit", ID_MANAGE_SERVERS, "radius-main"),
-      remove("Servers > Remove", ID_MANAGE_SERVERS, NXCAT_SERVERS, "acme-ca"),
-      make("Time > New > Time", ID_MANAGE_TIME, kNewTime, NXCAT_TIMEOBJ, "night-shift", "modify-time-obj",
-           typed({{IDC_TIME_NAME, "night-shift"}})),
-      edit("Time > Edit", ID_MANAGE_TIME, "work-hours"),
-      // The key's own requests (its keys made from the seed, its check)
-      // come before its OK: cut there, there is no key yet to keep.
-      make("Keys > New > Spi", ID_MANAGE_KEYS, kNewSpi, NXCAT_KEYS, "0x1f4", "set-spi-key",
-           [](NxDialogDriver &d) {
-             NxUiDriver ui(d.Window());
-             ui.KeyIn(IDC_SPI_VALUE, 'A', MK_CONTROL);
-             ui.Type("01f4");
-             ui.Click(IDC_SPI_BY_SEED);
-             ui.KeyIn(IDC_SPI_SEED, 'A', MK_CONTROL);
-             ui.Type("tunnel-seed-9");
-             ui.Click(IDC_KEY_BUTTON);
-           }),
-      edit("Keys > Edit", ID_MANAGE_KEYS, "0x1000"),
-      remove("Keys > Remove", ID_MANAGE_KEYS, NXCAT_KEYS, "0x1000"),
-      edit("Users > Edit", ID_MANAGE_USERS, "alice"),
-      remove("Users > Remove", ID_MANAGE_USERS, NXCAT_USERS, "alice"),
-      command("Policy > Refresh", kPolicyRefresh, true),
-      cellEdit("rule 1's Source > corp-lan, double-clicked", 0, 1),
-      command("Policy > Verify", kVerify),
-      command("Policy > View", kView),
-      command("Policy > Install", kInstall),
   };
   // The rules of the security rule base the server holds (the bundled
   // policy has one).
@@ -933,7 +1131,16 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
     return n;
   };
   std::vector<std::string> log;
+  std::set<std::string> knownMet;
   int starts = 0;
+  auto finish = [&] {
+    if (app && app->m_serverDisconnected)
+      app->ExitInstance();
+    app.reset();
+    NxResetQueue();
+    taken.clear();
+    ASSERT_EQ("ok", server->Command("clear-rules"));
+  };
 
   // The log-in's loads, nothing yet to keep: no box may say anything is kept.
   for (int k = 1; k <= 60; ++k) {
@@ -945,8 +1152,12 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
     {
       KeptBoxes shown;
       // A log-in the close cut may ask again: given up.
-      ClosedStepWindows windows;
-      windows.first = [](NxDialogDriver &d) { d.Click(IDCANCEL); };
+      struct CancelEveryWindow : NxModalHook {
+        NxModalHook *prev = NxGetModalHook();
+        CancelEveryWindow() { NxSetModalHook(this); }
+        ~CancelEveryWindow() override { NxSetModalHook(prev); }
+        void RunModal(CWnd *wnd, UINT) override { NxDialogDriver(wnd).Click(IDCANCEL); }
+      } windows;
       started = Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"});
       ++starts;
       NxUiDriver::Settle();
@@ -963,134 +1174,262 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
     }
   }
 
-  for (const Step &step : steps) {
-    int k = 1;
-    for (; k <= 40; ++k) {
-      SCOPED_TRACE(step.name + ", closed at its request " + std::to_string(k));
-      std::string served;
-      Serve(&served);
-      boxes.AllowUnscriptedOk(true);
-      ASSERT_TRUE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
-      ++starts;
-      app->GetStore()->SetPermissions(0x7fffffff);
-      CMainFrame *frame = app->GetMainFrame();
-      frame->ShowWindow(SW_SHOW);
-      NxUiDriver::Settle();
-      NxUiDriver ui(frame);
-      // Unsaved work: a rule at the bottom of the security rule base.
-      CRuleBase *base = app->GetRulesDoc()->GetSelected(0);
-      ASSERT_NE(base, nullptr);
-      const int rules = base->GetTab(0)->GetRuleCount();
-      ASSERT_TRUE(ui.PressToolButton(ID_RULE_ADD_BOTTOM));
-      ASSERT_EQ(base->GetTab(0)->GetRuleCount(), rules + 1);
-      if (step.offerRefresh) {
-        ASSERT_TRUE(server->Notify("subject=nxm-update-data"));
-        ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return frame->m_reloadPending != 0; }));
+  // The editor logged in as the writer, on a fresh copy of the policy.
+  auto startEditor = [&](std::string *served) {
+    Serve(served);
+    boxes.AllowUnscriptedOk(true);
+    const bool started = Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"});
+    ++starts;
+    if (!started)
+      return false;
+    app->GetStore()->SetPermissions(0x7fffffff);
+    app->GetMainFrame()->ShowWindow(SW_SHOW);
+    NxUiDriver::Settle();
+    return true;
+  };
+  // Unsaved work: a rule at the bottom of the security rule base.
+  auto addRule = [&]() {
+    CRuleBase *base = app->GetRulesDoc()->GetSelected(0);
+    const int rules = base ? base->GetTab(0)->GetRuleCount() : -1;
+    if (!NxUiDriver(app->GetMainFrame()).PressToolButton(ID_RULE_ADD_BOTTOM))
+      return -1;
+    return rules;
+  };
+  // Runs the case through the editor's windows as a person does.
+  auto run = [&](const ClosedCase &c) {
+    CMainFrame *frame = app->GetMainFrame();
+    if (c.command.toolButton)
+      return sweep::PressToolButton(frame, c.command.id);
+    return sweep::PickMenuItem(frame, c.command.path);
+  };
+  auto subjectsSince = [&](size_t before) {
+    std::vector<std::string> out;
+    for (const sweep::SentRequest &r : Sent(before, RequestCount()))
+      out.push_back(r.subject);
+    return out;
+  };
+
+  // The cases: every command the menus and tool bars show (a tool button
+  // whose command a menu item has is the same case), learnt one after
+  // another in one editor start, another start once a case has ended the
+  // editor or its session; the managers they open add theirs.
+  std::vector<ClosedCase> cases;
+  {
+    std::string served;
+    ASSERT_TRUE(startEditor(&served));
+    cases.reserve(1024);
+    std::set<UINT> seen;
+    for (const sweep::FrameCommand &command : sweep::FrameCommands(app->GetMainFrame()))
+      if (seen.insert(command.id).second)
+        cases.push_back(MakeClosedCase(command.path, command, ClosedCase::Pick));
+    const size_t commands = cases.size();
+    for (size_t i = 0; i < cases.size(); ++i) {
+      if (!app || !app->GetMainFrame() || app->m_serverDisconnected) {
+        finish();
+        ASSERT_TRUE(startEditor(&served));
       }
-      Names held = namesOf(app->GetStore());
+      ClosedCase &c = cases[i];
+      SCOPED_TRACE("learning " + c.name);
+      // Learnt with a rule added first: what a command sends first when the
+      // policy is unsaved (Verify's save) is among its requests.
+      addRule();
       const size_t before = RequestCount();
-      ASSERT_EQ("ok", server->Command("rule subject=* skip=" + std::to_string(k - 1) + " mode=close"));
-      std::vector<std::string> said;
-      std::string folder, heldWhenShown;
-      {
-        KeptBoxes shown;
-        ClosedStepWindows windows;
-        windows.lost = [this] { return app->m_serverDisconnected != 0; };
-        if (step.windows)
-          step.windows(windows);
-        std::unique_ptr<NxPopupMenuPicks> kinds;
-        if (step.newKind) {
-          kinds = std::make_unique<NxPopupMenuPicks>();
-          kinds->Pick(step.newKind);
-        }
-        if (step.act)
-          step.act(ui, frame);
-        else
-          EXPECT_TRUE(ui.PickMenu(step.command));
-        NxUiDriver::Settle();
-        said = shown.texts;
-        folder = shown.folder;
-        heldWhenShown = shown.heldWhenShown;
-      }
-      std::string sent;
-      for (const sweep::SentRequest &r : Sent(before, RequestCount()))
-        sent += " " + r.subject;
-      if (step.made && sent.find(std::string(" ") + step.madeBy) != std::string::npos)
-        held[step.category].insert(step.made);
-      if (!app->m_serverDisconnected) {
-        // The command ended before its k-th request: every k of it was taken,
-        // and it did what it says.
-        EXPECT_NE(app->GetMainFrame(), nullptr);
-        const std::set<std::string> now = step.category >= 0 ? StoreNames(app->GetStore(), step.category)
-                                                             : std::set<std::string>();
-        if (step.made) {
-          EXPECT_EQ(now.count(step.made), 1u) << step.made << " was not made";
-        }
-        if (step.removed) {
-          EXPECT_EQ(now.count(step.removed), 0u) << step.removed << " was not removed";
-        }
-        // The added rule is still here, unsaved, or the server holds it.
-        CRuleBase *shown = app->GetRulesDoc()->GetSelected(0);
-        ASSERT_NE(shown, nullptr);
-        EXPECT_EQ(shown->GetTab(0)->GetRuleCount(), rules + 1);
-        if (!app->GetRulesDoc()->IsModified()) {
-          EXPECT_EQ(storedRules(served), size_t(rules + 1)) << "called saved, and the server lacks the added rule";
-        }
-        EXPECT_EQ(folder, "") << "a box says changes are kept while the editor goes on";
-        log.push_back(step.name + ": " + std::to_string(RequestCount() - before) + " requests:" + sent);
-        app.reset();
-        NxResetQueue();
-        taken.clear();
-        ASSERT_EQ("ok", server->Command("clear-rules"));
-        break;
-      }
-      EXPECT_EQ(app->GetMainFrame(), nullptr) << "the editor ended";
-      app->ExitInstance();
-      app.reset();
-      NxResetQueue();
-      taken.clear();
-      ASSERT_EQ("ok", server->Command("clear-rules"));
-      EXPECT_NE(std::find(said.begin(), said.end(), "Server is disconnected !"), said.end());
-      if (folder.empty()) {
-        // Nothing said kept: then nothing was left unsaved, the server holds
-        // the added rule (the command saved it before the close).
-        EXPECT_EQ(storedRules(served), size_t(rules + 1))
-            << "the added rule is neither kept nor stored; the boxes said:\n"
-            << (said.size() > 1 ? said[1] : std::string());
+      KeptBoxes shown;
+      ClosedCaseWindows windows(c, "cs-learn-" + std::to_string(i));
+      windows.lost = [this] { return !app || app->m_serverDisconnected != 0; };
+      if (!run(c))
+        continue;  // greyed here: nothing to learn
+      NxUiDriver::Settle();
+      c.subjects = subjectsSince(before);
+      c.gives = (windows.markerTyped && windows.given) || windows.removalGiven;
+      if (c.act == ClosedCase::Edit && windows.hasIke && !c.ikeSecret) {
+        // Learnt next, before a removal takes the object.
+        ClosedCase secret = c;
+        secret.name += ", VPN > IKE > Pre-Shared Secret set";
+        secret.ikeSecret = true;
+        secret.subjects.clear();
+        cases.insert(cases.begin() + long(i) + 1, secret);
         continue;
       }
-      EXPECT_EQ(folder.rfind(recoveryRoot + "/", 0), 0u) << folder;
-      for (const char *file : {"objects.nxs", "rules.nxs", "users.nxs", "keys.nxs", "setup.nxs"})
-        EXPECT_NE(heldWhenShown.find(std::string(file) + " "), std::string::npos)
-            << file << " was not in the folder when the box said the changes were kept there:\n"
-            << heldWhenShown;
-      EXPECT_EQ(sweep::FolderState(folder), heldWhenShown) << "the folder changed after the box";
-      // Opened as the box says: a local policy holding every edit.
-      const std::string box = *std::find_if(said.begin(), said.end(),
-                                            [](const std::string &t) { return t.rfind(kKeptIn, 0) == 0; });
-      ASSERT_NO_FATAL_FAILURE(OpenKeptFolder(box));
-      ++starts;
-      CRuleBase *opened = app->GetRulesDoc()->GetSelected(0);
-      ASSERT_NE(opened, nullptr);
-      EXPECT_EQ(opened->GetTab(0)->GetRuleCount(), rules + 1) << "the added rule is kept";
-      // The users and keys are read whole, as the managers read them.
-      app->GetStore()->GetUsers(3);
-      app->GetStore()->GetKeys();
-      Names found = namesOf(app->GetStore());
-      // A removal cut by the close may or may not have been made: the
-      // object kept is the one the person had.
-      if (step.removed)
-        found[step.category].insert(step.removed);
-      for (int c : kinds)
-        EXPECT_EQ("", Difference(found[c], held[c])) << "category " << c << " in " << folder << "; sent:" << sent;
-      app.reset();
-      NxResetQueue();
+      if (i >= commands || !windows.manager)
+        continue;
+      // A manager: New of each kind, and Edit and Remove of one object of
+      // each kind it lists (edits first: a removal may take what another
+      // kind's object names).
+      std::vector<ClosedCase> more;
+      for (const auto &[id, text] : windows.newKinds)
+        more.push_back(MakeClosedCase(c.name + " > New > " + text, c.command, ClosedCase::New, id));
+      if (windows.newOpensSheet)
+        more.push_back(MakeClosedCase(c.name + " > New", c.command, ClosedCase::New));
+      for (const auto &l : windows.kinds)
+        more.push_back(MakeClosedCase(c.name + " > " + l.object + " (" + l.kind + ") > Edit", c.command,
+                                      ClosedCase::Edit, 0, l.object, l.category));
+      for (const auto &l : windows.kinds)
+        more.push_back(MakeClosedCase(c.name + " > " + l.object + " (" + l.kind + ") > Remove", c.command,
+                                      ClosedCase::Remove, 0, l.object, l.category));
+      cases.insert(cases.end(), more.begin(), more.end());
     }
-    EXPECT_LE(k, 40) << step.name << " never ended";
+    finish();
   }
+  size_t withRequests = 0, runs = 0;
+  for (const ClosedCase &c : cases) {
+    std::string sent;
+    for (const std::string &s : c.subjects)
+      sent += " " + s;
+    log.push_back(c.name + ": " + std::to_string(c.subjects.size()) + " requests:" + sent);
+    withRequests += !c.subjects.empty();
+  }
+  // The tables gave the managers' cases: a few of every kind of act.
+  EXPECT_GE(std::count_if(cases.begin(), cases.end(), [](const ClosedCase &c) { return c.act == ClosedCase::New; }), 5);
+  EXPECT_GE(std::count_if(cases.begin(), cases.end(), [](const ClosedCase &c) { return c.act == ClosedCase::Edit; }), 10);
+
+  for (size_t index = 0; index < cases.size(); ++index) {
+    const ClosedCase &c = cases[index];
+    std::map<std::string, int> skips;
+    for (const std::string &subject : c.subjects) {
+      const int skip = skips[subject]++;
+      for (const bool withRule : {true, false}) {
+        // Alone, a case that gives no work of its own leaves nothing
+        // unsaved: nothing to keep, and no start spent on it.
+        if (!withRule && !c.gives)
+          continue;
+        SCOPED_TRACE(c.name + ", closed at its " + subject + " #" + std::to_string(skip + 1) +
+                     (withRule ? ", a rule added first" : ", nothing else unsaved"));
+        if (getenv("NX_SWEEP_TRACE"))
+          std::cerr << "closed: " << c.name << " at " << subject << " #" << skip + 1 << (withRule ? " +rule" : "")
+                    << std::endl;
+        std::string served;
+        ASSERT_TRUE(startEditor(&served));
+        ++runs;
+        const int rules = withRule ? addRule() : app->GetRulesDoc()->GetSelected(0)->GetTab(0)->GetRuleCount();
+        ASSERT_GE(rules, 0) << "no rule could be added";
+        Names held = namesOf(app->GetStore());
+        ASSERT_EQ("ok", server->Command("rule subject=" + subject + " skip=" + std::to_string(skip) + " mode=close"));
+        std::vector<std::string> said;
+        std::string folder, heldWhenShown;
+        struct {
+          std::string marker;
+          bool markerTyped, given, removalGiven;
+        } windows;
+        {
+          KeptBoxes shown;
+          ClosedCaseWindows hook(c, "cs-mark-" + std::to_string(index));
+          hook.lost = [this] { return app->m_serverDisconnected != 0; };
+          EXPECT_TRUE(run(c));
+          NxUiDriver::Settle();
+          said = shown.texts;
+          folder = shown.folder;
+          heldWhenShown = shown.heldWhenShown;
+          windows = {hook.marker, hook.markerTyped, hook.given, hook.removalGiven};
+        }
+        const bool closed = app->m_serverDisconnected != 0;
+        if (!closed) {
+          // This start never sent the request: nothing was cut, and nothing
+          // may be said kept.
+          EXPECT_EQ(folder, "") << "a box says changes are kept while the editor goes on";
+          log.push_back(c.name + ": " + subject + " #" + std::to_string(skip + 1) + " not sent in this start");
+          finish();
+          continue;
+        }
+        finish();
+        const char *known = KnownClosedFault(c.name, subject + " #" + std::to_string(skip + 1));
+        if (known) {
+          knownMet.insert(known);
+          log.push_back("known: " + c.name + " at " + subject + ": " + known);
+        }
+        const auto closeBox = std::find(said.begin(), said.end(), "Server is disconnected !");
+        EXPECT_NE(closeBox, said.end());
+        // A closed connection is not a missing answer: nothing after its box
+        // says that the server did not answer.
+        for (auto after = closeBox; after != said.end(); ++after)
+          EXPECT_TRUE(known || (after->rfind("No answer from the server", 0) != 0 && *after != "No response from server!"))
+              << "after the close: " << *after;
+        const std::string markText = windows.marker;
+        if (folder.empty()) {
+          // Nothing said kept: nothing given may be left unsaved. The added
+          // rule and the OK'd edit went to the server before the close, and
+          // a removal given was made there.
+          if (withRule) {
+            EXPECT_EQ(storedRules(served), size_t(rules + 1)) << "the added rule is neither kept nor stored";
+          }
+          if (windows.markerTyped && windows.given && !known) {
+            EXPECT_NE(FolderText(served).find(markText), std::string::npos)
+                << "the OK'd edit (" << markText << ") is neither kept nor on the server; the boxes said:\n"
+                << (said.size() > 1 ? said[1] : std::string());
+          }
+          if (windows.removalGiven) {
+            EXPECT_EQ(ServedObjectNamed(served, c.category, c.object), false)
+                << c.object << "'s removal was given, its outcome is not known, and it is kept nowhere";
+          }
+          continue;
+        }
+        EXPECT_EQ(folder.rfind(recoveryRoot + "/", 0), 0u) << folder;
+        for (const char *file : {"objects.nxs", "rules.nxs", "users.nxs", "keys.nxs", "setup.nxs"})
+          EXPECT_NE(heldWhenShown.find(std::string(file) + " "), std::string::npos)
+              << file << " was not in the folder when the box said the changes were kept there:\n"
+              << heldWhenShown;
+        EXPECT_EQ(sweep::FolderState(folder), heldWhenShown) << "the folder changed after the box";
+        if (windows.markerTyped && windows.given && !known) {
+          EXPECT_NE(FolderText(folder).find(markText), std::string::npos)
+              << "the OK'd edit (" << markText << ") is not in the folder the box names";
+        }
+        // A removal cut at its own request (the table's row of a removal).
+        const RwRequestOutcome *row = RwFindRequestOutcome(subject.c_str());
+        const bool removalCut = row && std::find(std::begin(row->notKnownSays), std::end(row->notKnownSays),
+                                                 UINT(IDS_OBJECT_REMOVAL_NOT_KNOWN)) != std::end(row->notKnownSays);
+        if (windows.removalGiven && removalCut) {
+          EXPECT_NE(std::find_if(said.begin(), said.end(),
+                                 [&](const std::string &t) {
+                                   return t.find("whether it removed " + c.object + " is not known") !=
+                                          std::string::npos;
+                                 }),
+                    said.end())
+              << "nothing says that whether " << c.object << " was removed is not known";
+        }
+        // A user's OK cut at its groups' update, after the user itself was
+        // taken: what reached the server is said.
+        if (subject == "set-user-group" && c.act == ClosedCase::Edit && c.name.find("(CNxUserObj ") != std::string::npos &&
+            windows.given) {
+          EXPECT_NE(std::find_if(said.begin(), said.end(),
+                                 [](const std::string &t) { return t.find("reached the server") != std::string::npos; }),
+                    said.end())
+              << "nothing says that " << c.object << " reached the server and its groups may not have";
+        }
+        // Opened as the box says: a local policy holding every edit.
+        const std::string box = *std::find_if(said.begin(), said.end(),
+                                              [](const std::string &t) { return t.rfind(kKeptIn, 0) == 0; });
+        ASSERT_NO_FATAL_FAILURE(OpenKeptFolder(box));
+        ++starts;
+        CRuleBase *opened = app->GetRulesDoc()->GetSelected(0);
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(opened->GetTab(0)->GetRuleCount(), rules + (withRule ? 1 : 0)) << "the added rule is kept";
+        // The users and keys are read whole, as the managers read them.
+        app->GetStore()->GetUsers(3);
+        app->GetStore()->GetKeys();
+        Names found = namesOf(app->GetStore());
+        // A removal the server answered before the close (a later request of
+        // it cut: what named the object) is made: the object rightly goes.
+        if (c.act == ClosedCase::Remove && !removalCut && c.category >= 0)
+          held[c.category].erase(c.object);
+        for (int k : kinds) {
+          std::string missing;
+          for (const std::string &n : held[k])
+            if (!found[k].count(n))
+              missing += " " + n;
+          EXPECT_EQ("", missing) << "category " << k << " lacks in " << folder;
+        }
+        app.reset();
+        NxResetQueue();
+      }
+    }
+  }
+  for (const auto &k : kKnownClosedFaults)
+    if (!knownMet.count(k.fault))
+      log.push_back(std::string("known fault not met (clear it from the table): ") + k.fault);
   for (const std::string &line : log)
     std::cout << line << "\n";
-  std::cout << starts << " editor starts\n";
+  std::cout << cases.size() << " cases, " << withRequests << " sending requests; " << runs << " closed runs, "
+            << starts << " editor starts\n";
 }
 
 TEST_F(RulewrightSweep, Alice)

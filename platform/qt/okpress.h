@@ -1,0 +1,35 @@
+// The person's press of a modal window's OK, told to whoever watches: what
+// an OK gives is the person's from the press, whatever its handling then
+// meets (the connection lost at one of its requests).
+#pragma once
+
+class CWnd;
+
+// How many modal windows run now, one inside another (0: none).
+int NxModalDepth();
+
+// Told before the window's own OK handling runs (depth: the window's, as
+// NxModalDepth counts it), and after it, with whether the window ended
+// with OK.
+class NxOkPressWatch {
+public:
+  virtual ~NxOkPressWatch() = default;
+  virtual void Pressed(CWnd *wnd, int depth) = 0;
+  virtual void Handled(CWnd *wnd, int depth, bool ended) = 0;
+};
+void NxSetOkPressWatch(NxOkPressWatch *watch);
+
+// The press of wnd's OK, told to the watch around its handling.
+class NxOkPress {
+public:
+  explicit NxOkPress(CWnd *wnd);
+  ~NxOkPress();
+  NxOkPress(const NxOkPress &) = delete;
+  NxOkPress &operator=(const NxOkPress &) = delete;
+  void Ended(bool ended) { m_ended = ended; }
+
+private:
+  CWnd *m_wnd;
+  int m_depth;
+  bool m_ended = false;
+};
