@@ -1,6 +1,7 @@
 #include "platform/qt/asyncsocket.h"
 
 #include <QSocketNotifier>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/core/clock.h"
+#include "platform/core/endsignals.h"
 #include "platform/qt/qtqueue.h"
 
 namespace {
@@ -349,17 +351,30 @@ int64_t CSocket::effectiveDeadline() const
 
 bool CSocket::waitFor(short events)
 {
-  pollfd p{m_hSocket, events, 0};
-  int n = NxPollUntil(&p, 1, effectiveDeadline());
-  if (n == 0) {
-    t_lastError = WSAETIMEDOUT;
-    return false;
+  // An end signal that comes while the program blocks here (the rest of a
+  // reply that came in part) is taken here, as any loop takes it; from then
+  // on the wait lasts no longer than what the ending program waits for a
+  // reply.
+  for (;;) {
+    int64_t deadline = effectiveDeadline();
+    const int64_t ending = NxEndSignalReplyDeadline();
+    if (ending >= 0 && (deadline < 0 || ending < deadline))
+      deadline = std::max(ending, NxNowMs());
+    pollfd p[2] = {{m_hSocket, events, 0}, {NxEndSignalWaitingFd(), POLLIN, 0}};
+    const int watched = p[1].fd >= 0 ? 2 : 1;
+    int n = NxPollUntil(p, watched, deadline);
+    if (n == 0) {
+      t_lastError = WSAETIMEDOUT;
+      return false;
+    }
+    if (n < 0) {
+      t_lastError = errno;
+      return false;
+    }
+    if (p[0].revents)
+      return true;
+    NxTakeWaitingEndSignal();
   }
-  if (n < 0) {
-    t_lastError = errno;
-    return false;
-  }
-  return true;
 }
 
 BOOL CSocket::Connect(const char *host, UINT port)
