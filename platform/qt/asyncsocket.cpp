@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 #include <algorithm>
+#include <atomic>
 #include <arpa/inet.h>
 #include <cstring>
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 namespace {
 
 thread_local int t_lastError = 0;
+std::atomic<int> g_waitsNow{0};
 
 int fail(int error)
 {
@@ -338,6 +340,8 @@ LRESULT CAsyncSocket::DispatchQueuedMessage(UINT message, WPARAM wParam, LPARAM 
   return 0;
 }
 
+int NxSocketWaitsNow() { return g_waitsNow.load(); }
+
 int64_t CSocket::effectiveDeadline() const
 {
   int64_t d = m_deadline;
@@ -362,7 +366,9 @@ bool CSocket::waitFor(short events)
       deadline = std::max(ending, NxNowMs());
     pollfd p[2] = {{m_hSocket, events, 0}, {NxEndSignalWaitingFd(), POLLIN, 0}};
     const int watched = p[1].fd >= 0 ? 2 : 1;
+    ++g_waitsNow;
     int n = NxPollUntil(p, watched, deadline);
+    --g_waitsNow;
     if (n == 0) {
       t_lastError = WSAETIMEDOUT;
       return false;
