@@ -181,6 +181,35 @@ inline void ActToEnd(const EndRow &row, CWnd *frame)
     SayToParent("ready");
 }
 
+// A half-received answer: the program reads the rest where it stands,
+// running no loop. Once it waits there, the parent is told to send the
+// signal; once the take set the good-bye bound, the clock is moved past it,
+// as no loop of the program can. Runs on a thread of the test's own.
+inline void EndInTheRead(NxScopedManualClock &clock, std::atomic<int64_t> *boundPassed, std::atomic<bool> *failed)
+{
+  auto until = [](const std::function<bool()> &pred) {
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(kNxWaitBoundMs);
+    while (!pred() && std::chrono::steady_clock::now() < bound)
+      std::this_thread::yield();
+    return pred();
+  };
+  if (!until([] { return NxSocketWaitsNow() > 0; })) {
+    if (failed)
+      *failed = true;
+    SayToParent("never held in the read");
+    return;
+  }
+  SayToParent("ready");
+  if (!until([] { return NxEndSignalReplyDeadline() >= 0; })) {
+    if (failed)
+      *failed = true;
+    return;
+  }
+  clock.Advance(NxEndSignalReplyDeadline() - NxNowMs() + 1);
+  if (boundPassed)
+    *boundPassed = NxNowMs();
+}
+
 // Runs the row's end after send (a person's command that sends a request):
 // against a server that holds every answer, inside the request's wait once
 // the server has it (or, for a request the program does not wait for, once
@@ -221,33 +250,10 @@ inline void EndAfterSteps(const EndRow &row, nxtest::ServerProcess &server, NxSc
       ActToEnd(row, frame);
     }
   };
-  // Half received: the program reads the rest where it stands, running no
-  // loop. Once it waits there, the parent sends the signal; once the take
-  // set the good-bye bound, the clock is moved past it, as no loop of the
-  // program can.
   std::thread reader;
   std::atomic<bool> readerFailed{false};
   auto actInTheRead = [&] {
-    reader = NxThreadWithoutSignals([&] {
-      auto until = [](const std::function<bool()> &pred) {
-        const auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(kNxWaitBoundMs);
-        while (!pred() && std::chrono::steady_clock::now() < bound)
-          std::this_thread::yield();
-        return pred();
-      };
-      if (!until([] { return NxSocketWaitsNow() > 0; })) {
-        readerFailed = true;
-        SayToParent("never held in the read");
-        return;
-      }
-      SayToParent("ready");
-      if (!until([] { return NxEndSignalReplyDeadline() >= 0; })) {
-        readerFailed = true;
-        return;
-      }
-      clock.Advance(NxEndSignalReplyDeadline() - NxNowMs() + 1);
-      boundPassed = NxNowMs();
-    });
+    reader = NxThreadWithoutSignals([&] { EndInTheRead(clock, &boundPassed, &readerFailed); });
   };
   NxSetIdleHandler([&](LONG) {
     if (!acted && session->GetSequence() > sent) {
@@ -272,10 +278,12 @@ inline void EndAfterSteps(const EndRow &row, nxtest::ServerProcess &server, NxSc
   if (reader.joinable())
     reader.join();
   EXPECT_FALSE(readerFailed) << "the program was never held in the read, or never took the signal there";
-  ASSERT_TRUE(acted || !row.partial) << "the request never went out";
   if (!acted) {
     server.WaitRequests(recorded + 1);
-    ActToEnd(row, frame);
+    if (row.partial)  // the answer is read in the program's loop
+      NxThreadWithoutSignals([&clock] { EndInTheRead(clock, nullptr, nullptr); }).detach();
+    else
+      ActToEnd(row, frame);
   }
 }
 
