@@ -140,7 +140,8 @@ TEST(EndSignals, TheProgramEndsWhetherItsUiThreadTakesTheSignalOrNot)
          (void)!write(out, "r", 1);
          Spin();
        },
-       {128 + SIGINT}},
+       // Both pending at once, the system hands over the lower number first.
+       {128 + SIGTERM, 128 + SIGINT}},
   };
   for (Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -208,21 +209,24 @@ TEST(EndSignals, ASecondSignalDoesNotCutTheFirstOnesTake)
     ASSERT_GT(child.pid, 0);
     ASSERT_EQ(Read(child, kWaitMs), 'r');
     kill(child.pid, SIGTERM);
-    if (gap)
+    if (gap) {
       ASSERT_EQ(Read(child, kWaitMs), 't');
+    }
     kill(child.pid, SIGINT);
-    if (!gap)
+    if (!gap) {
       EXPECT_EQ(Read(child, kWaitMs), 't') << "the first signal was not taken";
+    }
     EXPECT_EQ(Read(child, kWaitMs), 'w') << "the first part was cut, or the second signal did not wait for it";
     int status = EndStatus(child, kWaitMs);
     ASSERT_NE(status, -1) << "still running after the signals";
     ASSERT_TRUE(WIFEXITED(status)) << status;
     // Both pending at once, the system hands over the lower number first.
-    if (gap)
+    if (gap) {
       EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
-    else
+    } else {
       EXPECT_TRUE(WEXITSTATUS(status) == 128 + SIGINT || WEXITSTATUS(status) == 128 + SIGTERM)
           << WEXITSTATUS(status);
+    }
   }
 }
 
