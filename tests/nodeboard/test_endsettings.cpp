@@ -64,7 +64,7 @@ TEST(NodeboardEndSettings, EveryWayToEndWritesTheSessionsSettings)
   }, true);
 }
 
-// A signal while File > Open's or File > Save As's dialog is up: the
+// A signal while Ctrl+O's (Open) or Ctrl+S's (Save As) file dialog is up: the
 // dialog goes and the viewer ends its own way, its settings written.
 class NodeboardFileDialogEndChild : public AppTest {
 protected:
@@ -95,8 +95,9 @@ TEST_F(NodeboardFileDialogEndChild, EndsWhileTheDialogIsUp)
   settle();
   SayToParent("file " + std::string(app->SettingsFile()));
   SayToParent("folders " + dbDir + " " + reg.dir());
-  const UINT command = row == &kFileDialogEndRows[0] ? ID_FILE_OPEN : ID_FILE_SAVE_AS;
-  EndInFileDialog([&] { ui.PickMenu(command); });
+  // Ctrl+O opens a settings file, Ctrl+S saves one, at first under a name chosen.
+  const UINT key = row == &kFileDialogEndRows[0] ? 'O' : 'S';
+  EndInFileDialog([&] { ui.Key(key, MK_CONTROL); });
   const int code = app->Run();
   app.reset();
   EndRowChildExit(code);

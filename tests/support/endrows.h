@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <span>
 #include <sstream>
 #include <string>
@@ -233,7 +234,14 @@ inline void EndAfterSteps(const EndRow &row, nxtest::ServerProcess &server, NxSc
   ASSERT_NE(nullptr, session);
   const int sent = session->GetSequence();
   bool acted = false;
-  std::atomic<int64_t> boundPassed{-1};  // when the clock was moved to the good-bye bound
+  // What the test's thread of a half-received answer shares, which may
+  // outlive this call (an answer the program reads in its loop, later).
+  struct ReadShare {
+    std::atomic<int64_t> boundPassed{-1};  // when the clock was moved to the good-bye bound
+    std::atomic<bool> failed{false};
+  };
+  auto share = std::make_shared<ReadShare>();
+  std::atomic<int64_t> &boundPassed = share->boundPassed;
   // A print job's wait for its page runs no idle work: the person acts from
   // the wait itself once it has the request out.
   struct ActInJob : NxHeldWaitHook {
@@ -250,18 +258,18 @@ inline void EndAfterSteps(const EndRow &row, nxtest::ServerProcess &server, NxSc
       ActToEnd(row, frame);
     }
   };
+  // Half received: the program may read the rest before it runs idle work,
+  // so the test's thread watches for the read from the start. No read waits
+  // before the request's answer comes, which is all the server sends.
   std::thread reader;
-  std::atomic<bool> readerFailed{false};
-  auto actInTheRead = [&] {
-    reader = NxThreadWithoutSignals([&] { EndInTheRead(clock, &boundPassed, &readerFailed); });
-  };
+  if (row.partial)
+    reader = NxThreadWithoutSignals(
+        [&clock, share] { EndInTheRead(clock, &share->boundPassed, &share->failed); });
   NxSetIdleHandler([&](LONG) {
     if (!acted && session->GetSequence() > sent) {
       acted = true;
       server.WaitRequests(recorded + 1);
-      if (row.partial)
-        actInTheRead();
-      else
+      if (!row.partial)
         ActToEnd(row, frame);
     } else if (acted && NxEndSignalReplyDeadline() >= 0) {
       // Still waiting after the take: up to the bound, then one step past it.
@@ -275,15 +283,18 @@ inline void EndAfterSteps(const EndRow &row, nxtest::ServerProcess &server, NxSc
   });
   send();
   NxSetIdleHandler(nullptr);
-  if (reader.joinable())
-    reader.join();
-  EXPECT_FALSE(readerFailed) << "the program was never held in the read, or never took the signal there";
+  if (row.partial) {
+    // An answer the program does not wait for is read in its loop, later.
+    if (acted)
+      reader.join();
+    else
+      reader.detach();
+    EXPECT_FALSE(share->failed) << "the program was never held in the read, or never took the signal there";
+    return;
+  }
   if (!acted) {
     server.WaitRequests(recorded + 1);
-    if (row.partial)  // the answer is read in the program's loop
-      NxThreadWithoutSignals([&clock] { EndInTheRead(clock, nullptr, nullptr); }).detach();
-    else
-      ActToEnd(row, frame);
+    ActToEnd(row, frame);
   }
 }
 
