@@ -113,6 +113,16 @@ protected:
 
   void SetUp() override
   {
+    // The child watches the end signals as the editor's main does, first.
+    if (std::getenv(kCloseRowVariable)) {
+      NxSetEndSignalBounds(60000, 60000);
+      NxWatchEndSignals([] {
+        if (CRulewrightApp *running = RwGetApp())
+          running->EndWithoutAsking();
+        else
+          PostQuitMessage(0);
+      });
+    }
     EditorServerFixture<AppFixture>::SetUp();
     data = reg.dir() + "/data";
     tmp = reg.dir() + "/tmp";
