@@ -16,6 +16,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/msgqueue.h"
+#include "platform/core/wakepipe.h"
 
 namespace {
 
@@ -38,6 +39,21 @@ std::mutex g_holdLock;
 std::condition_variable g_holdsGone;
 int g_holds = 0;
 std::atomic<bool> g_waitingForHolds{false};
+// Under g_holdLock: the signal the watcher handed over and the UI thread has
+// not taken yet (0: none), and the hold the take keeps over the end's first
+// part (the settings written, the work kept), which a second signal does not
+// cut.
+int g_pendingSignal = 0;
+bool g_firstPartHeld = false;
+std::condition_variable g_takenChanged;
+
+// Readable while a signal waits to be taken: a UI thread blocked in a read
+// (the rest of a reply) polls it, so that it takes the signal there.
+NxWakePipe &EndWake()
+{
+  static NxWakePipe pipe;
+  return pipe;
+}
 
 // The files a forced end removes, by the id their holder got.
 std::mutex g_tempLock;
@@ -79,28 +95,52 @@ bool NextSignal(const sigset_t &set, int ms, int *sig)
   }
 }
 
+// Takes the signal the watcher handed over, once: the end's first part
+// (the boxes ended, onEnd) runs under a hold that a second signal waits for.
+void TakeEndSignal()
+{
+  {
+    std::lock_guard<std::mutex> g(g_holdLock);
+    if (g_pendingSignal == 0)
+      return;
+    g_pendingSignal = 0;
+    g_taken = true;
+    ++g_holds;
+    g_firstPartHeld = true;
+  }
+  g_takenChanged.notify_all();
+  EndWake().Drain();
+  if (g_replyDeadline.load() < 0)
+    g_replyDeadline = NxNowMs() + NX_END_SIGNAL_GOODBYE_MS;
+  NxEndMessageBoxes();
+  std::function<void()> onEnd;
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    onEnd = g_onEnd;
+  }
+  if (onEnd)
+    onEnd();
+  else
+    PostQuitMessage(0);
+  NxEndSignalFirstPartDone();
+}
+
 class EndTarget : public NxMessageTarget {
 public:
   LRESULT DispatchQueuedMessage(UINT message, WPARAM, LPARAM) override
   {
-    if (message != kEndSignal)
-      return 0;
-    g_taken = true;
-    if (g_replyDeadline.load() < 0)
-      g_replyDeadline = NxNowMs() + NX_END_SIGNAL_GOODBYE_MS;
-    NxEndMessageBoxes();
-    std::function<void()> onEnd;
-    {
-      std::lock_guard<std::mutex> g(g_lock);
-      onEnd = g_onEnd;
-    }
-    if (onEnd)
-      onEnd();
-    else
-      PostQuitMessage(0);
+    if (message == kEndSignal)
+      TakeEndSignal();
     return 0;
   }
 };
+
+// Until deadline (steady clock): whether the UI thread took the signal.
+bool WaitTaken(std::chrono::steady_clock::time_point deadline)
+{
+  std::unique_lock<std::mutex> g(g_holdLock);
+  return g_takenChanged.wait_until(g, deadline, [] { return g_taken.load(); });
+}
 
 // Made once, before any thread exists (NxBlockEndSignals comes first in
 // main): SIGHUP is left out when the program was started with it ignored,
@@ -137,20 +177,33 @@ void NxWatchEndSignals(std::function<void()> onEnd)
   static std::once_flag started;
   std::call_once(started, [] {
     NxBlockEndSignals();
+    signal(SIGXFSZ, SIG_IGN);
     std::thread([] {
       const sigset_t &set = EndSet();
       for (;;) {
         int sig = 0;
         if (sigwait(&set, &sig) != 0)
           continue;
-        g_taken = false;
+        const auto takeBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_takeMs.load());
+        {
+          std::lock_guard<std::mutex> g(g_holdLock);
+          g_taken = false;
+          g_pendingSignal = sig;
+        }
+        EndWake().Wake();
         PostMessage(target, kEndSignal, WPARAM(sig), 0);
-        // A second signal ends it at once; so does a UI thread too busy to
-        // take the first, or an end that does not finish.
+        // A second signal ends it at once, but not before the first one's
+        // take has run the end's first part (its settings, the person's
+        // work kept): a person who presses Ctrl+C twice, or a session that
+        // sends TERM and then HUP, still finds them written. A UI thread too
+        // busy to take the first within the take bound, or an end that does
+        // not finish, ends it all the same.
         int again = 0;
-        if (NextSignal(set, g_takeMs.load(), &again))
+        if (NextSignal(set, g_takeMs.load(), &again)) {
+          WaitTaken(takeBy);
           EndNow(again);
-        if (!g_taken)
+        }
+        if (!WaitTaken(std::chrono::steady_clock::now()))
           EndNow(sig);
         if (NextSignal(set, g_endMs.load(), &again))
           EndNow(again);
@@ -193,5 +246,30 @@ NxEndSignalTemporary::~NxEndSignalTemporary()
 }
 
 bool NxEndSignalWaitsForHolds() { return g_waitingForHolds.load(); }
+
+void NxEndSignalFirstPartDone()
+{
+  std::lock_guard<std::mutex> g(g_holdLock);
+  if (!g_firstPartHeld)
+    return;
+  g_firstPartHeld = false;
+  if (--g_holds == 0)
+    g_holdsGone.notify_all();
+}
+
+int NxEndSignalWaitingFd() { return EndWake().ReadFd(); }
+
+bool NxTakeWaitingEndSignal()
+{
+  {
+    std::lock_guard<std::mutex> g(g_holdLock);
+    if (g_pendingSignal == 0) {
+      EndWake().Drain();
+      return false;
+    }
+  }
+  TakeEndSignal();
+  return true;
+}
 
 int64_t NxEndSignalReplyDeadline() { return g_replyDeadline.load(); }

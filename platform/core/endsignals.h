@@ -11,7 +11,10 @@
 // wait: when the UI thread has not taken the signal within the take bound,
 // or its end has not finished within the end bound after taking it, or a
 // second signal comes, the process ends at once with exit code 128 + the
-// signal's number. Work that must not be cut in half (the renames that put
+// signal's number. The end's first part, what the take runs (the program's
+// settings written, the person's work kept), is never cut by a second
+// signal: that signal waits for the take (within the take bound) and for
+// the first part to finish (within the end bound). Work that must not be cut in half (the renames that put
 // a save's files into place) holds the end off while it runs
 // (NxEndSignalHold); what a cut save leaves otherwise (its temporaries) is
 // what a kill leaves, and the next start clears it. A temporary that no
@@ -19,6 +22,13 @@
 // (NxEndSignalTemporary).
 //
 // A SIGHUP that the program was started to ignore (nohup) stays ignored.
+// SIGXFSZ is ignored: a write past the file-size limit then fails with
+// EFBIG, a write error the program says and handles as a full disk's,
+// instead of ending the program in the middle of writing the person's work.
+//
+// A UI thread blocked in a read of its own (the rest of a reply that came
+// in part) takes the signal there: the read polls NxEndSignalWaitingFd and
+// calls NxTakeWaitingEndSignal when it is readable.
 //
 // A program ending on a signal still says good-bye to its server (the
 // editor's "exit-client", which gives the database lock back), but does not
@@ -79,3 +89,14 @@ private:
 
 // Whether a forced end is waiting for the holds to go; for tests.
 bool NxEndSignalWaitsForHolds();
+
+// A descriptor that is readable while a signal waits to be taken by the UI
+// thread (-1 when none could be made); a blocking wait of the UI thread
+// polls it with its own.
+int NxEndSignalWaitingFd();
+// On the UI thread, in such a wait: takes the waiting signal now (the
+// program's onEnd runs here, as in any loop); false when none waits.
+bool NxTakeWaitingEndSignal();
+// The end's first part is done before onEnd returns: a second signal no
+// longer waits for it. For tests whose onEnd holds the UI thread on.
+void NxEndSignalFirstPartDone();

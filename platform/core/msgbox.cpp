@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <vector>
 
 #include "platform/core/strtable.h"
 
@@ -13,6 +14,8 @@ std::atomic<NxMessageBoxService *> g_service{nullptr};
 std::mutex g_captionLock;
 std::string g_caption = "Nexora";
 std::atomic<bool> g_ended{false};
+// The windows that end with the boxes, innermost last (UI thread only).
+std::vector<const std::function<void()> *> g_closedWithBoxes;
 
 std::string CurrentCaption()
 {
@@ -70,10 +73,22 @@ bool NxButtonOffered(UINT type, int button)
 void NxEndMessageBoxes(bool ended)
 {
   g_ended.store(ended);
-  if (ended)
-    if (NxMessageBoxService *s = g_service.load())
-      s->CloseOpenBoxes();
+  if (!ended)
+    return;
+  if (NxMessageBoxService *s = g_service.load())
+    s->CloseOpenBoxes();
+  // Innermost first; a close may end a window whose guard then goes.
+  std::vector<const std::function<void()> *> open = g_closedWithBoxes;
+  for (auto it = open.rbegin(); it != open.rend(); ++it)
+    (**it)();
 }
+
+NxClosedWithBoxes::NxClosedWithBoxes(std::function<void()> close) : m_close(std::move(close))
+{
+  g_closedWithBoxes.push_back(&m_close);
+}
+
+NxClosedWithBoxes::~NxClosedWithBoxes() { std::erase(g_closedWithBoxes, &m_close); }
 
 bool NxMessageBoxesEnded() { return g_ended.load(); }
 

@@ -68,6 +68,20 @@ void NxSetMessageBoxCaption(const char *caption);
 void NxEndMessageBoxes(bool ended = true);
 bool NxMessageBoxesEnded();
 
+// While one is alive, NxEndMessageBoxes runs its close as well: a window
+// that stands for a question but is no box (a file or folder dialog) ends
+// with the boxes, as cancelled. On the UI thread.
+class NxClosedWithBoxes {
+public:
+  explicit NxClosedWithBoxes(std::function<void()> close);
+  ~NxClosedWithBoxes();
+  NxClosedWithBoxes(const NxClosedWithBoxes &) = delete;
+  NxClosedWithBoxes &operator=(const NxClosedWithBoxes &) = delete;
+
+private:
+  std::function<void()> m_close;
+};
+
 // What a box shows of text: a text from the network (a server's reason)
 // may be of any length, and a box must stay on the screen with its buttons.
 // Past NX_BOX_TEXT_MAX bytes or NX_BOX_LINES_MAX lines (counted at every

@@ -1,6 +1,8 @@
 #include "platform/qt/asyncsocket.h"
 
 #include <QSocketNotifier>
+#include <algorithm>
+#include <atomic>
 #include <arpa/inet.h>
 #include <cstring>
 #include <fcntl.h>
@@ -13,11 +15,13 @@
 #include <unistd.h>
 
 #include "platform/core/clock.h"
+#include "platform/core/endsignals.h"
 #include "platform/qt/qtqueue.h"
 
 namespace {
 
 thread_local int t_lastError = 0;
+std::atomic<int> g_waitsNow{0};
 
 int fail(int error)
 {
@@ -336,6 +340,8 @@ LRESULT CAsyncSocket::DispatchQueuedMessage(UINT message, WPARAM wParam, LPARAM 
   return 0;
 }
 
+int NxSocketWaitsNow() { return g_waitsNow.load(); }
+
 int64_t CSocket::effectiveDeadline() const
 {
   int64_t d = m_deadline;
@@ -349,17 +355,32 @@ int64_t CSocket::effectiveDeadline() const
 
 bool CSocket::waitFor(short events)
 {
-  pollfd p{m_hSocket, events, 0};
-  int n = NxPollUntil(&p, 1, effectiveDeadline());
-  if (n == 0) {
-    t_lastError = WSAETIMEDOUT;
-    return false;
+  // An end signal that comes while the program blocks here (the rest of a
+  // reply that came in part) is taken here, as any loop takes it; from then
+  // on the wait lasts no longer than what the ending program waits for a
+  // reply.
+  for (;;) {
+    int64_t deadline = effectiveDeadline();
+    const int64_t ending = NxEndSignalReplyDeadline();
+    if (ending >= 0 && (deadline < 0 || ending < deadline))
+      deadline = std::max(ending, NxNowMs());
+    pollfd p[2] = {{m_hSocket, events, 0}, {NxEndSignalWaitingFd(), POLLIN, 0}};
+    const int watched = p[1].fd >= 0 ? 2 : 1;
+    ++g_waitsNow;
+    int n = NxPollUntil(p, watched, deadline);
+    --g_waitsNow;
+    if (n == 0) {
+      t_lastError = WSAETIMEDOUT;
+      return false;
+    }
+    if (n < 0) {
+      t_lastError = errno;
+      return false;
+    }
+    if (p[0].revents)
+      return true;
+    NxTakeWaitingEndSignal();
   }
-  if (n < 0) {
-    t_lastError = errno;
-    return false;
-  }
-  return true;
 }
 
 BOOL CSocket::Connect(const char *host, UINT port)

@@ -99,6 +99,10 @@ private:
   friend struct Impl;
 };
 
+// How many blocking calls of CSocket wait now for their socket; for tests
+// that act while the program is held in one (the rest of a reply).
+int NxSocketWaitsNow();
+
 // The blocking socket: Connect, Send and Receive return when done. Each wait
 // ends at the socket's deadline (SetDeadline: a point on the process clock,
 // -1 for none) with WSAETIMEDOUT, so a silent peer never holds the program.

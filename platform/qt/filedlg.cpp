@@ -87,8 +87,16 @@ bool CFileDialog::Accept(const std::string &chosen)
 INT_PTR CFileDialog::DoModal()
 {
   for (;;) {
+    // The program ends without asking anything more: a dialog open when the
+    // end comes is cancelled with the boxes, and no new one is shown.
+    if (NxMessageBoxesEnded())
+      return IDCANCEL;
     m_answered = m_chosen = false;
     if (NxGetModalHook()) {
+      NxClosedWithBoxes endsWithBoxes([this] {
+        if (!m_answered)
+          NxAnswer(nullptr);
+      });
       NxGetModalHook()->RunModal(this, m_folder ? NX_IDD_FOLDER : m_open ? NX_IDD_FILEOPEN : NX_IDD_FILESAVE);
     } else if (QGuiApplication::platformName() == "offscreen") {
       fprintf(stderr, "file dialog refused: nobody can answer it on the offscreen platform\n");
@@ -109,7 +117,8 @@ INT_PTR CFileDialog::DoModal()
       if (!m_path.empty() && !m_folder)
         dialog.selectFile(NxQStr(m_path.c_str()));
       NxPumpScope scope(NX_MSG_ALL, false);
-      bool ok = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+      NxClosedWithBoxes endsWithBoxes([&dialog] { dialog.reject(); });
+      bool ok = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() && !NxMessageBoxesEnded();
       if (ok) {
         m_ofn.nFilterIndex = DWORD(filters.indexOf(dialog.selectedNameFilter()) + 1);
         NxAnswer(NxStdStr(dialog.selectedFiles().first()).GetString());
@@ -117,7 +126,7 @@ INT_PTR CFileDialog::DoModal()
         NxAnswer(nullptr);
       }
     }
-    if (!m_answered || !m_chosen)
+    if (!m_answered || !m_chosen || NxMessageBoxesEnded())
       return IDCANCEL;
     if (Accept(m_path))
       return IDOK;

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -151,18 +152,31 @@ CString RwRecoveryOutcomeText(const RwRecoveryOutcome &outcome, UINT *icon, bool
   return text;
 }
 
+// A box that the program's end closed, or answered unseen, is read by no
+// one: where the work went is said on standard error instead.
+static void SayKeptWhereTheEndLeavesNoBox(const CString &text)
+{
+  if (!NxMessageBoxesEnded())
+    return;
+  std::fprintf(stderr, "rulewright: %s\n", static_cast<const char *>(text));
+  std::fflush(stderr);
+}
+
 void RwShowRecoveryOutcome(const RwRecoveryOutcome &outcome)
 {
   UINT icon = 0;
   CString text = RwRecoveryOutcomeText(outcome, &icon);
   AfxMessageBox(text, MB_OK | icon);
+  // Work no folder took is said by the end itself, which tries again.
+  if (outcome.kept)
+    SayKeptWhereTheEndLeavesNoBox(text);
 }
 
 // Neither the recovery folder nor a temporary one took the edits: the
 // person is asked for a folder, again after each that did not take them
 // (its reason said), until one does or the dialog is cancelled. The copy
 // goes into a new "policy-" folder inside the chosen one. 1 when kept.
-int RwKeepInAChosenFolder(const RwCopyWriter &write)
+int RwKeepInAChosenFolder(const RwCopyWriter &write, const std::function<void()> &kept)
 {
   CString title;
   AfxLoadString(IDS_RECOVERY_CHOOSE, title);
@@ -176,9 +190,14 @@ int RwKeepInAChosenFolder(const RwCopyWriter &write)
     std::string tried, why;
     std::string folder = MakeStampedFolder(start, tried, why);
     if (!folder.empty() && WriteCopyOrRemove(write, folder, why)) {
+      // Kept before the box says so: an end that comes while it is up
+      // finds the work kept and does not write it again elsewhere.
+      if (kept)
+        kept();
       CString text;
       AfxFormatString1(text, IDS_RECOVERY_WRITTEN, folder.c_str());
       AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
+      SayKeptWhereTheEndLeavesNoBox(text);
       return 1;
     }
     CString text;

@@ -32,9 +32,9 @@ RwRecoveryOutcome RwKeepInRecoveryFolder(const RwCopyWriter &write);
 CString RwRecoveryOutcomeText(const RwRecoveryOutcome &outcome, UINT *icon, bool ending = false);
 void RwShowRecoveryOutcome(const RwRecoveryOutcome &outcome);
 // The folder dialog, again after each folder that did not take the work
-// (its reason said), until one takes it (1, its box said) or the person
-// cancels (0).
-int RwKeepInAChosenFolder(const RwCopyWriter &write);
+// (its reason said), until one takes it (1, its box said; kept runs before
+// the box) or the person cancels, or the program's end closes it (0).
+int RwKeepInAChosenFolder(const RwCopyWriter &write, const std::function<void()> &kept = nullptr);
 
 // While one is alive, the boxes that would be shown are not: each is
 // answered with its dismissal, and the first one's text kept. For the

@@ -231,7 +231,7 @@ public:
     if (host)
       host->SetServerDisconnected();
     if (edited && !outcome.kept && !NxMessageBoxesEnded()) {
-      if (RwKeepInAChosenFolder(RecoveryWriter(m_doc))) {
+      if (RwKeepInAChosenFolder(RecoveryWriter(m_doc), [this] { m_doc->SetWorkKeptAside(); })) {
         m_doc->SetWorkKeptAside();
       } else {
         AfxMessageBox(IDS_RECOVERY_NOT_KEPT, MB_OK | MB_ICONWARNING);

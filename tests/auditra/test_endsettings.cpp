@@ -90,6 +90,45 @@ TEST_F(AuditraEndInWaitChild, ListOfLogs)
   });
 }
 
+// A signal while Export's file dialog, or the selection's Save As, is up:
+// the dialog goes and the viewer ends its own way.
+class AuditraFileDialogEndChild : public AuditraFixture {
+protected:
+  const EndRow *row = EndRowOfThisChild(kFileDialogEndRows);
+  void SetUp() override
+  {
+    WatchEndSignalsForRow(row, NxEndViewerWithoutAsking);
+    AuditraFixture::SetUp();
+  }
+};
+
+TEST_F(AuditraFileDialogEndChild, EndsWhileTheDialogIsUp)
+{
+  if (!row)
+    GTEST_SKIP() << "run by AuditraEndSettings in a process of its own";
+  boxes.AllowUnscriptedOk(true);
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  Frame()->ShowWindow(SW_SHOW);
+  NxUiDriver ui(Frame());
+  SayToParent("file " + reg.dir() + "/user/software%5cnorvane%5clog viewer%5c4.1%5clogin.key");
+  SayToParent("folders " + reg.dir());
+  EndInFileDialog([&] { ui.PickMenu(ID_EXPORT); });
+  const int code = app->Run();
+  app.reset();
+  EndRowChildExit(code);
+}
+
+TEST(AuditraEndSettings, ASignalWhileExportsFileDialogIsUpKeepsTheSessionsProfile)
+{
+  // Export's dialog, once for each signal of the table.
+  RunEndRows("AuditraFileDialogEndChild.EndsWhileTheDialogIsUp", kFileDialogEndRows, false,
+             [](const EndRow &, const std::string &text) {
+               EXPECT_NE(std::string::npos, text.find("\nsz\tserver\t127.0.0.1\n")) << text;
+               EXPECT_NE(std::string::npos, text.find("\nsz\tuser\talice\n")) << text;
+             });
+}
+
 TEST(AuditraEndSettings, EveryWayToEndDuringAPagesOrTheListsWaitKeepsTheSessionsProfile)
 {
   for (const char *wait : {"Print", "Preview", "ListOfLogs"}) {

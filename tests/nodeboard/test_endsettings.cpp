@@ -64,6 +64,54 @@ TEST(NodeboardEndSettings, EveryWayToEndWritesTheSessionsSettings)
   }, true);
 }
 
+// A signal while Ctrl+O's (Open) or Ctrl+S's (Save As) file dialog is up: the
+// dialog goes and the viewer ends its own way, its settings written.
+class NodeboardFileDialogEndChild : public AppTest {
+protected:
+  const EndRow *row = EndRowOfThisChild(kFileDialogEndRows);
+  void SetUp() override
+  {
+    WatchEndSignalsForRow(row, NbEndOnSignal);
+    AppTest::SetUp();
+  }
+};
+
+TEST_F(NodeboardFileDialogEndChild, EndsWhileTheDialogIsUp)
+{
+  if (!row)
+    GTEST_SKIP() << "run by NodeboardEndSettings in a process of its own";
+  ASSERT_TRUE(app->InitInstance());
+  settle();
+  NxUiDriver ui(frame());
+  {
+    NxDialogScript script;
+    script.Expect(IDD_NB_AUTO_UPDATE, [&](NxDialogDriver &d) {
+      d.Click(IDC_SEL_ENABLED);
+      d.Type(IDC_SEL_INTERVAL, "7");
+      d.Click(IDOK);
+    });
+    ASSERT_TRUE(ui.PickMenu(ID_NB_AUTO_UPDATE));
+  }
+  settle();
+  SayToParent("file " + std::string(app->SettingsFile()));
+  SayToParent("folders " + dbDir + " " + reg.dir());
+  // Ctrl+O opens a settings file, Ctrl+S saves one, at first under a name chosen.
+  const UINT key = row == &kFileDialogEndRows[0] ? 'O' : 'S';
+  EndInFileDialog([&] { ui.Key(key, MK_CONTROL); });
+  const int code = app->Run();
+  app.reset();
+  EndRowChildExit(code);
+}
+
+TEST(NodeboardEndSettings, ASignalWhileAFileDialogIsUpWritesTheSessionsSettings)
+{
+  RunEndRows("NodeboardFileDialogEndChild.EndsWhileTheDialogIsUp", kFileDialogEndRows, false,
+             [](const EndRow &, const std::string &text) {
+               EXPECT_NE(std::string::npos, text.find("automatic-update")) << text;
+               EXPECT_NE(std::string::npos, text.find(":timer-value (7)")) << text;
+             });
+}
+
 // A signal while the start waits for the module list: the program ends
 // without knowing its modules, and the person's settings file stays as it
 // was (the modules it hides are not written over with none).

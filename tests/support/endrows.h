@@ -6,6 +6,10 @@
 // main does); the parent sends the signals and reads the file the program
 // left once it is gone.
 //
+// Besides: two signals in a row (the end the first began is not cut), and
+// a signal while the program waits in its read for the rest of an answer
+// that came in part.
+//
 // What the child says on its standard output, one line each: "file PATH"
 // (the settings file it writes), "folders A B ..." (what the parent removes
 // afterwards), "ready" (send the signal now), "taken" (the held-up row took
@@ -17,15 +21,19 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <span>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/nxsession.h"
@@ -34,9 +42,12 @@
 #include "platform/core/endsignals.h"
 #include "platform/core/msgqueue.h"
 #include "platform/qt/afxids.h"
+#include "platform/qt/asyncsocket.h"
+#include "platform/qt/filedlg.h"
 #include "platform/qt/heldwait.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/uidriver.h"
+#include "platform/test/waitbound.h"
 #include "tests/server/src/serverproc.h"
 #include "tests/support/childproc.h"
 
@@ -45,7 +56,9 @@ enum class EndWay { Exit, Close, Term, Int, Hup, Forced };
 // The work a program holds when it is ended: none, edits not yet saved (a
 // rule; an object; also where no folder can take a copy of them), or a
 // save whose outcome is not known (its answer never came).
-enum class EndWork { None, Unsaved, UnsavedObject, UnsavedNoFolder, SaveNotKnown };
+// UnsavedNoRoom: the folders are made but no file in them can grow (a
+// file-size limit, which fails each write as a full disk does).
+enum class EndWork { None, Unsaved, UnsavedObject, UnsavedNoFolder, UnsavedNoRoom, SaveNotKnown };
 
 struct EndRow {
   EndWay way;
@@ -56,6 +69,14 @@ struct EndRow {
   // change.
   bool needsWaitClose = false;
   EndWork work = EndWork::None;
+  // A second signal sent right after the first (0: none), as a shell line
+  // "kill -TERM PID; kill -HUP PID" does: the end the first one began is not
+  // cut (the same signal twice may reach the program as one).
+  int second = 0;
+  // In the wait: the server sent the answer's header and a part of its body
+  // and holds the rest, and the signal comes while the program waits in its
+  // read for the rest.
+  bool partial = false;
 };
 
 inline const EndRow kEndRows[] = {
@@ -71,6 +92,10 @@ inline const EndRow kEndRows[] = {
     {EndWay::Int, true, "SIGINT during the wait"},
     {EndWay::Hup, true, "SIGHUP during the wait"},
     {EndWay::Forced, true, "a second signal during the wait while the end is held up"},
+    {EndWay::Term, false, "SIGTERM and SIGTERM again at once", false, EndWork::None, SIGTERM},
+    {EndWay::Term, false, "SIGTERM and SIGHUP at once", false, EndWork::None, SIGHUP},
+    {EndWay::Hup, false, "SIGHUP and SIGHUP again at once", false, EndWork::None, SIGHUP},
+    {EndWay::Term, true, "SIGTERM while the answer is half received", false, EndWork::None, 0, true},
 };
 inline constexpr size_t kEndRowCount = sizeof kEndRows / sizeof kEndRows[0];
 
@@ -88,6 +113,19 @@ inline const EndRow kWorkEndRows[] = {
     {EndWay::Term, false, "SIGTERM after a save not known", false, EndWork::SaveNotKnown},
     {EndWay::Int, false, "SIGINT after a save not known", false, EndWork::SaveNotKnown},
     {EndWay::Hup, false, "SIGHUP after a save not known", false, EndWork::SaveNotKnown},
+    {EndWay::Term, false, "SIGTERM and SIGTERM again at once with unsaved work", false, EndWork::Unsaved, SIGTERM},
+    {EndWay::Term, false, "SIGTERM and SIGHUP at once with unsaved work", false, EndWork::Unsaved, SIGHUP},
+    {EndWay::Hup, false, "SIGHUP and SIGHUP again at once with unsaved work", false, EndWork::Unsaved, SIGHUP},
+    {EndWay::Term, false, "SIGTERM with unsaved work where no file can grow", false, EndWork::UnsavedNoRoom},
+    {EndWay::Term, true, "SIGTERM while the save's answer is half received", false, EndWork::Unsaved, 0, true},
+};
+
+// A signal while a file or folder dialog a person opened is up (the child
+// opens its program's dialog of the row's number: Open, Save As, Export).
+// The dialog goes with the boxes and the program ends its own way.
+inline const EndRow kFileDialogEndRows[] = {
+    {EndWay::Term, false, "SIGTERM while the first file dialog is up"},
+    {EndWay::Hup, false, "SIGHUP while the second file dialog is up"},
 };
 
 inline constexpr char kEndRowVariable[] = "NX_END_ROW";
@@ -124,6 +162,8 @@ inline void WatchEndSignalsForRow(const EndRow *row, void (*onEnd)())
     onEnd();
     if (!heldUp)
       return;
+    // Held on past the end's first part, which a second signal waits for.
+    NxEndSignalFirstPartDone();
     SayToParent("taken");
     for (;;)
       pause();
@@ -142,6 +182,35 @@ inline void ActToEnd(const EndRow &row, CWnd *frame)
     SayToParent("ready");
 }
 
+// A half-received answer: the program reads the rest where it stands,
+// running no loop. Once it waits there, the parent is told to send the
+// signal; once the take set the good-bye bound, the clock is moved past it,
+// as no loop of the program can. Runs on a thread of the test's own.
+inline void EndInTheRead(NxScopedManualClock &clock, std::atomic<int64_t> *boundPassed, std::atomic<bool> *failed)
+{
+  auto until = [](const std::function<bool()> &pred) {
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(kNxWaitBoundMs);
+    while (!pred() && std::chrono::steady_clock::now() < bound)
+      std::this_thread::yield();
+    return pred();
+  };
+  if (!until([] { return NxSocketWaitsNow() > 0; })) {
+    if (failed)
+      *failed = true;
+    SayToParent("never held in the read");
+    return;
+  }
+  SayToParent("ready");
+  if (!until([] { return NxEndSignalReplyDeadline() >= 0; })) {
+    if (failed)
+      *failed = true;
+    return;
+  }
+  clock.Advance(NxEndSignalReplyDeadline() - NxNowMs() + 1);
+  if (boundPassed)
+    *boundPassed = NxNowMs();
+}
+
 // Runs the row's end after send (a person's command that sends a request):
 // against a server that holds every answer, inside the request's wait once
 // the server has it (or, for a request the program does not wait for, once
@@ -156,13 +225,23 @@ inline void EndAfterSteps(const EndRow &row, nxtest::ServerProcess &server, NxSc
     ActToEnd(row, frame);
     return;
   }
-  ASSERT_EQ("ok", server.Command("holdall on"));
+  if (row.partial)
+    ASSERT_TRUE(server.Rule("subject=* count=-1 mode=partial:10"));
+  else
+    ASSERT_EQ("ok", server.Command("holdall on"));
   const size_t recorded = server.Requests().size();
   CNxSession *session = ::GetSession();
   ASSERT_NE(nullptr, session);
   const int sent = session->GetSequence();
   bool acted = false;
-  int64_t boundPassed = -1;  // when the clock was moved to the good-bye bound
+  // What the test's thread of a half-received answer shares, which may
+  // outlive this call (an answer the program reads in its loop, later).
+  struct ReadShare {
+    std::atomic<int64_t> boundPassed{-1};  // when the clock was moved to the good-bye bound
+    std::atomic<bool> failed{false};
+  };
+  auto share = std::make_shared<ReadShare>();
+  std::atomic<int64_t> &boundPassed = share->boundPassed;
   // A print job's wait for its page runs no idle work: the person acts from
   // the wait itself once it has the request out.
   struct ActInJob : NxHeldWaitHook {
@@ -179,11 +258,19 @@ inline void EndAfterSteps(const EndRow &row, nxtest::ServerProcess &server, NxSc
       ActToEnd(row, frame);
     }
   };
+  // Half received: the program may read the rest before it runs idle work,
+  // so the test's thread watches for the read from the start. No read waits
+  // before the request's answer comes, which is all the server sends.
+  std::thread reader;
+  if (row.partial)
+    reader = NxThreadWithoutSignals(
+        [&clock, share] { EndInTheRead(clock, &share->boundPassed, &share->failed); });
   NxSetIdleHandler([&](LONG) {
     if (!acted && session->GetSequence() > sent) {
       acted = true;
       server.WaitRequests(recorded + 1);
-      ActToEnd(row, frame);
+      if (!row.partial)
+        ActToEnd(row, frame);
     } else if (acted && NxEndSignalReplyDeadline() >= 0) {
       // Still waiting after the take: up to the bound, then one step past it.
       EXPECT_EQ(boundPassed < 0, NxNowMs() < NxEndSignalReplyDeadline()) << "the wait outlived the good-bye bound";
@@ -196,6 +283,15 @@ inline void EndAfterSteps(const EndRow &row, nxtest::ServerProcess &server, NxSc
   });
   send();
   NxSetIdleHandler(nullptr);
+  if (row.partial) {
+    // An answer the program does not wait for is read in its loop, later.
+    if (acted)
+      reader.join();
+    else
+      reader.detach();
+    EXPECT_FALSE(share->failed) << "the program was never held in the read, or never took the signal there";
+    return;
+  }
   if (!acted) {
     server.WaitRequests(recorded + 1);
     ActToEnd(row, frame);
@@ -203,6 +299,39 @@ inline void EndAfterSteps(const EndRow &row, nxtest::ServerProcess &server, NxSc
 }
 
 [[noreturn]] inline void EndRowChildExit(int code);
+
+// A row of kFileDialogEndRows: open (a person's command) shows a file or
+// folder dialog, which is left up: the parent is told, and the dialog waits
+// as its own loop does, every message running, until something answers it.
+// The end must: a dialog it leaves up fails the row.
+inline void EndInFileDialog(const std::function<void()> &open)
+{
+  struct LeftUp : NxModalHook {
+    NxModalHook *prev = NxGetModalHook();
+    bool shown = false;
+    LeftUp() { NxSetModalHook(this); }
+    ~LeftUp() override { NxSetModalHook(prev); }
+    void RunModal(CWnd *wnd, UINT templateId) override
+    {
+      auto *dialog = dynamic_cast<CFileDialog *>(wnd);
+      if (!dialog) {
+        ADD_FAILURE() << "a modal window of template " << templateId << " where a file dialog was to come";
+        return;
+      }
+      shown = true;
+      SayToParent("ready");
+      if (!NxPumpUntil([dialog] { return dialog->NxAnswered(); }, kNxWaitBoundMs)) {
+        ADD_FAILURE() << "the file dialog stayed up after the end signal";
+        EndRowChildExit(0);
+      }
+    }
+  } hook;
+  open();
+  if (!hook.shown) {
+    ADD_FAILURE() << "no file dialog came";
+    EndRowChildExit(0);
+  }
+}
 
 inline void EndAfter(const EndRow &row, nxtest::ServerProcess &server, NxScopedManualClock &clock, CWnd *frame,
                      const std::function<void()> &send)
@@ -253,7 +382,7 @@ inline void RunEndRows(const std::string &childFilter, std::span<const EndRow> r
   for (size_t i = 0; i < rows.size(); ++i) {
     const EndRow &row = rows[i];
     SCOPED_TRACE(row.what);
-    if ((row.needsWaitClose && !exitDuringRequests) || (onlyInWait && !row.inWait))
+    if ((row.needsWaitClose && !exitDuringRequests) || (onlyInWait && (!row.inWait || row.partial)))
       continue;
     setenv(kEndRowVariable, std::to_string(i).c_str(), 1);
     ChildProcess child;
@@ -275,7 +404,10 @@ inline void RunEndRows(const std::string &childFilter, std::span<const EndRow> r
     int endedBy = 0;
     if (row.way != EndWay::Exit && row.way != EndWay::Close) {
       ASSERT_EQ("ready", next("ready")) << said;
-      kill(child.Pid(), row.way == EndWay::Int ? SIGINT : row.way == EndWay::Hup ? SIGHUP : SIGTERM);
+      const int first = row.way == EndWay::Int ? SIGINT : row.way == EndWay::Hup ? SIGHUP : SIGTERM;
+      kill(child.Pid(), first);
+      if (row.second)
+        kill(child.Pid(), row.second);
       if (row.way == EndWay::Forced) {
         ASSERT_EQ("taken", next("taken")) << said;
         kill(child.Pid(), SIGINT);
@@ -285,7 +417,16 @@ inline void RunEndRows(const std::string &childFilter, std::span<const EndRow> r
     next("<eof>");
     const int status = EndRowChildStatus(child);
     EXPECT_TRUE(WIFEXITED(status)) << status << "\n" << said;
-    EXPECT_EQ(endedBy ? 128 + endedBy : 0, WEXITSTATUS(status)) << said;
+    if (row.second) {
+      // The end the first began ran whole; the second ended it then, or
+      // came as one with the first.
+      const int code = WEXITSTATUS(status);
+      EXPECT_TRUE(code == 0 || code == 128 + row.second || (code == 128 + SIGTERM && row.way == EndWay::Term) ||
+                  (code == 128 + SIGHUP && row.way == EndWay::Hup))
+          << code << "\n" << said;
+    } else {
+      EXPECT_EQ(endedBy ? 128 + endedBy : 0, WEXITSTATUS(status)) << said;
+    }
     std::ifstream in(file.substr(5));
     std::stringstream text;
     if (in)

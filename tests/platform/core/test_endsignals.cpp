@@ -1,15 +1,20 @@
 // SIGTERM, SIGINT and SIGHUP in a program of their own (a child of the test,
 // which watches the signals as the editor's main does): the UI thread that
 // takes the signal ends the program its own way; one too busy to take it is
-// ended within the bound; a second signal ends it at once; a hold is
-// finished first; a SIGHUP the program was started to ignore stays ignored.
+// ended within the bound; a second signal ends it at once, but never in the
+// middle of the end's first part (what the take runs); a hold is finished
+// first; a read the UI thread is blocked in takes the signal; SIGXFSZ is
+// ignored; a SIGHUP the program was started to ignore stays ignored.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -127,14 +132,15 @@ TEST(EndSignals, TheProgramEndsWhetherItsUiThreadTakesTheSignalOrNot)
        {SIGHUP},
        runsItsLoop,
        {7}},
-      {"a second signal does not wait for the bound",
+      {"a second signal to a UI thread that never takes the first waits for the take bound, not the end's",
        {SIGTERM, SIGINT},
        [](int out) {
-         NxSetEndSignalBounds(600000, 600000);
+         NxSetEndSignalBounds(200, 600000);
          NxWatchEndSignals(nullptr);
          (void)!write(out, "r", 1);
          Spin();
        },
+       // Both pending at once, the system hands over the lower number first.
        {128 + SIGTERM, 128 + SIGINT}},
   };
   for (Case &c : cases) {
@@ -175,6 +181,97 @@ TEST(EndSignals, AForcedEndWaitsForTheHoldsToGo)
   ASSERT_NE(status, -1) << "still running after the hold went";
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+}
+
+// Two signals at once: whether the second comes before the UI thread took
+// the first or while it runs the end's first part (its settings, the
+// person's work kept), that part is done whole, and only then does the
+// second signal end the program. The first part here waits until the
+// second signal's end is waiting for it.
+TEST(EndSignals, ASecondSignalDoesNotCutTheFirstOnesTake)
+{
+  for (int gap : {0, 1}) {
+    SCOPED_TRACE(gap ? "the second once the first was taken" : "both at once");
+    Child child = Start([](int out) {
+      NxSetEndSignalBounds(5000, 600000);
+      static int written = out;
+      NxWatchEndSignals([] {
+        (void)!write(written, "t", 1);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!NxEndSignalWaitsForHolds() && std::chrono::steady_clock::now() < until) {
+        }
+        (void)!write(written, NxEndSignalWaitsForHolds() ? "w" : "x", 1);
+      });
+      (void)!write(out, "r", 1);
+      int rc = NxRunMessageLoop();
+      _exit(rc == 0 ? 7 : 8);
+    });
+    ASSERT_GT(child.pid, 0);
+    ASSERT_EQ(Read(child, kWaitMs), 'r');
+    kill(child.pid, SIGTERM);
+    if (gap) {
+      ASSERT_EQ(Read(child, kWaitMs), 't');
+    }
+    kill(child.pid, SIGINT);
+    if (!gap) {
+      EXPECT_EQ(Read(child, kWaitMs), 't') << "the first signal was not taken";
+    }
+    EXPECT_EQ(Read(child, kWaitMs), 'w') << "the first part was cut, or the second signal did not wait for it";
+    int status = EndStatus(child, kWaitMs);
+    ASSERT_NE(status, -1) << "still running after the signals";
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    // Both pending at once, the system hands over the lower number first.
+    if (gap) {
+      EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+    } else {
+      EXPECT_TRUE(WEXITSTATUS(status) == 128 + SIGINT || WEXITSTATUS(status) == 128 + SIGTERM)
+          << WEXITSTATUS(status);
+    }
+  }
+}
+
+// A UI thread blocked in a read of its own (the rest of a reply that came
+// in part) takes the signal there; a write past the file-size limit fails
+// with EFBIG instead of ending the program.
+TEST(EndSignals, ABlockedReadTakesTheSignalAndAFileSizeLimitIsAWriteError)
+{
+  Child child = Start([](int out) {
+    NxSetEndSignalBounds(600000, 600000);
+    static int written = out;
+    NxWatchEndSignals([] {
+      (void)!write(written, "t", 1);
+      PostQuitMessage(0);
+    });
+    struct rlimit limit {};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 0;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    char name[] = "/tmp/nx-endsignals-XXXXXX";
+    int file = mkstemp(name);
+    unlink(name);
+    const bool efbig = file >= 0 && write(file, "x", 1) < 0 && errno == EFBIG;
+    (void)!write(out, efbig ? "f" : "n", 1);
+    int never[2];
+    if (pipe(never) != 0)
+      _exit(97);
+    (void)!write(out, "r", 1);
+    // As a socket's read waits for the rest of a reply.
+    for (;;) {
+      pollfd p[2] = {{never[0], POLLIN, 0}, {NxEndSignalWaitingFd(), POLLIN, 0}};
+      if (poll(p, 2, -1) > 0 && p[1].revents && NxTakeWaitingEndSignal())
+        break;
+    }
+    _exit(NxQuitPosted() ? 7 : 8);
+  });
+  ASSERT_GT(child.pid, 0);
+  EXPECT_EQ(Read(child, kWaitMs), 'f') << "the write past the limit did not fail with EFBIG";
+  ASSERT_EQ(Read(child, kWaitMs), 'r');
+  kill(child.pid, SIGTERM);
+  EXPECT_EQ(Read(child, kWaitMs), 't') << "the blocked read did not take the signal";
+  int status = EndStatus(child, kWaitMs);
+  ASSERT_NE(status, -1) << "still running after the signal";
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 7);
 }
 
 // The signal masks of a process's main thread, from /proc: the blocked and

@@ -7,6 +7,7 @@
 // that runs to the program's own close says "exit-client" on the way out,
 // within the good-bye bound, so that the database lock goes back.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -201,7 +202,18 @@ TEST_F(EditorWorkEndChild, KeepsTheWorkAsTheRowSays)
   }
   SayToParent("file " + said);
   SayToParent("folders " + reg.dir());
-  ActToEnd(*row, frame);
+  if (row->work == EndWork::UnsavedNoRoom) {
+    // The folders can be made, but no file in them grows past a few pages:
+    // the copy's objects file cannot be written, as on a full disk.
+    struct rlimit limit {};
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &limit));
+    limit.rlim_cur = 8192;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limit));
+  }
+  if (row->partial)
+    EndAfter(*row, *server, clock, frame, [&] { ui.PickMenu(ID_FILE_SAVE); });
+  else
+    ActToEnd(*row, frame);
   const int code = RunPastTheGoodbyeBound(*app, clock);
   app.reset();
   EndRowChildExit(code);
@@ -229,6 +241,14 @@ TEST_F(EditorEndWork, AnEndSignalKeepsTheWorkInARecoveryFolder)
                if (row.work == EndWork::None) {
                  EXPECT_TRUE(folders.empty());
                  EXPECT_EQ(std::string::npos, text.find("not saved")) << text;
+                 return;
+               }
+               if (row.work == EndWork::UnsavedNoRoom) {
+                 // Said as a full disk is: each folder with the file and why,
+                 // none left, and the work lost.
+                 EXPECT_TRUE(folders.empty()) << text;
+                 EXPECT_NE(std::string::npos, text.find("/objects.nxs: File too large\n")) << text;
+                 EXPECT_NE(std::string::npos, text.find("The changes are lost.\n")) << text;
                  return;
                }
                if (row.work == EndWork::UnsavedNoFolder) {

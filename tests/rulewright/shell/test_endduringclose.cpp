@@ -1,0 +1,331 @@
+// An end signal while a box of a lost connection is up: "Server is
+// disconnected !", the box that says where the unsaved work went, the
+// folder dialog asked when no folder took it, and the boxes after a chosen
+// folder. The rows come from the boxes the editor shows: the parent runs
+// the close once for each way a person can go through it (the recovery
+// folder takes the work; no folder takes it, a chosen one does not, room
+// is made and it does; the folder dialog cancelled), records each box and
+// dialog in order, and then runs a child per box that sends no answer to
+// it but takes the signal while it is up. Judged by data: the program ends
+// its own way (no forced end), every folder that holds the work is named on
+// standard error or in a box the person read, and holds the added rule;
+// nothing is said to be kept where it is not; work no folder holds is said
+// to be lost.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "platform/qt/filedlg.h"
+#include "rules/rulesdoc.h"
+#include "shell/mainfrm.h"
+#include "rules/rulesview.h"
+#include "shell/res/rwres.h"
+#include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/serverfixture.h"
+#include "tests/support/endrows.h"
+
+namespace {
+
+constexpr char kCloseRowVariable[] = "NX_END_CLOSE_ROW";  // "WAY BOXES K"
+constexpr off_t kNoRoom = 8192;                           // smaller than the copy's objects file
+
+// How the person goes through the close: the recovery folder takes the
+// work; or no file can grow (a full disk), a chosen folder does not take
+// it, room is made and the chosen folder does; or the folder dialog is
+// cancelled.
+enum class CloseWay { Recovery = 0, ChosenAfterRoom = 1, Cancelled = 2 };
+constexpr CloseWay kCloseWays[] = {CloseWay::Recovery, CloseWay::ChosenAfterRoom, CloseWay::Cancelled};
+
+bool SetFileRoom(bool room)
+{
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0)
+    return false;
+  limit.rlim_cur = room ? limit.rlim_max : kNoRoom;
+  return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+// Every box and dialog shown, in order, each as the letter of its kind
+// ('b' a box, 'd' the folder dialog); at the box numbered `at` nothing is
+// answered: the parent is told, and the box waits until the end closes it.
+class BoxesOfTheClose : public NxMessageBoxService {
+public:
+  explicit BoxesOfTheClose(int at) : m_at(at) {}
+  ~BoxesOfTheClose() override
+  {
+    if (m_installed)
+      NxSetMessageBoxService(m_prev);
+  }
+  // From the close's first step on: the log-in's boxes are not the close's.
+  void Install()
+  {
+    m_prev = NxGetMessageBoxService();
+    NxSetMessageBoxService(this);
+    m_installed = true;
+  }
+  int Show(const char *text, const char *, UINT type) override
+  {
+    texts.push_back(text ? text : "");
+    if (!Reached('b'))
+      return IDOK;
+    PumpWhileOpen([this] { return m_closed; });
+    return NxDismissButton(type);
+  }
+  void CloseOpenBoxes() override { m_closed = true; }
+  // True at the box that is left up (and the parent told). A dialog's
+  // answer is noted after it (`answers`: the kinds with each answer).
+  bool Reached(char kind)
+  {
+    kinds += kind;
+    answers += kind;
+    if (int(kinds.size()) - 1 != m_at)
+      return false;
+    SayToParent("ready");
+    return true;
+  }
+  // As a box's own loop: every message runs until the box is closed.
+  void PumpWhileOpen(const std::function<bool()> &open)
+  {
+    if (!NxPumpUntil(open, kNxWaitBoundMs)) {
+      ADD_FAILURE() << "box " << m_at << " (" << kinds.back() << ") stayed up after the end signal";
+      EndRowChildExit(0);
+    }
+  }
+  std::string kinds, answers;
+  std::vector<std::string> texts;
+
+private:
+  NxMessageBoxService *m_prev = nullptr;
+  int m_at;
+  bool m_installed = false;
+  bool m_closed = false;
+};
+
+class CloseBoxesFixture : public EditorServerFixture<AppFixture> {
+protected:
+  std::string data, tmp, chosen;
+
+  void SetUp() override
+  {
+    // The child watches the end signals as the editor's main does, first.
+    if (std::getenv(kCloseRowVariable)) {
+      NxSetEndSignalBounds(60000, 60000);
+      NxWatchEndSignals([] {
+        if (CRulewrightApp *running = RwGetApp())
+          running->EndWithoutAsking();
+        else
+          PostQuitMessage(0);
+      });
+    }
+    EditorServerFixture<AppFixture>::SetUp();
+    data = reg.dir() + "/data";
+    tmp = reg.dir() + "/tmp";
+    chosen = reg.dir() + "/chosen";
+    for (const std::string &folder : {tmp, chosen})
+      ASSERT_TRUE(std::filesystem::create_directories(folder));
+    ASSERT_EQ(0, setenv("XDG_DATA_HOME", data.c_str(), 1));
+    ASSERT_EQ(0, setenv("TMPDIR", tmp.c_str(), 1));
+  }
+
+  // Logged in, a rule added, Save cut by the server's close; the person
+  // answers each box and folder dialog as way says, but the one seen leaves up.
+  void SaveCutByTheClose(CloseWay way, BoxesOfTheClose &seen)
+  {
+    std::string served;
+    ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(served));
+    CMainFrame *frame = ShowMainFrame();
+    NxUiDriver ui(frame);
+    ASSERT_TRUE(ui.PickMenu(ID_RULE_ADD_BOTTOM));
+    seen.Install();
+    struct FolderAnswers : NxModalHook {
+      NxModalHook *prev = NxGetModalHook();
+      std::function<void(CFileDialog *)> answer;
+      FolderAnswers() { NxSetModalHook(this); }
+      ~FolderAnswers() override { NxSetModalHook(prev); }
+      void RunModal(CWnd *wnd, UINT templateId) override
+      {
+        auto *dialog = dynamic_cast<CFileDialog *>(wnd);
+        if (templateId != NX_IDD_FOLDER || !dialog) {
+          ADD_FAILURE() << "a modal window of template " << templateId << " in the close";
+          return;
+        }
+        answer(dialog);
+      }
+    } dialogs;
+    int dialogsSeen = 0;
+    dialogs.answer = [&, way](CFileDialog *d) {
+      const int n = dialogsSeen++;
+      if (seen.Reached('d')) {
+        seen.PumpWhileOpen([d] { return d->NxAnswered(); });
+        return;
+      }
+      if (way == CloseWay::Cancelled) {
+        seen.answers += 'x';
+        d->NxAnswer(nullptr);
+        return;
+      }
+      seen.answers += n > 0 ? 'r' : 'c';
+      if (n > 0)
+        EXPECT_TRUE(SetFileRoom(true));  // room made
+      d->NxAnswer(chosen.c_str());
+    };
+    if (way != CloseWay::Recovery)
+      ASSERT_TRUE(SetFileRoom(false));
+    ASSERT_TRUE(server->Rule("subject=store-rules mode=close"));
+    ui.PickMenu(ID_FILE_SAVE);
+    NxUiDriver::SettleUntil([&] { return app->m_serverDisconnected != 0; });
+    NxUiDriver::Settle();
+  }
+};
+
+// The child: the close with the row's box left up, the signal taken there,
+// the program's loop run to its end.
+TEST_F(CloseBoxesFixture, EndsWhileTheRowsBoxIsUp)
+{
+  const char *spec = std::getenv(kCloseRowVariable);
+  if (!spec)
+    GTEST_SKIP() << "run by EditorEndDuringClose in a process of its own";
+  std::istringstream words(spec);
+  int way = 0, at = 0;
+  std::string kinds;
+  words >> way >> kinds >> at;
+  const std::string said = reg.dir() + "/stderr.txt";
+  const int fd = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(2, dup2(fd, 2));
+  close(fd);
+  SayToParent("file " + reg.dir());
+  SayToParent("folders " + reg.dir());
+  {
+    BoxesOfTheClose seen(at);
+    SaveCutByTheClose(CloseWay(way), seen);
+    EXPECT_EQ(kinds.substr(0, size_t(at) + 1), seen.kinds.substr(0, size_t(at) + 1));
+  }
+  const int code = app->Run();
+  app.reset();
+  EndRowChildExit(code);
+}
+
+size_t CountOf(const std::string &text, const std::string &what)
+{
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+    ++n;
+  return n;
+}
+
+std::string FileText(const std::string &path)
+{
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_F(CloseBoxesFixture, ASignalWhileEachBoxOfTheCloseIsUp)
+{
+  if (std::getenv(kCloseRowVariable))
+    GTEST_SKIP();
+  const size_t rules = CountOf(FileText(policy + "/rules.nxs"), ":rule (");
+  // The boxes and dialogs of each way, as the editor shows them.
+  struct Learned {
+    CloseWay way;
+    std::string kinds, answers;
+  };
+  std::vector<Learned> learned;
+  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+  for (CloseWay way : kCloseWays) {
+    BoxesOfTheClose seen(-1);
+    SaveCutByTheClose(way, seen);
+    EXPECT_TRUE(SetFileRoom(true));
+    ASSERT_FALSE(HasFailure());
+    learned.push_back({way, seen.kinds, seen.answers});
+    app.reset();
+    NxResetQueue();
+    std::error_code ec;
+    for (const std::string &folder : {data, tmp, chosen}) {
+      std::filesystem::remove_all(folder, ec);
+      std::filesystem::create_directories(folder, ec);
+    }
+  }
+  signal(SIGXFSZ, oldHandler);
+  // The ways no folder takes the work at first ask for one.
+  EXPECT_EQ(std::string::npos, learned[0].kinds.find('d')) << learned[0].kinds;
+  EXPECT_EQ(2u, CountOf(learned[1].kinds, "d")) << learned[1].kinds;
+  EXPECT_EQ(1u, CountOf(learned[2].kinds, "d")) << learned[2].kinds;
+  server.reset();
+  app.reset();
+
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::set<std::string> run;
+  for (const auto &[way, kinds, answers] : learned)
+    for (size_t at = 0, step = 0; at < kinds.size(); ++at, ++step) {
+      // A box reached through the same answers in the same room is one row.
+      while (step < answers.size() && answers[step] != kinds[at])
+        ++step;
+      const std::string key = (way == CloseWay::Recovery ? "room " : "none ") + answers.substr(0, step + 1);
+      if (!run.insert(key).second)
+        continue;
+      SCOPED_TRACE("way " + std::to_string(int(way)) + ", " + kinds + ", box " + std::to_string(at));
+      setenv(kCloseRowVariable, (std::to_string(int(way)) + " " + kinds + " " + std::to_string(at)).c_str(), 1);
+      ChildProcess child;
+      const bool started = child.Start({self, "--gtest_filter=CloseBoxesFixture.EndsWhileTheRowsBoxIsUp"});
+      unsetenv(kCloseRowVariable);
+      ASSERT_TRUE(started);
+      std::string said;
+      auto next = [&](const std::string &prefix) {
+        std::string line;
+        do {
+          line = child.ReadLine();
+          said += line + "\n";
+        } while (line.rfind(prefix, 0) != 0 && line != "<eof>" && line != "<silent>");
+        return line;
+      };
+      const std::string file = next("file ");
+      ASSERT_EQ(0u, file.rfind("file ", 0)) << said;
+      const std::string dir = file.substr(5);
+      next("folders ");
+      ASSERT_EQ("ready", next("ready")) << said;
+      kill(child.Pid(), SIGTERM);
+      next("<eof>");
+      const int status = EndRowChildStatus(child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+          << "not ended its own way: " << status << "\n" << said;
+      const std::string text = FileText(dir + "/stderr.txt");
+      // Every folder that holds the work, wherever it is.
+      std::vector<std::string> holding;
+      std::error_code ec;
+      for (const std::string &base : {dir + "/data/nexora/recovery", dir + "/tmp", dir + "/chosen"})
+        for (auto &e : std::filesystem::directory_iterator(base, ec))
+          holding.push_back(e.path());
+      // What a person read: the boxes answered before the row's, which the
+      // child shows as it goes on, are not on standard error; the kept
+      // folder of a box left up must be.
+      for (const std::string &folder : holding) {
+        EXPECT_EQ(rules + 1, CountOf(FileText(folder + "/rules.nxs"), ":rule (")) << folder;
+        const bool namedOnStderr = text.find("kept in " + folder + "\n") != std::string::npos ||
+                                   text.find("kept in " + folder + " instead") != std::string::npos;
+        EXPECT_TRUE(namedOnStderr) << folder << " holds the work but standard error does not name it:\n" << text;
+      }
+      // Nothing said to be kept where it is not.
+      const std::string kept = "are kept in ";
+      for (size_t at2 = text.find(kept); at2 != std::string::npos; at2 = text.find(kept, at2 + 1)) {
+        const size_t from = at2 + kept.size();
+        std::string named = text.substr(from, text.find_first_of("\n ", from) - from);
+        EXPECT_TRUE(std::filesystem::exists(named + "/rules.nxs")) << "said kept in " << named << ":\n" << text;
+      }
+      if (holding.empty())
+        EXPECT_NE(std::string::npos, text.find("The changes are lost.")) << text;
+      else
+        EXPECT_EQ(std::string::npos, text.find("The changes are lost.")) << text;
+      std::filesystem::remove_all(dir, ec);
+    }
+}
+
+}  // namespace
