@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "common/nxbaseobj.h"
 #include "common/nxedwizard.h"
@@ -81,15 +82,15 @@ int RwEditInnerObject(CNxObject *object, CWnd *owner, int marks)
   if (category)
     category->Add(object, nullptr);
   if (result != 2)
-    RwFollowKeptEdit(object, category, oldName);
+    RwFollowKeptEdit(object, category, oldName, edit.Before());
   edit.End();
   return result;
 }
 
-void RwFollowKeptEdit(CNxObject *object, CNxObjectCategory *category, const char *oldName)
+bool RwFollowKeptEdit(CNxObject *object, CNxObjectCategory *category, const char *oldName, NxSet *before)
 {
   if (!object)
-    return;
+    return true;
   if (oldName && *oldName && strcmp(oldName, object->GetName()) != 0) {
     // Copied: the caller's text may be the object's own name of before.
     CString former = oldName;
@@ -104,22 +105,88 @@ void RwFollowKeptEdit(CNxObject *object, CNxObjectCategory *category, const char
       AfxMessageBox(RwUnfollowedRenameMessage(object), MB_OK | MB_ICONWARNING);
     }
   }
-  RwFollowUserGroupMembership(object, oldName);
+  return RwFollowUserGroupMembership(object, oldName, before);
 }
 
-void RwFollowUserGroupMembership(CNxObject *object, const char *oldName)
+namespace {
+
+// A user group whose members the server would not all follow, as it was
+// before its edit (before) again: on the server, where it was saved (renamed
+// back under its former name), and here, its members, its name in its
+// category and what followed its rename. A new one (no before) leaves the
+// server; the caller drops it here.
+void TakeBackGroup(CNxUserGroupObj *group, NxSet *before)
+{
+  if (!before) {
+    group->RemoveFromServer();
+    return;
+  }
+  CNxObjectCategory *category = group->GetCategory();
+  const CString now = group->GetName();
+  NxSet *was = nxset_addref(nxset_copy(before, -1));
+  RemoveAttr(was, NxAtom("#oldname"));
+  // AssignSet takes the reference over.
+  group->AssignSet(was);
+  const bool renamed = now != group->GetName();
+  // The server holds it under the new name: sent naming that as its
+  // former one, it is renamed back.
+  if (renamed)
+    SetAttrString(group->GetSet(), NxAtom("old-name"), now);
+  group->GetMembers().RemoveAll();
+  if (CNxObjectStore *store = GetObjectStore())
+    group->ResolveMembers(store->GetCategory(NXCAT_USERS));
+  group->SaveToServer();
+  if (!renamed)
+    return;
+  if (category && category->Lookup(now) == group) {
+    category->Remove(group, now);
+    category->Add(group, nullptr);
+  }
+  RenameObjectReferences(group, category, now);
+  if (CNxObjectStore *store = GetObjectStore())
+    store->NoteRename(category ? category : group->GetCategory(), now, group->GetName());
+}
+
+}  // namespace
+
+bool RwFollowUserGroupMembership(CNxObject *object, const char *oldName, NxSet *before)
 {
   CNxObjectStore *store = GetObjectStore();
   if (!store)
-    return;
+    return true;
   // The object went to the server before the groups follow it: a group
-  // the server will not update is told as such, in one box.
+  // the server will not update is told as such, in one box. A user group
+  // whose member it will not update goes back as it was, and its box says
+  // so once that is done.
   const CString name = object ? object->GetName() : "";
-  CRwRequestRun run(GetSession(), [&name](const char *subject, const char *reason) {
-    RwTellGroupsNotFollowed(subject, name, reason);
-  });
-  if (NxFollowMembership(store->GetCategory(NXCAT_USERS), object, oldName))
-    store->SetObjectsModified(1);
+  const bool group = NxIsMemberListGroup(object);
+  bool heard = false;
+  std::string subject, reason, member;
+  {
+    CRwRequestRun run(GetSession(), [&](const char *refusedSubject, const char *refusedReason) {
+      if (!group) {
+        RwTellGroupsNotFollowed(refusedSubject, name, refusedReason);
+        return;
+      }
+      heard = true;
+      subject = refusedSubject ? refusedSubject : "";
+      reason = refusedReason ? refusedReason : "";
+    });
+    if (NxFollowMembership(store->GetCategory(NXCAT_USERS), object, oldName, &member))
+      store->SetObjectsModified(1);
+    if (member.empty()) {
+      // Refused but not by a member's update (nothing half done): told as it is.
+      if (heard)
+        RwTellPlainRefusal(subject.c_str(), reason.c_str());
+      return true;
+    }
+    // Within the run: its refusal has been heard, and a refusal of the
+    // taking back says nothing more.
+    TakeBackGroup(static_cast<CNxUserGroupObj *>(object), before);
+  }
+  if (heard)
+    RwTellMembersNotFollowed(subject.c_str(), name, member.c_str(), reason.c_str(), before == nullptr);
+  return false;
 }
 
 namespace {

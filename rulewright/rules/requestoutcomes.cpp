@@ -26,13 +26,16 @@ constexpr UINT kImportNotKnown = 63157;
 // the save Verify and View make first): its refusal also named in the
 // command's box.
 #define RW_SAVE_DONE {IDS_SAVE_COMPLETED, IDS_SAVE_INCOMPLETE, 0}
-// A refused part is named, with the parts the server stored all the same.
-#define RW_SAVE_FAILED {IDS_SAVE_FAILED, IDS_COMMAND_REFUSED, kSaveFirstFailed, IDS_PARTS_NOT_STORED, IDS_PARTS_STORED}
+// A refused part is named, with the parts the server stored all the same,
+// and those whose answer has not come yet, which are not known.
+#define RW_SAVE_FAILED                                                                                   \
+  {IDS_SAVE_FAILED, IDS_COMMAND_REFUSED, kSaveFirstFailed, IDS_PARTS_NOT_STORED, IDS_PARTS_STORED,       \
+   IDS_PARTS_NOT_KNOWN}
 #define RW_SAVE_NOT_KNOWN {kNoAnswer, IDS_SAVE_NOT_KNOWN, kSaveFirstNotKnown}
-#define RW_NONE {0, 0, 0, 0, 0}
-#define RW_NO_ANSWER {kNoAnswer, 0, 0, 0, 0}
+#define RW_NONE {0, 0, 0, 0, 0, 0}
+#define RW_NO_ANSWER {kNoAnswer, 0, 0, 0, 0, 0}
 // A refusal told in the box of the command that sent it.
-#define RW_COMMAND_REFUSED {IDS_COMMAND_REFUSED, 0, 0, 0, 0}
+#define RW_COMMAND_REFUSED {IDS_COMMAND_REFUSED, 0, 0, 0, 0, 0}
 #define RW_NO_LATE {0, 0}
 
 // What a load shows: the answer's data in place of the editor's.
@@ -82,7 +85,7 @@ constexpr UINT kImportNotKnown = 63157;
 // (the objects sent before a manager opens).
 #define RW_SAVE_NAMED(subject, command, name)                                                           \
   {subject, command, RW_SAVE_DONE, "the policy unmodified", kRefusalBox, RW_SAVE_FAILED,                \
-   "the parts not stored still modified, the work kept; the box names them and those stored",          \
+   "the parts not stored still modified, the work kept; the box names them, those stored and those not known",          \
    RW_SAVE_NOT_KNOWN, "the policy still modified, the work kept; the late answer: saved, or the refusal", \
    RW_NO_LATE, name}
 #define RW_SAVE(subject, command) RW_SAVE_NAMED(subject, command, 0)
@@ -129,7 +132,16 @@ const RwRequestOutcome kOutcomes[] = {
     // The object managers and editors.
     RW_MANAGED_SAVE("modify-*", "Manage > every kind: New, Edit's OK"),
     RW_MANAGED_REMOVAL("remove-*", "Manage > every kind: Remove"),
-    RW_MANAGED_SAVE("set-user", "Manage > Users: OK"),
+    // Also a user updated to follow a user group saved before it: refused,
+    // the group's change is taken back, here and on the server (a new
+    // group made undone), and the box says that the group was saved, which
+    // member the server would not update, and that the change went back.
+    {"set-user", "Manage > Users: OK", RW_NONE, "the object as the server took it", kRefusalBox,
+     {IDS_COMMAND_REFUSED, IDS_MEMBER_NOT_FOLLOWED, IDS_GROUP_CHANGE_TAKEN_BACK, IDS_NEW_GROUP_TAKEN_BACK, 0, 0},
+     "the object as it was; the edit still open; of a group's member, the group as it was, here and on the server",
+     {kNoAnswer, IDS_OBJECT_SAVE_NOT_KNOWN, 0},
+     "the edit kept; the late answer puts the object as the server did it",
+     {IDS_OBJECT_SAVED_LATE, IDS_OBJECT_NOT_SAVED_LATE}, IDS_NAME_OBJECT_SAVE},
     // Also the users a rule-base wizard's answers make, one by one: a
     // refusal stops them, in one box naming the command and those made
     // before, which stay. A group updated to follow a user saved before it

@@ -36,6 +36,9 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_GROUPS_NOT_FOLLOWED,
      "%1 was saved, but the server refused the update of its groups:\n\n%2\n\nThe groups keep the members the "
      "server holds."},
+    {IDS_MEMBER_NOT_FOLLOWED, "%1 was saved, but the server refused the update of its member %2:"},
+    {IDS_GROUP_CHANGE_TAKEN_BACK, "The change of %1 is taken back, here and on the server."},
+    {IDS_NEW_GROUP_TAKEN_BACK, "The new group %1 is taken back, here and on the server."},
     {IDS_MADE_BEFORE_REFUSAL, "Made before the refusal, and kept here and on the server: %1."},
     {IDS_COMMAND_PROPERTIES, "Properties"},
     {IDS_COMMAND_SHOW_POLICY, "Show Policy"},
@@ -54,6 +57,7 @@ const NxStringResource kAnswerStrings[] = {
      "The changed properties are kept here and go to the server with the next Save."},
     {IDS_PARTS_NOT_STORED, "Not stored: %1."},
     {IDS_PARTS_STORED, "Stored by the server: %1."},
+    {IDS_PARTS_NOT_KNOWN, "Not known, the server has not answered yet: %1."},
     {IDS_SAVE_PART_OBJECTS, "the objects"},
     {IDS_SAVE_PART_RULES, "the %1 rule bases"},
 };

@@ -55,6 +55,14 @@ enum : UINT {
   // A save's parts: those the server did not store, and those it stored.
   IDS_PARTS_NOT_STORED = 63187,
   IDS_PARTS_STORED = 63188,
+  // ... and those whose answer has not come: not known.
+  IDS_PARTS_NOT_KNOWN = 63291,
+  // A user group saved whose member the server would not update: the
+  // group's change taken back (a new group made undone), here and on the
+  // server.
+  IDS_MEMBER_NOT_FOLLOWED = 63294,
+  IDS_GROUP_CHANGE_TAKEN_BACK = 63295,
+  IDS_NEW_GROUP_TAKEN_BACK = 63296,
   IDS_SAVE_PART_OBJECTS = 63189,
   IDS_SAVE_PART_RULES = 63190,
 };
