@@ -158,8 +158,9 @@ RwRequestEnd CRwRequestRun::Outcome()
 
 void RwTellPlainRefusal(const char *subject, const char *reason)
 {
+  // The row's name for what was refused, whatever else its refusal says.
   const RwRequestOutcome *row = RwFindRequestOutcome(subject);
-  ShowRefusal(row && row->refusedName ? RefusedText(subject, row->refusedName, reason)
+  ShowRefusal(row && row->refusedName ? RwCommandRefusedText(row->refusedName, reason)
                                       : reason ? CString(reason) : CString());
 }
 
