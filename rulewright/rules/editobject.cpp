@@ -87,27 +87,6 @@ int RwEditInnerObject(CNxObject *object, CWnd *owner, int marks)
   return result;
 }
 
-bool RwFollowKeptEdit(CNxObject *object, CNxObjectCategory *category, const char *oldName, NxSet *before)
-{
-  if (!object)
-    return true;
-  if (oldName && *oldName && strcmp(oldName, object->GetName()) != 0) {
-    // Copied: the caller's text may be the object's own name of before.
-    CString former = oldName;
-    RenameObjectReferences(object, category, former);
-    // The stored files follow once the renamed object reaches its file.
-    if (CNxObjectStore *store = GetObjectStore())
-      store->NoteRename(category ? category : object->GetCategory(), former, object->GetName());
-    // Only what the rename could not follow is left for the person to
-    // choose again.
-    if (FindUnfollowedReferences(object, former)) {
-      RwAddObjectManagerResources();
-      AfxMessageBox(RwUnfollowedRenameMessage(object), MB_OK | MB_ICONWARNING);
-    }
-  }
-  return RwFollowUserGroupMembership(object, oldName, before);
-}
-
 namespace {
 
 // A user group whose members the server would not all follow, as it was
@@ -147,7 +126,85 @@ void TakeBackGroup(CNxUserGroupObj *group, NxSet *before)
     store->NoteRename(category ? category : group->GetCategory(), now, group->GetName());
 }
 
+// The run of what follows a kept edit on the server. A user saved whose
+// groups the server will not update is told as such at once, in one box; a
+// user group's refusal is held, to be told once its change is taken back.
+class FollowRun {
+public:
+  explicit FollowRun(CNxObject *object)
+      : m_name(object ? object->GetName() : ""), m_group(NxIsMemberListGroup(object)),
+        m_run(GetSession(), [this](const char *subject, const char *reason) {
+          if (!m_group) {
+            RwTellGroupsNotFollowed(subject, m_name, reason);
+            return;
+          }
+          m_heard = true;
+          m_subject = subject ? subject : "";
+          m_reason = reason ? reason : "";
+        })
+  {
+  }
+  // A refusal heard that took nothing back: told as it is.
+  void TellAsItIs()
+  {
+    if (m_heard)
+      RwTellPlainRefusal(m_subject.c_str(), m_reason.c_str());
+    m_heard = false;
+  }
+  // The group's change (isNew: the group made) taken back for member: one
+  // box, once the run has ended.
+  void TellTakenBack(const std::string &member, bool isNew)
+  {
+    m_run.End();
+    if (m_heard)
+      RwTellMembersNotFollowed(m_subject.c_str(), m_name, member.c_str(), m_reason.c_str(), isNew);
+    m_heard = false;
+  }
+
+private:
+  const CString m_name;
+  const bool m_group;
+  bool m_heard = false;
+  std::string m_subject, m_reason;
+  CRwRequestRun m_run;
+};
+
 }  // namespace
+
+bool RwFollowKeptEdit(CNxObject *object, CNxObjectCategory *category, const char *oldName, NxSet *before)
+{
+  if (!object)
+    return true;
+  if (oldName && *oldName && strcmp(oldName, object->GetName()) != 0) {
+    // Copied: the caller's text may be the object's own name of before.
+    CString former = oldName;
+    // A user group's users name it anew (their `groups`): one the server
+    // will not update takes the group's rename back.
+    if (NxIsMemberListGroup(object)) {
+      FollowRun run(object);
+      std::string refused;
+      RenameObjectReferences(object, category, former, &refused);
+      if (!refused.empty()) {
+        TakeBackGroup(static_cast<CNxUserGroupObj *>(object), before);
+        run.TellTakenBack(refused, before == nullptr);
+        return false;
+      }
+      run.TellAsItIs();
+    } else {
+      RenameObjectReferences(object, category, former);
+    }
+    // The stored files follow once the renamed object reaches its file.
+    if (CNxObjectStore *store = GetObjectStore())
+      store->NoteRename(category ? category : object->GetCategory(), former, object->GetName());
+    // Only what the rename could not follow is left for the person to
+    // choose again.
+    if (FindUnfollowedReferences(object, former)) {
+      RwAddObjectManagerResources();
+      AfxMessageBox(RwUnfollowedRenameMessage(object), MB_OK | MB_ICONWARNING);
+    }
+  }
+  return RwFollowUserGroupMembership(object, oldName, before);
+}
 
 bool RwFollowUserGroupMembership(CNxObject *object, const char *oldName, NxSet *before)
 {
@@ -158,34 +215,19 @@ bool RwFollowUserGroupMembership(CNxObject *object, const char *oldName, NxSet *
   // the server will not update is told as such, in one box. A user group
   // whose member it will not update goes back as it was, and its box says
   // so once that is done.
-  const CString name = object ? object->GetName() : "";
-  const bool group = NxIsMemberListGroup(object);
-  bool heard = false;
-  std::string subject, reason, member;
-  {
-    CRwRequestRun run(GetSession(), [&](const char *refusedSubject, const char *refusedReason) {
-      if (!group) {
-        RwTellGroupsNotFollowed(refusedSubject, name, refusedReason);
-        return;
-      }
-      heard = true;
-      subject = refusedSubject ? refusedSubject : "";
-      reason = refusedReason ? refusedReason : "";
-    });
-    if (NxFollowMembership(store->GetCategory(NXCAT_USERS), object, oldName, &member))
-      store->SetObjectsModified(1);
-    if (member.empty()) {
-      // Refused but not by a member's update (nothing half done): told as it is.
-      if (heard)
-        RwTellPlainRefusal(subject.c_str(), reason.c_str());
-      return true;
-    }
-    // Within the run: its refusal has been heard, and a refusal of the
-    // taking back says nothing more.
-    TakeBackGroup(static_cast<CNxUserGroupObj *>(object), before);
+  FollowRun run(object);
+  std::string member;
+  if (NxFollowMembership(store->GetCategory(NXCAT_USERS), object, oldName, &member))
+    store->SetObjectsModified(1);
+  if (member.empty()) {
+    // Refused but not by a member's update (nothing half done): told as it is.
+    run.TellAsItIs();
+    return true;
   }
-  if (heard)
-    RwTellMembersNotFollowed(subject.c_str(), name, member.c_str(), reason.c_str(), before == nullptr);
+  // Within the run: its refusal has been heard, and a refusal of the
+  // taking back says nothing more.
+  TakeBackGroup(static_cast<CNxUserGroupObj *>(object), before);
+  run.TellTakenBack(member, before == nullptr);
   return false;
 }
 

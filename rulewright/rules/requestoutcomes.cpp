@@ -230,7 +230,7 @@ const RwRequestOutcome kOutcomes[] = {
      {kUnloadTargetFailed, 0, 0}, "the editor's own policy again", {kNoAnswer, 0, 0},
      "the editor's own policy again", RW_NO_LATE, IDS_NAME_LEAVE_INSTALLED},
     {"abort-command", "an operation window's Abort", RW_NONE, "the report says aborted", kRefusalBox, RW_NONE,
-     "the operation still running", RW_NONE, "the window ends after its abort time-out", RW_NO_LATE, 0},
+     "the operation still running", RW_NONE, "the window ends after its abort time-out", RW_NO_LATE, IDS_NAME_ABORT},
     // File transfers.
     RW_ASK("send-file-init", "a file sent to the server", IDS_NAME_SEND_FILE),
     RW_ASK("send-file-block", "a file sent to the server", IDS_NAME_SEND_FILE),

@@ -554,8 +554,14 @@ TEST_P(UserGroupMemberRefused, TakesTheGroupsChangeBackHereAndOnTheServer)
        },
        "ops was saved, but the server refused the update of its member bob:\n\nuser locked\n\nThe change of ops "
        "is taken back, here and on the server."},
-      // The server names a renamed group anew in its users' `groups` itself:
-      // the member added is the one sent.
+      {"ops renamed ops-team", "ops",
+       [](NxDialogDriver &d) {
+         NxUiDriver ui(d.Window());
+         ui.KeyIn(IDC_GROUP_NAME, 'A', MK_CONTROL);
+         ui.Type("ops-team");
+       },
+       "ops-team was saved, but the server refused the update of its member alice:\n\nuser locked\n\nThe change "
+       "of ops-team is taken back, here and on the server."},
       {"ops renamed ops-team, bob added", "ops",
        [](NxDialogDriver &d) {
          NxUiDriver ui(d.Window());
@@ -564,7 +570,7 @@ TEST_P(UserGroupMemberRefused, TakesTheGroupsChangeBackHereAndOnTheServer)
          ClickListBoxName(d, IDC_GROUP_OUT, "bob");
          ui.Click(IDC_GROUP_ADD);
        },
-       "ops-team was saved, but the server refused the update of its member bob:\n\nuser locked\n\nThe change "
+       "ops-team was saved, but the server refused the update of its member alice:\n\nuser locked\n\nThe change "
        "of ops-team is taken back, here and on the server."},
       {"alice taken out of ops", "ops",
        [](NxDialogDriver &d) {
