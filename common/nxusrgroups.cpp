@@ -1,6 +1,7 @@
 #include "common/nxusrgroups.h"
 
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -117,10 +118,17 @@ void RemoveMember(CObList &members, CNxObject *object) {
 
 // A user changed to follow a group: a user edited last under another name
 // keeps that name in `old-name`, which the server would take for a rename.
-void SendUser(CNxObject *user) {
+// Whether the server took it.
+bool SendUser(CNxObject *user) {
   SetAttrString(user->GetSet(), NxAtom("old-name"), user->GetName());
-  user->SaveToServer();
+  return user->SaveToServer() != 0;
 }
+
+// A user's set as it was before a group's follow changed it.
+struct UserBefore {
+  CNxObject *user;
+  NxSet *set;  // one reference held
+};
 
 // The groups of users hold user exactly when its `groups` names them; a
 // user whose sheet left its groups as shown changes none.
@@ -160,9 +168,11 @@ int FollowUser(CNxObjectCategory *users, CNxObject *user) {
 // its dialog kept under its name changes only the users whose membership
 // the dialog changed: a member the group listed whose `groups` does not name
 // it (or the other way round) is left as stored.
-int FollowGroup(CNxObjectCategory *users, CNxUserGroupObj *group, const char *oldName) {
+int FollowGroup(CNxObjectCategory *users, CNxUserGroupObj *group, const char *oldName, std::string *refused) {
   const char *name = group->GetName();
   const bool online = GetSession() != nullptr;
+  // The users sent so far, as they were: a refusal takes them back.
+  std::vector<UserBefore> sent;
   CMapPtrToPtr members;
   for (POSITION pos = group->GetMembers().GetHeadPosition(); pos;)
     members.SetAt(group->GetMembers().GetNext(pos), nullptr);
@@ -181,10 +191,35 @@ int FollowGroup(CNxObjectCategory *users, CNxUserGroupObj *group, const char *ol
     if (online && (!object->Fetch() || !object->GetSet() ||
                    !NeedsChange(NamingOf(object->GetSet(), oldName, name), member)))
       continue;
+    NxSet *before = online ? nxset_addref(nxset_copy(object->GetSet(), -1)) : nullptr;
     RenameInGroups(object->GetSet(), group, oldName, member);
     ++changed;
-    if (online) SendUser(object);
+    if (!online) continue;
+    if (SendUser(object)) {
+      sent.push_back(UserBefore{object, before});
+      continue;
+    }
+    // Refused (not merely unanswered: the server may yet have taken it):
+    // the membership stops here, half followed. The user stays as the
+    // server keeps it, and those sent before go back as they were; the
+    // caller takes the group's own change back.
+    if (GetSession()->IsRunUnanswered()) {
+      nxset_release(before);
+      continue;
+    }
+    object->AssignSet(before);
+    if (refused) *refused = object->GetName();
+    for (auto it = sent.rbegin(); it != sent.rend(); ++it) {
+      it->user->AssignSet(it->set);
+      it->set = nullptr;
+      SendUser(it->user);
+    }
+    sent.clear();
+    changed = 0;
+    break;
   }
+  for (UserBefore &user : sent)
+    if (user.set) nxset_release(user.set);
   return changed;
 }
 
@@ -235,14 +270,15 @@ int NxTakeNamingUsers(CNxObjectCategory *users, CNxUserGroupObj *group) {
   return added;
 }
 
-int NxFollowMembership(CNxObjectCategory *users, CNxObject *object, const char *oldName) {
+int NxFollowMembership(CNxObjectCategory *users, CNxObject *object, const char *oldName, std::string *refused) {
+  if (refused) refused->clear();
   if (!users || !object || !object->GetSet()) return 0;
   if (oldName && !*oldName) oldName = nullptr;
   int changed = 0;
   if (IsUser(object))
     changed = FollowUser(users, object);
   else if (NxIsMemberListGroup(object))
-    changed = FollowGroup(users, static_cast<CNxUserGroupObj *>(object), oldName);
+    changed = FollowGroup(users, static_cast<CNxUserGroupObj *>(object), oldName, refused);
   if (changed) users->SetModified(1);
   return changed;
 }

@@ -7,6 +7,8 @@
 // no part; templates belong to no group.
 #pragma once
 
+#include <string>
+
 class CNxObject;
 class CNxObjectCategory;
 class CNxUserGroupObj;
@@ -38,4 +40,10 @@ int NxTakeNamingUsers(CNxObjectCategory *users, CNxUserGroupObj *group);
 // changed marks users modified and, against a server, is read afresh, changed
 // and sent (a user with `old-name` its own name, for it is not renamed). The
 // number of objects changed.
-int NxFollowMembership(CNxObjectCategory *users, CNxObject *object, const char *oldName);
+// A group's user whose update the server refuses stops the follow: that user
+// keeps the set the server holds, the users sent before it are sent again as
+// they were, and *refused (when given; else emptied) names it, for the
+// caller to take the group's own change back. An unanswered update is no
+// refusal: the follow goes on.
+int NxFollowMembership(CNxObjectCategory *users, CNxObject *object, const char *oldName,
+                       std::string *refused = nullptr);

@@ -621,8 +621,28 @@ void CAddObjDialog::AddNewObject(CNxObjectCategory *category, CNxObject *object,
   if (CNxObjectStore *store = GetObjectStore())
     store->SetObjectsModified(1);
   // A new user joins the groups its Groups page names; a new group names
-  // its users in theirs.
-  RwFollowUserGroupMembership(object, nullptr);
+  // its users in theirs. One whose users the server would not all update
+  // has left the server: it goes here too, as if never made.
+  if (!RwFollowUserGroupMembership(object, nullptr)) {
+    int at = m_list.FindObject(object);
+    if (at >= 0)
+      m_list.DeleteString(at);
+    if (NxSet *table = owner ? owner->TableForNewObject(category) : category->GetTable())
+      for (int i = table->Count() - 1; i >= 0; --i)
+        if (table->ValueAt(i) == object->GetSet()) {
+          table->RemoveAt(i);
+          break;
+        }
+    category->Remove(object, nullptr);
+    delete object;
+    if (owner) {
+      owner->SetObjectsModified(objectsWere);
+      owner->SetPolicyModified(policyWas);
+    }
+    category->SetModified(categoryWas);
+    UpdateButtons();
+    return;
+  }
   if (AsksForAutoAdtr(object))
     RebuildAutomaticRules();
 }
@@ -737,9 +757,12 @@ void CAddObjDialog::OnEdit()
         category->Add(entry, key);
   // Back in its category, where a group read afresh from the server finds it
   // among its members: what named the old name, and the other side of a
-  // user's groups, follow the edit.
-  if (result != 2)
-    RwFollowKeptEdit(object, category, oldName);
+  // user's groups, follow the edit. A group whose members the server would
+  // not all follow is as it was again, under its former name.
+  if (result != 2 && !RwFollowKeptEdit(object, category, oldName, edit.Before())) {
+    m_list.Invalidate();
+    RedrawRuleGrids();
+  }
   edit.End();
   // A renamed object takes its place in the sorted list again.
   int at = m_list.FindObject(object);
@@ -766,6 +789,9 @@ int CAddObjDialog::ConfirmRemove(CNxObject *object, unsigned *flags)
   if (flags)
     *flags = b;
   int inAction = 0, lastInCell = 0;
+  // What the cells the object alone fills read once it goes: "Any", or
+  // "Original" in an address translation's translated cell.
+  bool emptiedToAny = false, emptiedToOriginal = false;
   NxAtom ruleBaseKey("rulebase"), tabKey("tab"), ruleKey("rule");
   for (int i = 0; i < references->Count(); ++i) {
     if (!(references->KeyAt(i) == ruleBaseKey))
@@ -780,7 +806,12 @@ int CAddObjDialog::ConfirmRemove(CNxObject *object, unsigned *flags)
           continue;
         NxSet *rule = tab->ValueAt(r);
         inAction |= IsAttrValue(rule, NxAtom("object_is_in_action_column"), "yes");
-        lastInCell |= IsAttrValue(rule, NxAtom("object_is_last_in_cell"), "yes");
+        if (!IsAttrValue(rule, NxAtom("object_is_last_in_cell"), "yes"))
+          continue;
+        lastInCell = 1;
+        const char *values = GetAttrString(rule, NxAtom("last_in_cell_values"));
+        emptiedToAny = emptiedToAny || !values || strstr(values, "Any");
+        emptiedToOriginal = emptiedToOriginal || (values && strstr(values, "Original"));
       }
     }
   }
@@ -798,7 +829,7 @@ int CAddObjDialog::ConfirmRemove(CNxObject *object, unsigned *flags)
   } else if ((a & NXREF_RULE) && writer && inAction) {
     message = 32, confirm = 0;
   } else if ((a & NXREF_RULE) && writer && lastInCell) {
-    message = 14;
+    message = !emptiedToOriginal ? 14 : emptiedToAny ? IDS_LAST_IN_CELL_ANY_OR_ORIGINAL : IDS_LAST_IN_CELL_ORIGINAL;
   } else if ((a & NXREF_RULE) && writer) {
     message = 563;
   } else if (a & NXREF_RULE) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "common/nxbaseobj.h"
 #include "common/nxedwizard.h"
@@ -82,19 +83,123 @@ int RwEditInnerObject(CNxObject *object, CWnd *owner, int marks)
   if (category)
     category->Add(object, nullptr);
   if (result != 2)
-    RwFollowKeptEdit(object, category, oldName);
+    RwFollowKeptEdit(object, category, oldName, edit.Before());
   edit.End();
   return result;
 }
 
-void RwFollowKeptEdit(CNxObject *object, CNxObjectCategory *category, const char *oldName)
+namespace {
+
+// A user group whose members the server would not all follow, as it was
+// before its edit (before) again: on the server, where it was saved (renamed
+// back under its former name), and here, its members, its name in its
+// category and what followed its rename. A new one (no before) leaves the
+// server; the caller drops it here.
+void TakeBackGroup(CNxUserGroupObj *group, NxSet *before)
+{
+  if (!before) {
+    group->RemoveFromServer();
+    return;
+  }
+  CNxObjectCategory *category = group->GetCategory();
+  const CString now = group->GetName();
+  NxSet *was = nxset_addref(nxset_copy(before, -1));
+  RemoveAttr(was, NxAtom("#oldname"));
+  // AssignSet takes the reference over.
+  group->AssignSet(was);
+  const bool renamed = now != group->GetName();
+  // The server holds it under the new name: sent naming that as its
+  // former one, it is renamed back.
+  if (renamed)
+    SetAttrString(group->GetSet(), NxAtom("old-name"), now);
+  group->GetMembers().RemoveAll();
+  if (CNxObjectStore *store = GetObjectStore())
+    group->ResolveMembers(store->GetCategory(NXCAT_USERS));
+  group->SaveToServer();
+  if (!renamed)
+    return;
+  if (category && category->Lookup(now) == group) {
+    category->Remove(group, now);
+    category->Add(group, nullptr);
+  }
+  RenameObjectReferences(group, category, now);
+  if (CNxObjectStore *store = GetObjectStore())
+    store->NoteRename(category ? category : group->GetCategory(), now, group->GetName());
+}
+
+// The run of what follows a kept edit on the server. A user saved whose
+// groups the server will not update is told as such at once, in one box; a
+// user group's refusal is held, to be told once its change is taken back.
+class FollowRun {
+public:
+  explicit FollowRun(CNxObject *object)
+      : m_name(object ? object->GetName() : ""), m_group(NxIsMemberListGroup(object)),
+        m_run(GetSession(), [this](const char *subject, const char *reason) {
+          m_told = true;
+          if (!m_group) {
+            RwTellGroupsNotFollowed(subject, m_name, reason);
+            return;
+          }
+          m_heard = true;
+          m_subject = subject ? subject : "";
+          m_reason = reason ? reason : "";
+        })
+  {
+  }
+  // Ends the run (once): whether its requests were answered.
+  const CNxSession::RunEnd &End() { return m_run.End(); }
+  // Whether a refusal was heard in the run (told at once or held).
+  bool Told() const { return m_told; }
+  // A refusal heard that took nothing back: told as it is.
+  void TellAsItIs()
+  {
+    if (m_heard)
+      RwTellPlainRefusal(m_subject.c_str(), m_reason.c_str());
+    m_heard = false;
+  }
+  // The group's change (isNew: the group made) taken back for member: one
+  // box, once the run has ended.
+  void TellTakenBack(const std::string &member, bool isNew)
+  {
+    m_run.End();
+    if (m_heard)
+      RwTellMembersNotFollowed(m_subject.c_str(), m_name, member.c_str(), m_reason.c_str(), isNew);
+    m_heard = false;
+  }
+
+private:
+  const CString m_name;
+  const bool m_group;
+  bool m_heard = false;
+  bool m_told = false;
+  std::string m_subject, m_reason;
+  CRwRequestRun m_run;
+};
+
+}  // namespace
+
+bool RwFollowKeptEdit(CNxObject *object, CNxObjectCategory *category, const char *oldName, NxSet *before)
 {
   if (!object)
-    return;
+    return true;
   if (oldName && *oldName && strcmp(oldName, object->GetName()) != 0) {
     // Copied: the caller's text may be the object's own name of before.
     CString former = oldName;
-    RenameObjectReferences(object, category, former);
+    // A user group's users name it anew (their `groups`): one the server
+    // will not update takes the group's rename back.
+    if (NxIsMemberListGroup(object)) {
+      FollowRun run(object);
+      std::string refused;
+      RenameObjectReferences(object, category, former, &refused);
+      if (!refused.empty()) {
+        TakeBackGroup(static_cast<CNxUserGroupObj *>(object), before);
+        run.TellTakenBack(refused, before == nullptr);
+        return false;
+      }
+      run.TellAsItIs();
+    } else {
+      RenameObjectReferences(object, category, former);
+    }
     // The stored files follow once the renamed object reaches its file.
     if (CNxObjectStore *store = GetObjectStore())
       store->NoteRename(category ? category : object->GetCategory(), former, object->GetName());
@@ -105,16 +210,18 @@ void RwFollowKeptEdit(CNxObject *object, CNxObjectCategory *category, const char
       AfxMessageBox(RwUnfollowedRenameMessage(object), MB_OK | MB_ICONWARNING);
     }
   }
-  RwFollowUserGroupMembership(object, oldName);
+  return RwFollowUserGroupMembership(object, oldName, before);
 }
 
-void RwFollowUserGroupMembership(CNxObject *object, const char *oldName)
+bool RwFollowUserGroupMembership(CNxObject *object, const char *oldName, NxSet *before)
 {
   CNxObjectStore *store = GetObjectStore();
   if (!store)
-    return;
+    return true;
   // The object went to the server before the groups follow it: a group
-  // the server will not update is told as such, in one box.
+  // the server will not update is told as such, in one box. A user group
+  // whose member it will not update goes back as it was, and its box says
+  // so once that is done.
   const CString name = object ? object->GetName() : "";
   // The groups' updates are part of the OK given: the object may have
   // reached the server and its groups not.
@@ -123,19 +230,26 @@ void RwFollowUserGroupMembership(CNxObject *object, const char *oldName)
   // Told only when the object's own save was answered: the connection
   // stands and no request of the work around went unanswered.
   const bool connected = session && !session->IsClosed() && !session->IsRunUnanswered();
-  bool told = false;
-  CRwRequestRun run(session, [&name, &told](const char *subject, const char *reason) {
-    told = true;
-    RwTellGroupsNotFollowed(subject, name, reason);
-  });
-  if (NxFollowMembership(store->GetCategory(NXCAT_USERS), object, oldName))
+  FollowRun run(object);
+  std::string member;
+  if (NxFollowMembership(store->GetCategory(NXCAT_USERS), object, oldName, &member))
     store->SetObjectsModified(1);
-  // The object went before its groups: when an update of them met no
-  // answer (the connection lost at it), the person is told that the object
-  // reached the server and whether its groups did is not known.
-  const CNxSession::RunEnd &end = run.End();
-  if (connected && !told && !end.Known())
-    RwTellGroupsNotKnown(name);
+  if (member.empty()) {
+    // Refused but not by a member's update (nothing half done): told as it is.
+    run.TellAsItIs();
+    // The object went before its groups: when an update of them met no
+    // answer (the connection lost at it), the person is told that the
+    // object reached the server and whether its groups did is not known.
+    const CNxSession::RunEnd &end = run.End();
+    if (connected && !run.Told() && !end.Known())
+      RwTellGroupsNotKnown(name);
+    return true;
+  }
+  // Within the run: its refusal has been heard, and a refusal of the
+  // taking back says nothing more.
+  TakeBackGroup(static_cast<CNxUserGroupObj *>(object), before);
+  run.TellTakenBack(member, before == nullptr);
+  return false;
 }
 
 namespace {

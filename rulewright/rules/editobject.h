@@ -44,14 +44,22 @@ int RwEditInnerObject(CNxObject *object, CWnd *owner, int marks);
 // it, and a user group is named in its users' `groups`, as the edit left the
 // other side (NxFollowMembership). Anything changed marks the store's
 // objects modified.
-void RwFollowUserGroupMembership(CNxObject *object, const char *oldName);
+// A user group whose member the server would not update has its change
+// taken back, here and on the server (before: its set before the edit;
+// null for a new group, which leaves the server and which the caller then
+// drops), in one box that says so: false then.
+bool RwFollowUserGroupMembership(CNxObject *object, const char *oldName, NxSet *before = nullptr);
 // What follows every kept edit of an existing object, whichever window
 // opened it (an object manager, a rule cell, an object inside another
 // dialog), once the object is saved and back in category: when it was
 // renamed from oldName, the other objects that named it by that name name it
 // anew (RenameObjectReferences, saved after the object, so that they name one
 // the server has); then its user-group membership follows the edit.
-void RwFollowKeptEdit(CNxObject *object, CNxObjectCategory *category, const char *oldName);
+// False when the server would not follow a user group's change, which was
+// then taken back (RwFollowUserGroupMembership; before: the object's set
+// before the edit).
+bool RwFollowKeptEdit(CNxObject *object, CNxObjectCategory *category, const char *oldName,
+                      NxSet *before = nullptr);
 // Whether the editor may not change the object.
 int IsObjectReadOnly(CNxObject *object);
 // An object's edit whose OK the server may refuse (a manager's New or Edit,
@@ -76,6 +84,8 @@ public:
   int Save(CWnd *owner, int result, bool reopen = true);
   // Whether a save was refused.
   bool WasRefused() const { return m_refused; }
+  // The object's set as it was before the edit (null after PutBack).
+  NxSet *Before() const { return m_before; }
   // The object and the marks as they were (after a refusal and Cancel), and
   // whatever its OKs did beyond the object taken back, the last first.
   void PutBack();

@@ -15,6 +15,7 @@
 #include "common/nxnetobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
+#include "common/nxsession.h"
 #include "common/nxrefwalk.h"
 #include "common/nxsrvrobj.h"
 #include "common/nxusrobj.h"
@@ -609,7 +610,7 @@ int RenameKeyInRules(CRuleBaseSource *source, const char *oldName, const char *n
 
 }  // namespace
 
-int RenameObjectReferences(CNxObject *object, CNxObjectCategory *category, const char *oldName)
+int RenameObjectReferences(CNxObject *object, CNxObjectCategory *category, const char *oldName, std::string *refused)
 {
   CNxObjectStore *store = GetObjectStore();
   if (!object || !store || !oldName || !*oldName)
@@ -643,7 +644,11 @@ int RenameObjectReferences(CNxObject *object, CNxObjectCategory *category, const
         continue;
       touched = true;
       ++changed;
-      referrer->SaveToServer();
+      // Refused (not merely unanswered), the referrer keeps the old name on
+      // the server: the caller may take the rename back.
+      if (!referrer->SaveToServer() && refused && refused->empty() && GetSession() &&
+          !GetSession()->IsRunUnanswered())
+        *refused = referrer->GetName();
     }
     if (touched)
       referrers->SetModified(1);

@@ -7,6 +7,8 @@
 // document); without one, from the view a caller names.
 #pragma once
 
+#include <string>
+
 #include "platform/core/cstring.h"
 
 class NxSet;
@@ -83,7 +85,10 @@ unsigned FindObjectReferencesWithRevertCopies(CRuleBaseSource *source, CNxObject
 // cells of every rule base own, and the manual IPsec rules of an SPI key.
 // An object the editor may not change (read-only) is left as it is. Gives
 // the number of objects and rules changed.
-int RenameObjectReferences(CNxObject *object, CNxObjectCategory *category, const char *oldName);
+// refused (when given): the name of the first referrer whose save the
+// server refused (left empty when none was).
+int RenameObjectReferences(CNxObject *object, CNxObjectCategory *category, const char *oldName,
+                           std::string *refused = nullptr);
 
 // After RenameObjectReferences: the flags (NXREF_OBJECT, NXREF_OTHER and the
 // user bits) of the objects that still name the object by oldName, which

@@ -26,13 +26,16 @@ constexpr UINT kImportNotKnown = 63157;
 // the save Verify and View make first): its refusal also named in the
 // command's box.
 #define RW_SAVE_DONE {IDS_SAVE_COMPLETED, IDS_SAVE_INCOMPLETE, 0}
-// A refused part is named, with the parts the server stored all the same.
-#define RW_SAVE_FAILED {IDS_SAVE_FAILED, IDS_COMMAND_REFUSED, kSaveFirstFailed, IDS_PARTS_NOT_STORED, IDS_PARTS_STORED}
+// A refused part is named, with the parts the server stored all the same,
+// and those whose answer has not come yet, which are not known.
+#define RW_SAVE_FAILED                                                                                   \
+  {IDS_SAVE_FAILED, IDS_COMMAND_REFUSED, kSaveFirstFailed, IDS_PARTS_NOT_STORED, IDS_PARTS_STORED,       \
+   IDS_PARTS_NOT_KNOWN}
 #define RW_SAVE_NOT_KNOWN {kNoAnswer, IDS_SAVE_NOT_KNOWN, kSaveFirstNotKnown}
-#define RW_NONE {0, 0, 0, 0, 0}
-#define RW_NO_ANSWER {kNoAnswer, 0, 0, 0, 0}
+#define RW_NONE {0, 0, 0, 0, 0, 0}
+#define RW_NO_ANSWER {kNoAnswer, 0, 0, 0, 0, 0}
 // A refusal told in the box of the command that sent it.
-#define RW_COMMAND_REFUSED {IDS_COMMAND_REFUSED, 0, 0, 0, 0}
+#define RW_COMMAND_REFUSED {IDS_COMMAND_REFUSED, 0, 0, 0, 0, 0}
 #define RW_NO_LATE {0, 0}
 
 // What a load shows: the answer's data in place of the editor's.
@@ -42,7 +45,7 @@ constexpr UINT kImportNotKnown = 63157;
    "the data shown before, unchanged", RW_NO_ANSWER,                                                    \
    "the data shown before, unchanged; the late answer loaded",                                          \
    RW_NO_LATE, name}
-#define RW_LOAD(subject, command) RW_LOAD_NAMED(subject, command, 0)
+#define RW_LOAD(subject, command) RW_LOAD_NAMED(subject, command, IDS_NAME_READ_POLICY)
 // A change of one object that no manager's run follows (a router's SNMP
 // settings, a certificate).
 #define RW_OBJECT(subject, command)                                                                     \
@@ -75,17 +78,18 @@ constexpr UINT kImportNotKnown = 63157;
 #define RW_ASK_NAMED(subject, command, name)                                                            \
   {subject, command, RW_NONE, "the answer in its window", kRefusalBox, RW_COMMAND_REFUSED,              \
    "the window as it was", RW_NO_ANSWER, "the window as it was; the late answer fills it", RW_NO_LATE, name}
-// Named by the window that asks: the server's words alone.
-#define RW_ASK(subject, command) RW_ASK_NAMED(subject, command, 0)
+// Named by the window that asks when it tells the refusal itself; else the
+// box names the question.
+#define RW_ASK(subject, command, name) RW_ASK_NAMED(subject, command, name)
 // A save's part.
 // name: what the refusal's box says was refused when no command names it
 // (the objects sent before a manager opens).
 #define RW_SAVE_NAMED(subject, command, name)                                                           \
   {subject, command, RW_SAVE_DONE, "the policy unmodified", kRefusalBox, RW_SAVE_FAILED,                \
-   "the parts not stored still modified, the work kept; the box names them and those stored",          \
+   "the parts not stored still modified, the work kept; the box names them, those stored and those not known",          \
    RW_SAVE_NOT_KNOWN, "the policy still modified, the work kept; the late answer: saved, or the refusal", \
    RW_NO_LATE, name}
-#define RW_SAVE(subject, command) RW_SAVE_NAMED(subject, command, 0)
+#define RW_SAVE(subject, command) RW_SAVE_NAMED(subject, command, IDS_COMMAND_SAVE)
 // A long operation: its report window holds the server's lines (notKnown:
 // what its command says when the server did not answer).
 #define RW_OPERATION_SAYING(subject, command, notKnown)                                                 \
@@ -97,7 +101,7 @@ constexpr UINT kImportNotKnown = 63157;
 const RwRequestOutcome kOutcomes[] = {
     // Start-up, File > Open's and File > Refresh's loads.
     {"lock-database", "start-up; File > Open", RW_NONE, "the granted permissions", kRefusalBox,
-     RW_COMMAND_REFUSED, "read-only", RW_NO_ANSWER, "read-only until the answer", RW_NO_LATE, 0},
+     RW_COMMAND_REFUSED, "read-only", RW_NO_ANSWER, "read-only until the answer", RW_NO_LATE, IDS_NAME_LOCK},
     RW_LOAD("load-conf-objects", "start-up; File > Refresh"),
     RW_LOAD("load-setup-objects", "start-up; File > Refresh"),
     RW_LOAD("load-encryption-methods", "start-up; File > Refresh"),
@@ -125,11 +129,20 @@ const RwRequestOutcome kOutcomes[] = {
     {"send-properties", "Policy > Properties' OK", {kPropertiesSaved, 0, 0}, "the properties as taken",
      kRefusalBox, {IDS_COMMAND_REFUSED, IDS_PROPERTIES_GO_WITH_SAVE, 0},
      "the sheet closed, the edit kept and marked changed: the next Save sends it", RW_NO_ANSWER,
-     "the edit kept; the late answer: taken, or the refusal", RW_NO_LATE, 0},
+     "the edit kept; the late answer: taken, or the refusal", RW_NO_LATE, IDS_COMMAND_PROPERTIES},
     // The object managers and editors.
     RW_MANAGED_SAVE("modify-*", "Manage > every kind: New, Edit's OK"),
     RW_MANAGED_REMOVAL("remove-*", "Manage > every kind: Remove"),
-    RW_MANAGED_SAVE("set-user", "Manage > Users: OK"),
+    // Also a user updated to follow a user group saved before it: refused,
+    // the group's change is taken back, here and on the server (a new
+    // group made undone), and the box says that the group was saved, which
+    // member the server would not update, and that the change went back.
+    {"set-user", "Manage > Users: OK", RW_NONE, "the object as the server took it", kRefusalBox,
+     {IDS_COMMAND_REFUSED, IDS_MEMBER_NOT_FOLLOWED, IDS_GROUP_CHANGE_TAKEN_BACK, IDS_NEW_GROUP_TAKEN_BACK, 0, 0},
+     "the object as it was; the edit still open; of a group's member, the group as it was, here and on the server",
+     {kNoAnswer, IDS_OBJECT_SAVE_NOT_KNOWN, 0},
+     "the edit kept; the late answer puts the object as the server did it",
+     {IDS_OBJECT_SAVED_LATE, IDS_OBJECT_NOT_SAVED_LATE}, IDS_NAME_OBJECT_SAVE},
     // Also the users a rule-base wizard's answers make, one by one: a
     // refusal stops them, in one box naming the command and those made
     // before, which stay. A group updated to follow a user saved before it
@@ -152,7 +165,7 @@ const RwRequestOutcome kOutcomes[] = {
      {IDS_PEER_UPDATE_REFUSED, 0, 0}, "the object as it was; the edit still open",
      {kNoAnswer, IDS_OBJECT_SAVE_NOT_KNOWN, 0},
      "the edit kept; the late answer puts the object as the server did it",
-     {IDS_OBJECT_SAVED_LATE, IDS_OBJECT_NOT_SAVED_LATE}},
+     {IDS_OBJECT_SAVED_LATE, IDS_OBJECT_NOT_SAVED_LATE}, IDS_NAME_OBJECT_SAVE},
     RW_MANAGED_REMOVAL("delete-isakmp-key", "an encryption page's OK"),
     RW_OBJECT("set-pki-host-cert", "a certificate tab's OK"),
     RW_OBJECT("set-pki-ca-cert", "a certificate authority's page"),
@@ -163,28 +176,28 @@ const RwRequestOutcome kOutcomes[] = {
     RW_ASK_NAMED("get-ext-usr-group", "Manage > Users: Edit", IDS_NAME_READ_GROUP),
     RW_ASK_NAMED("get-spi-key", "Manage > Keys: Edit", IDS_NAME_READ_KEY),
     RW_ASK_NAMED("check-spi-key", "a key's page", IDS_NAME_CHECK_KEY),
-    RW_ASK("process-spi-key", "a key's page"),
-    RW_ASK("get-dh-key", "an encryption page: Get"),
-    RW_ASK("get-dh-key-skip", "an encryption page: Get"),
-    RW_ASK("get-cert-key", "an encryption page: Get"),
-    RW_ASK("get-cert-key-skip", "an encryption page: Get"),
-    RW_ASK("cert-query", "a key viewer"),
-    RW_ASK("cert-query-skip", "a key viewer"),
-    RW_ASK("get-isakmp-key", "the shared secret dialog"),
-    RW_ASK("gen-pki-cert-req", "a certificate tab: Generate"),
-    RW_ASK("get-pki-host-cert", "a certificate tab"),
-    RW_ASK("get-pki-ca-cert", "a certificate authority's page"),
-    RW_ASK("get-pki-ca-cert-b64", "a certificate authority's page"),
-    RW_ASK("get-ufp-dictionary", "a URI resource's UFP page"),
-    RW_ASK("ldap-fetch-branches", "an account unit's page: Fetch"),
-    RW_ASK("ldap-fetch-fingerprints", "an account unit's page: Fetch"),
-    RW_ASK("snmp-fetch-ifs", "a machine's Interfaces tab: Get"),
-    RW_ASK("snmp-fetch-vlans", "a switch's page: Get"),
-    RW_ASK("snmp-fetch-info", "a router's SNMP tab: Get"),
+    RW_ASK("process-spi-key", "a key's page", IDS_NAME_PROCESS_KEY),
+    RW_ASK("get-dh-key", "an encryption page: Get", IDS_NAME_GET_KEY),
+    RW_ASK("get-dh-key-skip", "an encryption page: Get", IDS_NAME_GET_KEY),
+    RW_ASK("get-cert-key", "an encryption page: Get", IDS_NAME_GET_KEY),
+    RW_ASK("get-cert-key-skip", "an encryption page: Get", IDS_NAME_GET_KEY),
+    RW_ASK("cert-query", "a key viewer", IDS_NAME_GET_KEY),
+    RW_ASK("cert-query-skip", "a key viewer", IDS_NAME_GET_KEY),
+    RW_ASK("get-isakmp-key", "the shared secret dialog", IDS_NAME_GET_KEY),
+    RW_ASK("gen-pki-cert-req", "a certificate tab: Generate", IDS_NAME_GET_CERTIFICATE),
+    RW_ASK("get-pki-host-cert", "a certificate tab", IDS_NAME_GET_CERTIFICATE),
+    RW_ASK("get-pki-ca-cert", "a certificate authority's page", IDS_NAME_GET_CERTIFICATE),
+    RW_ASK("get-pki-ca-cert-b64", "a certificate authority's page", IDS_NAME_GET_CERTIFICATE),
+    RW_ASK("get-ufp-dictionary", "a URI resource's UFP page", IDS_NAME_READ_DICTIONARY),
+    RW_ASK("ldap-fetch-branches", "an account unit's page: Fetch", IDS_NAME_READ_DIRECTORY),
+    RW_ASK("ldap-fetch-fingerprints", "an account unit's page: Fetch", IDS_NAME_READ_DIRECTORY),
+    RW_ASK("snmp-fetch-ifs", "a machine's Interfaces tab: Get", IDS_NAME_READ_DEVICE),
+    RW_ASK("snmp-fetch-vlans", "a switch's page: Get", IDS_NAME_READ_DEVICE),
+    RW_ASK("snmp-fetch-info", "a router's SNMP tab: Get", IDS_NAME_READ_DEVICE),
     RW_ASK_NAMED("resolve-name", "a General page: Get address; a service's page", IDS_NAME_RESOLVE),
-    RW_ASK("fetch-nxversion", "a machine's General page: Get"),
-    RW_ASK("gen-skey-chain", "a user's S/Key page"),
-    RW_ASK("apply-rules-selection", "Policy > Queries: Apply"),
+    RW_ASK("fetch-nxversion", "a machine's General page: Get", IDS_NAME_READ_VERSION),
+    RW_ASK("gen-skey-chain", "a user's S/Key page", IDS_NAME_MAKE_SKEY),
+    RW_ASK("apply-rules-selection", "Policy > Queries: Apply", IDS_NAME_APPLY_QUERY),
     // Verify, view, install and what goes with them.
     RW_OPERATION_SAYING("verify-filter", "Policy > Verify", kVerifyNotKnown),
     RW_OPERATION_SAYING("verify-routers-filter", "Policy > Access Lists: Verify", kVerifyNotKnown),
@@ -202,35 +215,36 @@ const RwRequestOutcome kOutcomes[] = {
     RW_OPERATION("database-download", "Policy > Install Database"),
     RW_OPERATION("do-command", "Policy > Verify, View, Install of bandwidth and compression"),
     RW_OPERATION("fetch-product-statuses", "File > Installed Policies: Show"),
-    RW_LOAD("get-candidates", "Policy > Install; Uninstall; Install Database"),
+    RW_LOAD_NAMED("get-candidates", "Policy > Install; Uninstall; Install Database", IDS_NAME_READ_TARGETS),
     // The list's window says in its caption that the answer is out, or
     // that the server refused it.
     {"get-installed-candidates", "File > Installed Policies", RW_NONE, "the data as the server holds it",
      kRefusalBox, {IDS_COMMAND_REFUSED, IDS_INSTALLED_LIST_REFUSED, 0},
      "an empty list, its caption saying refused", {kNoAnswer, IDS_INSTALLED_LIST_NOT_KNOWN, 0},
-     "an empty list, its caption saying no answer yet; the late answer fills it", RW_NO_LATE, 0},
-    RW_LOAD("load-installed-rulebase", "File > Installed Policies: Show Policy"),
-    RW_LOAD("load-target-objects", "File > Installed Policies: Show Policy"),
+     "an empty list, its caption saying no answer yet; the late answer fills it", RW_NO_LATE,
+     IDS_COMMAND_INSTALLED_POLICIES},
+    RW_LOAD_NAMED("load-installed-rulebase", "File > Installed Policies: Show Policy", IDS_COMMAND_SHOW_POLICY),
+    RW_LOAD_NAMED("load-target-objects", "File > Installed Policies: Show Policy", IDS_COMMAND_SHOW_POLICY),
     // Leaving a shown installed policy: a refused unload is said as failed;
     // one never answered is not known, and says so alone.
     {"unload-target-objects", "leaving an installed policy", RW_NONE, "the editor's own policy again", kRefusalBox,
      {kUnloadTargetFailed, 0, 0}, "the editor's own policy again", {kNoAnswer, 0, 0},
-     "the editor's own policy again", RW_NO_LATE, 0},
+     "the editor's own policy again", RW_NO_LATE, IDS_NAME_LEAVE_INSTALLED},
     {"abort-command", "an operation window's Abort", RW_NONE, "the report says aborted", kRefusalBox, RW_NONE,
-     "the operation still running", RW_NONE, "the window ends after its abort time-out", RW_NO_LATE, 0},
+     "the operation still running", RW_NONE, "the window ends after its abort time-out", RW_NO_LATE, IDS_NAME_ABORT},
     // File transfers.
-    RW_ASK("send-file-init", "a file sent to the server"),
-    RW_ASK("send-file-block", "a file sent to the server"),
-    RW_ASK("rcv-file-init", "a file fetched from the server"),
-    RW_ASK("rcv-file-block", "a file fetched from the server"),
-    RW_ASK("store-set-in-file", "a set kept in a server file"),
-    RW_ASK("load-set-from-file", "a set read from a server file"),
+    RW_ASK("send-file-init", "a file sent to the server", IDS_NAME_SEND_FILE),
+    RW_ASK("send-file-block", "a file sent to the server", IDS_NAME_SEND_FILE),
+    RW_ASK("rcv-file-init", "a file fetched from the server", IDS_NAME_FETCH_FILE),
+    RW_ASK("rcv-file-block", "a file fetched from the server", IDS_NAME_FETCH_FILE),
+    RW_ASK("store-set-in-file", "a set kept in a server file", IDS_NAME_SEND_FILE),
+    RW_ASK("load-set-from-file", "a set read from a server file", IDS_NAME_FETCH_FILE),
     {"abort-file", "a transfer window's Abort", RW_NONE, "the transfer ended", kRefusalNone, RW_NONE, "",
      RW_NONE, "", RW_NO_LATE, 0},
     // The session's own.
     {"keep-alive", "the keep-alive timer", RW_NONE, "", kRefusalNone, RW_NONE, "", RW_NONE, "", RW_NO_LATE, 0},
     {"exit-client", "File > Exit", RW_NONE, "the program ends", kRefusalBox, RW_NONE, "the program ends",
-     RW_NO_ANSWER, "the program ends", RW_NO_LATE, 0},
+     RW_NO_ANSWER, "the program ends", RW_NO_LATE, IDS_NAME_EXIT},
     {nullptr, nullptr, RW_NONE, nullptr, kRefusalNone, RW_NONE, nullptr, RW_NONE, nullptr, RW_NO_LATE, 0},
 };
 

@@ -355,8 +355,11 @@ void CObjectListColumn::EditSelectedObject(int mode)
     category->Add(object, nullptr);
   // As after an edit in its manager: what named the old name, and a user's
   // or group's other side of the membership, follow.
-  if (result != 2)
-    RwFollowKeptEdit(object, category, oldName);
+  if (result != 2 && !RwFollowKeptEdit(object, category, oldName, edit.Before())) {
+    // Taken back: its former name shows again.
+    m_view->MarkAllRowsChanged();
+    m_view->Invalidate(TRUE);
+  }
   edit.End();
   if (result == 3 || result == 4) {
     if (CRuleBase *base = m_view->GetRuleBase())

@@ -973,7 +973,7 @@ int CompleteWizardObject(CNxObjectStore *store, CNxObject *object)
   // A name the wizard gave is followed wherever the object was named, as
   // after an edit in its manager.
   if (result != 2)
-    RwFollowKeptEdit(object, category, name);
+    RwFollowKeptEdit(object, category, name, edit.Before());
   edit.End();
   return result;
 }
@@ -1096,9 +1096,18 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
   store->SetWithheldObjects(RwAwaitedRemovals());
   BOOL ok = store->SaveAll() ? TRUE : FALSE;
   store->SetWithheldObjects({});
+  // A part sent once a request of the save went unanswered, or whose own
+  // request did, went on as if stored: what the server did with it is not
+  // known until its late answer.
+  auto notePart = [&](int part, bool stored) {
+    if (stored && session && session->IsRunUnanswered())
+      refusal.PartNotKnown(PartName(part));
+    else
+      refusal.Part(PartName(part), stored);
+  };
   // Objects with nothing changed are not sent: no part of this save.
   if (session && session->GetSequence() >= first)
-    refusal.Part(PartName(CPendingSave::kObjects), ok != FALSE);
+    notePart(CPendingSave::kObjects, ok != FALSE);
   if (session)
     m_pendingSave.Part(CPendingSave::kObjects, first, session->GetSequence());
   store->SetRuleFilesSavedNow({});
@@ -1121,7 +1130,7 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
       bool wasModified = m_modified[kind] != 0;
       first = session ? session->GetSequence() + 1 : 0;
       const bool kindStored = StoreKind(kind) != 0;
-      refusal.Part(PartName(kind), kindStored);
+      notePart(kind, kindStored);
       if (!kindStored)
         ok = FALSE;
       else if (wasModified)

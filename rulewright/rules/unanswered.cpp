@@ -113,6 +113,8 @@ CNxSession::RefusalTeller RwRefusedParts::Teller()
 
 void RwRefusedParts::Part(const CString &name, bool stored) { (stored ? m_stored : m_notStored).push_back(name); }
 
+void RwRefusedParts::PartNotKnown(const CString &name) { m_notKnown.push_back(name); }
+
 namespace {
 
 // "a", "a and b", "a, b and c".
@@ -142,6 +144,9 @@ void RwRefusedParts::Tell(UINT command)
   if (!m_notStored.empty() && !m_stored.empty())
     if (UINT id = RwOutcomeWord(subject, kSaysRefused, IDS_PARTS_STORED))
       text += "\n" + Formatted(id, Listed(m_stored));
+  if (!m_notStored.empty() && !m_notKnown.empty())
+    if (UINT id = RwOutcomeWord(subject, kSaysRefused, IDS_PARTS_NOT_KNOWN))
+      text += "\n" + Formatted(id, Listed(m_notKnown));
   ShowRefusal(text);
 }
 
@@ -153,8 +158,9 @@ RwRequestEnd CRwRequestRun::Outcome()
 
 void RwTellPlainRefusal(const char *subject, const char *reason)
 {
+  // The row's name for what was refused, whatever else its refusal says.
   const RwRequestOutcome *row = RwFindRequestOutcome(subject);
-  ShowRefusal(row && row->refusedName ? RefusedText(subject, row->refusedName, reason)
+  ShowRefusal(row && row->refusedName ? RwCommandRefusedText(row->refusedName, reason)
                                       : reason ? CString(reason) : CString());
 }
 
@@ -203,8 +209,7 @@ void RwTellGroupsNotFollowed(const char *subject, const char *name, const char *
   RwAddAnswerResources();
   const UINT id = RwOutcomeWord(subject, kSaysRefused, IDS_GROUPS_NOT_FOLLOWED);
   if (!id) {
-    if (reason && *reason)
-      AfxMessageBox(reason, MB_OK | MB_ICONWARNING);
+    RwTellPlainRefusal(subject, reason);
     return;
   }
   CString text;
@@ -220,6 +225,23 @@ void RwTellGroupsNotKnown(const char *name)
     return;
   CString text;
   AfxFormatString1(text, id, name ? name : "");
+  AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+}
+
+void RwTellMembersNotFollowed(const char *subject, const char *name, const char *member, const char *reason,
+                              bool isNew)
+{
+  RwAddAnswerResources();
+  const UINT id = RwOutcomeWord(subject, kSaysRefused, IDS_MEMBER_NOT_FOLLOWED);
+  if (!id) {
+    RwTellPlainRefusal(subject, reason);
+    return;
+  }
+  CString text;
+  AfxFormatString2(text, id, name ? name : "", member ? member : "");
+  text += "\n\n" + ReasonGiven(reason);
+  if (UINT back = RwOutcomeWord(subject, kSaysRefused, isNew ? IDS_NEW_GROUP_TAKEN_BACK : IDS_GROUP_CHANGE_TAKEN_BACK))
+    text += "\n\n" + Formatted(back, name);
   AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
 

@@ -76,6 +76,12 @@ void RwTellGroupsNotFollowed(const char *subject, const char *name, const char *
 // connection lost at it): the user (name) reached the server, and whether
 // its groups followed is not known.
 void RwTellGroupsNotKnown(const char *name);
+// The one box of a user group's OK whose member (member) the server would
+// not update (subject: the refused request): the group (name) was saved,
+// the server's reason, and that the group's change (made, when isNew) was
+// taken back, here and on the server.
+void RwTellMembersNotFollowed(const char *subject, const char *name, const char *member, const char *reason,
+                              bool isNew);
 // A refusal that no command a person picked tells (the session's plain
 // teller): one box naming what the refused request's row says was refused,
 // with the server's reason.
@@ -85,20 +91,23 @@ void RwTellPlainRefusal(const char *subject, const char *reason);
 CString RwCommandRefusedText(UINT command, const char *reason, UINT then = 0);
 // The refusal of a piece of work of several parts (a save), told once every
 // part has gone: in one box naming the command, with the server's reason,
-// the parts not stored and those the server stored, which it keeps.
+// the parts not stored, those the server stored, which it keeps, and those
+// whose answer has not come, which are not known until it does.
 class RwRefusedParts {
 public:
   // The teller of the work's run: it notes the refusal for Tell.
   CNxSession::RefusalTeller Teller();
   // A part of the work (its name as the box gives it), stored or not.
   void Part(const CString &name, bool stored);
+  // A part sent whose answer has not come: neither stored nor refused.
+  void PartNotKnown(const CString &name);
   // The box, when a refusal was noted (once).
   void Tell(UINT command);
 
 private:
   bool m_heard = false;
   std::string m_subject, m_reason;
-  std::vector<CString> m_stored, m_notStored;
+  std::vector<CString> m_stored, m_notStored, m_notKnown;
 };
 
 // word, said in the status bar when subject's row gives it for said (else

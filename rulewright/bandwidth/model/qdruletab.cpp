@@ -202,7 +202,8 @@ int CQDRuleTab::FindCompoundServiceUse(CNxObject *object, NxSet *result) {
   auto visit = [&](CQDRule *rule, const CString &path) {
     if (!rule->ContainsCompoundService(object)) return;
     ++count;
-    if (result) AddUse(result, path, 0);
+    // Listed by the object's own scan when its cells hold it: once.
+    if (result && !rule->Contains(object, nullptr)) AddUse(result, path, 0);
   };
   Walk(Root(), CString(), visit);
   return count;

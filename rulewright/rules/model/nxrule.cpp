@@ -183,6 +183,11 @@ void CNxRuleGeneral::WriteGlobalMarks(NxSet *set) {
 void CNxRuleGeneral::SetDefaults() {}
 int CNxRuleGeneral::ContainsCompoundService(CNxObject *) { return 0; }
 
+int CNxRuleGeneral::EmptiedCellValues(CNxObject *object) {
+  int only = 0;
+  return Contains(object, &only) && only ? NXRULE_EMPTIED_ANY : 0;
+}
+
 void CNxRuleGeneral::WriteComment(NxSet *set) {
   static const NxAtom key("comments");
   if (!m_comment.IsEmpty()) SetAttrString(set, key, m_comment);
@@ -459,6 +464,18 @@ int CNxRuleAdTr::Contains(CNxObject *object, int *onlyObject) {
   int cells[kMaxCells];
   for (int i = 0; i < m_cellCount; ++i) cells[i] = i;
   return FindInCells(cells, m_cellCount, object, onlyObject);
+}
+
+int CNxRuleAdTr::EmptiedCellValues(CNxObject *object) {
+  int values = 0;
+  for (int i = 0; i < m_cellCount; ++i) {
+    int only = 0;
+    if (m_cells[i]->FindObject(object, &only) < 0 || !only) continue;
+    // An emptied translated cell translates nothing: it reads "Original".
+    const bool translated = i >= NXADTR_SRC_TRANSLATED && i <= NXADTR_SERVICES_TRANSLATED;
+    values |= translated ? NXRULE_EMPTIED_ORIGINAL : NXRULE_EMPTIED_ANY;
+  }
+  return values;
 }
 
 int CNxRuleAdTr::RemoveObject(CNxObject *object) {

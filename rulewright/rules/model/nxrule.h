@@ -66,6 +66,11 @@ public:
   virtual void CreateRowLayout();
   // Whether the rule holds object; *onlyObject (when given) as the cell's.
   virtual int Contains(CNxObject *object, int *onlyObject);
+  // What the cells that object alone fills read once it is removed: "Any"
+  // (NXRULE_EMPTIED_ANY), or "Original" in a translated cell
+  // (NXRULE_EMPTIED_ORIGINAL); 0 when it fills none alone.
+  enum { NXRULE_EMPTIED_ANY = 0x1, NXRULE_EMPTIED_ORIGINAL = 0x2 };
+  virtual int EmptiedCellValues(CNxObject *object);
   // Whether the rule's action names the object (a peer gateway, a session
   // agent or policy server, a key): the rule then cannot lose it without
   // losing what its action means.
@@ -205,6 +210,7 @@ class CNxRuleAdTr : public CNxRuleGeneral {
 public:
   CNxRuleAdTr();
   int Contains(CNxObject *object, int *onlyObject) override;
+  int EmptiedCellValues(CNxObject *object) override;
   int RemoveObject(CNxObject *object) override;
   int LoadFromSet(int row, NxSet *set, int quiet) override;
   NxSet *SaveToSet() override;

@@ -54,14 +54,19 @@ void CopyInto(const RuleArray &rules, int row, CNxRuleGeneral *&slot) {
 }
 
 // Adds one "rule" entry naming the rule at row (counted from one) to a use search's result; the
-// action column attribute is left out when inAction is null.
-void AddRuleEntry(NxSet *result, int row, const char *lastInCell, const char *inAction) {
+// action column attribute is left out when inAction is null. emptied: what the cells the object
+// alone fills read once it goes (CNxRuleGeneral::EmptiedCellValues); a cell that reads other than
+// "Any" is named in `last_in_cell_values`.
+void AddRuleEntry(NxSet *result, int row, const char *lastInCell, const char *inAction, int emptied = 0) {
   NxSet *entry = new NxSet(NxAtom(""));
   char number[16];
   snprintf(number, sizeof number, "%u", unsigned(row + 1));
   SetAttrString(entry, "serial_number", number);
   SetAttrString(entry, "object_is_last_in_cell", lastInCell);
   if (inAction) SetAttrString(entry, "object_is_in_action_column", inAction);
+  if (emptied & CNxRuleGeneral::NXRULE_EMPTIED_ORIGINAL)
+    SetAttrString(entry, "last_in_cell_values",
+                  (emptied & CNxRuleGeneral::NXRULE_EMPTIED_ANY) ? "Any Original" : "Original");
   result->Add(NxAtom("rule"), entry);
 }
 }  // namespace
@@ -112,7 +117,8 @@ int CRuleBaseTab::FindObjectUse(CNxObject *object, NxSet *result) {
     found = 1;
     if (!result) return 1;
     AddRuleEntry(result, row, only ? "yes" : "no",
-                 actionObject || GetRule(row)->NamedInAction(object) ? "yes" : "no");
+                 actionObject || GetRule(row)->NamedInAction(object) ? "yes" : "no",
+                 only ? GetRule(row)->EmptiedCellValues(object) : 0);
   }
   return found;
 }
@@ -149,6 +155,9 @@ int CRuleBaseTab::FindCompoundServiceUse(CNxObject *object, NxSet *result) {
     if (!GetRule(row)->ContainsCompoundService(object)) continue;
     found = 1;
     if (!result) return 1;
+    // A rule whose cells hold the object is listed by the object's own scan,
+    // with whether it is last in its cell: once.
+    if (GetRule(row)->Contains(object, nullptr)) continue;
     AddRuleEntry(result, row, "no", nullptr);
   }
   return found;

@@ -11,6 +11,12 @@ namespace {
 const NxStringResource kStrings[] = {
     {14, "This object is LAST IN CELL in at least one rule.\nIf you remove it, these cells will get the value "
          "\"Any\" !!!\n\nAre you sure you want to remove this object ?"},
+    {IDS_LAST_IN_CELL_ORIGINAL,
+     "This object is LAST IN CELL in at least one rule.\nIf you remove it, these cells will get the value "
+     "\"Original\" !!!\n\nAre you sure you want to remove this object ?"},
+    {IDS_LAST_IN_CELL_ANY_OR_ORIGINAL,
+     "This object is LAST IN CELL in at least one rule.\nIf you remove it, these cells will get the value "
+     "\"Any\", or \"Original\" in a translated cell !!!\n\nAre you sure you want to remove this object ?"},
     {15, "Last in Cell ?"},
     {16, "Rulebase                "},
     {17, "Tab                "},

@@ -15,6 +15,11 @@ enum : UINT {
   IDS_USE_FIREWALLING_OBJECT = 63247,
   IDS_USE_AUTH_USER_GROUP = 63248,
   IDS_USE_AND = 63249,
+  // The LAST IN CELL question of an object that alone fills a translated
+  // cell of an address translation rule, which then reads "Original" (and,
+  // the other, also cells that read "Any").
+  IDS_LAST_IN_CELL_ORIGINAL = 63292,
+  IDS_LAST_IN_CELL_ANY_OR_ORIGINAL = 63293,
 };
 
 // Adds them unless a table already has them. Once or more per process.

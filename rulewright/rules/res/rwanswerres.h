@@ -59,6 +59,32 @@ enum : UINT {
   // A save's parts: those the server did not store, and those it stored.
   IDS_PARTS_NOT_STORED = 63187,
   IDS_PARTS_STORED = 63188,
+  // ... and those whose answer has not come: not known.
+  IDS_PARTS_NOT_KNOWN = 63291,
+  // A user group saved whose member the server would not update: the
+  // group's change taken back (a new group made undone), here and on the
+  // server.
+  IDS_MEMBER_NOT_FOLLOWED = 63294,
+  IDS_GROUP_CHANGE_TAKEN_BACK = 63295,
+  IDS_NEW_GROUP_TAKEN_BACK = 63296,
+  // What the other refusals name when no command does.
+  IDS_NAME_LOCK = 63297,
+  IDS_NAME_READ_POLICY = 63298,
+  IDS_NAME_READ_TARGETS = 63299,
+  IDS_NAME_GET_KEY = 63300,
+  IDS_NAME_PROCESS_KEY = 63301,
+  IDS_NAME_GET_CERTIFICATE = 63302,
+  IDS_NAME_READ_DICTIONARY = 63303,
+  IDS_NAME_READ_DIRECTORY = 63304,
+  IDS_NAME_READ_DEVICE = 63305,
+  IDS_NAME_READ_VERSION = 63306,
+  IDS_NAME_MAKE_SKEY = 63307,
+  IDS_NAME_APPLY_QUERY = 63308,
+  IDS_NAME_SEND_FILE = 63309,
+  IDS_NAME_FETCH_FILE = 63310,
+  IDS_NAME_LEAVE_INSTALLED = 63311,
+  IDS_NAME_EXIT = 63312,
+  IDS_NAME_ABORT = 63313,
   IDS_SAVE_PART_OBJECTS = 63189,
   IDS_SAVE_PART_RULES = 63190,
 };

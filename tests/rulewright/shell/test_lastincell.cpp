@@ -55,7 +55,8 @@ const Copy kCopies[] = {
     {"objects.nxs", "branch-lan", "lic-where-2"}, {"users.nxs", "crew", "lic-team"},
     {"users.nxs", "crew", "lic-team-neg"},       {"users.nxs", "crew", "lic-team-at"},
     {"objects.nxs", "web-srv", "lic-bw-host"},   {"objects.nxs", "branch-lan", "lic-bw-net-neg"},
-    {"objects.nxs", "ssh", "lic-bw-svc"},
+    {"objects.nxs", "ssh", "lic-bw-svc"},        {"objects.nxs", "intranet-uri", "lic-res"},
+    {"objects.nxs", "web-srv", "lic-xlate"},
 };
 
 struct Case {
@@ -328,6 +329,72 @@ TEST_P(LastInCellTest, EachRemovalThatEmptiesACellAsksAndLeavesAPlainAny)
   ASSERT_NO_FATAL_FAILURE(RemoveEach());
   ASSERT_NO_FATAL_FAILURE(Save());
   ExpectStoredAsShown();
+}
+
+// A resource that alone fills a Service cell (as "http->lic-res") is listed
+// once by Where Used, as last in its cell; an object that alone fills an
+// address translation rule's translated cell asks the LAST IN CELL question
+// naming what that cell then reads, "Original", and the cell reads so.
+TEST_P(LastInCellTest, WhereUsedListsARuleOnceAndATranslatedCellIsNamedOriginal)
+{
+  std::string rules = nxtest::FileText(policy + "/rules.nxs");
+  const size_t queries = rules.find("\t\t:queries (");
+  ASSERT_NE(queries, std::string::npos);
+  rules.insert(queries,
+               "\t\t:rule (\n\t\t\t:src (\n\t\t\t\t: (Any)\n\t\t\t)\n\t\t\t:dst (\n\t\t\t\t: (Any)\n\t\t\t)\n"
+               "\t\t\t:services (\n\t\t\t\t: (\"http->lic-res\"\n\t\t\t\t\t:service (http)\n"
+               "\t\t\t\t\t:resource (lic-res)\n\t\t\t\t)\n\t\t\t)\n\t\t\t:action (\n\t\t\t\t: accept\n\t\t\t)\n"
+               "\t\t\t:track (\n\t\t\t\t: Short\n\t\t\t)\n\t\t\t:install (\n\t\t\t\t: Gateways\n\t\t\t)\n"
+               "\t\t\t:time (\n\t\t\t\t: (Any)\n\t\t\t)\n\t\t\t:comments (\"a resource alone\")\n"
+               "\t\t\t:id (200)\n\t\t)\n"
+               "\t\t:rule_adtr (\n\t\t\t:src_adtr (\n\t\t\t\t: (corp-lan)\n\t\t\t)\n"
+               "\t\t\t:dst_adtr (\n\t\t\t\t: (Any)\n\t\t\t)\n\t\t\t:services_adtr (\n\t\t\t\t: (Any)\n\t\t\t)\n"
+               "\t\t\t:src_adtr_translated (\n\t\t\t\t: (lic-xlate)\n\t\t\t\t:adtr_method (adtr_method_hide)\n"
+               "\t\t\t)\n\t\t\t:dst_adtr_translated (\n\t\t\t\t:adtr_method (adtr_method_static)\n\t\t\t)\n"
+               "\t\t\t:services_adtr_translated ()\n\t\t\t:install (\n\t\t\t\t: (Gateways)\n\t\t\t)\n"
+               "\t\t\t:comments (\"a translation alone\")\n\t\t)\n");
+  std::ofstream(policy + "/rules.nxs", std::ios::trunc | std::ios::binary) << rules;
+  ASSERT_NO_FATAL_FAILURE(StartOnServerOrFiles(GetParam()));
+  ShowMainFrame();
+
+  struct Removal {
+    const char *name;
+    UINT manager;
+    const char *message;
+  } removals[] = {
+      {"lic-res", ID_MANAGE_RESOURCES, kLastInCell},
+      {"lic-xlate", ID_MANAGE_NETOBJ,
+       "This object is LAST IN CELL in at least one rule.\nIf you remove it, these cells will get the value "
+       "\"Original\" !!!\n\nAre you sure you want to remove this object ?"},
+  };
+  for (const Removal &r : removals) {
+    SCOPED_TRACE(r.name);
+    NxDialogScript script;
+    PickInManager(r.name, IDC_ADDOBJ_REMOVE, script);
+    CString message;
+    script.Expect(IDD_REMOVE_OBJECT, [&](NxDialogDriver &d) {
+      message = d.Text(IDC_REMOVE_MESSAGE);
+      NxUiDriver ui(d.Window());
+      ASSERT_TRUE(d.Visible(IDC_REMOVE_WHERE_USED));
+      ui.Click(IDC_REMOVE_WHERE_USED);
+      ui.Click(IDC_REMOVE_YES);
+    });
+    std::vector<std::string> listed;
+    script.Expect(IDD_OBJECT_OCCURRENCES, [&](NxDialogDriver &d) {
+      auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_OCCUR_RULES));
+      ASSERT_NE(list, nullptr);
+      for (int row = 0; row < list->GetItemCount(); ++row)
+        listed.push_back(std::string(list->GetItemText(row, 0).GetString()) + " " +
+                         list->GetItemText(row, 2).GetString());
+      NxUiDriver(d.Window()).Click(IDC_REMOVE_CLOSE);
+    });
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(r.manager));
+    EXPECT_EQ(script.Remaining(), 0u);
+    EXPECT_EQ(std::string(message), r.message);
+    ASSERT_EQ(listed.size(), 1u) << "the rule once";
+    EXPECT_EQ(listed[0].rfind("Yes ", 0), 0u) << listed[0];
+    EXPECT_EQ(app->GetStore()->FindObject(r.name), nullptr) << "removed";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, LastInCellTest, ::testing::Bool(),

@@ -100,6 +100,34 @@ TEST(OutcomeWords, TheTablesNumbersAreTheEditorsStrings)
   EXPECT_TRUE(RwTakeOutcomeFaults().empty());
 }
 
+// Every request whose refusal goes to a box: refused where no command a
+// person picked names it (the session's plain teller), the box names what
+// was refused, with the server's reason, never the reason alone.
+class PlainRefusals : public AppFixture {};
+
+TEST_F(PlainRefusals, EveryBoxedRefusalNamesWhatWasRefused)
+{
+  boxes.AllowUnscriptedOk(true);
+  size_t rows = 0;
+  for (const RwRequestOutcome *row = RwRequestOutcomes(); row->subject; ++row) {
+    if (row->refusedPlace != kRefusalBox)
+      continue;
+    std::string subject = row->subject;
+    if (!subject.empty() && subject.back() == '*')
+      subject.back() = 'x';
+    SCOPED_TRACE(subject);
+    ++rows;
+    boxes.Clear();
+    RwTellPlainRefusal(subject.c_str(), "why not");
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    const std::string &text = boxes.Shown()[0].text;
+    EXPECT_NE(text.find(" was refused by the server:\n\nwhy not"), std::string::npos) << text;
+    EXPECT_NE(text.rfind(" was refused by the server:", 0), 0u) << "something is named: " << text;
+  }
+  EXPECT_GT(rows, 50u);
+  RwTakeOutcomeFaults();
+}
+
 class OutcomeWordsServed : public EditorServerFixture<AppFixture> {
 protected:
   void SetUp() override

@@ -167,6 +167,66 @@ TEST_F(RefusedCommands, ASaveWithOnePartRefusedNamesItAndThePartsStored)
   EXPECT_FALSE(app->GetRulesDoc()->IsModified());
 }
 
+// A Save of which the server refuses one part (the security rule bases)
+// and leaves the next unanswered (the bandwidth rule bases; the compression
+// rule bases then go without waiting): the box names the refused part, and
+// names the parts whose answer has not come as not known, never as stored.
+TEST_F(RefusedCommands, ASaveWithOnePartRefusedAndOneUnansweredNamesTheUnansweredNotKnown)
+{
+  NxUiDriver ui(Frame());
+  CMainTabView *tabs = GetMainTabView();
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_TRUE(ui.PressToolButton(ID_RULE_ADD_BOTTOM));
+  ASSERT_GE(MainTabOfKind(RW_TAB_BANDWIDTH), 0);
+  NxUiDriver(tabs).ClickTab(1, MainTabOfKind(RW_TAB_BANDWIDTH));
+  NxUiDriver::Settle();
+  {
+    NxDialogScript named;
+    named.Expect(445, [](NxDialogDriver &d) { d.Click(IDOK); });
+    ASSERT_TRUE(ui.PressToolButton(ID_RULE_ADD_BOTTOM));
+  }
+  ASSERT_EQ("ok", server->Command("rule subject=store-rules status=error code=7 errtext=locked count=1"));
+  ASSERT_EQ("ok", server->Command("rule subject=store-command mode=none count=1"));
+  CNxSession *session = app->GetStore()->GetSessionPtr();
+  ASSERT_NE(session, nullptr);
+  // The first store-command's wait runs into its time-out once the server
+  // holds it; every other request is answered.
+  bool timedOut = false;
+  const UINT requestWait = NX_MSG_TIMER | NX_MSG_PAINT | NX_MSG_SOCKET;
+  NxSetIdleHandler([&](LONG) -> BOOL {
+    if (timedOut || NxInnermostMask() != requestWait)
+      return FALSE;
+    const std::string seq = ":seq (" + std::to_string(session->GetSequence()) + ")";
+    for (size_t seen = 0;;) {
+      const auto all = server->Requests();
+      for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].second.find(seq) != std::string::npos) {
+          if (all[i].second.find("store-command") != std::string::npos) {
+            timedOut = true;
+            clock.Advance(int64_t(session->GetReplyTimeout()) * 1000 + 1);
+          }
+          return FALSE;
+        }
+      seen = all.size();
+      server->WaitRequests(seen + 1);
+    }
+  });
+  boxes.Clear();
+  ASSERT_TRUE(ui.PickMenu(ID_FILE_SAVE));
+  NxSetIdleHandler(nullptr);
+  NxUiDriver::Settle();
+  ASSERT_TRUE(timedOut);
+  EXPECT_EQ(RequestCount("store-command"), 2u) << "the compression rule bases went without waiting";
+  const std::vector<std::string> said = Texts();
+  ASSERT_FALSE(said.empty());
+  EXPECT_EQ(said.back(), "Save was refused by the server:\n\nlocked\n\nNot stored: the Security and Address "
+                         "Translation rule bases.\nNot known, the server has not answered yet: the Bandwidth rule "
+                         "bases and the Compression rule bases.");
+  for (const std::string &text : said)
+    EXPECT_EQ(text.find("Stored by the server"), std::string::npos) << text;
+  EXPECT_TRUE(app->GetRulesDoc()->IsModified()) << "the refused security rule is not saved";
+}
+
 // View when the save of the objects it sends first is refused: one box,
 // naming the command, with the server's reason; the view is not asked for.
 TEST_F(RefusedCommands, AViewWhoseObjectsSaveIsRefusedShowsOneBox)

@@ -28,6 +28,7 @@
 #include "rules/rulesview.h"
 #include "shell/mainfrm.h"
 #include "shell/maintabview.h"
+#include "shell/usersmgr.h"
 #include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
@@ -472,6 +473,132 @@ TEST_P(UserGroupsServed, AGroupWhoseUpdateIsRefusedShowsTheMembersTheServerKeeps
   EXPECT_TRUE(Has(GroupsOf("alice").in, "ops")) << "her page shows the group that lists her";
   EXPECT_EQ(MembersOf("ops").in, StoredMembers("ops"));
 }
+
+// A user group's OK whose member's update the server refuses: the group's
+// change is taken back, on the server (its entry as it was, no renamed or
+// new entry left) and here (its dialog, the manager's list), so that the
+// group and its users' `groups` agree again; one box says that the group
+// was saved, which member was refused with the reason, and that the change
+// went back.
+struct MemberRefusal {
+  const char *what;
+  const char *group;                             // the group opened (null: a new one)
+  std::function<void(NxDialogDriver &)> change;  // on the group's dialog, before OK
+  const char *box;
+};
+
+class UserGroupMemberRefused : public UserGroupsTest {
+protected:
+  // Manage > Users' list, then Close.
+  Names Listed()
+  {
+    Names names;
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+      names = Texts(d, IDC_ADDOBJ_LIST);
+      NxUiDriver(d.Window()).Click(IDOK);
+    });
+    EXPECT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
+    EXPECT_EQ(script.Remaining(), 0u);
+    return names;
+  }
+  void Run(const MemberRefusal &c)
+  {
+    StartEditor();
+    ASSERT_EQ("ok", server->Command("rule subject=set-user status=error code=7 errtext=user%20locked count=1"));
+    boxes.AllowUnscriptedOk(true);
+    boxes.Clear();
+    if (c.group)
+      InGroupDialog(c.group, c.change);
+    else
+      Open(nullptr, ID_USERS_NEW_GROUP, "Group Properties", [&](NxDialogDriver &d) {
+        c.change(d);
+        NxUiDriver(d.Window()).Click(IDOK);
+      });
+    Names said;
+    for (const auto &box : boxes.Shown())
+      said.push_back(box.text);
+    EXPECT_EQ(said, Names{c.box});
+    boxes.Clear();
+    // As it was, on the server and here.
+    NxSet *users = StoredUsers();
+    EXPECT_EQ(Entry(users, "ops-team"), nullptr) << "no renamed entry stays";
+    EXPECT_EQ(Entry(users, "team"), nullptr) << "no new entry stays";
+    nxset_release(users);
+    EXPECT_EQ(StoredMembers("ops"), Names{"alice"});
+    EXPECT_TRUE(Has(StoredGroups("alice"), "ops"));
+    EXPECT_FALSE(Has(StoredGroups("alice"), "team"));
+    EXPECT_FALSE(Has(StoredGroups("alice"), "ops-team"));
+    EXPECT_EQ(StoredGroups("bob"), Names{});
+    const Names listed = Listed();
+    EXPECT_TRUE(Has(listed, "ops"));
+    EXPECT_FALSE(Has(listed, "ops-team"));
+    EXPECT_FALSE(Has(listed, "team"));
+    EXPECT_EQ(MembersOf("ops").in, Names{"alice"});
+    EXPECT_TRUE(Has(GroupsOf("alice").in, "ops"));
+    EXPECT_FALSE(Has(GroupsOf("bob").in, "ops"));
+    EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+    app->ExitInstance();
+    app.reset();
+    NxResetQueue();
+  }
+};
+
+TEST_P(UserGroupMemberRefused, TakesTheGroupsChangeBackHereAndOnTheServer)
+{
+  const MemberRefusal cases[] = {
+      {"bob added to ops", "ops",
+       [](NxDialogDriver &d) {
+         ClickListBoxName(d, IDC_GROUP_OUT, "bob");
+         NxUiDriver(d.Window()).Click(IDC_GROUP_ADD);
+       },
+       "ops was saved, but the server refused the update of its member bob:\n\nuser locked\n\nThe change of ops "
+       "is taken back, here and on the server."},
+      {"ops renamed ops-team", "ops",
+       [](NxDialogDriver &d) {
+         NxUiDriver ui(d.Window());
+         ui.KeyIn(IDC_GROUP_NAME, 'A', MK_CONTROL);
+         ui.Type("ops-team");
+       },
+       "ops-team was saved, but the server refused the update of its member alice:\n\nuser locked\n\nThe change "
+       "of ops-team is taken back, here and on the server."},
+      {"ops renamed ops-team, bob added", "ops",
+       [](NxDialogDriver &d) {
+         NxUiDriver ui(d.Window());
+         ui.KeyIn(IDC_GROUP_NAME, 'A', MK_CONTROL);
+         ui.Type("ops-team");
+         ClickListBoxName(d, IDC_GROUP_OUT, "bob");
+         ui.Click(IDC_GROUP_ADD);
+       },
+       "ops-team was saved, but the server refused the update of its member alice:\n\nuser locked\n\nThe change "
+       "of ops-team is taken back, here and on the server."},
+      {"alice taken out of ops", "ops",
+       [](NxDialogDriver &d) {
+         ClickListBoxName(d, IDC_GROUP_IN, "alice");
+         NxUiDriver(d.Window()).Click(IDC_GROUP_REMOVE);
+       },
+       "ops was saved, but the server refused the update of its member alice:\n\nuser locked\n\nThe change of ops "
+       "is taken back, here and on the server."},
+      {"a new group team with alice", nullptr,
+       [](NxDialogDriver &d) {
+         NxUiDriver ui(d.Window());
+         ui.KeyIn(IDC_GROUP_NAME, 'A', MK_CONTROL);
+         ui.Type("team");
+         ClickListBoxName(d, IDC_GROUP_OUT, "alice");
+         ui.Click(IDC_GROUP_ADD);
+       },
+       "team was saved, but the server refused the update of its member alice:\n\nuser locked\n\nThe new group "
+       "team is taken back, here and on the server."},
+  };
+  // bob, in no group: what a refused addition must leave him.
+  AddBob();
+  for (const MemberRefusal &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(Run(c));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Served, UserGroupMemberRefused, ::testing::Values(true));
 
 INSTANTIATE_TEST_SUITE_P(Served, UserGroupsServed, ::testing::Values(true));
 
