@@ -2,22 +2,26 @@
 // other pages they then look at before OK. For one stored object of every
 // kind (objectkinds.h, over the policy with the stored states' fixtures) and
 // for each page of its sheet in turn: the object picked in its manager and
-// edited, the page's tab clicked, the page's first field a person can type
-// in typed over, every tab clicked from the first to the last and back to
-// the first, OK; then the policy saved: the typed value is stored, and
-// nothing else of any file changed. The pages and their fields are the
-// sheets' own: whatever a sheet shows is taken, so that a page added to a
-// sheet is swept too.
+// edited, the page's tab clicked, a field a person can type in typed over,
+// every tab clicked from the first to the last and back to the first, OK;
+// then the policy saved: the typed value is stored, and nothing else of any
+// file changed (keys in another order are no change). The pages and their
+// fields are the sheets' own: whatever a sheet shows is taken, so that a
+// page or a field added to a sheet is swept too. A field whose text the page
+// does not take (it asks or refuses when left just after the typing) gives
+// way to the page's next one; a page with no field that takes a text (lists,
+// check boxes, fields greyed) is visited only. An object edited in a window
+// that is no sheet (the groups) has no pages to visit.
 //
 // Each page is typed in a sheet of its own, the other pages left alone:
 // only an untouched page takes back what it finds changed, so a sheet with
 // every page typed at once would hide a page that takes back another's
-// work. One save follows each round (the n-th page of every object).
+// work. One save follows each round (the n-th page of every object), and
+// the policy is started once: some 5 seconds local, 7 served.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -435,7 +439,6 @@ protected:
         return false;
       if (!typing.notTaken)
         return true;
-      untaken.push_back(sample.kind + " " + typing.name + ", " + typing.caption + ": \"" + typing.typed + "\"");
     }
   }
   // Round `page`: that page of each sheet that has it typed, the policy
@@ -455,8 +458,6 @@ protected:
       const std::string what = sample.kind + " " + name + ", page " + std::to_string(page + 1) + " (" +
                                typing.caption + "): field " + std::to_string(typing.field) + " typed \"" +
                                typing.typed + "\" over \"" + typing.was + "\"";
-      if (getenv("PAGEVISITS_SHOW"))
-        printf("%s\n", what.c_str());
       for (const std::string &refused : typing.refused)
         failed.push_back(what + ": refused: " + refused);
       for (const std::string &other : typing.others)
@@ -499,7 +500,6 @@ protected:
                          differences[i].was + "\" -> \"" + differences[i].now + "\"");
     return int(typings.size());
   }
-  std::vector<std::string> untaken;  // texts a page did not take, another field tried then
 };
 
 TEST_P(PageVisitsTest, EachPageTypedThenEveryPageVisitedKeepsWhatWasTypedAndNothingElse)
@@ -515,9 +515,6 @@ TEST_P(PageVisitsTest, EachPageTypedThenEveryPageVisitedKeepsWhatWasTypedAndNoth
   for (const std::string &fault : failed)
     listed += "\n  " + fault;
   EXPECT_TRUE(failed.empty()) << failed.size() << " faults:" << listed;
-  if (getenv("PAGEVISITS_SHOW"))
-    for (const std::string &text : untaken)
-      printf("not taken: %s\n", text.c_str());
   EXPECT_GE(typed, 35) << "pages typed in";
 }
 
