@@ -100,7 +100,19 @@ BOOL CNxPropertyPage::OnSetActive()
   return result;
 }
 
-void CNxPropertyPage::NoteStored()
+void CNxPropertyPage::BeforeSetUp()
+{
+  if (keepsStored)
+    m_untouched.BeforeSetUp(set);
+}
+
+void CNxPropertyPage::AfterSetUp()
+{
+  if (keepsStored)
+    m_untouched.AfterSetUp(set);
+}
+
+void CNxPropertyPage::NoteLoading()
 {
   if (keepsStored)
     m_untouched.BeforeFirstLoad(set);

@@ -34,15 +34,24 @@ public:
   int keepsStored = 0;
   // Keeping the set as stored, and not touched since its first load.
   bool LeftAsStored() const { return keepsStored && m_untouched.Untouched(); }
-  // Notes the set as stored now: where another page sets up what this page
-  // shows before this page is first loaded, the page left alone takes that
-  // back too.
-  void NoteStored();
-  // Notes the set as its first load left it, for a page that loads itself
-  // without the framework's start.
+  // Runs what sets up this page's values before its first load, by this
+  // page or by another one (defaults of what this page shows): left alone,
+  // the page takes that back too. What other pages change, before or after,
+  // stays theirs.
+  template <class F> void SetUp(F &&setUp)
+  {
+    BeforeSetUp();
+    setUp();
+    AfterSetUp();
+  }
+  // Around the first load of a page that loads itself without the
+  // framework's start.
+  void NoteLoading();
   void NoteLoaded();
 
 private:
+  void BeforeSetUp();
+  void AfterSetUp();
   CNxUntouchedPage m_untouched;
 };
 

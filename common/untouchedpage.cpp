@@ -88,23 +88,90 @@ bool NxSameSetTree(NxSet *a, NxSet *b)
 
 CNxUntouchedPage::~CNxUntouchedPage()
 {
-  Drop(m_stored);
-  Drop(m_loaded);
+  for (Own &own : m_own) {
+    Drop(own.from);
+    Drop(own.left);
+  }
+  Drop(m_start);
   Drop(m_before);
+}
+
+void CNxUntouchedPage::Begin(NxSet *set)
+{
+  if (!m_start && set)
+    m_start = Copy(set);
+}
+
+// The keys the change since Begin made are the page's own: each keeps where
+// it came from, unless it was the page's already and no one else changed it
+// since, and the value the page left.
+void CNxUntouchedPage::End(NxSet *set)
+{
+  NxSet *start = m_start;
+  m_start = nullptr;
+  if (!start || !set) {
+    Drop(start);
+    return;
+  }
+  std::vector<NxAtom> changed;
+  for (int i = 0; i < start->Count(); ++i) {
+    const NxAtom &key = start->KeyAt(i);
+    if (Named(key) && !NxSameSetTree(start->ValueAt(i), set->Find(key)))
+      changed.push_back(key);
+  }
+  for (int i = 0; i < set->Count(); ++i) {
+    const NxAtom &key = set->KeyAt(i);
+    if (Named(key) && !start->Find(key))
+      changed.push_back(key);
+  }
+  for (const NxAtom &key : changed) {
+    Own *own = nullptr;
+    for (Own &o : m_own)
+      if (o.key == key)
+        own = &o;
+    if (!own) {
+      m_own.push_back(Own{key});
+      own = &m_own.back();
+    }
+    // Changed by another page since the page changed it last: it comes
+    // from what that page left.
+    if (!own->from || !NxSameSetTree(own->left, start->Find(key))) {
+      Drop(own->from);
+      own->from = nxset_addref(start);
+    }
+    Drop(own->left);
+    own->left = Copy(set->Find(key));
+  }
+  Drop(start);
+}
+
+void CNxUntouchedPage::BeforeSetUp(NxSet *set)
+{
+  if (!m_loaded)
+    Begin(set);
+}
+
+void CNxUntouchedPage::AfterSetUp(NxSet *set)
+{
+  if (!m_loaded)
+    End(set);
 }
 
 void CNxUntouchedPage::BeforeFirstLoad(NxSet *set)
 {
-  if (m_stored || !set)
+  if (m_loaded || !set)
     return;
-  m_stored = Copy(set);
+  // A set-up not ended ends here.
+  End(set);
+  Begin(set);
 }
 
 void CNxUntouchedPage::AfterFirstLoad(NxSet *set)
 {
-  if (!m_stored || m_loaded || !set)
+  if (m_loaded || !m_start || !set)
     return;
-  m_loaded = Copy(set);
+  End(set);
+  m_loaded = true;
   m_watching = true;
 }
 
@@ -124,36 +191,35 @@ void CNxUntouchedPage::BeforeSave(NxSet *set)
     m_before = Copy(set);
 }
 
+// A key the page changed back to where it came from: its value there, or
+// taken out, or put in after the key before it there that the set holds.
+void CNxUntouchedPage::PutBack(NxSet *set, const Own &own)
+{
+  const int from = IndexOf(own.from, own.key);
+  if (from < 0) {
+    set->Remove(own.key);
+    return;
+  }
+  NxSet *value = nxset_copy(own.from->ValueAt(from), -1);
+  if (set->Find(own.key)) {
+    set->Set(own.key, value);
+    return;
+  }
+  int at = 0;
+  for (int before = from - 1; before >= 0 && at == 0; --before)
+    if (Named(own.from->KeyAt(before)))
+      at = IndexOf(set, own.from->KeyAt(before)) + 1;
+  InsertAt(set, at, own.key, value);
+}
+
 void CNxUntouchedPage::AfterSave(NxSet *set)
 {
   if (!m_before || !set)
     return;
   MakeLike(set, m_before);
   Drop(m_before);
-  // What the first load wrote, where nothing has changed it since, goes
-  // back to what was stored.
-  for (int i = 0; i < m_loaded->Count(); ++i) {
-    const NxAtom &key = m_loaded->KeyAt(i);
-    if (!Named(key))
-      continue;
-    NxSet *stored = m_stored->Find(key), *loaded = m_loaded->ValueAt(i);
-    if (NxSameSetTree(stored, loaded) || !NxSameSetTree(set->Find(key), loaded))
-      continue;
-    if (stored)
-      set->Set(key, nxset_copy(stored, -1));
-    else
-      set->Remove(key);
-  }
-  // What the first load took out, where nothing has put it back since,
-  // comes back in its stored place: after the stored key before it.
-  for (int i = 0; i < m_stored->Count(); ++i) {
-    const NxAtom &key = m_stored->KeyAt(i);
-    if (!Named(key) || m_loaded->Find(key) || set->Find(key))
-      continue;
-    int at = 0;
-    for (int before = i - 1; before >= 0 && at == 0; --before)
-      if (Named(m_stored->KeyAt(before)))
-        at = IndexOf(set, m_stored->KeyAt(before)) + 1;
-    InsertAt(set, at, key, nxset_copy(m_stored->ValueAt(i), -1));
-  }
+  // What the page changed, where no one has changed it since, goes back.
+  for (const Own &own : m_own)
+    if (NxSameSetTree(set->Find(own.key), own.left) && !NxSameSetTree(own.from->Find(own.key), own.left))
+      PutBack(set, own);
 }

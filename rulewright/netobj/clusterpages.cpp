@@ -163,9 +163,10 @@ BOOL CGatewayClusterNetObjDlgGeneralTab::OnInitDialog()
 {
   // A cluster stored before versions were kept runs version 3; left alone,
   // it is kept as stored.
-  NoteStored();
-  if (set && !HasAttr(set, NxAtom("nxver")) && HasAttr(set, NxAtom("location")))
-    SetAttrString(set, NxAtom("nxver"), "3.0");
+  SetUp([this] {
+    if (set && !HasAttr(set, NxAtom("nxver")) && HasAttr(set, NxAtom("location")))
+      SetAttrString(set, NxAtom("nxver"), "3.0");
+  });
   Invalidate(TRUE);
   BOOL result = CNetObjGeneralPage::OnInitDialog();
   UpdateCertificatesPage();

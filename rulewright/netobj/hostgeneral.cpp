@@ -355,9 +355,10 @@ BOOL CHostNetObjDlgGeneralTab::OnInitDialog()
 {
   // An object stored before versions were kept runs version 3; left alone,
   // it is kept as stored.
-  NoteStored();
-  if (set && !HasAttr(set, NxAtom("nxver")) && HasAttr(set, NxAtom("location")))
-    SetAttrString(set, NxAtom("nxver"), "3.0");
+  SetUp([this] {
+    if (set && !HasAttr(set, NxAtom("nxver")) && HasAttr(set, NxAtom("location")))
+      SetAttrString(set, NxAtom("nxver"), "3.0");
+  });
   BOOL result = CNetObjGeneralPage::OnInitDialog();
   bool member = Checked(IDC_HOST_MEMBER);
   if (!g_bSecurityPolicy) {

@@ -225,7 +225,7 @@ BOOL CInterfaceEditSpoofingPage::OnInitDialog() {
   // its controls are bound.
   BOOL result = CDialog::OnInitDialog();
   m_initialised = 1;
-  NoteStored();
+  NoteLoading();
   UpdateData(FALSE);
   NoteLoaded();
   Enable(IDC_IFSEC_OTHERS_PLUS, m_othersPlusAllowed);

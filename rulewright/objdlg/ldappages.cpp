@@ -185,11 +185,9 @@ BOOL CLDAPGeneralPage::OnInitDialog()
       m_policy.controls.push_back(w->m_hWnd);
   if (edit && !HasWritePermission())
     m_policy.relabels[edit->m_hWnd] = IDS_LDAP_VIEW;
-  if (set) {
-    // The defaults are the Users Preferences page's to show: left alone, it
-    // keeps the unit as stored.
-    if (m_usersPage)
-      m_usersPage->NoteStored();
+  // The defaults are the Users Preferences page's to show: left alone, it
+  // keeps the unit as stored.
+  auto defaults = [this] {
     for (const auto &scheme : kSchemes)
       if (!set->Find(NxAtom(scheme.attr)))
         nxobj_set(set, scheme.attr, "true");
@@ -197,7 +195,11 @@ BOOL CLDAPGeneralPage::OnInitDialog()
       nxobj_set(set, "use_default_auth", "true");
     if (!set->Find(NxAtom("default_auth")))
       nxobj_set(set, "default_auth", "Nexora Password");
-  }
+  };
+  if (set && m_usersPage)
+    m_usersPage->SetUp(defaults);
+  else if (set)
+    defaults();
   BOOL result = CSvrGeneralPage::OnInitDialog();
   if (!GetSession())
     Enable(this, IDC_LDAP_FETCH_BRANCHES, false);

@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "common/nxbaseobj.h"
 #include "common/nxprop.h"
+#include "common/nxx.h"
+#include "nxobj/nxobj.h"
+#include "nxset/nxset.h"
+#include "platform/qt/qtqueue.h"
+#include "platform/test/uidriver.h"
 #include "common/storeaccess.h"
 #include "platform/core/strtable.h"
 #include "platform/test/dialogscript.h"
@@ -363,3 +371,86 @@ TEST(SheetClasses, EachHasARecordUnderItsOwnNameAndNoneIsMadeByName)
 }
 
 }  // namespace
+
+// Pages left alone in a sheet where another page was typed in: each page
+// shows one key of the sheet's set in its field; the first sets up a
+// default of the second's key for it (as a page that writes what another
+// shows), and its save takes the key "extra" out when its field reads
+// "drop". The person types in the first page's field, looks at the second
+// and goes back, and presses OK.
+namespace untouchedpages {
+
+class KeyPage : public CNxPropertyPage {
+public:
+  KeyPage(const char *key, KeyPage *other = nullptr) : CNxPropertyPage(IDD_NXX_PAGE), m_key(key), m_other(other) {}
+  BOOL OnInitDialog() override
+  {
+    if (m_other)
+      m_other->SetUp([this] {
+        if (!set->Find(NxAtom(m_other->m_key)))
+          nxobj_set(set, m_other->m_key, "389");
+      });
+    return CNxPropertyPage::OnInitDialog();
+  }
+  void DoDataExchange(CDataExchange *dx) override
+  {
+    CNxDataExchange x(dx, set, this);
+    x.DDX_Text(IDC_PAGE_EDIT, m_key, 0);
+    if (dx->m_bSaveAndValidate && !strcmp(GetAttrString(set, NxAtom(m_key)), "drop"))
+      set->Remove(NxAtom("extra"));
+  }
+
+private:
+  const char *m_key;
+  KeyPage *m_other;
+};
+
+struct Case {
+  const char *stored;  // the set as stored
+  const char *typed;   // into the first page's field
+  const char *after;   // the set after OK
+};
+const Case kCases[] = {
+    // The typed comment stays; the default set up for the second page, left
+    // alone, is taken back.
+    {"(unit\n\t:comments (old)\n)\n", "new", "(unit\n\t:comments (new)\n)\n"},
+    // What the first page took out stays out.
+    {"(unit\n\t:comments (old)\n\t:extra (x)\n)\n", "drop", "(unit\n\t:comments (drop)\n)\n"},
+    // The second page's own key, stored, is kept as stored.
+    {"(unit\n\t:comments (old)\n\t:port (636)\n)\n", "new", "(unit\n\t:comments (new)\n\t:port (636)\n)\n"},
+};
+
+TEST(UntouchedPages, APageLeftAloneKeepsWhatAnotherPageOfTheSheetChanged)
+{
+  NxQtEnsureApplication();
+  AddTestDialogs();
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.stored);
+    NxSet *set = nxset_addref(nxset_from_string(c.stored));
+    ASSERT_NE(set, nullptr);
+    KeyPage second("port"), first("comments", &second);
+    CNxPropertySheet sheet("Unit", nullptr, 0, 0);
+    for (KeyPage *page : {&first, &second}) {
+      page->set = set;
+      page->keepsStored = 1;
+      sheet.AddPage(page);
+    }
+    sheet.set = set;
+    NxDialogScript script;
+    script.Expect(0, [&](NxDialogDriver &d) {
+      NxUiDriver ui(d.Window());
+      ui.KeyIn(IDC_PAGE_EDIT, 'A', MK_CONTROL);
+      ui.Type(c.typed);
+      ui.ClickTab(0, 1);
+      ui.ClickTab(0, 0);
+      ui.ClickTab(0, 1);
+      ui.Click(IDOK);
+    });
+    EXPECT_EQ(sheet.DoModal(), IDOK);
+    const char *text = nxset_to_string(nullptr, 0, set);
+    EXPECT_EQ(std::string(text ? text : ""), c.after);
+    nxset_release(set);
+  }
+}
+
+}  // namespace untouchedpages

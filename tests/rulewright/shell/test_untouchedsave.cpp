@@ -40,6 +40,7 @@
 #include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/everyref.h"
+#include "tests/rulewright/support/objectkinds.h"
 #include "tests/rulewright/support/okeverywindow.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/rulewright/support/setvariants.h"
@@ -74,19 +75,8 @@ Files SetFiles(const std::string &folder)
   return files;
 }
 
-struct Manager {
-  UINT command;
-  const char *name;
-};
-// The users manager comes last: an OK of a user or a user group marks it
-// with the name it had when editing began ("old-name", and "name" for the
-// name after it), for a rename the server makes. The stored users carry
-// those marks as an untouched OK leaves them.
-const Manager kManagers[] = {
-    {ID_MANAGE_NETOBJ, "Network Objects"}, {ID_MANAGE_SERVICES, "Services"}, {ID_MANAGE_RESOURCES, "Resources"},
-    {ID_MANAGE_SERVERS, "Servers"},        {ID_MANAGE_TIME, "Time"},         {ID_MANAGE_KEYS, "Keys"},
-    {ID_MANAGE_USERS, "Users"},
-};
+using objectkinds::kManagers;
+using objectkinds::Manager;
 
 // A policy: the bundled one with the files of fixture folders laid over it
 // in turn.
@@ -383,33 +373,9 @@ NxSet *At(NxSet *root, const std::vector<int> &at)
 }
 
 // The files the variants are made in, each with its manager per table.
-struct VariedFile {
-  const char *file;
-  const char *table;  // "" where the file's root is the table
-  UINT manager;
-};
-const VariedFile kVariedFiles[] = {
-    {"objects.nxs", "netobj", ID_MANAGE_NETOBJ},    {"objects.nxs", "servobj", ID_MANAGE_SERVICES},
-    {"objects.nxs", "resourcesobj", ID_MANAGE_RESOURCES}, {"objects.nxs", "servers", ID_MANAGE_SERVERS},
-    {"objects.nxs", "timeobj", ID_MANAGE_TIME},     {"keys.nxs", "", ID_MANAGE_KEYS},
-    {"users.nxs", "", ID_MANAGE_USERS},
-};
-
-// What makes a kind: the object's type; a machine's location and
-// membership of a cluster besides, as the sheets show other tabs for them.
-std::string KindOf(const VariedFile &file, NxSet *object)
-{
-  std::string kind = std::string(file.file) + " " + file.table + " " + GetAttrString(object, NxAtom("type"));
-  if (!strcmp(file.table, "netobj"))
-    kind += std::string(" ") + GetAttrString(object, NxAtom("location")) + " " +
-            GetAttrString(object, NxAtom("cluster_member"));
-  return kind;
-}
-
-NxSet *TableOf(NxSet *root, const VariedFile &file)
-{
-  return *file.table ? (root ? root->Find(NxAtom(file.table)) : nullptr) : root;
-}
+using objectkinds::kVariedFiles;
+using objectkinds::TableOf;
+using objectkinds::VariedFile;
 
 // What an untouched OK of a variant does where it cannot write the files
 // as loaded: asks (or refuses) because the sheet requires what the variant
@@ -604,31 +570,21 @@ protected:
         ASSERT_EQ(SetText(root), text) << file.file;
         roots[file.file] = root;
       }
-      NxSet *table = TableOf(roots[file.file], file);
-      ASSERT_NE(table, nullptr) << file.table;
-      std::set<std::string> kinds;
-      for (int i = 0; i < table->Count(); ++i) {
-        NxSet *object = table->ValueAt(i);
-        std::string kind = KindOf(file, object);
-        if (!kinds.insert(kind).second)
-          continue;
-        const Manager *manager = nullptr;
-        for (const Manager &m : kManagers)
-          if (m.command == file.manager)
-            manager = &m;
-        std::vector<int> at;
-        if (*file.table)
-          at.push_back(IndexOf(roots[file.file], file.table));
-        at.push_back(i);
-        Sample sample;
-        sample.file = file.file;
-        sample.at = at;
-        sample.name = object->Name().Text();
-        sample.kind = kind;
-        sample.manager = manager;
-        sample.variants = setvariants::VariantsOf(object);
-        samples.push_back(sample);
-      }
+      ASSERT_NE(TableOf(roots[file.file], file), nullptr) << file.table;
+    }
+    for (const objectkinds::KindSample &kind : objectkinds::OneOfEachKind(roots)) {
+      std::vector<int> at;
+      if (*kind.file->table)
+        at.push_back(IndexOf(roots[kind.file->file], kind.file->table));
+      at.push_back(kind.index);
+      Sample sample;
+      sample.file = kind.file->file;
+      sample.at = at;
+      sample.name = kind.object->Name().Text();
+      sample.kind = kind.kind;
+      sample.manager = objectkinds::ManagerOf(*kind.file);
+      sample.variants = setvariants::VariantsOf(kind.object);
+      samples.push_back(sample);
     }
     // The actions: in the first rule base of each rule file, the first
     // rule's action of each kind that has settings (a security rule's
