@@ -339,10 +339,13 @@ void CSessionView::ResendSetup(int inboundRate, int outboundRate, BOOL reset)
     ApplySetup(inboundRate, outboundRate, reset, FALSE);
     doc->PrepareEntities(inboundRate, outboundRate);
   };
-  if (!doc || doc->SendSetup(take) != 0) {
+  const int sent = doc ? doc->SendSetup(take) : -1;
+  if (sent != 0) {
     // Given up because the person ends the program, or cut by the lost
-    // connection, whose one box said so and ends the program: nothing more to say.
-    if (CNxSession *session = ::GetSession(); !session || (!session->IsEnding() && !session->IsClosed()))
+    // connection, whose one box said so and ends the program, or refused
+    // in a box that gave the server's reason: nothing more to say.
+    if (CNxSession *session = ::GetSession();
+        sent != CSessionDoc::kSetupRefusedTold && (!session || (!session->IsEnding() && !session->IsClosed())))
       AfxMessageBox(IDS_SETUP_FAILED, MB_ICONWARNING);
     return;
   }
