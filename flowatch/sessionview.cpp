@@ -285,10 +285,14 @@ void CSessionView::SetSetLabels(int base)
   XrtSetValues(c, {{XRT_LEGEND_TITLE, "Legend"}});
 }
 
-void CSessionView::ApplySetup(int, int, BOOL reset, BOOL initial)
+void CSessionView::ApplySetup(int inboundRate, int outboundRate, BOOL reset, BOOL initial)
 {
   CSessionDoc *doc = GetDocument();
   NxSet *setup = doc ? doc->GetSetup() : nullptr;
+  // A session whose first setup was refused has no scale yet: it takes the
+  // one its rates give, never the empty chart's.
+  if (m_yMax <= 0)
+    m_yMax = ComputeYMax(inboundRate, outboundRate, setup);
   XrtHandle c = m_chart.GetChart();
   const char *yValue = ValueText(setup, "y-value");
   if (strcmp(yValue, "compression-rate") == 0) {

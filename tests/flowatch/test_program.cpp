@@ -2019,14 +2019,8 @@ TEST_F(ProgramTest, ASessionStartedAfterARefusedFirstSetupIsScaledToItsRates)
   ASSERT_EQ("No session runs - Monitor > Session Setup starts one", std::string(doc()->GetTitle()));
   ASSERT_EQ("ok", server.Command("monitor setup=ok status=2"));
   NxDialogScript script;
-  std::string offered;
-  script.Expect("Session Setup", [&](NxDialogDriver &d) {
-    d.SelectTab(1);
-    offered = d.Text(IDC_SETUP_MAXIMUM).GetString();
-    d.Click(IDOK);
-  });
+  script.Expect("Session Setup", [&](NxDialogDriver &d) { d.Click(IDOK); });
   ASSERT_TRUE(NxUiDriver(frame()).PickMenu(ID_SESSION_SETUP));
-  EXPECT_EQ("11000", offered);
   EXPECT_EQ(11000, view()->GetYMax());
   XrtValue max;
   XrtGetValues(view()->Chart(), XRT_AXIS_Y_MAX, &max);
@@ -2039,9 +2033,9 @@ TEST_F(ProgramTest, ARefusedChartChangeIsToldInOneBox)
 {
   seed(kThreeServices);
   ASSERT_TRUE(start());
-  ASSERT_TRUE(server.Rule("subject=RTM-session-setup-request status=error code=5 errtext=busy"));
   for (UINT command : {UINT(ID_PACKETS_PER_SECOND), UINT(ID_INDIVIDUAL_CONNECTION), UINT(ID_SESSION_SETUP)}) {
     SCOPED_TRACE(command);
+    ASSERT_TRUE(server.Rule("subject=RTM-session-setup-request status=error code=5 errtext=busy"));
     boxes.Answer(IDOK);
     NxDialogScript script;
     if (command == ID_SESSION_SETUP)

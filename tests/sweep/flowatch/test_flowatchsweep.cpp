@@ -135,6 +135,9 @@ TEST_F(FlowatchSweep, ClosedAtEachRequestOfEachCommand)
       if (d.IsOpen())
         d.Click(IDOK);
     });
+    // Each start from the same setup: the one an earlier start saved at its
+    // end would already have the change a command makes.
+    std::ofstream(folder / "alice_127.0.0.1_rtm_setup.C") << kThreeServices;
     app = std::make_unique<CFlowatchApp>();
     const char *line = "connect 127.0.0.1 alice s3cret-pw";
     app->m_lpCmdLine = line;
