@@ -302,14 +302,12 @@ int CNodeboardApp::LoginLoop()
 namespace {
 
 // A refusal the server gives with its reason alone does not say what it
-// refused: the requests the viewer sends on its own say it here.
+// refused: the module list's says it here.
 void NbTellPlainRefusal(const char *subject, const char *reason)
 {
   const char *what = nullptr;
   if (subject && !strcasecmp(subject, "get-candidates"))
     what = "The server refused to list the modules";
-  else if (subject && !strcasecmp(subject, "register-service"))
-    what = "The server refused to send the alerts and the changes of the objects";
   const bool given = reason && *reason;
   if (!what) {
     if (given)
