@@ -21,6 +21,8 @@ TEST_F(KilledPrintTest, TheStartClearsWhatAKilledPrintLeft)
   const std::string out = reg.dir() + "/out", target = out + "/rules.pdf";
   std::filesystem::create_directories(out);
   std::ofstream(target) << "%PDF-1.4 the person's earlier print";
+  // The person's settings folder, which a program that ran before has made.
+  std::filesystem::create_directories(std::filesystem::path(NxPrintJobNoteFolder()).parent_path());
   // The print as a job starts it (its note, then its temporary beside the
   // file), in a process that dies in the middle of its pages.
   const pid_t child = fork();
