@@ -324,6 +324,9 @@ int CNodeboardApp::ConnectAndLogin()
 {
   m_session = new CNxSession;
   m_session->SetPlainRefusalTeller(NbTellPlainRefusal);
+  // The objects change only by a reload, which replaces them: the start's
+  // tens of thousands of statuses are each read in the time of its own size.
+  m_session->SetStableDefinitions(true);
   m_session->SetReplyTimeout(int(RegGetServerTimeout(15)));
   NxViewerEndableWaits(m_session);
   // "Server is disconnected !" tells of a lost connection; the requests it
