@@ -252,7 +252,8 @@ void CNxConnection::OnReceiveReadData(int error) {
         error_log_print(0, 0, "Error while reading set in OnReceiveReadData");
         return;
       }
-      NxSet *set = DecodeNxSet(body.data(), body.size(), m_definitions);
+      NxSet *set = m_stableDefinitions ? DecodeNxSetStable(body.data(), body.size(), m_definitions)
+                                       : DecodeNxSet(body.data(), body.size(), m_definitions);
       std::vector<unsigned char>().swap(body);
       if (set) DispatchSet(set);
       else error_log_print(0, 0, "Error decoding set in OnReceiveReadData");

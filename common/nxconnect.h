@@ -51,6 +51,10 @@ public:
   // Set definitions for the binary form (not owned; the object store sets it).
   NxSet *GetDefinitions() const { return m_definitions; }
   void SetDefinitions(NxSet *definitions) { m_definitions = definitions; }
+  // Definitions that change only by having their lists replaced (a viewer's
+  // objects, reloaded whole): each message received is read against a table
+  // of their names kept from one message to the next (DecodeNxSetStable).
+  void SetStableDefinitions(bool stable) { m_stableDefinitions = stable; }
   // Seconds a request waits for its reply, and a blocking read or send for the peer.
   int GetReplyTimeout() const { return m_replyTimeout; }
   void SetReplyTimeout(int seconds) { m_replyTimeout = seconds; }
@@ -103,6 +107,7 @@ protected:
 
 private:
   NxSet *m_definitions;
+  bool m_stableDefinitions = false;
   int m_replyTimeout;
   NxPacketHeader m_header;
   int m_readState;

@@ -91,6 +91,7 @@ Director::~Director()
 
 NxSet *Director::SendCommand(NxSet *body, const char *subject)
 {
+    m_refusalTold = false;
     CNxSession *session = ::GetSession();
     if (!session)
         return nullptr;
@@ -106,6 +107,7 @@ NxSet *Director::SendCommand(NxSet *body, const char *subject)
         std::string text = std::string("Command execution failed\n  command=") + subject + "\n  status=" +
                            show("status") + "\n  code=" + show("error-code") + "\n  message=" + show("error-text");
         AfxMessageBox(text.c_str(), MB_ICONWARNING);
+        m_refusalTold = true;
         nxset_release(reply);
     }
     return nullptr;

@@ -64,6 +64,8 @@ public:
     // Sends a waiting request; the reply (owned by the caller) when the
     // request succeeded, else null after a warning when a reply came.
     NxSet *SendCommand(NxSet *body, const char *subject);
+    // Whether the last SendCommand showed the server's refusal.
+    bool RefusalTold() const { return m_refusalTold; }
     // The integer under key inside the reply's body (strtol, base 0), or -999.
     static int ParseResult(NxSet *reply, const char *key);
     // A new session's id; -1 no reply, -2 refused, -3 result or id missing.
@@ -94,6 +96,7 @@ private:
     void TakeScheduling(CSessionTarget *document, bool on);
 
     bool m_dataEnabled = false;
+    bool m_refusalTold = false;
     CSessionTarget *m_sessions[kSlots] = {};
     CBinaryDataHandler *m_handler = nullptr;
 };

@@ -74,7 +74,7 @@ void CCloseSocketHandler::OnNotification(NxSet *)
   m_armed = false;  // one message however often the socket reports it
   AfxMessageBox(IDS_DISCONNECTED, MB_OK);
   if (g_app)
-    g_app->ExitToContainer();
+    g_app->EndOnLostConnection();
 }
 
 // ---------------------------------------------------------------------------
@@ -273,6 +273,20 @@ void CFlowatchApp::ExitToContainer()
     frame->Bus().NotifyContainerSelfClose();
   if (m_pMainWnd)
     m_pMainWnd->PostMessage(WM_COMMAND, ID_APP_EXIT);
+}
+
+void CFlowatchApp::EndOnLostConnection()
+{
+  if (m_started) {
+    ExitToContainer();
+    return;
+  }
+  // Before the start is over the frame is not yet the main window, and
+  // nothing posted to it would end the program: the start ends it as it
+  // unwinds, and a sheet standing meanwhile ends as cancelled, so that
+  // nothing more is asked of a dead connection.
+  m_exitAfterStart = true;
+  NxCancelWindowsBesides(AfxGetMainWnd());
 }
 
 void FlowatchEndOnSignal()

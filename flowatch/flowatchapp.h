@@ -97,6 +97,9 @@ public:
   // written), asking nothing; open dialogs end as cancelled, and a start
   // still under way ends as soon as it is over.
   void EndWithoutAsking();
+  // The connection closed: the program ends (once its start is over, when
+  // the close comes during it).
+  void EndOnLostConnection();
 
   CNxObjectStore *m_store = nullptr;
   CNxSession *m_session = nullptr;

@@ -95,7 +95,10 @@ BOOL CSessionDoc::OnNewDocument()
   CFlowatchApp *app = FlowatchApp();
   const int id = Director::Instance()->CreateSession();
   if (id < 0) {
-    AfxMessageBox(IDS_NO_SESSION, MB_ICONWARNING);
+    // A lost connection was said in its own box, which ends the program:
+    // no administrator can mend that.
+    if (CNxSession *session = ::GetSession(); !session || !session->IsClosed())
+      AfxMessageBox(IDS_NO_SESSION, MB_ICONWARNING);
     if (app)
       app->ExitToContainer();
     return FALSE;
@@ -116,11 +119,13 @@ BOOL CSessionDoc::OnNewDocument()
   if (!ending && RunSessionSetupSheet(&m_setup, 0, chosen) == IDOK) {
     // A setup the server takes only after the time-out runs all the same:
     // the chart is then made ready for its data as it would have been.
-    if (SendSetup([this, chosen] { StartCharting(chosen); }) == 0) {
+    const int sent = SendSetup([this, chosen] { StartCharting(chosen); });
+    if (sent == 0) {
       StartCharting(chosen);
     } else {
-      // A lost connection was said in its own box, and ends the program.
-      if (CNxSession *session = ::GetSession(); !session || !session->IsClosed())
+      // A lost connection was said in its own box, and ends the program; a
+      // refusal was said in its own, with the server's reason.
+      if (CNxSession *session = ::GetSession(); sent != kSetupRefusedTold && (!session || !session->IsClosed()))
         AfxMessageBox(IDS_SETUP_FAILED, MB_ICONWARNING);
       m_rebuild = true;
       SetTitle(kNoSessionTitle);
@@ -211,7 +216,7 @@ int CSessionDoc::SendSetup(std::function<void()> thenLate)
   NxSet *reply = Director::Instance()->SendCommand(copy, "RTM-session-setup-request");
   nxset_release(copy);
   if (!reply)
-    return -1;
+    return Director::Instance()->RefusalTold() ? kSetupRefusedTold : -1;
   const int result = TakeSetupReply(reply);
   nxset_release(reply);
   return result;

@@ -40,10 +40,12 @@ public:
   bool WriteSetupFile();
 
   void LoadSetup(int id);
-  // 0; -1 no reply; -2 other session id or result not 0; -3 id or result missing; -5 status missing.
+  // 0; -1 no reply; -2 other session id or result not 0; -3 id or result missing; -5 status missing;
+  // kSetupRefusedTold: refused, and the refusal's box has said so.
   // When the server takes the setup only after the time-out, its late answer
   // is taken as an answer in time would be, and then thenLate runs (the
   // caller's own steps after a success). A later setup request drops that.
+  static constexpr int kSetupRefusedTold = -4;
   int SendSetup(std::function<void()> thenLate = nullptr);
   // Checks a setup reply and takes the scheduling it tells; SendSetup's results.
   int TakeSetupReply(NxSet *reply);

@@ -285,10 +285,14 @@ void CSessionView::SetSetLabels(int base)
   XrtSetValues(c, {{XRT_LEGEND_TITLE, "Legend"}});
 }
 
-void CSessionView::ApplySetup(int, int, BOOL reset, BOOL initial)
+void CSessionView::ApplySetup(int inboundRate, int outboundRate, BOOL reset, BOOL initial)
 {
   CSessionDoc *doc = GetDocument();
   NxSet *setup = doc ? doc->GetSetup() : nullptr;
+  // A session whose first setup was refused has no scale yet: it takes the
+  // one its rates give, never the empty chart's.
+  if (m_yMax <= 0)
+    m_yMax = ComputeYMax(inboundRate, outboundRate, setup);
   XrtHandle c = m_chart.GetChart();
   const char *yValue = ValueText(setup, "y-value");
   if (strcmp(yValue, "compression-rate") == 0) {
@@ -339,10 +343,13 @@ void CSessionView::ResendSetup(int inboundRate, int outboundRate, BOOL reset)
     ApplySetup(inboundRate, outboundRate, reset, FALSE);
     doc->PrepareEntities(inboundRate, outboundRate);
   };
-  if (!doc || doc->SendSetup(take) != 0) {
+  const int sent = doc ? doc->SendSetup(take) : -1;
+  if (sent != 0) {
     // Given up because the person ends the program, or cut by the lost
-    // connection, whose one box said so and ends the program: nothing more to say.
-    if (CNxSession *session = ::GetSession(); !session || (!session->IsEnding() && !session->IsClosed()))
+    // connection, whose one box said so and ends the program, or refused
+    // in a box that gave the server's reason: nothing more to say.
+    if (CNxSession *session = ::GetSession();
+        sent != CSessionDoc::kSetupRefusedTold && (!session || (!session->IsEnding() && !session->IsClosed())))
       AfxMessageBox(IDS_SETUP_FAILED, MB_ICONWARNING);
     return;
   }

@@ -105,7 +105,9 @@ private:
   bool m_individual = false;
   bool m_aggregate = true;
   bool m_addressKeys = false;
-  int m_yMax = 100;
+  // 0 until a session's chart is scaled: a Session Setup before that is
+  // offered no maximum, as the start's first one is.
+  int m_yMax = 0;
   bool m_toolTips = true;
   bool m_picked = false;
   CPoint m_lastPick;

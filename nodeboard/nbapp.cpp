@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
+#include <strings.h>
 #include <ctime>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -143,10 +145,21 @@ BOOL CNodeboardApp::InitInstance()
 
   m_connected = 1;
   m_store.SetStatusHandler(new CStatusBarHandler);
-  if (!RegisterAlerts())
+  // From the start's first request on, a closed connection is told and the
+  // viewer logs in again, as at any later time; the reconnection's reload
+  // then lists the modules and asks their statuses. It waits for the start
+  // to unwind: the start's steps must not run inside its own requests' waits.
+  m_starting = true;
+  m_doc->HearClose();
+  // A refused subscription ends the start; one the close cut short is made
+  // again by the reconnection.
+  if (!RegisterAlerts() && !(m_session && m_session->IsClosed())) {
+    m_starting = false;
     return FALSE;
+  }
   nxfile_remove_stale_temporaries(SettingsFile(), started);
   m_doc->Start();
+  m_starting = false;
   NxRemoveStalePrintTemporaries(m_doc->GetTitle(), started);
   m_frame->ReportTitleChange();
   m_frame->ShowWindow(SW_SHOW);
@@ -286,9 +299,34 @@ int CNodeboardApp::LoginLoop()
   return 0;
 }
 
+namespace {
+
+// A refusal the server gives with its reason alone does not say what it
+// refused: the module list's says it here.
+void NbTellPlainRefusal(const char *subject, const char *reason)
+{
+  const char *what = nullptr;
+  if (subject && !strcasecmp(subject, "get-candidates"))
+    what = "The server refused to list the modules";
+  const bool given = reason && *reason;
+  if (!what) {
+    if (given)
+      AfxMessageBox(reason, MB_OK | MB_ICONWARNING);
+    return;
+  }
+  AfxMessageBox(given ? (std::string(what) + ":\n" + reason).c_str() : (std::string(what) + ".").c_str(),
+                MB_OK | MB_ICONWARNING);
+}
+
+}  // namespace
+
 int CNodeboardApp::ConnectAndLogin()
 {
   m_session = new CNxSession;
+  m_session->SetPlainRefusalTeller(NbTellPlainRefusal);
+  // The objects change only by a reload, which replaces them: the start's
+  // tens of thousands of statuses are each read in the time of its own size.
+  m_session->SetStableDefinitions(true);
   m_session->SetReplyTimeout(int(RegGetServerTimeout(15)));
   NxViewerEndableWaits(m_session);
   // "Server is disconnected !" tells of a lost connection; the requests it
@@ -431,6 +469,12 @@ void CNodeboardApp::OnReconnectTimer()
     m_view->StopReconnectTimer();
   if (m_connected)
     return;
+  if (m_starting) {
+    // The start is still unwinding from the close: the next tick logs in.
+    if (m_view)
+      m_view->StartReconnectTimer();
+    return;
+  }
   if (!Reconnect()) {
     // Still out: try again later, unless a close seen during the attempt
     // started the timer again already.

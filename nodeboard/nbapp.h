@@ -81,6 +81,7 @@ public:
   bool m_exiting = false;
   // The "Server is disconnected !" box stands open.
   bool m_outageBoxOpen = false;
+  bool m_starting = false;  // from the login until the document's start is done
 };
 
 CNodeboardApp *NbGetApp();

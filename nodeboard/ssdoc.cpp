@@ -173,6 +173,7 @@ void CSsDoc::Start()
   m_table.LoadIcons();
   measureStatusLines();
   if (CNxSession *session = GetSession()) {
+    HearClose();
     m_doneHandler = std::make_unique<CSsDocHandler>(session, "operation-done", this, &CSsDoc::OnOperationDone);
     m_infoHandler = std::make_unique<CSsDocHandler>(session, "product-info", this, &CSsDoc::OnProductInfo);
     NxSet *reply = getCandidates();
@@ -185,19 +186,28 @@ void CSsDoc::Start()
       nxset_release(reply);
     }
     m_updateHandler = std::make_unique<CNxUpdateDataHandler>(int(ID_NB_RELOAD_MODULES), m_host->UpdateWindow());
-    RequestStatuses(nullptr, 1);
-    // The close notice has no set: it goes to its own operation.
-    struct CloseHandler : CNxNotifyHandler {
-      CloseHandler(CNxSession *s, CSsDoc *d) : CNxNotifyHandler(s, "AppOnCloseSocket"), doc(d) {}
-      void OnNotification(NxSet *) override { doc->OnConnectionClosed(); }
-      CSsDoc *doc;
-    };
-    m_closeHandler = std::make_unique<CloseHandler>(session, this);
+    // After a close the reconnection's reload asks for them.
+    if (!session->IsClosed())
+      RequestStatuses(nullptr, 1);
     LoadSettings(m_host->SettingsFile());
     m_settingsRead = listed;
   }
   m_host->StartAutoUpdate();
   SetTitle(m_host->ServerName());
+}
+
+void CSsDoc::HearClose()
+{
+  CNxSession *session = GetSession();
+  if (!session || m_closeHandler)
+    return;
+  // The close notice has no set: it goes to its own operation.
+  struct CloseHandler : CNxNotifyHandler {
+    CloseHandler(CNxSession *s, CSsDoc *d) : CNxNotifyHandler(s, "AppOnCloseSocket"), doc(d) {}
+    void OnNotification(NxSet *) override { doc->OnConnectionClosed(); }
+    CSsDoc *doc;
+  };
+  m_closeHandler = std::make_unique<CloseHandler>(session, this);
 }
 
 void CSsDoc::TakeCandidates(NxSet *candidates)

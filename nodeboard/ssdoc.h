@@ -78,6 +78,9 @@ public:
   CSsDocHost *Host() const { return m_host; }
 
   void Start();
+  // The connection's close reaches OnConnectionClosed from now on (Start
+  // does this first, unless the program did it before).
+  void HearClose();
   // The start's module list, as the server's "candidates" give it: the
   // table's records and one entry per module the store knows.
   void TakeCandidates(NxSet *candidates);

@@ -810,7 +810,23 @@ struct Decoder {
 
 } // namespace
 
+namespace {
+NxSet *Decode(const unsigned char *buffer, size_t length, NxSet *defs, bool stable);
+}  // namespace
+
 NxSet *DecodeNxSet(const unsigned char *buffer, size_t length, NxSet *defs)
+{
+    return Decode(buffer, length, defs, false);
+}
+
+NxSet *DecodeNxSetStable(const unsigned char *buffer, size_t length, NxSet *defs)
+{
+    return Decode(buffer, length, defs, true);
+}
+
+namespace {
+
+NxSet *Decode(const unsigned char *buffer, size_t length, NxSet *defs, bool stable)
 {
     if (!buffer || length == 0)
         return nullptr;
@@ -834,7 +850,7 @@ NxSet *DecodeNxSet(const unsigned char *buffer, size_t length, NxSet *defs)
     HuffmanStreamReader reader(dec.code, cursor + 4, static_cast<size_t>(d));
     dec.reader = &reader;
     dec.tally.Reset(dec.code.Leaves(), dec.code.LeafCount());
-    dec.scope = nxscope_new(nullptr, defs, 0);
+    dec.scope = stable ? nxscope_new_stable(defs) : nxscope_new(nullptr, defs, 0);
     // The thread's setting, which the text reader follows too.
     dec.arenaAfter = nxset_io_arena_after(0);
     nxset_io_arena_after(dec.arenaAfter);
@@ -849,3 +865,5 @@ NxSet *DecodeNxSet(const unsigned char *buffer, size_t length, NxSet *defs)
     }
     return set;
 }
+
+}  // namespace

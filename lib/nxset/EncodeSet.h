@@ -19,3 +19,8 @@ unsigned char *EncodeNxSet(NxSet *set, size_t *outLength, int debug, NxSet *defs
 // decode frees all it built. Names that are neither defined in the payload nor
 // in defs become leaves of that name.
 NxSet *DecodeNxSet(const unsigned char *buffer, size_t length, NxSet *defs);
+// The same for definitions that change only by having their lists (or the
+// whole set) replaced, as a viewer's objects do: the names of defs are kept
+// from one message to the next (nxscope_new_stable), so that reading a
+// message costs what the message holds, not what the definitions hold.
+NxSet *DecodeNxSetStable(const unsigned char *buffer, size_t length, NxSet *defs);

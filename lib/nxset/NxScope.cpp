@@ -260,6 +260,95 @@ private:
     int builds_ = 0;
 };
 
+// A reader's shared level-0 definitions (nxscope_new_stable): the list
+// elements of one definitions set, by name, with where each stands. Only
+// addresses of what may have gone are kept and compared; what is looked at
+// is reached through the live definitions.
+class NxScopeNames {
+public:
+    // Builds the table of defs as it is now.
+    void Build(NxSet *defs)
+    {
+        defs_ = defs;
+        shape_.clear();
+        live_.clear();
+        std::vector<Entry> entries;
+        NxSetIter lists(defs);
+        while (NxSet *list = lists.Next()) {
+            const uint32_t at = static_cast<uint32_t>(shape_.size());
+            shape_.push_back(Shape(list));
+            live_.push_back(list);
+            static const NxAtom empty("");
+            for (int i = 0; i < list->Count(); ++i)
+                if (list->KeyAt(i) == empty && list->ValueAt(i))
+                    entries.push_back(Entry{list->ValueAt(i)->Name().Record(), at, static_cast<uint32_t>(i)});
+        }
+        uint32_t count = 16;
+        while (count < entries.size() * 2)
+            count *= 2;
+        slots_.assign(count, Entry{nullptr, 0, 0});
+        mask_ = count - 1;
+        for (const Entry &e : entries) {
+            uint32_t i = hash_pointer(e.key) & mask_;
+            while (slots_[i].key && slots_[i].key != e.key)
+                i = (i + 1) & mask_;
+            slots_[i] = e;  // a later element of the same name shadows the earlier
+        }
+    }
+    // Whether the table still stands for defs; takes its lists as they are now.
+    bool Fits(NxSet *defs)
+    {
+        if (defs != defs_)
+            return false;
+        size_t n = 0;
+        NxSetIter lists(defs);
+        while (NxSet *list = lists.Next()) {
+            if (n >= shape_.size() || !(shape_[n] == Shape(list)))
+                return false;
+            live_[n++] = list;
+        }
+        return n == shape_.size();
+    }
+    NxSet *Find(const void *key) const
+    {
+        for (uint32_t i = hash_pointer(key) & mask_;; i = (i + 1) & mask_) {
+            const Entry &e = slots_[i];
+            if (!e.key)
+                return nullptr;
+            if (e.key != key)
+                continue;
+            NxSet *list = live_[e.list];
+            NxSet *element = int(e.index) < list->Count() ? list->ValueAt(int(e.index)) : nullptr;
+            return element && element->Name().Record() == key ? element : nullptr;
+        }
+    }
+
+private:
+    struct Entry {
+        const void *key;
+        uint32_t list, index;
+    };
+    struct ListShape {
+        const NxSet *list;
+        int count;
+        const NxSet *first, *last;
+        bool operator==(const ListShape &o) const
+        {
+            return list == o.list && count == o.count && first == o.first && last == o.last;
+        }
+    };
+    static ListShape Shape(NxSet *list)
+    {
+        const int count = list->Count();
+        return ListShape{list, count, count ? list->ValueAt(0) : nullptr, count ? list->ValueAt(count - 1) : nullptr};
+    }
+    const NxSet *defs_ = nullptr;  // compared, never followed
+    std::vector<ListShape> shape_;
+    std::vector<NxSet *> live_;  // the lists as the last Fits or Build found them
+    std::vector<Entry> slots_;    // open addressing, linear probing
+    uint32_t mask_ = 0;
+};
+
 NxSet *NxScope::Lookup(const void *key, uint32_t **weight)
 {
     if (!key)
@@ -280,7 +369,7 @@ NxSet *NxScope::Lookup(const void *key, uint32_t **weight)
     }
     // Nothing of the scope's own shadows it: the shared definitions, the
     // oldest of all.
-    NxSet *shared = index_ ? index_->Find(key) : nullptr;
+    NxSet *shared = index_ ? index_->Find(key) : names_ ? names_->Find(key) : nullptr;
     if (shared && weight) {
         // The note is the scope's own: the definition joins its table (as
         // defined at level 0 before anything else, it is always visible).
@@ -351,6 +440,28 @@ NxScope *nxscope_new(NxScope *scope, NxSet *defs, int forWriting, int byName)
             scope->Define(key, e);
         }
     }
+    return scope;
+}
+
+NxScope *nxscope_new_stable(NxSet *defs)
+{
+    if (!defs)
+        return nxscope_new(nullptr, nullptr, 0);
+    // The two newest tables of the thread: a program may read against two
+    // sets of definitions in turn (a store and the one it stands for).
+    thread_local NxScopeNames tables[2];
+    thread_local int newest = 0;
+    NxScopeNames *table = nullptr;
+    for (int i : {newest, 1 - newest})
+        if (!table && tables[i].Fits(defs))
+            table = &tables[i];
+    if (!table) {
+        newest = 1 - newest;
+        table = &tables[newest];
+        table->Build(defs);
+    }
+    NxScope *scope = new NxScope(defs);
+    scope->UseNames(table);
     return scope;
 }
 

@@ -12,6 +12,7 @@
 
 class NxSet;
 class NxScopeIndex;
+class NxScopeNames;
 
 class NxScope {
 public:
@@ -54,6 +55,8 @@ public:
     // level and the scope's own definitions shadow them. The index must
     // outlive the scope.
     void UseIndex(const NxScopeIndex *index) { index_ = index; }
+    // The same for a reader: the definitions' names, which must outlive the scope.
+    void UseNames(const NxScopeNames *names) { names_ = names; }
 
 private:
     struct Def;
@@ -101,6 +104,7 @@ private:
     uint32_t mark_[kLevels];  // pending_size_ when each level was entered
 
     const NxScopeIndex *index_ = nullptr;  // shared level-0 definitions, or null
+    const NxScopeNames *names_ = nullptr;  // a reader's shared level-0 definitions, or null
 };
 
 // Several writes in a row with the same definitions (a save writes a policy's
@@ -137,6 +141,15 @@ private:
 // by their name atom when reading or in the by-name form (`forWriting` 0 or
 // `byName` 1), by their pointer otherwise. Returns the scope.
 NxScope *nxscope_new(NxScope *scope, NxSet *defs, int forWriting, int byName = 0);
+// A reading scope as nxscope_new makes it (forWriting 0), for definitions
+// that change only by having their lists (or the whole set) replaced, as a
+// connection's do: a reader that reads message after message against them
+// (tens of thousands of objects) would otherwise define every one of them
+// again for each message. Their names are kept in a table of this thread
+// from one call to the next while defs holds the same lists, each of the
+// same length and with the same first and last elements; a name found there
+// counts only while the element in its place still carries it.
+NxScope *nxscope_new_stable(NxSet *defs);
 void nxscope_delete(NxScope *scope);
 NxSet *nxscope_owner(NxScope *scope);
 int nxscope_push(NxScope *scope, NxSet *owner);

@@ -47,6 +47,14 @@ QWidget *NxCreateListBoxWidget(QWidget *host, DWORD style, QWidget **input)
     list->setItemDelegate(NxMakeOwnerDrawDelegate(list));
     list->setUniformItemSizes(style & LBS_OWNERDRAWFIXED);
   }
+  // What the list's views are told, counted for the tests that hold a
+  // list's fill to one insertion however many items it takes.
+  QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, list, [list] {
+    list->setProperty("nxInsertions", list->property("nxInsertions").toLongLong() + 1);
+  });
+  QObject::connect(list->model(), &QAbstractItemModel::dataChanged, list, [list] {
+    list->setProperty("nxItemChanges", list->property("nxItemChanges").toLongLong() + 1);
+  });
   QObject::connect(list, &QListWidget::itemSelectionChanged, list, [list] {
     HWND h = NxRecOf(list);
     if (UserInput(h))

@@ -2004,3 +2004,48 @@ TEST_F(ProgramTest, UntickingTheLegendTakesItOffTheScreenAtOnce)
 }
 
 }  // namespace
+
+namespace {
+
+// A first setup the server refused leaves no chart; the session then
+// started from Monitor > Session Setup is scaled to its rates as a first
+// setup taken at the start is, not drawn on the empty chart's 0 to 100.
+TEST_F(ProgramTest, ASessionStartedAfterARefusedFirstSetupIsScaledToItsRates)
+{
+  seed(kThreeServices);
+  ASSERT_EQ("ok", server.Command("monitor setup=refuse"));
+  boxes.Answer(IDOK);  // "Setup request failed"
+  ASSERT_TRUE(start());
+  ASSERT_EQ("No session runs - Monitor > Session Setup starts one", std::string(doc()->GetTitle()));
+  ASSERT_EQ("ok", server.Command("monitor setup=ok status=2"));
+  NxDialogScript script;
+  script.Expect("Session Setup", [&](NxDialogDriver &d) { d.Click(IDOK); });
+  ASSERT_TRUE(NxUiDriver(frame()).PickMenu(ID_SESSION_SETUP));
+  EXPECT_EQ(11000, view()->GetYMax());
+  XrtValue max;
+  XrtGetValues(view()->Chart(), XRT_AXIS_Y_MAX, &max);
+  EXPECT_EQ(11000.0, max.d);
+}
+
+// A chart change (Chart Criteria, Connection Display) or a Session Setup
+// the server refuses is told in one box, with the server's reason.
+TEST_F(ProgramTest, ARefusedChartChangeIsToldInOneBox)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  for (UINT command : {UINT(ID_PACKETS_PER_SECOND), UINT(ID_INDIVIDUAL_CONNECTION), UINT(ID_SESSION_SETUP)}) {
+    SCOPED_TRACE(command);
+    ASSERT_TRUE(server.Rule("subject=RTM-session-setup-request status=error code=5 errtext=busy"));
+    boxes.Answer(IDOK);
+    NxDialogScript script;
+    if (command == ID_SESSION_SETUP)
+      script.Expect("Session Setup", [](NxDialogDriver &d) { d.Click(IDOK); });
+    const size_t before = boxes.Shown().size();
+    ASSERT_TRUE(NxUiDriver(frame()).PickMenu(command));
+    NxUiDriver::Settle();
+    ASSERT_EQ(before + 1, boxes.Shown().size());
+    EXPECT_NE(std::string::npos, boxes.Shown().back().text.find("busy")) << boxes.Shown().back().text;
+  }
+}
+
+}  // namespace

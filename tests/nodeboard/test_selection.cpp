@@ -4,6 +4,8 @@
 #include "appfixture.h"
 #include "nodeboard/ssseldlg.h"
 #include "platform/test/dialogscript.h"
+#include "platform/test/listwork.h"
+#include "platform/test/uidriver.h"
 
 namespace {
 
@@ -308,6 +310,37 @@ TEST_F(SelectionTest, AutomaticUpdateShowsItsModuleListAndItsChecksChooseTheUpda
   ASSERT_FALSE(fetch.empty());
   EXPECT_EQ(std::string::npos, fetch.find(left)) << fetch;
   EXPECT_NE(std::string::npos, fetch.find(shownNames[0])) << fetch;
+}
+
+}  // namespace
+
+namespace {
+
+// Both windows fill their list in one pass: one insertion for all the
+// modules and their checks set without a change per item, however many
+// modules there are. Item by item, each addition laid the list out again
+// and 30,000 modules took a minute to open.
+TEST_F(SelectionTest, TheWindowsFillTheirListInOnePass)
+{
+  // A hidden module, so that each window's checks are not all alike.
+  app->m_doc->SetEntryShown(app->m_doc->Modules()[3], 0);
+  for (UINT command : {UINT(ID_NB_AUTO_UPDATE), UINT(ID_NB_SHOW_HIDE)}) {
+    SCOPED_TRACE(command);
+    NxDialogScript script;
+    NxListWork work;
+    int listed = 0;
+    script.Expect(command == ID_NB_AUTO_UPDATE ? UINT(IDD_NB_AUTO_UPDATE) : UINT(IDD_NB_SELECT_MODULES),
+                  [&](NxDialogDriver &d) {
+                    listed = ListOf(d).GetCount();
+                    work = NxListWorkOf(&ListOf(d));
+                    d.Click(IDCANCEL);
+                  });
+    NxUiDriver ui(frame());
+    ASSERT_TRUE(ui.PickMenu(command));
+    EXPECT_GE(listed, 23);
+    EXPECT_EQ(1, work.insertions) << "the list was told of its items one by one";
+    EXPECT_EQ(0, work.itemChanges) << "the checks were set one by one";
+  }
 }
 
 }  // namespace

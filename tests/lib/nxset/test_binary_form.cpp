@@ -994,3 +994,45 @@ TEST(BinaryForm, ThreadsEncodingAtOnceGetTheirOwnBytes)
 }
 
 } // namespace
+
+// Definitions that change only by having their lists replaced (a viewer's
+// objects): read message after message, each message finds the definitions
+// as they are then, the same as DecodeNxSet finds them, a replaced list's
+// new elements among them and its old ones no longer.
+TEST(BinaryForm, StableDefinitionsAreReadAsTheyAreAtEachMessage)
+{
+    std::vector<NxSet *> members;
+    NxSet *defs = MakeDefinitions(&members);
+    auto readRef = [&](NxSet *named) {
+        NxSet *s = new NxSet(NxAtom("msg"));
+        s->Add("ref", named);
+        Bytes payload = Encode(s, defs);
+        nxset_release(nxset_addref(s));  // the message was only to send
+        NxSet *back = DecodeNxSetStable(payload.data(), payload.size(), defs);
+        NxSet *plain = Decode(payload, defs);
+        NxSet *ref = back ? back->Find("ref") : nullptr;
+        EXPECT_EQ(ref, plain ? plain->Find("ref") : nullptr);
+        nxset_release(plain);
+        return std::pair<NxSet *, NxSet *>(back, ref);
+    };
+    for (int round = 0; round < 3; ++round)
+        for (NxSet *m : members) {
+            auto [back, ref] = readRef(m);
+            EXPECT_EQ(ref, m) << m->Name().Text();
+            nxset_release(back);
+        }
+    // The table replaced: a new "dmz" and a new "web", the old ones gone.
+    NxSet *table = new NxSet(NxAtom("network_objects"));
+    NxSet *dmz = new NxSet(NxAtom("dmz")), *web = new NxSet(NxAtom("web"));
+    dmz->Add("type", LeafBinary("host"));
+    web->Add("type", LeafBinary("host"));
+    table->Add(NxAtom(""), dmz);
+    table->Add(NxAtom(""), web);
+    defs->Set(NxAtom("network_objects"), table);
+    for (NxSet *m : {dmz, web}) {
+        auto [back, ref] = readRef(m);
+        EXPECT_EQ(ref, m) << m->Name().Text();
+        nxset_release(back);
+    }
+    nxset_release(defs);
+}

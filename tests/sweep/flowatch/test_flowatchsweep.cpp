@@ -25,6 +25,8 @@
 #include "tests/sweep/harness/sweep.h"
 #include "tests/support/childproc.h"
 #include "tests/sweep/knownfaults.h"
+#include "platform/test/uidriver.h"
+#include "common/nxsession.h"
 
 namespace {
 
@@ -98,6 +100,144 @@ TEST_F(FlowatchSweep, SessionRunning)
   for (const std::string &line : s.Log())
     std::cout << line << "\n";
   s.Expect(sweep::kKnownFaults);
+}
+
+
+// The closed state: the server closes the connection at the k-th request of
+// one command, for every request of every command that talks to the server
+// (the start's among them: the login's loads, the session's request, the
+// first Session Setup's OK), learnt from the server's log of one run of the
+// command, one start each; and while the first Session Setup stands. Each
+// time the person is told once that the server is gone, and the program
+// ends: nothing is left open on the dead connection.
+struct ClosedMonitorCommand {
+  const char *name;
+  // The person's steps once the session runs (null: the start is the command).
+  std::function<void(NxUiDriver &)> act;
+};
+
+TEST_F(FlowatchSweep, ClosedAtEachRequestOfEachCommand)
+{
+  const std::string disconnected = "Server is disconnected !";
+  auto commands = [this] {
+    size_t n = 0;
+    for (auto &r : server.Requests())
+      n += r.second.find(":subject") != std::string::npos;
+    return n;
+  };
+  // The start as a person makes it, the first Session Setup answered by
+  // sheet (OK when null).
+  auto start = [this](std::function<void(NxDialogDriver &)> sheet = nullptr) {
+    NxDialogScript script;
+    script.Expect("Session Setup", [sheet](NxDialogDriver &d) {
+      if (sheet)
+        sheet(d);
+      if (d.IsOpen())
+        d.Click(IDOK);
+    });
+    // Each start from the same setup: the one an earlier start saved at its
+    // end would already have the change a command makes.
+    std::ofstream(folder / "alice_127.0.0.1_rtm_setup.C") << kThreeServices;
+    app = std::make_unique<CFlowatchApp>();
+    const char *line = "connect 127.0.0.1 alice s3cret-pw";
+    app->m_lpCmdLine = line;
+    std::istringstream words(line);
+    for (std::string w; words >> w;)
+      app->m_args.emplace_back(w.c_str());
+    const bool started = app->InitInstance();
+    script.DropRemaining();
+    return started;
+  };
+  auto ended = [this] { return !app || !app->m_pMainWnd; };
+  auto quit = [this] {
+    if (app && app->m_pMainWnd && app->m_pMainWnd->m_hWnd)
+      app->m_pMainWnd->SendMessage(WM_CLOSE);
+    if (app)
+      app->ExitInstance();
+    app.reset();
+    Director::DestroyInstance();
+    NxResetQueue();
+  };
+  const ClosedMonitorCommand steps[] = {
+      {"the start", nullptr},
+      {"Monitor > Session Setup, OK", [](NxUiDriver &ui) {
+         NxDialogScript script;
+         script.Expect("Session Setup", [](NxDialogDriver &d) { d.Click(IDOK); });
+         EXPECT_TRUE(ui.PickMenu(ID_SESSION_SETUP));
+         script.DropRemaining();
+       }},
+      {"Monitor > Chart Criteria > Packets", [](NxUiDriver &ui) { EXPECT_TRUE(ui.PickMenu(ID_PACKETS_PER_SECOND)); }},
+      {"Monitor > Connection Display > Individual", [](NxUiDriver &ui) {
+         EXPECT_TRUE(ui.PickMenu(ID_INDIVIDUAL_CONNECTION));
+       }},
+      {"Monitor > Suspend Module", [](NxUiDriver &ui) { EXPECT_TRUE(ui.PickMenu(ID_SUSPEND_RESUME)); }},
+  };
+  size_t starts = 0;
+  for (const ClosedMonitorCommand &step : steps) {
+    size_t requests = 0;
+    {
+      ASSERT_EQ("ok", server.Command("clear-requests"));
+      sweep::DefaultBoxes said;
+      ASSERT_TRUE(start());
+      ++starts;
+      NxUiDriver::Settle();
+      size_t from = 0;
+      if (step.act) {
+        from = commands();
+        NxUiDriver ui(frame());
+        step.act(ui);
+        NxUiDriver::Settle();
+      }
+      requests = commands() - from;
+      EXPECT_EQ(0u, said.Count()) << step.name << " said: " << said.Texts().front();
+      quit();
+    }
+    ASSERT_GE(requests, 1u) << step.name;
+    std::cout << step.name << ": " << requests << " requests\n";
+    for (size_t k = 1; k <= requests; ++k) {
+      SCOPED_TRACE(std::string(step.name) + ", closed at its request " + std::to_string(k));
+      ASSERT_EQ("ok", server.Command("clear-requests"));
+      sweep::DefaultBoxes said;
+      const std::string rule = "rule subject=* skip=" + std::to_string(k - 1) + " mode=close";
+      bool started = true;
+      if (!step.act) {
+        ASSERT_EQ("ok", server.Command(rule));
+        started = start();
+      } else {
+        ASSERT_TRUE(start());
+        NxUiDriver::Settle();
+        ASSERT_EQ("ok", server.Command(rule));
+        NxUiDriver ui(frame());
+        step.act(ui);
+      }
+      ++starts;
+      if (started)
+        EXPECT_TRUE(NxUiDriver::SettleUntil(ended)) << "the monitor stays open on a closed connection";
+      // Told once that the server is gone (the login's loads, cut, say it in
+      // the login's words: the login did not complete).
+      const std::vector<std::string> &told = said.Texts();
+      EXPECT_TRUE(told.size() == 1 && (told[0] == disconnected || told[0] == kClosedText))
+          << "the person was told " << told.size() << " things of the close, the first: "
+          << (told.empty() ? std::string() : told[0]) << (told.size() > 1 ? "; the second: " + told[1] : std::string());
+      quit();
+      ASSERT_EQ("ok", server.Command("clear-rules"));
+    }
+  }
+  // The close while the first Session Setup stands, then its OK.
+  {
+    SCOPED_TRACE("closed while the first Session Setup stands");
+    sweep::DefaultBoxes said;
+    const bool started = start([this](NxDialogDriver &d) {
+      ASSERT_EQ("ok", server.Command("close"));
+      NxUiDriver::SettleUntil([&] { return !d.IsOpen() || ::GetSession()->IsClosed(); });
+    });
+    ++starts;
+    if (started)
+      EXPECT_TRUE(NxUiDriver::SettleUntil(ended)) << "the monitor stays open on a closed connection";
+    EXPECT_EQ(std::vector<std::string>{disconnected}, said.Texts()) << "the person was told this of the close";
+    quit();
+  }
+  std::cout << starts << " starts\n";
 }
 
 }  // namespace
