@@ -23,6 +23,7 @@
 #include "platform/qt/frame.h"
 #include "shell/mainfrm.h"
 #include "rules/adtrrouting.h"
+#include "rules/editorhost.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/ruletab.h"
 #include "rules/res/rwanswerres.h"
@@ -156,9 +157,21 @@ CString saveFirstWord(int outcome, const CString &asked) {
   return said;
 }
 
-// The outcome of one run. unanswered: a request of it (the request itself,
-// or the abort sent for it) went without an answer.
-int filterOutcome(NxOperationOutcome outcome, const CServerOperationDlg &dialog, bool unanswered) {
+// Whether the connection went: its close has been told, with where the
+// person's work went, and the program ends. No answer can come now, so what
+// was asked is not told as waiting for one.
+bool connectionGone() {
+  CNxSession *session = GetSession();
+  return session && session->IsClosed();
+}
+
+// The outcome of one run. end: its requests' (the request itself, or the
+// abort sent for it); one that found the connection gone ends it closed.
+int filterOutcome(NxOperationOutcome outcome, const CServerOperationDlg &dialog, const CNxSession::RunEnd &end) {
+  const bool unanswered = !end.Known();
+  if (outcome != NX_OPERATION_OK && outcome != NX_OPERATION_FAILED && outcome != NX_OPERATION_NOT_STARTED &&
+      (end.lost || connectionGone()))
+    return RW_FILTER_CLOSED;
   switch (outcome) {
   case NX_OPERATION_OK:
     return RW_FILTER_DONE;
@@ -282,7 +295,7 @@ CLateChecks *s_lateChecks = nullptr;
 
 bool commandAllowed(DWORD bits) {
   CRulewrightApp *app = RwGetApp();
-  if (!app || app->m_globalMode || !GetSession())
+  if (!app || app->m_globalMode || !RwServerSession())
     return false;
   CMainFrame *frame = app->GetMainFrame();
   if (!frame || !frame->GetActiveView())
@@ -321,7 +334,7 @@ int verifyByCommand(CString &text, CRuleBase *ruleBase, bool compression) {
   NxOperationOutcome outcome = RunServerOperation(dialog, done, "do-command", body);
   nxset_release(body);
   text += notes.m_noteText;
-  const int result = filterOutcome(outcome, dialog, !check.End().Known());
+  const int result = filterOutcome(outcome, dialog, check.End());
   if (result == RW_FILTER_FAILED || result == RW_FILTER_REFUSED)
     text += done.m_resultText;
   return result;
@@ -459,8 +472,11 @@ int RunFilterOperation(CString &text, int kind, NxSet *ruleBase, NxSet *targets,
   // they are known to be saved.
   {
     CRwRequestRun save(session, store, nullptr, false);
-    if (!SendObjectsShowingProgress(store))
+    if (!SendObjectsShowingProgress(store)) {
+      if (connectionGone())
+        return RW_FILTER_CLOSED;
       return save.Outcome() == RW_REQUEST_NOT_KNOWN ? RW_FILTER_SAVE_UNKNOWN : RW_FILTER_NOT_SAVED;
+    }
   }
   NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
   if (ruleBase) {
@@ -487,7 +503,7 @@ int RunFilterOperation(CString &text, int kind, NxSet *ruleBase, NxSet *targets,
   nxset_release(body);
   // The server's notes come first in the report, as they came during the run.
   text = notes.m_noteText + done.m_resultText;
-  const int result = filterOutcome(outcome, dialog, !check.End().Known());
+  const int result = filterOutcome(outcome, dialog, check.End());
   if (result != RW_FILTER_DONE && result != RW_FILTER_FAILED)
     showNotVerified();
   return result;
@@ -627,8 +643,15 @@ void VerifyPolicies(CNxRulesDoc *doc) {
     if (CNxSession *session = GetSession())
       silent = session->IsRunUnanswered();
     text += "\r\n";
+    // Nothing more is asked of a connection that is gone.
+    if (connectionGone())
+      break;
   }
   s_lateChecks = nullptr;
+  // The connection went during the checks: its close has been told, and the
+  // program ends; a report of checks no answer can now settle is not shown.
+  if (connectionGone())
+    return;
   // Each check put its own word on the status bar as it ended; the bar ends
   // with the word for them all, so that a later check's success never hides
   // an earlier one's failure or unknown outcome.
