@@ -165,9 +165,16 @@ int WriteRecoveryCopy(CNxRulesDoc *doc, const char *folder, std::string &why)
   {
     NxScopeShare localDefinitions(local);
     for (int kind = 0; kind < CNxRulesDoc::kKinds && ok; ++kind) {
-      if (!*kPlaces[kind].available || doc->GetRuleBaseCount(kind) == 0)
+      const CString file = (kind == 0 ? store->GetFilePrefix() : CString()) + kPlaces[kind].localFile;
+      if (!*kPlaces[kind].available) {
+        // A local kind this run did not read is kept as it is stored.
+        if (!store->GetSessionPtr())
+          ok = NxCopyStoredFile(store->LocalPath(file), base + file);
         continue;
-      CString path = base + (kind == 0 ? store->GetFilePrefix() : CString()) + kPlaces[kind].localFile;
+      }
+      if (doc->GetRuleBaseCount(kind) == 0)
+        continue;
+      CString path = base + file;
       CNxSetFileSource source(path, 1, 0);
       NxSet *collection = nullptr;
       {
