@@ -387,13 +387,41 @@ int NxWriteObjectsCopy(CNxObjectStore *store, const char *path) {
   return source.IsOpen() && source.Write(store->GetObjectsSet(), nullptr);
 }
 
+namespace {
+
+// The elements of the setup's "encrypt" actions that their action renamed
+// from "Default" to "Encrypt" when it was made.
+std::vector<NxSet *> EncryptDefaultsNamedForTheAction(NxSet *setup) {
+  std::vector<NxSet *> out;
+  NxSet *actions = setup ? setup->Find(NxAtom("actobj")) : nullptr;
+  for (int i = 0; actions && i < actions->Count(); ++i) {
+    NxSet *action = actions->ValueAt(i);
+    if (*actions->KeyAt(i).Text() || !action->Name().Text() || strcmp(action->Name().Text(), "encrypt") != 0)
+      continue;
+    for (int k = 0; k < action->Count(); ++k)
+      if (!*action->KeyAt(k).Text() && action->ValueAt(k)->Name().Text() &&
+          strcmp(action->ValueAt(k)->Name().Text(), "Encrypt") == 0)
+        out.push_back(action->ValueAt(k));
+  }
+  return out;
+}
+
+}  // namespace
+
 int NxWriteLocalPolicyFiles(CNxObjectStore *store, const char *folder) {
   if (!store || !store->GetSetupSet() || !folder || !*folder) return 0;
   CString base = CString(folder) + "/";
   // The setup names objects of the object tables, as it was read against them.
   {
+    // The Encrypt action took its entry's "Default" element as its own set,
+    // named "Encrypt": the file names it as it was read, so that a load of
+    // the copy makes the same action of it.
+    std::vector<NxSet *> renamed = EncryptDefaultsNamedForTheAction(store->GetSetupSet());
+    for (NxSet *scheme : renamed) scheme->Rename(NxAtom("Default"));
     CNxSetFileSource source(base + "setup.nxs", 1, 0);
-    if (!source.IsOpen() || !source.Write(store->GetSetupSet(), store->GetObjectsSet())) return 0;
+    const int ok = source.IsOpen() && source.Write(store->GetSetupSet(), store->GetObjectsSet());
+    for (NxSet *scheme : renamed) scheme->Rename(NxAtom("Encrypt"));
+    if (!ok) return 0;
   }
   {
     // Methods the editor did not keep read back as none, as they did here.

@@ -59,7 +59,7 @@ TEST_F(WholeCopyTest, TheLostConnectionsCopyHoldsEveryTableOfThePolicy)
       << (boxes.Shown().empty() ? std::string() : boxes.Shown()[0].text);
   EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
   EXPECT_EQ(app->GetRulesDoc()->GetSelected(0)->GetTab(0)->GetRuleCount(), rules) << "the added rule";
-  EXPECT_EQ(EveryTableOfThePolicy(app.get()), whole) << "every table the server holds";
+  EXPECT_EQ(WholePolicyDifference(whole, EveryTableOfThePolicy(app.get())), "") << "every table the server holds";
   if (had)
     setenv("XDG_DATA_HOME", before.c_str(), 1);
   else

@@ -269,7 +269,8 @@ TEST_F(EditorEndWork, AnEndSignalKeepsTheWorkInARecoveryFolder)
                      << "the edited comment is there";
                }
                EXPECT_FALSE(app->GetRulesDoc()->IsModified());
-               EXPECT_EQ(EveryTableOfThePolicy(app.get()), whole) << "every table of the policy is in the folder";
+               EXPECT_EQ(WholePolicyDifference(whole, EveryTableOfThePolicy(app.get())), "")
+                   << "every table of the policy is in the folder";
                app.reset();
              });
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -46,5 +47,25 @@ inline std::vector<std::string> EveryTableOfThePolicy(CRulewrightApp *app)
     for (const std::string &name : names)
       out.push_back("rule bases of kind " + std::to_string(kind) + ": " + name);
   }
+  return out;
+}
+
+// What one of two such lists holds and the other lacks, one line each
+// ("missing: ..." for what expected has alone, "extra: ..."); empty when
+// they agree.
+inline std::string WholePolicyDifference(const std::vector<std::string> &expected,
+                                         const std::vector<std::string> &found)
+{
+  std::vector<std::string> a = expected, b = found, only;
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  std::string out;
+  std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(only));
+  for (const std::string &line : only)
+    out += "missing: " + line + "\n";
+  only.clear();
+  std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(only));
+  for (const std::string &line : only)
+    out += "extra: " + line + "\n";
   return out;
 }
