@@ -165,12 +165,12 @@ bool connectionGone() {
   return session && session->IsClosed();
 }
 
-// The outcome of one run. end: its requests' (the request itself, or the
-// abort sent for it); one that found the connection gone ends it closed.
-int filterOutcome(NxOperationOutcome outcome, const CServerOperationDlg &dialog, const CNxSession::RunEnd &end) {
-  const bool unanswered = !end.Known();
+// The outcome of one run. unanswered: a request of it (the request itself,
+// or the abort sent for it) went without an answer. One the connection's
+// close cut ends closed.
+int filterOutcome(NxOperationOutcome outcome, const CServerOperationDlg &dialog, bool unanswered) {
   if (outcome != NX_OPERATION_OK && outcome != NX_OPERATION_FAILED && outcome != NX_OPERATION_NOT_STARTED &&
-      (end.lost || connectionGone()))
+      connectionGone())
     return RW_FILTER_CLOSED;
   switch (outcome) {
   case NX_OPERATION_OK:
@@ -334,7 +334,7 @@ int verifyByCommand(CString &text, CRuleBase *ruleBase, bool compression) {
   NxOperationOutcome outcome = RunServerOperation(dialog, done, "do-command", body);
   nxset_release(body);
   text += notes.m_noteText;
-  const int result = filterOutcome(outcome, dialog, check.End());
+  const int result = filterOutcome(outcome, dialog, !check.End().Known());
   if (result == RW_FILTER_FAILED || result == RW_FILTER_REFUSED)
     text += done.m_resultText;
   return result;
@@ -503,7 +503,7 @@ int RunFilterOperation(CString &text, int kind, NxSet *ruleBase, NxSet *targets,
   nxset_release(body);
   // The server's notes come first in the report, as they came during the run.
   text = notes.m_noteText + done.m_resultText;
-  const int result = filterOutcome(outcome, dialog, check.End());
+  const int result = filterOutcome(outcome, dialog, !check.End().Known());
   if (result != RW_FILTER_DONE && result != RW_FILTER_FAILED)
     showNotVerified();
   return result;
