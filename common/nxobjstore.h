@@ -209,6 +209,11 @@ public:
   int SaveAll();
   int WriteUsersFile();
   int WriteKeysFile();
+  // Into folder, the local tables loaded on first need that this run never
+  // read (the users, the keys), copied as they are stored, with the renames
+  // of objects not yet followed into them followed there. Nothing with a
+  // session, whose tables are read whole. 1 when every copy was written.
+  int CopyLocalTablesNotRead(const char *folder);
   CNxObjectCategory *GetUsers(int level);
   CNxObjectCategory *GetKeys();
   // The local file of a category loaded on first need (the users, the keys)

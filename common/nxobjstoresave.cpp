@@ -1,7 +1,11 @@
 // Saving the object store: the object tables as a whole, the policy
 // properties, the user database and the keys; the users and keys loaded on
 // first need; the consistency requests over the object tables.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -383,13 +387,41 @@ int NxWriteObjectsCopy(CNxObjectStore *store, const char *path) {
   return source.IsOpen() && source.Write(store->GetObjectsSet(), nullptr);
 }
 
+namespace {
+
+// The elements of the setup's "encrypt" actions that their action renamed
+// from "Default" to "Encrypt" when it was made.
+std::vector<NxSet *> EncryptDefaultsNamedForTheAction(NxSet *setup) {
+  std::vector<NxSet *> out;
+  NxSet *actions = setup ? setup->Find(NxAtom("actobj")) : nullptr;
+  for (int i = 0; actions && i < actions->Count(); ++i) {
+    NxSet *action = actions->ValueAt(i);
+    if (*actions->KeyAt(i).Text() || !action->Name().Text() || strcmp(action->Name().Text(), "encrypt") != 0)
+      continue;
+    for (int k = 0; k < action->Count(); ++k)
+      if (!*action->KeyAt(k).Text() && action->ValueAt(k)->Name().Text() &&
+          strcmp(action->ValueAt(k)->Name().Text(), "Encrypt") == 0)
+        out.push_back(action->ValueAt(k));
+  }
+  return out;
+}
+
+}  // namespace
+
 int NxWriteLocalPolicyFiles(CNxObjectStore *store, const char *folder) {
   if (!store || !store->GetSetupSet() || !folder || !*folder) return 0;
   CString base = CString(folder) + "/";
   // The setup names objects of the object tables, as it was read against them.
   {
+    // The Encrypt action took its entry's "Default" element as its own set,
+    // named "Encrypt": the file names it as it was read, so that a load of
+    // the copy makes the same action of it.
+    std::vector<NxSet *> renamed = EncryptDefaultsNamedForTheAction(store->GetSetupSet());
+    for (NxSet *scheme : renamed) scheme->Rename(NxAtom("Default"));
     CNxSetFileSource source(base + "setup.nxs", 1, 0);
-    if (!source.IsOpen() || !source.Write(store->GetSetupSet(), store->GetObjectsSet())) return 0;
+    const int ok = source.IsOpen() && source.Write(store->GetSetupSet(), store->GetObjectsSet());
+    for (NxSet *scheme : renamed) scheme->Rename(NxAtom("Encrypt"));
+    if (!ok) return 0;
   }
   {
     // Methods the editor did not keep read back as none, as they did here.
@@ -421,6 +453,65 @@ int NxWriteLocalPolicyFiles(CNxObjectStore *store, const char *folder) {
     nxset_release(list);
     if (!ok) return 0;
   }
+  return store->CopyLocalTablesNotRead(folder);
+}
+
+int NxCopyStoredFile(const char *from, const char *to) {
+  const int in = open(from, O_RDONLY | O_CLOEXEC);
+  if (in < 0) return 1;
+  const int out = open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (out < 0) {
+    NxNoteSetFileWriteFailure(to, errno);
+    close(in);
+    return 0;
+  }
+  char buffer[65536];
+  int error = 0;
+  for (;;) {
+    const ssize_t got = read(in, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    // A read that fails midway leaves no part copy: the file goes as if
+    // it could not be read at all.
+    if (got < 0) {
+      close(in);
+      close(out);
+      unlink(to);
+      return 1;
+    }
+    if (got == 0) break;
+    for (ssize_t done = 0; done < got && !error;) {
+      const ssize_t put = write(out, buffer + done, size_t(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) error = put < 0 ? errno : ENOSPC;
+      else done += put;
+    }
+    if (error) break;
+  }
+  if (!error && fsync(out) != 0) error = errno;
+  if (close(out) != 0 && !error) error = errno;
+  close(in);
+  if (error) {
+    NxNoteSetFileWriteFailure(to, error);
+    return 0;
+  }
+  return 1;
+}
+
+int CNxObjectStore::CopyLocalTablesNotRead(const char *folder) {
+  if (Session() || !folder || !*folder) return 1;
+  CString base = CString(folder) + "/";
+  if (m_usersLevel < 3) {
+    if (!NxCopyStoredFile(LocalPath("users.nxs"), base + "users.nxs")) return 0;
+    // The users come from and go to network objects: a rename of one that
+    // the stored files do not follow yet is followed in the copy, read
+    // against the objects file it was written with.
+    const std::vector<NxStoredRename> &renames = m_pendingRenames[kRenamedInObjects];
+    if (!renames.empty() && access(base + "users.nxs", F_OK) == 0 &&
+        !NxFollowRenamesInStoredFiles(LocalPath(m_filePrefix + "objects.nxs"), LocalPath("setup.nxs"),
+                                      {NxStoredNamingFile{base + "users.nxs", false}}, renames, 1))
+      return 0;
+  }
+  if (!m_keysLoaded && !NxCopyStoredFile(LocalPath("keys.nxs"), base + "keys.nxs")) return 0;
   return 1;
 }
 

@@ -29,6 +29,10 @@ NxOperationOutcome RunServerOperation(CServerOperationDlg &dialog, COperationRes
     nxset_release(reply);
   if (refused)
     return NX_OPERATION_NOT_STARTED;
+  // The connection went while the request was out: its close has been told,
+  // and no end of the operation can come on it now. No window waits for one.
+  if (session->IsClosed())
+    return NX_OPERATION_CLOSED;
   // Unanswered in a piece of work that knows it (a run): the person has
   // heard that the server does not answer, and a window waiting for the end
   // of an operation the server may never have started, whose end nobody

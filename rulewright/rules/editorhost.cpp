@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "common/nxobjstore.h"
+#include "common/nxsession.h"
 #include "common/statushandler.h"
 
 int g_bSecurityPolicy = 1;
@@ -23,6 +24,15 @@ CNxObjectStore *HostStore() { return g_host ? g_host->GetStore() : nullptr; }
 
 void RwSetEditorHost(CEditorHost *host) { g_host = host; }
 CEditorHost *RwGetEditorHost() { return g_host; }
+
+CNxSession *RwServerSession()
+{
+  CNxObjectStore *store = HostStore();
+  CNxSession *session = store ? store->GetSessionPtr() : nullptr;
+  if (!session || session->IsClosed() || g_host->IsServerDisconnected())
+    return nullptr;
+  return session;
+}
 
 void ShowStatusText(const char *text)
 {

@@ -11,6 +11,7 @@
 #include "platform/core/cstring.h"
 
 class CNxObjectStore;
+class CNxSession;
 class CNxRulesDoc;
 class CRateUnitSettings;
 class NxSet;
@@ -87,6 +88,10 @@ public:
 // Installs the program's host (null: none). The caller keeps it.
 void RwSetEditorHost(CEditorHost *host);
 CEditorHost *RwGetEditorHost();
+// The session while its server can still be asked: null without one and
+// once the connection is gone, when the editor is left holding the work as
+// a local one would. What needs the server is offered only with it.
+CNxSession *RwServerSession();
 
 // Shows a text, or a string-table text, through the store's current status handler.
 void ShowStatusText(const char *text);

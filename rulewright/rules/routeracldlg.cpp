@@ -202,7 +202,7 @@ BOOL CanRunRouterAccessLists()
   CEditorHost *host = RwGetEditorHost();
   CNxObjectStore *store = host ? host->GetStore() : nullptr;
   return host && store && host->HasActiveTabView() && (store->GetPermissions() & kRuleReadBits) &&
-         !host->IsTargetStoreActive() && store->GetSessionPtr() && !host->IsGlobalMode();
+         !host->IsTargetStoreActive() && RwServerSession() && !host->IsGlobalMode();
 }
 
 void RunRouterAccessLists(CNxRulesDoc *doc)

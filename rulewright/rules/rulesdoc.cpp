@@ -165,9 +165,16 @@ int WriteRecoveryCopy(CNxRulesDoc *doc, const char *folder, std::string &why)
   {
     NxScopeShare localDefinitions(local);
     for (int kind = 0; kind < CNxRulesDoc::kKinds && ok; ++kind) {
-      if (!*kPlaces[kind].available || doc->GetRuleBaseCount(kind) == 0)
+      const CString file = (kind == 0 ? store->GetFilePrefix() : CString()) + kPlaces[kind].localFile;
+      if (!*kPlaces[kind].available) {
+        // A local kind this run did not read is kept as it is stored.
+        if (!store->GetSessionPtr())
+          ok = NxCopyStoredFile(store->LocalPath(file), base + file);
         continue;
-      CString path = base + (kind == 0 ? store->GetFilePrefix() : CString()) + kPlaces[kind].localFile;
+      }
+      if (doc->GetRuleBaseCount(kind) == 0)
+        continue;
+      CString path = base + file;
       CNxSetFileSource source(path, 1, 0);
       NxSet *collection = nullptr;
       {
@@ -234,6 +241,7 @@ public:
       if (RwKeepInAChosenFolder(RecoveryWriter(m_doc), [this] { m_doc->SetWorkKeptAside(); })) {
         m_doc->SetWorkKeptAside();
       } else {
+        m_doc->SetWorkHeldHere();
         AfxMessageBox(IDS_RECOVERY_NOT_KEPT, MB_OK | MB_ICONWARNING);
         ShowStatusMessage(IDS_RECOVERY_HELD);
         return;
@@ -1263,8 +1271,12 @@ BOOL CNxRulesDoc::SaveModified()
 {
   CEditorHost *host = RwGetEditorHost();
   CNxObjectStore *store = Store();
-  if (!host || !store || host->IsServerDisconnected())
+  if (!host || !store)
     return TRUE;
+  // The connection is gone: nothing can be saved or said to the server. The
+  // work the window alone holds is offered the folders again first.
+  if (host->IsServerDisconnected())
+    return IsWorkHeldHere() && !m_endWithoutAsking ? KeepHeldWorkBeforeEnd() : TRUE;
   CNxSession *session = store->GetSessionPtr();
   DWORD word = store->GetPermissions();
   if (!(word & ~DWORD(RW_PERM_READ_ONLY_SET))) {
@@ -1297,6 +1309,22 @@ BOOL CNxRulesDoc::SaveModified()
   if (session)
     SendExitClient(session, false, false);
   return TRUE;
+}
+
+BOOL CNxRulesDoc::KeepHeldWorkBeforeEnd()
+{
+  // Room may have been made since: the folders the lost connection tried,
+  // then one the person chooses, as then.
+  RwRecoveryOutcome outcome = RwKeepInRecoveryFolder(RecoveryWriter(this));
+  RwShowRecoveryOutcome(outcome);
+  if (outcome.kept || RwKeepInAChosenFolder(RecoveryWriter(this))) {
+    m_workKeptAside = true;
+    return TRUE;
+  }
+  if (AfxMessageBox(IDS_RECOVERY_END_LOSES, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES)
+    return TRUE;
+  ShowStatusMessage(IDS_RECOVERY_HELD);
+  return FALSE;
 }
 
 void CNxRulesDoc::KeepUnsavedWorkOnEnd()

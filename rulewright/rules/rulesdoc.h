@@ -88,8 +88,16 @@ public:
   // not be) is said on standard error, since no box is read any more.
   // Nothing is written when nothing is unsaved or a copy of it is kept.
   void KeepUnsavedWorkOnEnd();
+  // The person ends the window that holds the only copy of the work: the
+  // folders are tried again, a folder asked for, and the person asked
+  // before the work goes. FALSE keeps the window.
+  BOOL KeepHeldWorkBeforeEnd();
   // A recovery copy of the work as it stands was written (the lost connection's).
   void SetWorkKeptAside() { m_workKeptAside = true; }
+  // No folder took the lost connection's copy: the work is held only in
+  // this window, until a folder takes it or the person lets it go.
+  void SetWorkHeldHere() { m_workHeld = true; }
+  bool IsWorkHeldHere() const { return m_workHeld && !m_workKeptAside; }
   // Whether any kind changed since it was last loaded or stored.
   BOOL IsModified() override;
   // Whether a save waits for the server's late answers: nobody knows yet
@@ -334,6 +342,7 @@ private:
   // the end's), or one is being written.
   bool m_workKeptAside = false;
   bool m_keepingWork = false;
+  bool m_workHeld = false;
   // The last save said it went well, with the rule bases then in front
   // (counted by their changes of selection).
   bool m_saveReported = false;

@@ -338,7 +338,7 @@ void CNxRulesDoc::OnInstalledPolicies()
 void CNxRulesDoc::OnUpdateInstalledPolicies(CCmdUI *cmdUI)
 {
   CMainTabView *tabs = GetMainTabView();
-  cmdUI->Enable(g_bSecurityPolicy && tabs && tabs->GetActiveView() && GetSession());
+  cmdUI->Enable(g_bSecurityPolicy && tabs && tabs->GetActiveView() && RwServerSession());
 }
 
 void CNxRulesDoc::OnProperties() { RwRunPolicyProperties(this); }

@@ -22,6 +22,7 @@
 #include "shell/installoutcome.h"
 #include "shell/mainfrm.h"
 #include "rules/adtrrouting.h"
+#include "rules/editorhost.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/rulemodelhost.h"
 #include "rules/model/ruletab.h"
@@ -492,7 +493,7 @@ int ConfirmAntiSpoofing(CNxObject *object) {
 
 int CanInstallPolicies() {
   CRulewrightApp *app = RwGetApp();
-  if (!app || app->m_globalMode || !GetSession())
+  if (!app || app->m_globalMode || !RwServerSession())
     return 0;
   CMainFrame *frame = app->GetMainFrame();
   if (!frame || !frame->GetActiveView())
@@ -504,7 +505,7 @@ int CanInstallPolicies() {
 int CanInstallUserDatabase() {
   CRulewrightApp *app = RwGetApp();
   CNxObjectStore *s = store();
-  return app && !app->m_globalMode && GetSession() && s && (s->GetPermissions() & RW_PERM_USERS) ? 1 : 0;
+  return app && !app->m_globalMode && RwServerSession() && s && (s->GetPermissions() & RW_PERM_USERS) ? 1 : 0;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/view.h"
+#include "rules/editorhost.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/rulemodelhost.h"
 #include "rules/model/ruletab.h"
@@ -53,10 +54,23 @@ DWORD Permissions()
   return store ? store->GetPermissions() : 0;
 }
 
-bool Connected()
+bool Connected() { return RwServerSession() != nullptr; }
+
+// The editor was connected and its connection is gone: what it holds can
+// no longer go to the server, nor can the server be asked for a policy.
+bool ServerLost()
 {
   CNxObjectStore *store = Store();
-  return store && store->GetSessionPtr();
+  return store && store->GetSessionPtr() && !Connected();
+}
+
+// Save and Save As say why they cannot save once the server is lost.
+bool SayNotSavedWhenServerLost()
+{
+  if (!ServerLost())
+    return false;
+  AfxMessageBox(IDS_SAVE_NOT_CONNECTED, MB_OK | MB_ICONWARNING);
+  return true;
 }
 
 bool ViewActive()
@@ -182,9 +196,13 @@ END_MESSAGE_MAP()
 
 // ------------------------------------------------------------ enable rules
 
-void CNxRulesDoc::OnUpdatePolicyNew(CCmdUI *cmdUI) { cmdUI->Enable(ViewActive() && (Permissions() & kRuleWriteBits)); }
+// A new or another policy comes from the server that was lost.
+void CNxRulesDoc::OnUpdatePolicyNew(CCmdUI *cmdUI)
+{
+  cmdUI->Enable(ViewActive() && (Permissions() & kRuleWriteBits) && !ServerLost());
+}
 
-void CNxRulesDoc::OnUpdatePolicyOpen(CCmdUI *cmdUI) { cmdUI->Enable(ViewActive()); }
+void CNxRulesDoc::OnUpdatePolicyOpen(CCmdUI *cmdUI) { cmdUI->Enable(ViewActive() && !ServerLost()); }
 
 // Until a refresh succeeds the document stands for nothing on the server:
 // saving then would replace the stored policies with an empty collection.
@@ -400,13 +418,13 @@ void CNxRulesDoc::NewPolicyFlow(int helpersAllowed)
 
 void CNxRulesDoc::OnPolicySave()
 {
-  if (m_loaded)
+  if (m_loaded && !SayNotSavedWhenServerLost())
     OnSaveDocument(nullptr);
 }
 
 void CNxRulesDoc::OnPolicySaveAs()
 {
-  if (!m_loaded)
+  if (!m_loaded || SayNotSavedWhenServerLost())
     return;
   int kind = ClampKind(ActiveKind());
   CSaveRuleBaseAsDlg dlg(this, kind, AfxGetMainWnd());

@@ -23,6 +23,7 @@
 #include "platform/qt/frame.h"
 #include "shell/mainfrm.h"
 #include "rules/adtrrouting.h"
+#include "rules/editorhost.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/ruletab.h"
 #include "rules/res/rwanswerres.h"
@@ -156,9 +157,21 @@ CString saveFirstWord(int outcome, const CString &asked) {
   return said;
 }
 
+// Whether the connection went: its close has been told, with where the
+// person's work went, and the program ends. No answer can come now, so what
+// was asked is not told as waiting for one.
+bool connectionGone() {
+  CNxSession *session = GetSession();
+  return session && session->IsClosed();
+}
+
 // The outcome of one run. unanswered: a request of it (the request itself,
-// or the abort sent for it) went without an answer.
+// or the abort sent for it) went without an answer. One the connection's
+// close cut ends closed.
 int filterOutcome(NxOperationOutcome outcome, const CServerOperationDlg &dialog, bool unanswered) {
+  if (outcome != NX_OPERATION_OK && outcome != NX_OPERATION_FAILED && outcome != NX_OPERATION_NOT_STARTED &&
+      connectionGone())
+    return RW_FILTER_CLOSED;
   switch (outcome) {
   case NX_OPERATION_OK:
     return RW_FILTER_DONE;
@@ -282,7 +295,7 @@ CLateChecks *s_lateChecks = nullptr;
 
 bool commandAllowed(DWORD bits) {
   CRulewrightApp *app = RwGetApp();
-  if (!app || app->m_globalMode || !GetSession())
+  if (!app || app->m_globalMode || !RwServerSession())
     return false;
   CMainFrame *frame = app->GetMainFrame();
   if (!frame || !frame->GetActiveView())
@@ -459,8 +472,11 @@ int RunFilterOperation(CString &text, int kind, NxSet *ruleBase, NxSet *targets,
   // they are known to be saved.
   {
     CRwRequestRun save(session, store, nullptr, false);
-    if (!SendObjectsShowingProgress(store))
+    if (!SendObjectsShowingProgress(store)) {
+      if (connectionGone())
+        return RW_FILTER_CLOSED;
       return save.Outcome() == RW_REQUEST_NOT_KNOWN ? RW_FILTER_SAVE_UNKNOWN : RW_FILTER_NOT_SAVED;
+    }
   }
   NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
   if (ruleBase) {
@@ -627,8 +643,15 @@ void VerifyPolicies(CNxRulesDoc *doc) {
     if (CNxSession *session = GetSession())
       silent = session->IsRunUnanswered();
     text += "\r\n";
+    // Nothing more is asked of a connection that is gone.
+    if (connectionGone())
+      break;
   }
   s_lateChecks = nullptr;
+  // The connection went during the checks: its close has been told, and the
+  // program ends; a report of checks no answer can now settle is not shown.
+  if (connectionGone())
+    return;
   // Each check put its own word on the status bar as it ended; the bar ends
   // with the word for them all, so that a later check's success never hides
   // an earlier one's failure or unknown outcome.

@@ -33,6 +33,12 @@ const NxStringResource kDocumentStrings[] = {
      "The changes that were not saved are kept nowhere but in this window. Policy Editor stays open without its "
      "server, holding them, until you end it: they are lost then."},
     {IDS_RECOVERY_HELD, "Not connected: the changes that were not saved are held only in this window"},
+    {IDS_RECOVERY_END_LOSES,
+     "The changes that were not saved are kept in no folder: if Policy Editor ends now, they are lost.\n\nEnd "
+     "Policy Editor all the same?"},
+    {IDS_SAVE_NOT_CONNECTED,
+     "Not saved: the connection to the server is gone, and the policy is saved only to its server.\nThe changes "
+     "that were not saved are held only in this window. File > Exit tries again to keep them in a folder."},
     {IDS_SAVE_INCOMPLETE, "Saved, except what could not be written."},
     {IDS_UNWRITTEN_OBJECTS, "Not written to %1:\n%2"},
     {IDS_UNREAD_FILE_KEPT,

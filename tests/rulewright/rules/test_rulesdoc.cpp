@@ -896,7 +896,8 @@ TEST_F(ServerRulesDocTest, AFreshAccountsRecoveryFolderIsMadeWithItsParents)
 // folder, the box says where each was to be and why, and asks for another
 // folder; with the folder dialog cancelled the editor does not end with the
 // edits: it stays open without its server, holding them as unsaved and
-// saying so, until the person ends it with Exit (which asks nothing).
+// saying so, until the person ends it with Exit (which tries the folders
+// again and asks before the edits go).
 TEST_F(ServerRulesDocTest, ARecoveryFolderThatCannotBeMadeIsNamedWithTheReason)
 {
   const std::string blocker = reg.dir() + "/not-a-folder";
@@ -935,11 +936,22 @@ TEST_F(ServerRulesDocTest, ARecoveryFolderThatCannotBeMadeIsNamedWithTheReason)
     ASSERT_NE(nullptr, app->GetMainFrame()) << "the editor stays open with the edits";
     EXPECT_TRUE(Doc()->IsModified()) << "the edits are held as unsaved";
     EXPECT_EQ(SecurityRules(Doc()->GetSelected(0)), rules + 1);
-    // Exit ends it, asking nothing: there is no server to save to.
-    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_APP_EXIT));
-    NxUiDriver::Settle();
+    // Exit tries the folders again, asks for another, and asks before the
+    // edits go: there is no server to save to.
+    {
+      NxDialogScript again;
+      again.Expect(NX_IDD_FOLDER, [](NxDialogDriver &d) { d.ChooseFile(nullptr); });
+      boxes.Clear();
+      boxes.Answer(IDOK).Answer(IDYES);
+      ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_APP_EXIT));
+      NxUiDriver::Settle();
+      EXPECT_EQ(again.Remaining(), 0u);
+    }
     EXPECT_EQ(nullptr, app->GetMainFrame()) << "the editor ended at the person's Exit";
-    EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+    ASSERT_EQ(boxes.Shown().size(), 2u);
+    EXPECT_EQ(boxes.Shown()[0].text, said[1]) << "the same folders, tried again";
+    EXPECT_EQ(boxes.Shown()[1].text.rfind("The changes that were not saved are kept in no folder", 0), 0u)
+        << boxes.Shown()[1].text;
     app.reset();
     // The next case has a server of its own.
     ASSERT_NO_FATAL_FAILURE(StartLoginServer(server, reg.dir()));

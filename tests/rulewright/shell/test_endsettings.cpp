@@ -27,6 +27,7 @@
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/serverfixture.h"
+#include "tests/rulewright/support/wholepolicy.h"
 #include "tests/support/endrows.h"
 
 namespace {
@@ -222,13 +223,18 @@ TEST_F(EditorWorkEndChild, KeepsTheWorkAsTheRowSays)
 // Each end signal with a rule added and not saved, locally and logged in,
 // and after a save whose outcome is not known: the work is written into one
 // new recovery folder, which standard error names, and which opens as a
-// local policy with the added rule. With nothing unsaved nothing is written.
+// local policy with the added rule and every table of the policy, also
+// those the run never read (locally, the keys: Manage > Keys was never
+// opened). With nothing unsaved nothing is written.
 class EditorEndWork : public AppFixture {};
 
 TEST_F(EditorEndWork, AnEndSignalKeepsTheWorkInARecoveryFolder)
 {
   ASSERT_TRUE(StartLocal());
   const int rules = app->GetRulesDoc()->GetSelected(0)->GetTab(0)->GetRuleCount();
+  const std::vector<std::string> whole = EveryTableOfThePolicy(app.get());
+  ASSERT_NE(std::find(whole.begin(), whole.end(), "category " + std::to_string(NXCAT_KEYS) + ": 0x1000"),
+            whole.end());
   app.reset();
   RunEndRows("EditorWorkEndChild.KeepsTheWorkAsTheRowSays", kWorkEndRows, false,
              [&](const EndRow &row, const std::string &text) {
@@ -283,6 +289,8 @@ TEST_F(EditorEndWork, AnEndSignalKeepsTheWorkInARecoveryFolder)
                      << "the edited comment is there";
                }
                EXPECT_FALSE(app->GetRulesDoc()->IsModified());
+               EXPECT_EQ(WholePolicyDifference(whole, EveryTableOfThePolicy(app.get())), "")
+                   << "every table of the policy is in the folder";
                app.reset();
              });
 }
