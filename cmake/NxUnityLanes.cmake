@@ -6,10 +6,10 @@
 # with another file of its library is listed in a lane here, apart from every
 # file it shares a name with: the files of one lane are batched together, and
 # a file listed nowhere is in the first lane. NX_UNITY_ALONE files compile on
-# their own: a using-directive would reach the later files of the batch, and
-# the event loop's hooks are weak symbols (lib/nxu/nxd_env.h) that a program
-# has only when it links the event loop's own file, never because another
-# file of its batch was linked.
+# their own: a using-directive or using-declaration at file scope would reach
+# the later files of a batch, and the event loop's hooks are weak symbols
+# (lib/nxu/nxd_env.h) that a program has only when it links the event loop's
+# own file, never because it linked another file of the same batch.
 # A file added to a library joins the first lane: if its batch's compile
 # fails on a name defined twice, give the name a name of its own or list the
 # file in a lane where no file shares the name.
@@ -17,9 +17,12 @@ set(NX_UNITY_ALONE
   lib/nxu/evloop.cpp
   lib/nxu/nxd_env.cpp
   lib/nxset/DirectReader.cpp
+  lib/nxset/EncodeSet.cpp
+  lib/nxset/nxset.cpp
   lib/nxset/nxsetio.cpp
   platform/core/clock.cpp
   platform/qt/listctrl.cpp
+  platform/qt/treectrl.cpp
   platform/test/stallwatch.cpp
 )
 set(NX_UNITY_LANE_1
