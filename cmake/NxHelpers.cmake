@@ -223,13 +223,14 @@ function(nx_precompile_headers)
   endforeach()
 endfunction()
 
-# The libraries' and programs' own files compile in batches of sixteen, as the
-# test programs' do in eights: most of such a file's compile is parsing the
+# The libraries' and programs' own files compile in batches of sixteen (the
+# test programs' in eights): most of such a file's compile is parsing the
 # headers it includes (ours, which no precompiled header holds), and a batch
-# parses them once; eight files of common/ take about a third of their CPU
-# time compiled one by one, at -O2 as at -O0. Files that share a file-local name with another file of their
-# library go in batches apart from it (cmake/NxUnityLanes.cmake).
-# -DNX_CODE_UNITY=OFF compiles file by file.
+# parses them once; eight files of common/ take a quarter to a half of their
+# CPU time compiled one by one, at -O2 as at -O0. A file that shares a
+# file-local name with another file of its library goes in batches apart
+# from it (cmake/NxUnityLanes.cmake). A file left out of every batch there
+# compiles on its own. -DNX_CODE_UNITY=OFF compiles file by file.
 include(${CMAKE_CURRENT_LIST_DIR}/NxUnityLanes.cmake)
 function(nx_unity_program_code)
   if(NOT NX_CODE_UNITY)
@@ -254,7 +255,6 @@ function(nx_unity_program_code)
     endif()
     get_target_property(dir ${t} SOURCE_DIR)
     get_target_property(srcs ${t} SOURCES)
-    set(counts "")
     foreach(src ${srcs})
       if(NOT src MATCHES "\\.(cpp|c)$")
         continue()
