@@ -29,29 +29,56 @@ namespace {
 
 class StallWatch : public ::testing::Environment {
 public:
-  // A death test's child ends without the tear-down, with no watch thread
-  // of its own behind the copy of this one.
+  // The environment is deleted with GoogleTest's own state at exit, after
+  // the handler below has stopped the watch.
   ~StallWatch() override
   {
-    if (m_thread.joinable())
-      m_thread.detach();
+    Stop();
+    if (s_running == this)
+      s_running = nullptr;
   }
   void SetUp() override
   {
     // The watch's own test sets a short bound.
     if (const char *ms = std::getenv("NX_TEST_STALL_BOUND_MS"))
       m_boundMs = std::max(1, std::atoi(ms));
+    m_owner = getpid();
+    m_done = false;
     m_thread = NxThreadWithoutSignals([this] { Watch(); });
+    // A process that ends by exit() without the tear-down (a death test's
+    // child started afresh, which runs this set-up too, and calls exit()
+    // in its statement) destroys the clocks and GoogleTest's state while
+    // the watch would go on reading them: the watch stops first. exit()
+    // calls this before destroying any object made before the set-up, the
+    // system clock and this environment among them.
+    if (!m_atExit) {
+      m_atExit = true;
+      s_running = this;
+      std::atexit([] {
+        if (s_running)
+          s_running->Stop();
+      });
+    }
   }
-  void TearDown() override
+  void TearDown() override { Stop(); }
+
+private:
+  // Ends and joins the watch. A child forked for a death test has a copy of
+  // the thread's handle but no such thread: it has nothing to stop.
+  void Stop()
   {
+    if (!m_thread.joinable())
+      return;
+    if (getpid() != m_owner) {
+      m_thread.detach();
+      return;
+    }
     {
       std::lock_guard<std::mutex> lock(m_lock);
       m_done = true;
     }
     m_stop.notify_all();
-    if (m_thread.joinable())
-      m_thread.join();
+    m_thread.join();
   }
 
 private:
@@ -87,8 +114,13 @@ private:
   std::condition_variable m_stop;
   bool m_done = false;
   int m_boundMs = kNxStallBoundMs;
+  pid_t m_owner = 0;
+  bool m_atExit = false;
   std::thread m_thread;
+  static StallWatch *s_running;
 };
+
+StallWatch *StallWatch::s_running = nullptr;
 
 struct Install {
   Install() { ::testing::AddGlobalTestEnvironment(new StallWatch); }

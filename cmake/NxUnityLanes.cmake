@@ -1,0 +1,187 @@
+# Which batch each file of the program code joins (cmake/NxHelpers.cmake,
+# nx_unity_program_code). A batch is one compile of its files in turn, so a
+# file-local name (an anonymous-namespace helper or table, a static function,
+# a macro left defined) of one file would meet, or silently overload, one of
+# the same name in a later file of the batch. A file that shares such a name
+# with another file of its library is listed in a lane here, apart from every
+# file it shares a name with: the files of one lane are batched together, and
+# a file listed nowhere is in the first lane. NX_UNITY_ALONE files compile on
+# their own: a using-directive or using-declaration at file scope would reach
+# the later files of a batch, and the event loop's hooks are weak symbols
+# (lib/nxu/nxd_env.h) that a program has only when it links the event loop's
+# own file, never because it linked another file of the same batch.
+# A file added to a library joins the first lane: if its batch's compile
+# fails on a name defined twice, give the name a name of its own or list the
+# file in a lane where no file shares the name.
+set(NX_UNITY_ALONE
+  lib/nxu/evloop.cpp
+  lib/nxu/nxd_env.cpp
+  lib/nxset/DirectReader.cpp
+  lib/nxset/EncodeSet.cpp
+  lib/nxset/nxset.cpp
+  lib/nxset/nxsetio.cpp
+  platform/core/clock.cpp
+  platform/qt/listctrl.cpp
+  platform/qt/treectrl.cpp
+  platform/test/stallwatch.cpp
+)
+set(NX_UNITY_LANE_1
+  auditra/recordclient.cpp
+  auditra/res/auditrares.cpp
+  auditra/selcriteria.cpp
+  common/nxiftarget.cpp
+  common/nxnamedlist.cpp
+  common/nxobjstoreload.cpp
+  common/nxsession.cpp
+  common/policywarning.cpp
+  common/printstrips.cpp
+  common/res/nxwizres.cpp
+  flowatch/sessionview.cpp
+  lib/nxcert/pkcs.cpp
+  lib/nxcrypto/keycache.cpp
+  lib/nxcrypto/nxcbcdesmac.cpp
+  lib/nxcrypto/nxcrypto_scheme.cpp
+  lib/nxcrypto/nxkey_server.cpp
+  lib/nxcrypto/nxmd5.cpp
+  lib/nxcrypto/nxz1.cpp
+  lib/nxcrypto/yarrow.cpp
+  lib/nxobj/nxobj_group.cpp
+  lib/nxset/NxScope.cpp
+  lib/nxset/SetPool.cpp
+  lib/nxu/dn.cpp
+  lib/nxu/hash.cpp
+  nodeboard/ssdoc.cpp
+  nodeboard/ssmodtable.cpp
+  platform/core/cstring.cpp
+  platform/core/endsignals.cpp
+  platform/qt/dlgtemplate.cpp
+  platform/qt/listbox.cpp
+  platform/qt/print.cpp
+  platform/qt/scrollctl.cpp
+  platform/qt/secretfield.cpp
+  platform/qt/spinctrl.cpp
+  platform/qt/toolbar.cpp
+  platform/test/uidriver.cpp
+  rulewright/bandwidth/model/qddefaults.cpp
+  rulewright/bandwidth/model/qdrule.cpp
+  rulewright/bandwidth/model/qdrulebase.cpp
+  rulewright/bandwidth/model/qdruletab.cpp
+  rulewright/bandwidth/qdcolumns.cpp
+  rulewright/bandwidth/qdtreectrl.cpp
+  rulewright/bandwidth/res/rwpropqdres.cpp
+  rulewright/bandwidth/res/rwqdtreeres.cpp
+  rulewright/netobj/interfacestab.cpp
+  rulewright/netobj/logicalgeneral.cpp
+  rulewright/netobj/netobjeditors.cpp
+  rulewright/netobj/res/rwnetobjres.cpp
+  rulewright/objdlg/capages.cpp
+  rulewright/objdlg/openaudlg.cpp
+  rulewright/objdlg/res/rwresres.cpp
+  rulewright/objdlg/srvwithres.cpp
+  rulewright/objdlg/svrpages.cpp
+  rulewright/objdlg/userauth.cpp
+  rulewright/objdlg/userpages.cpp
+  rulewright/objdlg/usertime.cpp
+  rulewright/rules/removeobjdlg.cpp
+  rulewright/rules/res/rwaclres.cpp
+  rulewright/rules/rulecolumns.cpp
+  rulewright/rules/rulesdoc.cpp
+  rulewright/shell/installdlg.cpp
+  rulewright/shell/policycmds.cpp
+  rulewright/shell/res/rwinstallres.cpp
+  rulewright/vpn/actionschemes.cpp
+  rulewright/vpn/authpages.cpp
+  rulewright/vpn/encobjeditors.cpp
+  rulewright/vpn/ikepage.cpp
+  rulewright/vpn/res/rwcertres.cpp
+  rulewright/wizards/wizmachine.cpp
+  tests/server/src/logservice.cpp
+  tests/server/src/monitorservice.cpp
+  tests/server/src/operationservice.cpp
+)
+set(NX_UNITY_LANE_2
+  auditra/logfiledlg.cpp
+  auditra/seldlgs.cpp
+  common/nxconnect.cpp
+  common/nxusrgroups.cpp
+  common/serversetfile.cpp
+  common/untouchedpage.cpp
+  common/viewerbus.cpp
+  lib/nxcrypto/nxmd.cpp
+  lib/nxcrypto/nxskip_md5.cpp
+  platform/core/msgqueue.cpp
+  rulewright/bandwidth/res/rwqdactionres.cpp
+  rulewright/netobj/hostenctabs.cpp
+  rulewright/netobj/routerpages.cpp
+  rulewright/objdlg/res/rwsrvres.cpp
+  rulewright/objdlg/smtppages.cpp
+  rulewright/objdlg/urimatchpages.cpp
+  rulewright/objdlg/uservlan.cpp
+  rulewright/rules/res/rwaddobjres.cpp
+  rulewright/shell/installedpolicy.cpp
+  rulewright/shell/policydlgs.cpp
+  rulewright/shell/res/rwopenpolicyres.cpp
+  rulewright/vpn/clientpages.cpp
+  rulewright/vpn/matchdlgs.cpp
+  rulewright/vpn/res/rwencobjres.cpp
+  tests/server/src/fileservice.cpp
+  tests/server/src/installedservice.cpp
+  tests/server/src/keyservice.cpp
+  tests/server/src/renames.cpp
+)
+set(NX_UNITY_LANE_3
+  auditra/cellobj.cpp
+  auditra/optionsdlg.cpp
+  common/nxedserver.cpp
+  common/nxobjstore.cpp
+  common/nxrefwalk.cpp
+  platform/core/strtable.cpp
+  rulewright/bandwidth/res/rwaddifres.cpp
+  rulewright/bandwidth/res/rwqdviewres.cpp
+  rulewright/netobj/hostgeneral.cpp
+  rulewright/netobj/interfacepages.cpp
+  rulewright/objdlg/res/rwsrvwithres.cpp
+  rulewright/rules/res/rwmaskres.cpp
+  rulewright/shell/res/rwpolicyres.cpp
+  rulewright/vpn/pkidialogs.cpp
+  rulewright/vpn/res/rwikeres.cpp
+  rulewright/vpn/spikeypages.cpp
+  tests/server/src/ldapservice.cpp
+  tests/server/src/skeyservice.cpp
+)
+set(NX_UNITY_LANE_4
+  auditra/finddlgs.cpp
+  auditra/res/criteriares.cpp
+  common/nxobjstoresave.cpp
+  common/serveroperationdlg.cpp
+  platform/core/timers.cpp
+  rulewright/bandwidth/res/rwrulenameres.cpp
+  rulewright/netobj/blackboxpages.cpp
+  rulewright/netobj/clusterpages.cpp
+  rulewright/objdlg/res/rwsvrres.cpp
+  rulewright/rules/res/rwqueryres.cpp
+  rulewright/shell/res/rwres.cpp
+  rulewright/vpn/res/rwkeyres.cpp
+  rulewright/vpn/sharedsecretdlg.cpp
+  tests/server/src/resolveservice.cpp
+  tests/server/src/statusservice.cpp
+)
+set(NX_UNITY_LANE_5
+  auditra/logexport.cpp
+  auditra/res/findres.cpp
+  rulewright/netobj/hostcerttab.cpp
+  rulewright/objdlg/res/rwtimeres.cpp
+  rulewright/vpn/res/rwkeyviewres.cpp
+  tests/server/src/snmpservice.cpp
+)
+set(NX_UNITY_LANE_6
+  rulewright/netobj/routerprompts.cpp
+  rulewright/objdlg/res/rwurimatch.cpp
+  rulewright/vpn/res/rwsecretres.cpp
+  tests/server/src/testserver.cpp
+)
+set(NX_UNITY_LANE_7
+  rulewright/objdlg/res/rwuserres.cpp
+  rulewright/vpn/res/rwvpnres.cpp
+)
+set(NX_UNITY_LANES 1 2 3 4 5 6 7)
