@@ -8,3 +8,6 @@
 // connection went before its answer ("" before any).
 const std::string &NxLostRequestSubject();
 void NxNoteLostRequest(const char *subject);
+// The subject of the last request a session sent: while its answer is
+// awaited, the request the connection's close cuts.
+const std::string &NxLastSentSubject();

@@ -35,6 +35,18 @@ void NxNoteLostRequest(const char *subject) { LostRequestSubject() = subject ? s
 
 namespace {
 
+std::string &LastSentSubject()
+{
+  static std::string subject;
+  return subject;
+}
+
+}  // namespace
+
+const std::string &NxLastSentSubject() { return LastSentSubject(); }
+
+namespace {
+
 const char *attrText(NxSet *set, const char *key) {
   NxSet *v = set ? set->Find(NxAtom(key)) : nullptr;
   return v ? v->Name().Text() : nullptr;
@@ -196,6 +208,7 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
   error_log_print(0, 0, "In SendCommand sending %s", subject ? subject : "(null)");
   if (subject) {
     if (numbered) number = ++m_sequence;
+    LastSentSubject() = subject;
     NxSet *cmd = buildCommand(subject, body, number, !wait, async);
     sent = !m_closed && SendSet(cmd, nullptr, 0);
     nxset_release(cmd);

@@ -104,7 +104,29 @@ void HeardLate(NxSet *reply)
   RwRunLater(Follower(), [answer] { Heard(answer); });
 }
 
+// The removals being sent now, and whether the close's boxes told them.
+struct StandingRemoval {
+  const CObjectChangeSend *send;
+  CString name;
+  bool told;
+};
+
+std::vector<StandingRemoval> &StandingRemovals()
+{
+  static std::vector<StandingRemoval> removals;
+  return removals;
+}
+
 }  // namespace
+
+void RwTellRemovalsCutByTheClose()
+{
+  for (StandingRemoval &removal : StandingRemovals())
+    if (!removal.told) {
+      removal.told = true;
+      RwTellObjectRemovalLost(NxLastSentSubject().c_str(), removal.name);
+    }
+}
 
 CObjectChangeSend::CObjectChangeSend(CNxObject *object, Kind kind, unsigned removalFlags)
     : m_run(nullptr), m_given(std::make_unique<CGivenWork>()), m_kind(kind), m_name(object ? object->GetName() : ""),
@@ -114,12 +136,15 @@ CObjectChangeSend::CObjectChangeSend(CNxObject *object, Kind kind, unsigned remo
   // sent after it); a removal stops, the object kept, until it is answered.
   if (CNxSession *session = GetSession())
     m_run = new CRwRequestRun(session, Follower(), HeardLate, kind == SAVE);
+  if (kind == REMOVAL)
+    StandingRemovals().push_back({this, m_name, false});
 }
 
 CObjectChangeSend::~CObjectChangeSend()
 {
   if (!m_ended)
     End(true);
+  std::erase_if(StandingRemovals(), [this](const StandingRemoval &r) { return r.send == this; });
   delete m_run;
 }
 
@@ -130,13 +155,21 @@ RwRequestEnd CObjectChangeSend::End(bool sent)
   m_ended = true;
   const CNxSession::RunEnd &end = m_run->End();
   m_given->End();
+  bool told = false;
+  auto &standing = StandingRemovals();
+  for (auto it = standing.begin(); it != standing.end(); ++it)
+    if (it->send == this) {
+      told = it->told;
+      standing.erase(it);
+      break;
+    }
   if (end.unanswered.empty()) {
     if (!end.lost)
       return sent ? RW_REQUEST_DONE : RW_REQUEST_REFUSED;
     // The connection went at the removal's request: whether the server
     // removed the object is not known, as when it does not answer; the
     // object stays here, and in the copy of the unsaved work.
-    if (m_kind == REMOVAL && !sent && !NxLostRequestSubject().empty())
+    if (m_kind == REMOVAL && !sent && !told && !NxLostRequestSubject().empty())
       RwTellObjectRemovalLost(NxLostRequestSubject().c_str(), m_name);
     return RW_REQUEST_NOT_KNOWN;
   }

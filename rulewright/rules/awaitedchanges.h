@@ -63,6 +63,11 @@ private:
   int m_objectsWere, m_policyWas, m_categoryWas;
 };
 
+// The removals whose request the connection's close cut, told now (the
+// close's own boxes come before the program ends): whether the server
+// removed each is not known. Each is told once.
+void RwTellRemovalsCutByTheClose();
+
 // The objects whose removal waits for the server's answer: a save's tables
 // leave them out (see CNxObjectStore::SetWithheldObjects).
 std::vector<CNxObjectStore::Withheld> RwAwaitedRemovals();

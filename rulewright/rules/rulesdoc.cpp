@@ -235,6 +235,8 @@ public:
     AfxMessageBox(IDS_SERVER_DISCONNECTED, MB_OK);
     if (edited)
       RwShowRecoveryOutcome(outcome);
+    // What the close cut is said while the program still shows its boxes.
+    RwTellRemovalsCutByTheClose();
     if (host)
       host->SetServerDisconnected();
     if (edited && !outcome.kept && !NxMessageBoxesEnded()) {
