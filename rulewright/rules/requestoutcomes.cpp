@@ -78,9 +78,9 @@ constexpr UINT kImportNotKnown = 63157;
 #define RW_ASK_NAMED(subject, command, name)                                                            \
   {subject, command, RW_NONE, "the answer in its window", kRefusalBox, RW_COMMAND_REFUSED,              \
    "the window as it was", RW_NO_ANSWER, "the window as it was; the late answer fills it", RW_NO_LATE, name}
-// Named by the window that asks when it tells the refusal itself; else the
-// box names the question.
-#define RW_ASK(subject, command, name) RW_ASK_NAMED(subject, command, name)
+// Named by the window that asks, which tells the refusal in its own words:
+// the server's words alone, so that the one refusal is not told twice.
+#define RW_ASK(subject, command) RW_ASK_NAMED(subject, command, 0)
 // A save's part.
 // name: what the refusal's box says was refused when no command names it
 // (the objects sent before a manager opens).
@@ -176,28 +176,28 @@ const RwRequestOutcome kOutcomes[] = {
     RW_ASK_NAMED("get-ext-usr-group", "Manage > Users: Edit", IDS_NAME_READ_GROUP),
     RW_ASK_NAMED("get-spi-key", "Manage > Keys: Edit", IDS_NAME_READ_KEY),
     RW_ASK_NAMED("check-spi-key", "a key's page", IDS_NAME_CHECK_KEY),
-    RW_ASK("process-spi-key", "a key's page", IDS_NAME_PROCESS_KEY),
-    RW_ASK("get-dh-key", "an encryption page: Get", IDS_NAME_GET_KEY),
-    RW_ASK("get-dh-key-skip", "an encryption page: Get", IDS_NAME_GET_KEY),
-    RW_ASK("get-cert-key", "an encryption page: Get", IDS_NAME_GET_KEY),
-    RW_ASK("get-cert-key-skip", "an encryption page: Get", IDS_NAME_GET_KEY),
-    RW_ASK("cert-query", "a key viewer", IDS_NAME_GET_KEY),
-    RW_ASK("cert-query-skip", "a key viewer", IDS_NAME_GET_KEY),
-    RW_ASK("get-isakmp-key", "the shared secret dialog", IDS_NAME_GET_KEY),
-    RW_ASK("gen-pki-cert-req", "a certificate tab: Generate", IDS_NAME_GET_CERTIFICATE),
-    RW_ASK("get-pki-host-cert", "a certificate tab", IDS_NAME_GET_CERTIFICATE),
-    RW_ASK("get-pki-ca-cert", "a certificate authority's page", IDS_NAME_GET_CERTIFICATE),
-    RW_ASK("get-pki-ca-cert-b64", "a certificate authority's page", IDS_NAME_GET_CERTIFICATE),
-    RW_ASK("get-ufp-dictionary", "a URI resource's UFP page", IDS_NAME_READ_DICTIONARY),
-    RW_ASK("ldap-fetch-branches", "an account unit's page: Fetch", IDS_NAME_READ_DIRECTORY),
-    RW_ASK("ldap-fetch-fingerprints", "an account unit's page: Fetch", IDS_NAME_READ_DIRECTORY),
-    RW_ASK("snmp-fetch-ifs", "a machine's Interfaces tab: Get", IDS_NAME_READ_DEVICE),
-    RW_ASK("snmp-fetch-vlans", "a switch's page: Get", IDS_NAME_READ_DEVICE),
-    RW_ASK("snmp-fetch-info", "a router's SNMP tab: Get", IDS_NAME_READ_DEVICE),
+    RW_ASK("process-spi-key", "a key's page"),
+    RW_ASK("get-dh-key", "an encryption page: Get"),
+    RW_ASK("get-dh-key-skip", "an encryption page: Get"),
+    RW_ASK("get-cert-key", "an encryption page: Get"),
+    RW_ASK("get-cert-key-skip", "an encryption page: Get"),
+    RW_ASK("cert-query", "a key viewer"),
+    RW_ASK("cert-query-skip", "a key viewer"),
+    RW_ASK("get-isakmp-key", "the shared secret dialog"),
+    RW_ASK("gen-pki-cert-req", "a certificate tab: Generate"),
+    RW_ASK("get-pki-host-cert", "a certificate tab"),
+    RW_ASK("get-pki-ca-cert", "a certificate authority's page"),
+    RW_ASK("get-pki-ca-cert-b64", "a certificate authority's page"),
+    RW_ASK("get-ufp-dictionary", "a URI resource's UFP page"),
+    RW_ASK("ldap-fetch-branches", "an account unit's page: Fetch"),
+    RW_ASK("ldap-fetch-fingerprints", "an account unit's page: Fetch"),
+    RW_ASK("snmp-fetch-ifs", "a machine's Interfaces tab: Get"),
+    RW_ASK("snmp-fetch-vlans", "a switch's page: Get"),
+    RW_ASK("snmp-fetch-info", "a router's SNMP tab: Get"),
     RW_ASK_NAMED("resolve-name", "a General page: Get address; a service's page", IDS_NAME_RESOLVE),
-    RW_ASK("fetch-nxversion", "a machine's General page: Get", IDS_NAME_READ_VERSION),
-    RW_ASK("gen-skey-chain", "a user's S/Key page", IDS_NAME_MAKE_SKEY),
-    RW_ASK("apply-rules-selection", "Policy > Queries: Apply", IDS_NAME_APPLY_QUERY),
+    RW_ASK("fetch-nxversion", "a machine's General page: Get"),
+    RW_ASK("gen-skey-chain", "a user's S/Key page"),
+    RW_ASK("apply-rules-selection", "Policy > Queries: Apply"),
     // Verify, view, install and what goes with them.
     RW_OPERATION_SAYING("verify-filter", "Policy > Verify", kVerifyNotKnown),
     RW_OPERATION_SAYING("verify-routers-filter", "Policy > Access Lists: Verify", kVerifyNotKnown),
@@ -233,12 +233,12 @@ const RwRequestOutcome kOutcomes[] = {
     {"abort-command", "an operation window's Abort", RW_NONE, "the report says aborted", kRefusalBox, RW_NONE,
      "the operation still running", RW_NONE, "the window ends after its abort time-out", RW_NO_LATE, IDS_NAME_ABORT},
     // File transfers.
-    RW_ASK("send-file-init", "a file sent to the server", IDS_NAME_SEND_FILE),
-    RW_ASK("send-file-block", "a file sent to the server", IDS_NAME_SEND_FILE),
-    RW_ASK("rcv-file-init", "a file fetched from the server", IDS_NAME_FETCH_FILE),
-    RW_ASK("rcv-file-block", "a file fetched from the server", IDS_NAME_FETCH_FILE),
-    RW_ASK("store-set-in-file", "a set kept in a server file", IDS_NAME_SEND_FILE),
-    RW_ASK("load-set-from-file", "a set read from a server file", IDS_NAME_FETCH_FILE),
+    RW_ASK("send-file-init", "a file sent to the server"),
+    RW_ASK("send-file-block", "a file sent to the server"),
+    RW_ASK("rcv-file-init", "a file fetched from the server"),
+    RW_ASK("rcv-file-block", "a file fetched from the server"),
+    RW_ASK("store-set-in-file", "a set kept in a server file"),
+    RW_ASK("load-set-from-file", "a set read from a server file"),
     {"abort-file", "a transfer window's Abort", RW_NONE, "the transfer ended", kRefusalNone, RW_NONE, "",
      RW_NONE, "", RW_NO_LATE, 0},
     // The session's own.

@@ -102,7 +102,8 @@ TEST(OutcomeWords, TheTablesNumbersAreTheEditorsStrings)
 
 // Every request whose refusal goes to a box: refused where no command a
 // person picked names it (the session's plain teller), the box names what
-// was refused, with the server's reason, never the reason alone.
+// was refused, with the server's reason, never the reason alone; except a
+// question whose window tells the refusal in its own words.
 class PlainRefusals : public AppFixture {};
 
 TEST_F(PlainRefusals, EveryBoxedRefusalNamesWhatWasRefused)
@@ -110,7 +111,7 @@ TEST_F(PlainRefusals, EveryBoxedRefusalNamesWhatWasRefused)
   boxes.AllowUnscriptedOk(true);
   size_t rows = 0;
   for (const RwRequestOutcome *row = RwRequestOutcomes(); row->subject; ++row) {
-    if (row->refusedPlace != kRefusalBox)
+    if (row->refusedPlace != kRefusalBox || std::string(row->refusedShows) == "the window as it was")
       continue;
     std::string subject = row->subject;
     if (!subject.empty() && subject.back() == '*')
@@ -124,7 +125,7 @@ TEST_F(PlainRefusals, EveryBoxedRefusalNamesWhatWasRefused)
     EXPECT_NE(text.find(" was refused by the server:\n\nwhy not"), std::string::npos) << text;
     EXPECT_NE(text.rfind(" was refused by the server:", 0), 0u) << "something is named: " << text;
   }
-  EXPECT_GT(rows, 50u);
+  EXPECT_GT(rows, 30u);
   RwTakeOutcomeFaults();
 }
 
