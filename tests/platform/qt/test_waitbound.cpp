@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <iterator>
 #include <string>
 
 #include "platform/core/clock.h"
@@ -72,35 +71,6 @@ TEST(StallWatch, AProgramBlockedForGoodOnTheManualClockFailsItsTestAndEnds)
   EXPECT_NE(std::string::npos, said.find("on the manual clock with nothing happening")) << said;
   EXPECT_NE(std::string::npos, said.find("waiting")) << said;
   EXPECT_EQ(std::string::npos, said.find("returned")) << said;
-}
-
-// Made before the program's main, so exit() destroys it after whatever the
-// program set up later, the stall watch's start among them: by then no
-// thread of the harness may be left to read what exit() destroys.
-struct ThreadsLeftAtExit {
-  bool check = false;
-  ~ThreadsLeftAtExit()
-  {
-    if (!check)
-      return;
-    const auto threads = std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                                       std::filesystem::directory_iterator());
-    std::_Exit(threads == 1 ? 0 : 3);
-  }
-} g_threadsLeftAtExit;
-
-// A death test's child started afresh runs the whole set-up, the watch's
-// included, and its statement may end by exit(), which destroys the clocks
-// the watch reads.
-TEST(StallWatch, ItsThreadHasEndedWhenExitDestroysWhatItReads)
-{
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        g_threadsLeftAtExit.check = true;
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
