@@ -23,12 +23,12 @@ TEST_F(KilledPrintTest, TheStartClearsWhatAKilledPrintLeft)
   std::ofstream(target) << "%PDF-1.4 the person's earlier print";
   // The person's settings folder, which a program that ran before has made.
   std::filesystem::create_directories(std::filesystem::path(NxPrintJobNoteFolder()).parent_path());
-  // The print as a job starts it (its note, then its temporary beside the
-  // file), in a process that dies in the middle of its pages.
+  // The print as a job starts it (its temporary beside the file, noted in
+  // the journal of temporaries), in a process that dies in the middle of
+  // its pages.
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    NxPrintJobNote note(target);
     NxFileReplace file;
     if (file.Open(target.c_str(), 0644) != 0)
       _exit(1);
