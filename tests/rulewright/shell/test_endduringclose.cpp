@@ -186,7 +186,9 @@ protected:
 
 // The child: the close with the row's box left up, the signal taken there,
 // the program's loop run to its end.
-TEST_F(CloseBoxesFixture, EndsWhileTheRowsBoxIsUp)
+class CloseBoxesChild : public CloseBoxesFixture {};
+
+TEST_F(CloseBoxesChild, EndsWhileTheRowsBoxIsUp)
 {
   const char *spec = std::getenv(kCloseRowVariable);
   if (!spec)
@@ -275,7 +277,7 @@ TEST_F(CloseBoxesFixture, ASignalWhileEachBoxOfTheCloseIsUp)
       SCOPED_TRACE("way " + std::to_string(int(way)) + ", " + kinds + ", box " + std::to_string(at));
       setenv(kCloseRowVariable, (std::to_string(int(way)) + " " + kinds + " " + std::to_string(at)).c_str(), 1);
       ChildProcess child;
-      const bool started = child.Start({self, "--gtest_filter=CloseBoxesFixture.EndsWhileTheRowsBoxIsUp"});
+      const bool started = child.Start({self, "--gtest_filter=CloseBoxesChild.EndsWhileTheRowsBoxIsUp"});
       unsetenv(kCloseRowVariable);
       ASSERT_TRUE(started);
       std::string said;
