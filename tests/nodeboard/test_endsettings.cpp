@@ -172,14 +172,8 @@ TEST(NodeboardEndSettings, ASignalDuringTheModuleListKeepsTheFile)
                                     "--gtest_filter=NodeboardStartCutChild.StartsUntilTheParentSignals"});
   unsetenv(kStartCutVariable);
   ASSERT_TRUE(started);
-  std::string said, line;
-  auto next = [&](const std::string &prefix) {
-    do {
-      line = child.ReadLine();
-      said += line + "\n";
-    } while (line.rfind(prefix, 0) != 0 && line != "<eof>" && line != "<silent>");
-    return line;
-  };
+  std::string said;
+  auto next = [&](const std::string &prefix) { return NextChildLine(child, prefix, said); };
   const std::string file = next("file ").substr(5);
   std::istringstream folders(next("folders ").substr(8));
   ASSERT_EQ("ready", next("ready")) << said;
