@@ -119,12 +119,7 @@ struct ClosedMonitorCommand {
 TEST_F(FlowatchSweep, ClosedAtEachRequestOfEachCommand)
 {
   const std::string disconnected = "Server is disconnected !";
-  auto commands = [this] {
-    size_t n = 0;
-    for (auto &r : server.Requests())
-      n += r.second.find(":subject") != std::string::npos;
-    return n;
-  };
+  auto commands = [this] { return sweep::CommandCount(server.Requests()); };
   // The start as a person makes it, the first Session Setup answered by
   // sheet (OK when null).
   auto start = [this](std::function<void(NxDialogDriver &)> sheet = nullptr) {

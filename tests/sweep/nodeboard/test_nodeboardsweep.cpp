@@ -59,13 +59,7 @@ struct ClosedCommand {
 TEST_F(NodeboardSweep, ClosedAtEachRequestOfEachCommand)
 {
   const std::string disconnected = "Server is disconnected !";
-  // Only the requests that name a subject count: the login's own messages are no commands.
-  auto commands = [this] {
-    size_t n = 0;
-    for (auto &r : server.Requests())
-      n += r.second.find(":subject") != std::string::npos;
-    return n;
-  };
+  auto commands = [this] { return sweep::CommandCount(server.Requests()); };
   auto quit = [this] {
     if (app) {
       if (app->m_pMainWnd)
