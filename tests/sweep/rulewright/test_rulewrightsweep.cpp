@@ -817,14 +817,8 @@ public:
       return;
     }
     // A file chosen or a page printed changes no policy: left at once.
-    if (dynamic_cast<CFileDialog *>(wnd)) {
-      d.ChooseFile(nullptr);
+    if (sweep::LeaveFileOrPrintDialog(wnd))
       return;
-    }
-    if (auto *print = dynamic_cast<CPrintDialog *>(wnd); print && !print->IsSetupOnly()) {
-      d.PrintTo(nullptr);
-      return;
-    }
     if (seen == 1 && templateId == IDD_ADD_OBJECT) {
       Manager(d);
       return;
