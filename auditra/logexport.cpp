@@ -77,28 +77,18 @@ void CExportProgressDlg::OnTimer(UINT_PTR id)
   KillTimer(kSlowTimer);
   if (!m_waiting || m_asking || !m_hWnd)
     return;
-  m_asking = true;
   // The export's end (its last chunk, Abort, Exit, the close of the
   // connection) takes the question back while it stands.
-  NxTakeBackBox question;
-  m_question = &question;
-  const int answer = question.Ask(175, MB_YESNO | MB_ICONQUESTION);
-  if (question.TakenBack())
+  int answer = 0;
+  if (!NxAskTakeBack(m_question, m_asking, 175, MB_YESNO | MB_ICONQUESTION, &answer))
     return;
-  m_question = nullptr;
-  m_asking = false;
   if (answer == IDYES && m_waiting && m_hWnd)
     EndDialog(IDCANCEL);
 }
 
 void CExportProgressDlg::TakeBackQuestion()
 {
-  if (!m_question)
-    return;
-  NxTakeBackBox *question = m_question;
-  m_question = nullptr;
-  m_asking = false;
-  question->TakeBack();
+  NxTakeBackStanding(m_question, m_asking);
 }
 
 void CExportProgressDlg::Ended()

@@ -910,18 +910,13 @@ void CAuditraRecordClient::OnTimer(int id)
 
 void CAuditraRecordClient::AskAboutSlowResponse()
 {
-  m_asking = true;
   const CString asked = m_outstanding;
   // The box is this call's: an answer that comes, Stop, or the close of
   // the connection takes it back while it stands, and the close may take
   // the client with its window before the box returns.
-  NxTakeBackBox question;
-  m_question = &question;
-  const int answer = question.Ask(175, MB_YESNO | MB_ICONQUESTION);
-  if (question.TakenBack())
+  int answer = 0;
+  if (!NxAskTakeBack(m_question, m_asking, 175, MB_YESNO | MB_ICONQUESTION, &answer))
     return;  // what it asked about ended: nothing to do, maybe nobody to do it
-  m_question = nullptr;
-  m_asking = false;
   if (answer == IDYES)
     Abort();
   else if (m_outstanding == asked)
@@ -930,12 +925,7 @@ void CAuditraRecordClient::AskAboutSlowResponse()
 
 void CAuditraRecordClient::TakeBackQuestion()
 {
-  if (!m_question)
-    return;
-  NxTakeBackBox *question = m_question;
-  m_question = nullptr;
-  m_asking = false;
-  question->TakeBack();
+  NxTakeBackStanding(m_question, m_asking);
 }
 
 CString CAuditraRecordClient::OutstandingEvent() const

@@ -35,3 +35,26 @@ void NxTakeBackBox::TakeBack()
   if (NxStandingBoxes *boxes = StandingBoxes())
     boxes->CloseBoxesFrom(m_depth);
 }
+
+bool NxAskTakeBack(NxTakeBackBox *&slot, bool &asking, UINT idPrompt, UINT type, int *answer)
+{
+  asking = true;
+  NxTakeBackBox question;
+  slot = &question;
+  *answer = question.Ask(idPrompt, type);
+  if (question.TakenBack())
+    return false;
+  slot = nullptr;
+  asking = false;
+  return true;
+}
+
+void NxTakeBackStanding(NxTakeBackBox *&slot, bool &asking)
+{
+  if (!slot)
+    return;
+  NxTakeBackBox *question = slot;
+  slot = nullptr;
+  asking = false;
+  question->TakeBack();
+}

@@ -45,3 +45,14 @@ private:
   bool m_standing = false;
   bool m_takenBack = false;
 };
+
+// The owner's side of a question it may take back: slot points at the box
+// while it stands, asking is true while it is open. NxAskTakeBack asks with a
+// box on its own stack and returns false when the box was taken back, having
+// touched neither slot nor asking since (their owner may be gone then);
+// otherwise it clears both and puts the answer in *answer.
+bool NxAskTakeBack(NxTakeBackBox *&slot, bool &asking, UINT idPrompt, UINT type, int *answer);
+// Forgets the standing question (slot, asking) before taking it back, since
+// taking it back returns its asker, which must find it gone. Nothing when
+// none stands.
+void NxTakeBackStanding(NxTakeBackBox *&slot, bool &asking);

@@ -18,15 +18,38 @@
 
 namespace {
 
-// The viewer as its main runs it, for the row the parent named.
-class AuditraEndChild : public AuditraFixture {
+// The viewer as its main runs it, for the row the parent named out of the
+// table rows (none when this process is not such a child).
+class AuditraEndRowChild : public AuditraFixture {
 protected:
-  const EndRow *row = EndRowOfThisChild();
+  explicit AuditraEndRowChild(const EndRow *ofThisChild) : row(ofThisChild) {}
+  const EndRow *row;
   void SetUp() override
   {
     WatchEndSignalsForRow(row, NxEndViewerWithoutAsking);
     AuditraFixture::SetUp();
   }
+  // Alice's session started and shown, and the parent told where the
+  // profile's file is and which folder it removes.
+  void StartShownAndTellParent()
+  {
+    boxes.AllowUnscriptedOk(true);
+    ASSERT_TRUE(StartAlice());
+    Settle();
+    Frame()->ShowWindow(SW_SHOW);
+    TellParentTheFiles();
+  }
+  void TellParentTheFiles()
+  {
+    // The registry's key file of the profile, named as the registry names its files.
+    SayToParent("file " + reg.dir() + "/user/software%5cnorvane%5clog viewer%5c4.1%5clogin.key");
+    SayToParent("folders " + reg.dir());
+  }
+};
+
+class AuditraEndChild : public AuditraEndRowChild {
+protected:
+  AuditraEndChild() : AuditraEndRowChild(EndRowOfThisChild()) {}
 };
 
 TEST_F(AuditraEndChild, EndsAsTheRowSays)
@@ -37,9 +60,7 @@ TEST_F(AuditraEndChild, EndsAsTheRowSays)
   ASSERT_TRUE(StartAlice());
   Settle();
   NxUiDriver ui(Frame());
-  // The registry's key file of the profile, named as the registry names its files.
-  SayToParent("file " + reg.dir() + "/user/software%5cnorvane%5clog viewer%5c4.1%5clogin.key");
-  SayToParent("folders " + reg.dir());
+  TellParentTheFiles();
   EndAfter(*row, server, clock, Frame(), [&] { ASSERT_TRUE(ui.PressToolButton(ID_GOTO_BOTTOM)); });
   const int code = app->Run();
   app.reset();
@@ -55,13 +76,8 @@ protected:
   {
     if (!row)
       GTEST_SKIP() << "run by AuditraEndSettings in a process of its own";
-    boxes.AllowUnscriptedOk(true);
-    ASSERT_TRUE(StartAlice());
-    Settle();
-    Frame()->ShowWindow(SW_SHOW);
+    ASSERT_NO_FATAL_FAILURE(StartShownAndTellParent());
     NxUiDriver ui(Frame());
-    SayToParent("file " + reg.dir() + "/user/software%5cnorvane%5clog viewer%5c4.1%5clogin.key");
-    SayToParent("folders " + reg.dir());
     EndAfter(*row, server, clock, Frame(), [&] { send(ui); });
     const int code = app->Run();
     app.reset();
@@ -92,27 +108,17 @@ TEST_F(AuditraEndInWaitChild, ListOfLogs)
 
 // A signal while Export's file dialog, or the selection's Save As, is up:
 // the dialog goes and the viewer ends its own way.
-class AuditraFileDialogEndChild : public AuditraFixture {
+class AuditraFileDialogEndChild : public AuditraEndRowChild {
 protected:
-  const EndRow *row = EndRowOfThisChild(kFileDialogEndRows);
-  void SetUp() override
-  {
-    WatchEndSignalsForRow(row, NxEndViewerWithoutAsking);
-    AuditraFixture::SetUp();
-  }
+  AuditraFileDialogEndChild() : AuditraEndRowChild(EndRowOfThisChild(kFileDialogEndRows)) {}
 };
 
 TEST_F(AuditraFileDialogEndChild, EndsWhileTheDialogIsUp)
 {
   if (!row)
     GTEST_SKIP() << "run by AuditraEndSettings in a process of its own";
-  boxes.AllowUnscriptedOk(true);
-  ASSERT_TRUE(StartAlice());
-  Settle();
-  Frame()->ShowWindow(SW_SHOW);
+  ASSERT_NO_FATAL_FAILURE(StartShownAndTellParent());
   NxUiDriver ui(Frame());
-  SayToParent("file " + reg.dir() + "/user/software%5cnorvane%5clog viewer%5c4.1%5clogin.key");
-  SayToParent("folders " + reg.dir());
   EndInFileDialog([&] { ui.PickMenu(ID_EXPORT); });
   const int code = app->Run();
   app.reset();

@@ -64,10 +64,16 @@ protected:
     ASSERT_TRUE(nxtest::GenerateModules(24, dbDir, error)) << error;
     ASSERT_EQ(0u, server.Command("database " + dbDir).find("ok "));
     ASSERT_EQ("ok", server.Command("statusfile " + dbDir + "/candidates.nxs"));
+    NewApp();
+  }
+  // A new viewer with the command line of a person's start: connect as alice.
+  void NewApp()
+  {
     app = std::make_unique<CNodeboardApp>();
     app->m_args = {"connect", "127.0.0.1", "alice", "s3cret-pw"};
   }
-  void TearDown() override
+  // The viewer's window and the viewer gone, with whatever it left queued.
+  void EndApp()
   {
     if (app) {
       if (app->m_pMainWnd)
@@ -76,6 +82,10 @@ protected:
       app.reset();
     }
     NxResetQueue();
+  }
+  void TearDown() override
+  {
+    EndApp();
     NxSetAppHooks({});
     if (savedHome.empty())
       unsetenv("HOME");

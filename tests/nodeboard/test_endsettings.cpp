@@ -10,37 +10,53 @@ namespace {
 
 constexpr UINT kEndF5 = 0x74;
 
-// The viewer as its main runs it, for the row the parent named.
-class NodeboardEndChild : public AppTest {
+// The viewer as its main runs it, for the row the parent named out of the
+// table rows (none when this process is not such a child).
+class NodeboardEndRowChild : public AppTest {
 protected:
-  const EndRow *row = EndRowOfThisChild();
+  explicit NodeboardEndRowChild(const EndRow *ofThisChild) : row(ofThisChild) {}
+  const EndRow *row;
   void SetUp() override
   {
     WatchEndSignalsForRow(row, NbEndOnSignal);
     AppTest::SetUp();
   }
-};
-
-TEST_F(NodeboardEndChild, EndsAsTheRowSays)
-{
-  if (!row)
-    GTEST_SKIP() << "run by NodeboardEndSettings in a process of its own";
-  ASSERT_TRUE(app->InitInstance());
-  settle();
-  NxUiDriver ui(frame());
+  // Starts the viewer and turns Automatic Update on, every 7 minutes, as a
+  // person does in its dialog.
+  void StartWithAutomaticUpdate()
   {
+    ASSERT_TRUE(app->InitInstance());
+    settle();
     NxDialogScript script;
     script.Expect(IDD_NB_AUTO_UPDATE, [&](NxDialogDriver &d) {
       d.Click(IDC_SEL_ENABLED);
       d.Type(IDC_SEL_INTERVAL, "7");
       d.Click(IDOK);
     });
-    ASSERT_TRUE(ui.PickMenu(ID_NB_AUTO_UPDATE));
+    ASSERT_TRUE(NxUiDriver(frame()).PickMenu(ID_NB_AUTO_UPDATE));
   }
+  // Where the parent finds the settings file, and the folders it removes.
+  void TellParentTheFiles()
+  {
+    SayToParent("file " + std::string(app->SettingsFile()));
+    SayToParent("folders " + dbDir + " " + reg.dir());
+  }
+};
+
+class NodeboardEndChild : public NodeboardEndRowChild {
+protected:
+  NodeboardEndChild() : NodeboardEndRowChild(EndRowOfThisChild()) {}
+};
+
+TEST_F(NodeboardEndChild, EndsAsTheRowSays)
+{
+  if (!row)
+    GTEST_SKIP() << "run by NodeboardEndSettings in a process of its own";
+  ASSERT_NO_FATAL_FAILURE(StartWithAutomaticUpdate());
   settle();
   ASSERT_EQ(1, app->m_doc->m_autoEnabled);
-  SayToParent("file " + std::string(app->SettingsFile()));
-  SayToParent("folders " + dbDir + " " + reg.dir());
+  TellParentTheFiles();
+  NxUiDriver ui(frame());
   EndAfter(*row, server, clock, frame(), [&] { ui.Key(kEndF5); });
   const int code = app->Run();
   app.reset();
@@ -66,35 +82,19 @@ TEST(NodeboardEndSettings, EveryWayToEndWritesTheSessionsSettings)
 
 // A signal while Ctrl+O's (Open) or Ctrl+S's (Save As) file dialog is up: the
 // dialog goes and the viewer ends its own way, its settings written.
-class NodeboardFileDialogEndChild : public AppTest {
+class NodeboardFileDialogEndChild : public NodeboardEndRowChild {
 protected:
-  const EndRow *row = EndRowOfThisChild(kFileDialogEndRows);
-  void SetUp() override
-  {
-    WatchEndSignalsForRow(row, NbEndOnSignal);
-    AppTest::SetUp();
-  }
+  NodeboardFileDialogEndChild() : NodeboardEndRowChild(EndRowOfThisChild(kFileDialogEndRows)) {}
 };
 
 TEST_F(NodeboardFileDialogEndChild, EndsWhileTheDialogIsUp)
 {
   if (!row)
     GTEST_SKIP() << "run by NodeboardEndSettings in a process of its own";
-  ASSERT_TRUE(app->InitInstance());
+  ASSERT_NO_FATAL_FAILURE(StartWithAutomaticUpdate());
   settle();
+  TellParentTheFiles();
   NxUiDriver ui(frame());
-  {
-    NxDialogScript script;
-    script.Expect(IDD_NB_AUTO_UPDATE, [&](NxDialogDriver &d) {
-      d.Click(IDC_SEL_ENABLED);
-      d.Type(IDC_SEL_INTERVAL, "7");
-      d.Click(IDOK);
-    });
-    ASSERT_TRUE(ui.PickMenu(ID_NB_AUTO_UPDATE));
-  }
-  settle();
-  SayToParent("file " + std::string(app->SettingsFile()));
-  SayToParent("folders " + dbDir + " " + reg.dir());
   // Ctrl+O opens a settings file, Ctrl+S saves one, at first under a name chosen.
   const UINT key = row == &kFileDialogEndRows[0] ? 'O' : 'S';
   EndInFileDialog([&] { ui.Key(key, MK_CONTROL); });
@@ -172,14 +172,8 @@ TEST(NodeboardEndSettings, ASignalDuringTheModuleListKeepsTheFile)
                                     "--gtest_filter=NodeboardStartCutChild.StartsUntilTheParentSignals"});
   unsetenv(kStartCutVariable);
   ASSERT_TRUE(started);
-  std::string said, line;
-  auto next = [&](const std::string &prefix) {
-    do {
-      line = child.ReadLine();
-      said += line + "\n";
-    } while (line.rfind(prefix, 0) != 0 && line != "<eof>" && line != "<silent>");
-    return line;
-  };
+  std::string said;
+  auto next = [&](const std::string &prefix) { return NextChildLine(child, prefix, said); };
   const std::string file = next("file ").substr(5);
   std::istringstream folders(next("folders ").substr(8));
   ASSERT_EQ("ready", next("ready")) << said;

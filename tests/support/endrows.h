@@ -351,6 +351,19 @@ inline void EndAfter(const EndRow &row, nxtest::ServerProcess &server, NxScopedM
   std::_Exit(::testing::Test::HasFailure() ? 90 : code);
 }
 
+// The child's next line that starts with prefix, or its end ("<eof>", or
+// "<silent>" when it says nothing within the bound); every line read is
+// added to said, for the messages of the checks that fail.
+inline std::string NextChildLine(ChildProcess &child, const std::string &prefix, std::string &said)
+{
+  std::string line;
+  do {
+    line = child.ReadLine();
+    said += line + "\n";
+  } while (line.rfind(prefix, 0) != 0 && line != "<eof>" && line != "<silent>");
+  return line;
+}
+
 // The child's exit status once it ended; one still running half a minute
 // after it closed its output is killed (and its status says so).
 inline int EndRowChildStatus(ChildProcess &child)
@@ -390,14 +403,7 @@ inline void RunEndRows(const std::string &childFilter, std::span<const EndRow> r
     unsetenv(kEndRowVariable);
     ASSERT_TRUE(started);
     std::string said;
-    auto next = [&](const std::string &prefix) {
-      std::string line;
-      do {
-        line = child.ReadLine();
-        said += line + "\n";
-      } while (line.rfind(prefix, 0) != 0 && line != "<eof>" && line != "<silent>");
-      return line;
-    };
+    auto next = [&](const std::string &prefix) { return NextChildLine(child, prefix, said); };
     const std::string file = next("file ");
     ASSERT_EQ(0u, file.rfind("file ", 0)) << said;
     std::istringstream folders(next("folders "));

@@ -21,6 +21,7 @@
 #include "shell/mainfrm.h"
 #include "shell/verifyview.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/recoverycopy.h"
 #include "tests/rulewright/support/serverfixture.h"
 
 namespace {
@@ -85,7 +86,7 @@ std::vector<std::string> OperationsTellingNoAnswer()
   return subjects;
 }
 
-class ClosedOperationTest : public EditorServerFixture<AppFixture> {
+class ClosedOperationTest : public RecoveryCopyFixture {
 protected:
   void SetUp() override
   {
@@ -101,20 +102,15 @@ TEST_F(ClosedOperationTest, AnOperationCutByTheCloseSaysOnlyTheClose)
   const std::vector<std::string> subjects = OperationsTellingNoAnswer();
   ASSERT_GE(subjects.size(), 5u);
   const std::string data = reg.dir() + "/data";
-  const char *had = getenv("XDG_DATA_HOME");
-  const std::string before = had ? had : "";
-  ASSERT_EQ(0, setenv("XDG_DATA_HOME", data.c_str(), 1));
+  const ScopedDataHome dataHome(data);
+  ASSERT_TRUE(dataHome.Set());
   for (const std::string &subject : subjects) {
     SCOPED_TRACE(subject);
     auto run = ClosedOperationRuns().find(subject);
     ASSERT_NE(run, ClosedOperationRuns().end()) << "no way to run " << subject << " is known here";
     std::string served;
-    ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(served));
-    CMainFrame *frame = app->GetMainFrame();
-    frame->ShowWindow(SW_SHOW);
-    NxUiDriver ui(frame);
-    NxUiDriver::Settle();
-    ASSERT_TRUE(ui.PickMenu(ID_RULE_ADD_BOTTOM));
+    ASSERT_NO_FATAL_FAILURE(ConnectWithAnAddedRule(served));
+    NxUiDriver ui(app->GetMainFrame());
     ASSERT_TRUE(server->Rule("subject=" + subject + " mode=close"));
     boxes.AllowUnscriptedOk(true);
     {
@@ -140,10 +136,6 @@ TEST_F(ClosedOperationTest, AnOperationCutByTheCloseSaysOnlyTheClose)
     server.reset();
     ASSERT_NO_FATAL_FAILURE(StartLoginServer(server, reg.dir()));
   }
-  if (had)
-    setenv("XDG_DATA_HOME", before.c_str(), 1);
-  else
-    unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

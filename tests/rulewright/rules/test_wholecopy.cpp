@@ -16,26 +16,21 @@
 #include "rules/rulesview.h"
 #include "shell/mainfrm.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/recoverycopy.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/rulewright/support/wholepolicy.h"
 
 namespace {
 
-class WholeCopyTest : public EditorServerFixture<AppFixture> {};
+class WholeCopyTest : public RecoveryCopyFixture {};
 
 TEST_F(WholeCopyTest, TheLostConnectionsCopyHoldsEveryTableOfThePolicy)
 {
   const std::string data = reg.dir() + "/data";
-  const char *had = getenv("XDG_DATA_HOME");
-  const std::string before = had ? had : "";
-  ASSERT_EQ(0, setenv("XDG_DATA_HOME", data.c_str(), 1));
+  const ScopedDataHome dataHome(data);
+  ASSERT_TRUE(dataHome.Set());
   std::string served;
-  ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(served));
-  CMainFrame *frame = app->GetMainFrame();
-  frame->ShowWindow(SW_SHOW);
-  NxUiDriver ui(frame);
-  NxUiDriver::Settle();
-  ASSERT_TRUE(ui.PickMenu(ID_RULE_ADD_BOTTOM));
+  ASSERT_NO_FATAL_FAILURE(ConnectWithAnAddedRule(served));
   const int rules = app->GetRulesDoc()->GetSelected(0)->GetTab(0)->GetRuleCount();
   boxes.AllowUnscriptedOk(true);
   ASSERT_EQ(0u, server->Command("close").rfind("ok", 0));
@@ -60,10 +55,6 @@ TEST_F(WholeCopyTest, TheLostConnectionsCopyHoldsEveryTableOfThePolicy)
   EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
   EXPECT_EQ(app->GetRulesDoc()->GetSelected(0)->GetTab(0)->GetRuleCount(), rules) << "the added rule";
   EXPECT_EQ(WholePolicyDifference(whole, EveryTableOfThePolicy(app.get())), "") << "every table the server holds";
-  if (had)
-    setenv("XDG_DATA_HOME", before.c_str(), 1);
-  else
-    unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

@@ -281,14 +281,7 @@ TEST_F(CloseBoxesFixture, ASignalWhileEachBoxOfTheCloseIsUp)
       unsetenv(kCloseRowVariable);
       ASSERT_TRUE(started);
       std::string said;
-      auto next = [&](const std::string &prefix) {
-        std::string line;
-        do {
-          line = child.ReadLine();
-          said += line + "\n";
-        } while (line.rfind(prefix, 0) != 0 && line != "<eof>" && line != "<silent>");
-        return line;
-      };
+      auto next = [&](const std::string &prefix) { return NextChildLine(child, prefix, said); };
       const std::string file = next("file ");
       ASSERT_EQ(0u, file.rfind("file ", 0)) << said;
       const std::string dir = file.substr(5);

@@ -248,6 +248,34 @@ protected:
     return texts + (column->IsCellNegated(row) ? " (negated)" : "");
   }
 
+  // Removes name in the manager of the menu command manager, opening Where
+  // Used from the removal question before saying Yes: *message is the
+  // question's text, *listed each listed rule as its first column, sep and
+  // its column column.
+  void RemoveThroughWhereUsed(const char *name, UINT manager, int column, const char *sep, std::string *message,
+                              std::vector<std::string> *listed)
+  {
+    NxDialogScript script;
+    PickInManager(name, IDC_ADDOBJ_REMOVE, script);
+    script.Expect(IDD_REMOVE_OBJECT, [&](NxDialogDriver &d) {
+      *message = std::string(d.Text(IDC_REMOVE_MESSAGE));
+      NxUiDriver ui(d.Window());
+      ASSERT_TRUE(d.Visible(IDC_REMOVE_WHERE_USED));
+      ui.Click(IDC_REMOVE_WHERE_USED);
+      ui.Click(IDC_REMOVE_YES);
+    });
+    script.Expect(IDD_OBJECT_OCCURRENCES, [&](NxDialogDriver &d) {
+      auto *rules = dynamic_cast<CListCtrl *>(d.Item(IDC_OCCUR_RULES));
+      ASSERT_NE(rules, nullptr);
+      for (int r = 0; r < rules->GetItemCount(); ++r)
+        listed->push_back(std::string(rules->GetItemText(r, 0).GetString()) + sep +
+                          rules->GetItemText(r, column).GetString());
+      NxUiDriver(d.Window()).Click(IDC_REMOVE_CLOSE);
+    });
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(manager));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+
   void RemoveEach()
   {
     for (size_t i = 0; i < std::size(kCases); ++i) {
@@ -261,28 +289,10 @@ protected:
       ASSERT_GE(row, 0);
       ASSERT_EQ(column->IsCellNegated(row), c.negated ? 1 : 0) << "as stored";
       ASSERT_GT(column->GetCell(row)->GetCount(), 0);
-      NxDialogScript script;
-      PickInManager(c.removed, IDC_ADDOBJ_REMOVE, script);
-      CString message;
-      script.Expect(IDD_REMOVE_OBJECT, [&](NxDialogDriver &d) {
-        message = d.Text(IDC_REMOVE_MESSAGE);
-        NxUiDriver ui(d.Window());
-        ASSERT_TRUE(d.Visible(IDC_REMOVE_WHERE_USED));
-        ui.Click(IDC_REMOVE_WHERE_USED);
-        ui.Click(IDC_REMOVE_YES);
-      });
+      std::string message;
       std::vector<std::string> lastInCell;
-      script.Expect(IDD_OBJECT_OCCURRENCES, [&](NxDialogDriver &d) {
-        auto *rules = dynamic_cast<CListCtrl *>(d.Item(IDC_OCCUR_RULES));
-        ASSERT_NE(rules, nullptr);
-        for (int r = 0; r < rules->GetItemCount(); ++r)
-          lastInCell.push_back(std::string(rules->GetItemText(r, 0).GetString()) + " rule " +
-                               rules->GetItemText(r, 3).GetString());
-        NxUiDriver(d.Window()).Click(IDC_REMOVE_CLOSE);
-      });
-      ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(c.manager));
-      EXPECT_EQ(script.Remaining(), 0u);
-      EXPECT_EQ(std::string(message), kLastInCell);
+      ASSERT_NO_FATAL_FAILURE(RemoveThroughWhereUsed(c.removed, c.manager, 3, " rule ", &message, &lastInCell));
+      EXPECT_EQ(message, kLastInCell);
       const std::string rule = c.bandwidth ? std::string("\\") + c.bandwidth : std::to_string(row + 1);
       EXPECT_EQ(lastInCell, std::vector<std::string>{"Yes rule " + rule});
       EXPECT_EQ(app->GetStore()->FindObject(c.removed), nullptr) << "removed";
@@ -369,28 +379,10 @@ TEST_P(LastInCellTest, WhereUsedListsARuleOnceAndATranslatedCellIsNamedOriginal)
   };
   for (const Removal &r : removals) {
     SCOPED_TRACE(r.name);
-    NxDialogScript script;
-    PickInManager(r.name, IDC_ADDOBJ_REMOVE, script);
-    CString message;
-    script.Expect(IDD_REMOVE_OBJECT, [&](NxDialogDriver &d) {
-      message = d.Text(IDC_REMOVE_MESSAGE);
-      NxUiDriver ui(d.Window());
-      ASSERT_TRUE(d.Visible(IDC_REMOVE_WHERE_USED));
-      ui.Click(IDC_REMOVE_WHERE_USED);
-      ui.Click(IDC_REMOVE_YES);
-    });
+    std::string message;
     std::vector<std::string> listed;
-    script.Expect(IDD_OBJECT_OCCURRENCES, [&](NxDialogDriver &d) {
-      auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_OCCUR_RULES));
-      ASSERT_NE(list, nullptr);
-      for (int row = 0; row < list->GetItemCount(); ++row)
-        listed.push_back(std::string(list->GetItemText(row, 0).GetString()) + " " +
-                         list->GetItemText(row, 2).GetString());
-      NxUiDriver(d.Window()).Click(IDC_REMOVE_CLOSE);
-    });
-    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(r.manager));
-    EXPECT_EQ(script.Remaining(), 0u);
-    EXPECT_EQ(std::string(message), r.message);
+    ASSERT_NO_FATAL_FAILURE(RemoveThroughWhereUsed(r.name, r.manager, 2, " ", &message, &listed));
+    EXPECT_EQ(message, r.message);
     ASSERT_EQ(listed.size(), 1u) << "the rule once";
     EXPECT_EQ(listed[0].rfind("Yes ", 0), 0u) << listed[0];
     EXPECT_EQ(app->GetStore()->FindObject(r.name), nullptr) << "removed";

@@ -57,6 +57,26 @@ protected:
     auto *bar = DYNAMIC_DOWNCAST(CStatusBar, Frame()->GetMessageBar());
     return bar ? std::string(bar->GetPaneText(0).GetString()) : std::string();
   }
+  // A security rule added, then a bandwidth rule on the Bandwidth tab (its
+  // name's dialog said OK): both rule bases have an edit to save.
+  void AddASecurityAndABandwidthRule(NxUiDriver &ui)
+  {
+    CMainTabView *tabs = GetMainTabView();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_TRUE(ui.PressToolButton(ID_RULE_ADD_BOTTOM));
+    ASSERT_GE(MainTabOfKind(RW_TAB_BANDWIDTH), 0);
+    NxUiDriver(tabs).ClickTab(1, MainTabOfKind(RW_TAB_BANDWIDTH));
+    NxUiDriver::Settle();
+    CRuleBase *bandwidth = app->GetRulesDoc()->GetSelected(1);
+    ASSERT_NE(bandwidth, nullptr);
+    const int bandwidthRules = bandwidth->GetTab(0)->GetRuleCount();
+    {
+      NxDialogScript named;
+      named.Expect(445, [](NxDialogDriver &d) { d.Click(IDOK); });
+      ASSERT_TRUE(ui.PressToolButton(ID_RULE_ADD_BOTTOM));
+    }
+    ASSERT_EQ(bandwidth->GetTab(0)->GetRuleCount(), bandwidthRules + 1);
+  }
 };
 
 // Under refuseall: Save, Install with an unsaved rule (its save refused, so
@@ -128,21 +148,7 @@ TEST_F(RefusedCommands, EachRefusedCommandShowsOneBoxThatNamesItAndGivesTheReaso
 TEST_F(RefusedCommands, ASaveWithOnePartRefusedNamesItAndThePartsStored)
 {
   NxUiDriver ui(Frame());
-  CMainTabView *tabs = GetMainTabView();
-  ASSERT_NE(tabs, nullptr);
-  ASSERT_TRUE(ui.PressToolButton(ID_RULE_ADD_BOTTOM));
-  ASSERT_GE(MainTabOfKind(RW_TAB_BANDWIDTH), 0);
-  NxUiDriver(tabs).ClickTab(1, MainTabOfKind(RW_TAB_BANDWIDTH));
-  NxUiDriver::Settle();
-  CRuleBase *bandwidth = app->GetRulesDoc()->GetSelected(1);
-  ASSERT_NE(bandwidth, nullptr);
-  const int bandwidthRules = bandwidth->GetTab(0)->GetRuleCount();
-  {
-    NxDialogScript named;
-    named.Expect(445, [](NxDialogDriver &d) { d.Click(IDOK); });
-    ASSERT_TRUE(ui.PressToolButton(ID_RULE_ADD_BOTTOM));
-  }
-  ASSERT_EQ(bandwidth->GetTab(0)->GetRuleCount(), bandwidthRules + 1);
+  ASSERT_NO_FATAL_FAILURE(AddASecurityAndABandwidthRule(ui));
 
   ASSERT_EQ("ok", server->Command("rule subject=store-command status=error code=7 errtext=rule%20base%20locked"));
   boxes.Clear();
@@ -174,17 +180,7 @@ TEST_F(RefusedCommands, ASaveWithOnePartRefusedNamesItAndThePartsStored)
 TEST_F(RefusedCommands, ASaveWithOnePartRefusedAndOneUnansweredNamesTheUnansweredNotKnown)
 {
   NxUiDriver ui(Frame());
-  CMainTabView *tabs = GetMainTabView();
-  ASSERT_NE(tabs, nullptr);
-  ASSERT_TRUE(ui.PressToolButton(ID_RULE_ADD_BOTTOM));
-  ASSERT_GE(MainTabOfKind(RW_TAB_BANDWIDTH), 0);
-  NxUiDriver(tabs).ClickTab(1, MainTabOfKind(RW_TAB_BANDWIDTH));
-  NxUiDriver::Settle();
-  {
-    NxDialogScript named;
-    named.Expect(445, [](NxDialogDriver &d) { d.Click(IDOK); });
-    ASSERT_TRUE(ui.PressToolButton(ID_RULE_ADD_BOTTOM));
-  }
+  ASSERT_NO_FATAL_FAILURE(AddASecurityAndABandwidthRule(ui));
   ASSERT_EQ("ok", server->Command("rule subject=store-rules status=error code=7 errtext=locked count=1"));
   ASSERT_EQ("ok", server->Command("rule subject=store-command mode=none count=1"));
   CNxSession *session = app->GetStore()->GetSessionPtr();

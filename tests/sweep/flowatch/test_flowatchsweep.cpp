@@ -51,15 +51,30 @@ protected:
   }
   void TearDown() override
   {
+    EndApp();
+    fs::current_path(saved);
+    NxSetAppHooks({});
+  }
+  // The program closed and gone, with its director and whatever it left queued.
+  void EndApp()
+  {
     if (app && app->m_pMainWnd && app->m_pMainWnd->m_hWnd)
       app->m_pMainWnd->SendMessage(WM_CLOSE);
     if (app)
       app->ExitInstance();
     app.reset();
     Director::DestroyInstance();
-    fs::current_path(saved);
     NxResetQueue();
-    NxSetAppHooks({});
+  }
+  // A new program with the command line of a person's start: connect as alice.
+  void NewApp()
+  {
+    app = std::make_unique<CFlowatchApp>();
+    const char *line = "connect 127.0.0.1 alice s3cret-pw";
+    app->m_lpCmdLine = line;
+    std::istringstream words(line);
+    for (std::string w; words >> w;)
+      app->m_args.emplace_back(w.c_str());
   }
   CMainFrame *frame() const { return app ? dynamic_cast<CMainFrame *>(app->m_pMainWnd) : nullptr; }
   CSessionDoc *doc() const { return frame() ? dynamic_cast<CSessionDoc *>(frame()->GetActiveDocument()) : nullptr; }
@@ -70,12 +85,7 @@ TEST_F(FlowatchSweep, SessionRunning)
   {
     NxDialogScript script;
     script.Expect("Session Setup", [](NxDialogDriver &d) { d.Click(IDOK); });
-    app = std::make_unique<CFlowatchApp>();
-    const char *line = "connect 127.0.0.1 alice s3cret-pw";
-    app->m_lpCmdLine = line;
-    std::istringstream words(line);
-    for (std::string w; words >> w;)
-      app->m_args.emplace_back(w.c_str());
+    NewApp();
     ASSERT_TRUE(app->InitInstance());
   }
   ASSERT_NE(nullptr, doc());
@@ -119,12 +129,7 @@ struct ClosedMonitorCommand {
 TEST_F(FlowatchSweep, ClosedAtEachRequestOfEachCommand)
 {
   const std::string disconnected = "Server is disconnected !";
-  auto commands = [this] {
-    size_t n = 0;
-    for (auto &r : server.Requests())
-      n += r.second.find(":subject") != std::string::npos;
-    return n;
-  };
+  auto commands = [this] { return sweep::CommandCount(server.Requests()); };
   // The start as a person makes it, the first Session Setup answered by
   // sheet (OK when null).
   auto start = [this](std::function<void(NxDialogDriver &)> sheet = nullptr) {
@@ -138,26 +143,13 @@ TEST_F(FlowatchSweep, ClosedAtEachRequestOfEachCommand)
     // Each start from the same setup: the one an earlier start saved at its
     // end would already have the change a command makes.
     std::ofstream(folder / "alice_127.0.0.1_rtm_setup.C") << kThreeServices;
-    app = std::make_unique<CFlowatchApp>();
-    const char *line = "connect 127.0.0.1 alice s3cret-pw";
-    app->m_lpCmdLine = line;
-    std::istringstream words(line);
-    for (std::string w; words >> w;)
-      app->m_args.emplace_back(w.c_str());
+    NewApp();
     const bool started = app->InitInstance();
     script.DropRemaining();
     return started;
   };
   auto ended = [this] { return !app || !app->m_pMainWnd; };
-  auto quit = [this] {
-    if (app && app->m_pMainWnd && app->m_pMainWnd->m_hWnd)
-      app->m_pMainWnd->SendMessage(WM_CLOSE);
-    if (app)
-      app->ExitInstance();
-    app.reset();
-    Director::DestroyInstance();
-    NxResetQueue();
-  };
+  auto quit = [this] { EndApp(); };
   const ClosedMonitorCommand steps[] = {
       {"the start", nullptr},
       {"Monitor > Session Setup, OK", [](NxUiDriver &ui) {

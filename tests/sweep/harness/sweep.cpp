@@ -825,18 +825,26 @@ bool IsOpen(CWnd *wnd)
 
 }  // namespace
 
-void Modals::Close(CWnd *wnd)
+bool LeaveFileOrPrintDialog(CWnd *wnd)
 {
   NxDialogDriver d(wnd);
   if (dynamic_cast<CFileDialog *>(wnd)) {
     d.ChooseFile(nullptr);
-    return;
+    return true;
   }
-  // Print Setup has only settings: its Cancel is the plain one below.
   if (auto *print = dynamic_cast<CPrintDialog *>(wnd); print && !print->IsSetupOnly()) {
     d.PrintTo(nullptr);
-    return;
+    return true;
   }
+  return false;
+}
+
+void Modals::Close(CWnd *wnd)
+{
+  // Print Setup has only settings: its Cancel is the plain one below.
+  if (LeaveFileOrPrintDialog(wnd))
+    return;
+  NxDialogDriver d(wnd);
   if (CWnd *cancel = Control(wnd, IDCANCEL); Usable(cancel)) {
     d.Click(IDCANCEL);
     m_sweep->Settle();

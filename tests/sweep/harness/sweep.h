@@ -135,6 +135,17 @@ struct Program {
 
 class Sweep;
 
+// How many of the test server's logged requests (subject-less login
+// messages among them) are commands: those that name a subject.
+template <class Requests>
+size_t CommandCount(const Requests &requests)
+{
+  size_t n = 0;
+  for (const auto &r : requests)
+    n += r.second.find(":subject") != std::string::npos;
+  return n;
+}
+
 // The modal windows of a sweep: each is recorded and closed with Cancel,
 // else Esc, else its close box; with the dialog sweep on, the first of each
 // template (or caption) has every page visited and every enabled push

@@ -59,26 +59,9 @@ struct ClosedCommand {
 TEST_F(NodeboardSweep, ClosedAtEachRequestOfEachCommand)
 {
   const std::string disconnected = "Server is disconnected !";
-  // Only the requests that name a subject count: the login's own messages are no commands.
-  auto commands = [this] {
-    size_t n = 0;
-    for (auto &r : server.Requests())
-      n += r.second.find(":subject") != std::string::npos;
-    return n;
-  };
-  auto quit = [this] {
-    if (app) {
-      if (app->m_pMainWnd)
-        app->m_pMainWnd->DestroyWindow();
-      app->ExitInstance();
-      app.reset();
-    }
-    NxResetQueue();
-  };
-  auto fresh = [this] {
-    app = std::make_unique<CNodeboardApp>();
-    app->m_args = {"connect", "127.0.0.1", "alice", "s3cret-pw"};
-  };
+  auto commands = [this] { return sweep::CommandCount(server.Requests()); };
+  auto quit = [this] { EndApp(); };
+  auto fresh = [this] { NewApp(); };
   auto settleAll = [this] {
     NxUiDriver::SettleUntil([&] { return !app->m_connected || app->m_doc->OutstandingFetches() == 0; });
     while (NxPumpMessage(NX_MSG_ALL)) {

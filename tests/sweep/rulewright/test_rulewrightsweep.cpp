@@ -289,20 +289,23 @@ protected:
     }
     return out;
   }
+  // Where the server's files hold each object list: the file, and the table
+  // in it (none: the file is the list).
+  struct ServedList {
+    int category;
+    const char *file;
+    const char *table;
+  };
+  static constexpr ServedList kServedLists[] = {
+      {NXCAT_NETOBJ, "objects.nxs", "netobj"},         {NXCAT_SERVOBJ, "objects.nxs", "servobj"},
+      {NXCAT_RESOURCES, "objects.nxs", "resourcesobj"}, {NXCAT_TIMEOBJ, "objects.nxs", "timeobj"},
+      {NXCAT_SERVERS, "objects.nxs", "servers"},       {NXCAT_USERS, "users.nxs", nullptr},
+      {NXCAT_KEYS, "keys.nxs", nullptr},
+  };
   // Whether the server's files list an object of the category by name.
   static bool ServedObjectNamed(const std::string &served, int category, const std::string &name)
   {
-    const struct {
-      int category;
-      const char *file;
-      const char *table;
-    } lists[] = {
-        {NXCAT_NETOBJ, "objects.nxs", "netobj"},         {NXCAT_SERVOBJ, "objects.nxs", "servobj"},
-        {NXCAT_RESOURCES, "objects.nxs", "resourcesobj"}, {NXCAT_TIMEOBJ, "objects.nxs", "timeobj"},
-        {NXCAT_SERVERS, "objects.nxs", "servers"},       {NXCAT_USERS, "users.nxs", nullptr},
-        {NXCAT_KEYS, "keys.nxs", nullptr},
-    };
-    for (const auto &l : lists)
+    for (const ServedList &l : kServedLists)
       if (l.category == category)
         return ServedNames(served, l.file, l.table).count(name) != 0;
     return false;
@@ -327,17 +330,7 @@ protected:
     CNxObjectStore *store = app ? app->GetStore() : nullptr;
     if (!store)
       return out;
-    const struct {
-      int category;
-      const char *file;
-      const char *table;
-    } lists[] = {
-        {NXCAT_NETOBJ, "objects.nxs", "netobj"},     {NXCAT_SERVOBJ, "objects.nxs", "servobj"},
-        {NXCAT_RESOURCES, "objects.nxs", "resourcesobj"}, {NXCAT_TIMEOBJ, "objects.nxs", "timeobj"},
-        {NXCAT_SERVERS, "objects.nxs", "servers"},   {NXCAT_USERS, "users.nxs", nullptr},
-        {NXCAT_KEYS, "keys.nxs", nullptr},
-    };
-    for (const auto &l : lists)
+    for (const ServedList &l : kServedLists)
       if (std::string d = Difference(StoreNames(store, l.category), ServedNames(served, l.file, l.table));
           !d.empty())
         out += std::string(" ") + l.file + " " + (l.table ? l.table : "") + ":" + d;
@@ -824,14 +817,8 @@ public:
       return;
     }
     // A file chosen or a page printed changes no policy: left at once.
-    if (dynamic_cast<CFileDialog *>(wnd)) {
-      d.ChooseFile(nullptr);
+    if (sweep::LeaveFileOrPrintDialog(wnd))
       return;
-    }
-    if (auto *print = dynamic_cast<CPrintDialog *>(wnd); print && !print->IsSetupOnly()) {
-      d.PrintTo(nullptr);
-      return;
-    }
     if (seen == 1 && templateId == IDD_ADD_OBJECT) {
       Manager(d);
       return;

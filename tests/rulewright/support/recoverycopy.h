@@ -1,0 +1,58 @@
+// What the tests of the recovery copy of a lost connection share: the data
+// folder (XDG_DATA_HOME) the copy goes under, set for the test and put back
+// however the test ends, and the editor connected with an unsaved edit.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/test/uidriver.h"
+#include "rules/rulesview.h"
+#include "shell/mainfrm.h"
+#include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/serverfixture.h"
+
+// XDG_DATA_HOME is dir while this lives; then it is what it was, or unset.
+class ScopedDataHome {
+public:
+  explicit ScopedDataHome(const std::string &dir)
+  {
+    const char *had = getenv("XDG_DATA_HOME");
+    m_had = had != nullptr;
+    m_before = had ? had : "";
+    m_set = setenv("XDG_DATA_HOME", dir.c_str(), 1) == 0;
+  }
+  ~ScopedDataHome()
+  {
+    if (m_had)
+      setenv("XDG_DATA_HOME", m_before.c_str(), 1);
+    else
+      unsetenv("XDG_DATA_HOME");
+  }
+  ScopedDataHome(const ScopedDataHome &) = delete;
+  ScopedDataHome &operator=(const ScopedDataHome &) = delete;
+  bool Set() const { return m_set; }
+
+private:
+  bool m_had = false;
+  bool m_set = false;
+  std::string m_before;
+};
+
+class RecoveryCopyFixture : public EditorServerFixture<AppFixture> {
+protected:
+  // The editor connected to the served copy of the policy (its folder in
+  // served), its window shown, and Edit > Add Rule > Bottom picked: an edit
+  // not saved.
+  void ConnectWithAnAddedRule(std::string &served)
+  {
+    ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(served));
+    CMainFrame *frame = app->GetMainFrame();
+    frame->ShowWindow(SW_SHOW);
+    NxUiDriver ui(frame);
+    NxUiDriver::Settle();
+    ASSERT_TRUE(ui.PickMenu(ID_RULE_ADD_BOTTOM));
+  }
+};
