@@ -146,6 +146,10 @@ size_t CommandCount(const Requests &requests)
   return n;
 }
 
+// Leaves a file dialog (no file chosen) or a print dialog (nothing
+// printed) as a person would; false for any other window.
+bool LeaveFileOrPrintDialog(CWnd *wnd);
+
 // The modal windows of a sweep: each is recorded and closed with Cancel,
 // else Esc, else its close box; with the dialog sweep on, the first of each
 // template (or caption) has every page visited and every enabled push
