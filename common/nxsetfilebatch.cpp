@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "common/nxsetsource.h"
+#include "nxu/safefile.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/endsignals.h"
 #include "platform/core/msgbox.h"
@@ -41,12 +42,6 @@ struct timespec ProgramStartNow()
   return now;
 }
 const struct timespec g_programStart = ProgramStartNow();
-
-bool ChangedBeforeStart(const struct stat &st)
-{
-  return st.st_mtim.tv_sec < g_programStart.tv_sec ||
-         (st.st_mtim.tv_sec == g_programStart.tv_sec && st.st_mtim.tv_nsec < g_programStart.tv_nsec);
-}
 
 void ShowSaveError(const char *path)
 {
@@ -231,7 +226,8 @@ void CNxSetFileBatch::CloseAll()
 
 CNxSetFileBatch *CNxSetFileBatch::Current() { return g_current; }
 
-void CNxSetFileBatch::Add(const CString &temp, const CString &target, int keepBackup, int syncFd)
+void CNxSetFileBatch::Add(const CString &temp, const CString &target, int keepBackup, int syncFd,
+                          std::unique_ptr<NxTemporaryNote> note)
 {
   // A file written again in the same batch: the later content is the one
   // that goes, and the file kept as ".old" is the one from before the batch.
@@ -255,7 +251,7 @@ void CNxSetFileBatch::Add(const CString &temp, const CString &target, int keepBa
       m_syncer = std::make_unique<Syncer>();
     job = m_syncer->Queue(syncFd);
   }
-  m_entries.push_back(Entry{temp, target, keepBackup, syncFd, job});
+  m_entries.push_back(Entry{temp, target, keepBackup, syncFd, job, std::move(note)});
 }
 
 void CNxSetFileBatch::WaitForReleasedFiles() { Releaser::Get().WaitIdle(); }
@@ -295,8 +291,14 @@ int CNxSetFileBatch::Commit()
     // files come out all new, never some new and some old.
     NxEndSignalHold hold;
     for (size_t i = 0; i < m_entries.size(); ++i) {
-      if (i > 0 && g_renameHook && !g_renameHook(int(i)))
+      if (i > 0 && g_renameHook && !g_renameHook(int(i))) {
+        // Stopped as a kill stops it: the temporaries left stay noted for
+        // the next start's clean-up.
+        for (Entry &left : m_entries)
+          if (left.note)
+            left.note->LeaveAsKilled();
         return 0;
+      }
       const Entry &e = m_entries[i];
       if (!NxReplaceSetFile(e.temp, e.target, e.keepBackup)) {
         NxNoteSetFileWriteFailure(e.target, errno);
@@ -323,6 +325,9 @@ int NxReplaceSetFile(const char *temp, const char *target, int keepBackup)
     if (fd < 0)
       return 0;
     close(fd);
+    // The link is a temporary as well while it exists: a kill before its
+    // rename leaves it for the next start's clean-up to find in the journal.
+    NxTemporaryNote note(link);
     unlink(link.c_str());
     int held = HoldReplaced(backup);
     if (::link(target, link.c_str()) != 0 || rename(link.c_str(), backup) != 0) {
@@ -349,27 +354,5 @@ struct timespec NxSetFileProgramStart() { return g_programStart; }
 
 int NxRemoveStaleSetTemporaries(const char *folder)
 {
-  std::string dir = folder && *folder ? folder : ".";
-  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0)
-    return 0;
-  DIR *d = fdopendir(fd);
-  if (!d) {
-    close(fd);
-    return 0;
-  }
-  int removed = 0;
-  uid_t me = geteuid();
-  while (dirent *entry = readdir(d)) {
-    if (!IsSetTemporaryName(entry->d_name))
-      continue;
-    struct stat st;
-    if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != me ||
-        !ChangedBeforeStart(st))
-      continue;
-    if (unlinkat(fd, entry->d_name, 0) == 0)
-      ++removed;
-  }
-  closedir(d);
-  return removed;
+  return nxfile_clear_killed_temporaries_in(folder && *folder ? folder : ".", IsSetTemporaryName, g_programStart);
 }

@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include "nxu/safefile.h"
 #include "platform/core/cstring.h"
 
 class CNxSetFileBatch {
@@ -53,8 +54,10 @@ public:
   // earlier temporary goes; ".old" keeps the file from before the batch).
   // syncFd: a descriptor of temp, synced from now on beside the caller;
   // Commit waits for that before any rename and closes it (the batch owns it
-  // from here). -1 when temp is synced already.
-  void Add(const CString &temp, const CString &target, int keepBackup, int syncFd = -1);
+  // from here). -1 when temp is synced already. note: the journal's note of
+  // temp, kept as long as temp is.
+  void Add(const CString &temp, const CString &target, int keepBackup, int syncFd = -1,
+           std::unique_ptr<NxTemporaryNote> note = nullptr);
 
   // Waits until the files that saves replaced have been let go (see above).
   // For tests that count descriptors.
@@ -71,6 +74,7 @@ private:
     int keepBackup;
     int syncFd;
     int syncJob;  // the syncer's number for syncFd, or -1
+    std::unique_ptr<NxTemporaryNote> note;
   };
   // Syncs the handed temporaries in order on a thread of its own.
   class Syncer;
@@ -90,10 +94,11 @@ private:
 // A file the renames take the last name of is freed beside the caller.
 int NxReplaceSetFile(const char *temp, const char *target, int keepBackup);
 
-// Removes from folder the temporaries of this program's set-file saves that a
-// kill left: regular files of this user named <name>.nxs.XXXXXX or
-// <name>.old.XXXXXX (six letters or digits, as mkstemp makes them) last
-// changed before this program started. Returns how many went.
+// Removes from folder the temporaries of set-file saves that a kill left, as
+// the journal of temporaries names them (nxu/safefile.h): files named
+// <name>.nxs.XXXXXX or <name>.old.XXXXXX that a save noted, that no running
+// program holds, last changed before this program started. A file of the
+// person's with such a name is never one of them. Returns how many went.
 int NxRemoveStaleSetTemporaries(const char *folder);
 // When this program started, as that clean-up compares a temporary's time
 // with it (to the nanosecond: a temporary is stale when changed before).

@@ -180,6 +180,8 @@ CNxSetFileSource::CNxSetFileSource(const char *path, int forWriting, int keepBac
         unlink(buffer.c_str());
       } else {
         m_tempPath = buffer.c_str();
+        // Noted while it exists, so that a start after a kill finds it.
+        m_tempNote = std::make_unique<NxTemporaryNote>(buffer);
       }
     }
   }
@@ -247,7 +249,7 @@ int CNxSetFileSource::Write(NxSet *set, NxSet *definitions) {
   m_tempPath.Empty();
   if (ok && batch) {
     // Renamed with the batch's other files, once all are written.
-    batch->Add(temp, m_path, m_keepBackup, syncFd);
+    batch->Add(temp, m_path, m_keepBackup, syncFd, std::move(m_tempNote));
     return 1;
   }
   if (syncFd >= 0) close(syncFd);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "platform/core/cstring.h"
@@ -13,6 +14,7 @@
 class NxSet;
 class CNxSession;
 class CNxObjectStore;
+class NxTemporaryNote;
 
 class CNxSetSource : public CObject {
 public:
@@ -108,6 +110,7 @@ private:
   CString m_path;
   CString m_failure;
   CString m_tempPath;  // the new file while writing
+  std::unique_ptr<NxTemporaryNote> m_tempNote;  // the journal's note of it
   FILE *m_file = nullptr;
   int m_forWriting;
   int m_keepBackup;

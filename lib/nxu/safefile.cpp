@@ -73,9 +73,35 @@ std::string Absolute(const std::string &path)
   return std::string(here) + "/" + path;
 }
 
+bool ChangedBefore(const struct stat &st, const struct timespec &before)
+{
+  return st.st_mtim.tv_sec < before.tv_sec ||
+         (st.st_mtim.tv_sec == before.tv_sec && st.st_mtim.tv_nsec < before.tv_nsec);
+}
+
+// nxfile_open_left_behind to the nanosecond.
+int OpenLeftBehind(int dfd, const char *name, const struct timespec &before)
+{
+  struct stat st;
+  if (fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+      !ChangedBefore(st, before))
+    return -1;
+  // A file that a running program still writes (another instance's long
+  // print, a save whose files wait for their renames) is locked by it; only
+  // one nobody holds was left by a killed program.
+  int fd = openat(dfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return -1;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // Clears what the journal's notes name; accept says which named files are
 // in question (a note naming another is left for another clean-up).
-template <class Accept> int ClearNoted(time_t olderThan, Accept accept)
+template <class Accept> int ClearNoted(const struct timespec &before, Accept accept)
 {
   const std::string folder = nxfile_journal_folder();
   if (folder.empty())
@@ -91,7 +117,7 @@ template <class Accept> int ClearNoted(time_t olderThan, Accept accept)
   int removed = 0;
   for (const std::string &name : names) {
     // A running program holds its note: its temporary is no one's to clear.
-    int fd = nxfile_open_left_behind(dfd, name.c_str(), olderThan);
+    int fd = OpenLeftBehind(dfd, name.c_str(), before);
     if (fd < 0)
       continue;
     const std::string noted = ReadNote(fd);
@@ -102,7 +128,7 @@ template <class Accept> int ClearNoted(time_t olderThan, Accept accept)
     if (!noted.empty()) {
       const std::string dir = DirOf(noted), base = BaseOf(noted);
       if (DIR *td = nxfile_open_folder(dir.c_str())) {
-        int tfd = nxfile_open_left_behind(dirfd(td), base.c_str(), olderThan);
+        int tfd = OpenLeftBehind(dirfd(td), base.c_str(), before);
         if (tfd >= 0) {
           if (unlinkat(dirfd(td), base.c_str(), 0) == 0)
             ++removed;
@@ -117,6 +143,8 @@ template <class Accept> int ClearNoted(time_t olderThan, Accept accept)
   closedir(d);
   return removed;
 }
+
+struct timespec Seconds(time_t t) { return timespec{t, 0}; }
 
 }  // namespace
 
@@ -153,9 +181,31 @@ NxTemporaryNote::~NxTemporaryNote()
   close(m_fd);
 }
 
+void NxTemporaryNote::LeaveAsKilled()
+{
+  if (m_fd >= 0)
+    close(m_fd);
+  m_fd = -1;
+}
+
 int nxfile_clear_killed_temporaries(time_t olderThan)
 {
-  return ClearNoted(olderThan, [](const std::string &) { return true; });
+  return ClearNoted(Seconds(olderThan), [](const std::string &) { return true; });
+}
+
+int nxfile_clear_killed_temporaries_in(const char *folder, bool (*isTemporary)(const char *name),
+                                       const struct timespec &before)
+{
+  // The folder by its identity: a note names it by the absolute path the
+  // writer had, which need not be spelled as the caller spells it.
+  struct stat want;
+  if (!folder || !*folder || !isTemporary || stat(folder, &want) != 0 || !S_ISDIR(want.st_mode))
+    return 0;
+  return ClearNoted(before, [&](const std::string &noted) {
+    struct stat dir;
+    return isTemporary(BaseOf(noted).c_str()) && stat(DirOf(noted).c_str(), &dir) == 0 &&
+           dir.st_dev == want.st_dev && dir.st_ino == want.st_ino;
+  });
 }
 
 int nxfile_open_read_fd(const char *path, int *error)
@@ -246,21 +296,7 @@ DIR *nxfile_open_folder(const char *path)
 
 int nxfile_open_left_behind(int dfd, const char *name, time_t olderThan)
 {
-  struct stat st;
-  if (fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
-      st.st_mtime >= olderThan)
-    return -1;
-  // A file that a running program still writes (another instance's long
-  // print, a save whose files wait for their renames) is locked by it; only
-  // one nobody holds was left by a killed program.
-  int fd = openat(dfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0)
-    return -1;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
+  return OpenLeftBehind(dfd, name, Seconds(olderThan));
 }
 
 int nxfile_remove_stale_temporaries(const char *path, time_t olderThan)
@@ -271,7 +307,7 @@ int nxfile_remove_stale_temporaries(const char *path, time_t olderThan)
   if (target.empty())
     return 0;
   const std::string dir = DirOf(target), name = BaseOf(target);
-  return ClearNoted(olderThan, [&](const std::string &noted) {
+  return ClearNoted(Seconds(olderThan), [&](const std::string &noted) {
     return DirOf(noted) == dir && nxfile_is_temporary_of(BaseOf(noted).c_str(), name.c_str());
   });
 }

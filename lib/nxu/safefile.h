@@ -57,6 +57,9 @@ class NxTemporaryNote {
 public:
   explicit NxTemporaryNote(const std::string &temporary);
   ~NxTemporaryNote();
+  // Lets go of the note without removing it, as a kill would leave it (a
+  // save stopped midway that keeps its temporaries for the next start).
+  void LeaveAsKilled();
   NxTemporaryNote(const NxTemporaryNote &) = delete;
   NxTemporaryNote &operator=(const NxTemporaryNote &) = delete;
 
@@ -72,6 +75,11 @@ private:
 // not of the journal's form names nothing and goes). Returns how many
 // temporaries were removed.
 int nxfile_clear_killed_temporaries(time_t olderThan);
+// The same for the temporaries in folder whose file names isTemporary
+// accepts, with `before` to the nanosecond (a file system's times are finer
+// than seconds: a kill in the second a program started is still before it).
+int nxfile_clear_killed_temporaries_in(const char *folder, bool (*isTemporary)(const char *name),
+                                       const struct timespec &before);
 // Opens the folder at path to read its entries, its descriptor (dirfd)
 // close-on-exec; null when it cannot be opened.
 DIR *nxfile_open_folder(const char *path);

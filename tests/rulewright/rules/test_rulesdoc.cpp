@@ -9,6 +9,7 @@
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -19,16 +20,19 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
 #include "common/nxsetfilebatch.h"
+#include "common/nxsetsource.h"
 #include "netobj/res/rwnetobjres.h"
 #include "objdlg/res/rwtimeres.h"
 #include "common/registryfuncs.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
+#include "nxu/safefile.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/clock.h"
 #include "platform/qt/filedlg.h"
@@ -81,6 +85,66 @@ private:
   std::string m_name, m_old;
   bool m_had = false;
 };
+
+// What saves killed in the middle left in folder: for each (file, time) a
+// process of its own opens the file for writing as a save does (its
+// temporary beside it, noted in the journal of temporaries) and dies there;
+// a name ending in ".old" stands for the link a save makes to keep the
+// previous file, noted the same way. Temporary and note then carry the
+// time given. The temporaries' paths, in the order asked.
+std::vector<std::string> KilledSaves(const std::string &folder,
+                                     const std::vector<std::pair<std::string, struct timespec>> &saves)
+{
+  const std::string journal = nxfile_journal_folder();
+  std::filesystem::create_directories(journal);
+  auto notes = [&] {
+    std::set<std::string> out;
+    for (const auto &e : std::filesystem::directory_iterator(journal))
+      out.insert(e.path().string());
+    return out;
+  };
+  // Every save is killed first, then the times are set: a save's own
+  // clean-up must not take the earlier ones' temporaries away.
+  std::vector<std::pair<std::string, std::string>> left;  // temporary, note
+  for (const auto &save : saves) {
+    const std::string &file = save.first;
+    const std::set<std::string> before = notes();
+    const pid_t child = fork();
+    if (child == 0) {
+      const std::string path = folder + "/" + file;
+      if (path.size() > 4 && path.compare(path.size() - 4, 4, ".old") == 0) {
+        std::string link = path + ".XXXXXX";
+        int fd = mkstemp(link.data());
+        NxTemporaryNote note(link);
+        _exit(fd >= 0 ? 0 : 1);
+      }
+      CNxSetFileSource out(path.c_str(), 1, 1, 1);
+      _exit(out.IsOpen() ? 0 : 1);  // killed: nothing of the save's end runs
+    }
+    int status = 0;
+    EXPECT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << file;
+    std::string note;
+    for (const std::string &n : notes())
+      if (!before.count(n))
+        note = n;
+    EXPECT_FALSE(note.empty()) << file << ": no note in the journal";
+    std::string temporary;
+    std::ifstream(note) >> temporary;
+    EXPECT_EQ(0u, temporary.rfind(folder, 0)) << temporary;
+    left.emplace_back(temporary, note);
+  }
+  std::vector<std::string> temporaries;
+  for (size_t i = 0; i < left.size(); ++i) {
+    struct timespec times[2] = {saves[i].second, saves[i].second};
+    EXPECT_EQ(0, utimensat(AT_FDCWD, left[i].first.c_str(), times, 0)) << left[i].first;
+    EXPECT_EQ(0, utimensat(AT_FDCWD, left[i].second.c_str(), times, 0)) << left[i].second;
+    temporaries.push_back(left[i].first);
+  }
+  return temporaries;
+}
+
+struct timespec AnHourAgo() { return timespec{time(nullptr) - 3600, 0}; }
 
 size_t Count(const std::string &text, const std::string &what)
 {
@@ -386,34 +450,39 @@ TEST_F(RulesDocTest, ASaveWritesEveryFileBeforeReplacingAny)
     EXPECT_FALSE(IsTemporary(e.path().filename())) << e.path() << " left behind";
 }
 
-// Temporaries of a save killed in an earlier run (our names, older than
-// this program) go when the folder is opened and when it is saved again;
-// other files, and a look-alike of this run, stay.
+// Temporaries of a save killed in an earlier run (as the journal of
+// temporaries names them, older than this program) go when the folder is
+// opened and when it is saved again; other files, those of the person's
+// named like temporaries among them, and a temporary of this run, stay.
 TEST_F(RulesDocTest, StaleTemporariesGoAtStartAndAtTheNextSave)
 {
-  auto plant = [&](const std::string &name, bool old) {
-    std::ofstream(policy + "/" + name) << "(partial";
-    if (old) {
-      utimbuf t{time(nullptr) - 3600, time(nullptr) - 3600};
-      utime((policy + "/" + name).c_str(), &t);
-    }
+  auto plant = [&](const std::string &name) {
+    std::ofstream(policy + "/" + name) << "(the person's";
+    utimbuf t{time(nullptr) - 3600, time(nullptr) - 3600};
+    utime((policy + "/" + name).c_str(), &t);
   };
-  plant("objects.nxs.Ab12Cd", true);
-  plant("rules.old.x9Y8z7", true);
-  plant("notes.txt.Ab12Cd", true);
-  plant("objects.nxs.bak", true);
+  const std::vector<std::string> killed = KilledSaves(policy, {{"objects.nxs", AnHourAgo()}, {"rules.old", AnHourAgo()}});
+  ASSERT_EQ(2u, killed.size());
+  const std::vector<std::string> persons = {"notes.txt.Ab12Cd", "objects.nxs.bak", "objects.nxs.backup",
+                                            "objects.nxs.before", "rules.old.x9Y8z7", "objects.nxs.Ab12Cd"};
+  for (const std::string &name : persons)
+    plant(name);
   ASSERT_TRUE(StartLocal());
-  EXPECT_FALSE(std::filesystem::exists(policy + "/objects.nxs.Ab12Cd"));
-  EXPECT_FALSE(std::filesystem::exists(policy + "/rules.old.x9Y8z7"));
-  EXPECT_TRUE(std::filesystem::exists(policy + "/notes.txt.Ab12Cd")) << "not one of ours";
-  EXPECT_TRUE(std::filesystem::exists(policy + "/objects.nxs.bak")) << "not one of ours";
+  for (const std::string &path : killed)
+    EXPECT_FALSE(std::filesystem::exists(path)) << path;
+  for (const std::string &name : persons)
+    EXPECT_TRUE(std::filesystem::exists(policy + "/" + name)) << name << ": the person's, not one of ours";
   // The next save takes the old ones and leaves one this run may be writing.
-  plant("qdrules.nxs.Qq11Ww", true);
-  plant("keys.nxs.Ee22Rr", false);
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const std::vector<std::string> later = KilledSaves(policy, {{"qdrules.nxs", AnHourAgo()}, {"keys.nxs", now}});
+  ASSERT_EQ(2u, later.size());
   Doc()->SetModifiedFlag(0, 1);
   ASSERT_TRUE(Doc()->OnSaveDocument(nullptr));
-  EXPECT_FALSE(std::filesystem::exists(policy + "/qdrules.nxs.Qq11Ww"));
-  EXPECT_TRUE(std::filesystem::exists(policy + "/keys.nxs.Ee22Rr"));
+  EXPECT_FALSE(std::filesystem::exists(later[0]));
+  EXPECT_TRUE(std::filesystem::exists(later[1]));
+  for (const std::string &name : persons)
+    EXPECT_TRUE(std::filesystem::exists(policy + "/" + name)) << name << ": the person's, not one of ours";
 }
 
 // A save killed just before this run began, in the same second: its
@@ -429,16 +498,21 @@ TEST_F(RulesDocTest, ATemporaryOfTheSecondThisRunBeganGoesWhenOlder)
   struct timespec after = {start.tv_sec, start.tv_nsec + 1};
   if (after.tv_nsec > 999999999)
     after = {start.tv_sec + 1, 0};
-  auto plant = [&](const std::string &name, const timespec &when) {
-    std::ofstream(policy + "/" + name) << "(partial";
-    struct timespec times[2] = {when, when};
-    ASSERT_EQ(0, utimensat(AT_FDCWD, (policy + "/" + name).c_str(), times, 0));
-  };
-  plant("objects.nxs.Kk33Ll", before);
-  plant("rules.nxs.Mm44Nn", after);
+  const std::vector<std::string> killed = KilledSaves(policy, {{"objects.nxs", before}});
+  ASSERT_EQ(1u, killed.size());
+  // A save of this run, under way: its temporary changed after the run began.
+  CNxSetFileSource running((policy + "/rules.nxs").c_str(), 1, 1, 1);
+  ASSERT_TRUE(running.IsOpen());
+  std::string ours;
+  for (const auto &e : std::filesystem::directory_iterator(policy))
+    if (e.path().filename().string().rfind("rules.nxs.", 0) == 0)
+      ours = e.path().string();
+  ASSERT_FALSE(ours.empty());
+  struct timespec times[2] = {after, after};
+  ASSERT_EQ(0, utimensat(AT_FDCWD, ours.c_str(), times, 0));
   ASSERT_TRUE(StartLocal());
-  EXPECT_FALSE(std::filesystem::exists(policy + "/objects.nxs.Kk33Ll")) << "older than the run";
-  EXPECT_TRUE(std::filesystem::exists(policy + "/rules.nxs.Mm44Nn")) << "this run's";
+  EXPECT_FALSE(std::filesystem::exists(killed[0])) << "older than the run";
+  EXPECT_TRUE(std::filesystem::exists(ours)) << "this run's";
 }
 
 // Stopped as a kill would between the first and the second rename: the first
@@ -478,6 +552,18 @@ TEST_F(RulesDocTest, AKillBetweenTwoRenamesLeavesTheRestOld)
       utime(e.path().c_str(), &t);
     }
   EXPECT_FALSE(left.empty());
+  // Their notes in the journal of temporaries, as a later run finds them.
+  size_t notes = 0;
+  for (auto &e : std::filesystem::directory_iterator(nxfile_journal_folder())) {
+    std::string noted;
+    std::ifstream(e.path()) >> noted;
+    if (std::find(left.begin(), left.end(), noted) == left.end())
+      continue;
+    ++notes;
+    utimbuf t{time(nullptr) - 3600, time(nullptr) - 3600};
+    utime(e.path().c_str(), &t);
+  }
+  EXPECT_EQ(left.size(), notes) << "each temporary left is noted";
   EXPECT_TRUE(Doc()->IsModified()) << "what did not reach its place is still unsaved";
   for (int kind = 0; kind < 3; ++kind)
     Doc()->SetModifiedFlag(kind, 0);
