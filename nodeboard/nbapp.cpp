@@ -1,4 +1,5 @@
 #include "nodeboard/nbapp.h"
+#include "nodeboard/nbrefusal.h"
 
 #include <climits>
 #include <cstring>
@@ -299,27 +300,6 @@ int CNodeboardApp::LoginLoop()
   return 0;
 }
 
-namespace {
-
-// A refusal the server gives with its reason alone does not say what it
-// refused: the module list's says it here.
-void NbTellPlainRefusal(const char *subject, const char *reason)
-{
-  const char *what = nullptr;
-  if (subject && !strcasecmp(subject, "get-candidates"))
-    what = "The server refused to list the modules";
-  const bool given = reason && *reason;
-  if (!what) {
-    if (given)
-      AfxMessageBox(reason, MB_OK | MB_ICONWARNING);
-    return;
-  }
-  AfxMessageBox(given ? (std::string(what) + ":\n" + reason).c_str() : (std::string(what) + ".").c_str(),
-                MB_OK | MB_ICONWARNING);
-}
-
-}  // namespace
-
 int CNodeboardApp::ConnectAndLogin()
 {
   m_session = new CNxSession;
@@ -490,7 +470,7 @@ void CNodeboardApp::OnReconnectTimer()
   showServerPane();
   m_connected = 1;
   if (m_doc)
-    m_doc->ReloadModules();
+    m_doc->ReloadAfterReconnection();
 }
 
 // ---------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "nodeboard/ssdoc.h"
+#include "nodeboard/nbrefusal.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -185,7 +186,10 @@ void CSsDoc::Start()
       TakeCandidates(body ? body->Find(NxAtom("candidates")) : nullptr);
       nxset_release(reply);
     }
-    m_updateHandler = std::make_unique<CNxUpdateDataHandler>(int(ID_NB_RELOAD_MODULES), m_host->UpdateWindow());
+    {
+      NbSubscribing subscribing(kNbUpdatesRefused);
+      m_updateHandler = std::make_unique<CNxUpdateDataHandler>(int(ID_NB_RELOAD_MODULES), m_host->UpdateWindow());
+    }
     // After a close the reconnection's reload asks for them.
     if (!session->IsClosed())
       RequestStatuses(nullptr, 1);
@@ -546,12 +550,29 @@ void CSsDoc::OnConnectionClosed()
   m_host->OnServerDisconnected();
 }
 
+void CSsDoc::ReloadAfterReconnection()
+{
+  if (CNxSession *session = GetSession()) {
+    NbSubscribing subscribing(kNbUpdatesRefused);
+    if (!m_updateHandler) {
+      m_updateHandler = std::make_unique<CNxUpdateDataHandler>(int(ID_NB_RELOAD_MODULES), m_host->UpdateWindow());
+    } else {
+      NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
+      AddLeaf(body, "service", "nxm-update-data");
+      session->SendCommand("register-service", body, nullptr, 1, 1, 0, 1);
+      nxset_release(body);
+    }
+  }
+  ReloadModules();
+}
+
 void CSsDoc::ReloadModules()
 {
   ReloadObjectStore();
   if (CNxSession *session = GetSession()) {
     NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
     AddLeaf(body, "service", "nxm-alert");
+    NbSubscribing subscribing(kNbAlertsRefused);
     session->SendCommand("register-service", body, nullptr, 1, 1, 0, 1);
     nxset_release(body);
   }

@@ -85,6 +85,10 @@ public:
   // table's records and one entry per module the store knows.
   void TakeCandidates(NxSet *candidates);
   void ReloadModules();
+  // After the program logged in again: the new connection has none of the
+  // old one's subscriptions, so the object-store updates are asked for again
+  // (the alerts are by every reload), then the modules are reloaded.
+  void ReloadAfterReconnection();
   void OnOperationDone(NxSet *notification);
   void OnProductInfo(NxSet *notification);
   void OnConnectionClosed();

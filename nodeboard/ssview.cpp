@@ -1,4 +1,5 @@
 #include "nodeboard/ssview.h"
+#include "nodeboard/nbrefusal.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -134,6 +135,7 @@ int CSsView::RegisterAlerts()
     m_alertHandler = std::make_unique<CAlertNotifyHandler>(session, m_alerts);
   NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
   body->Add(NxAtom("service"), new NxSet(NxAtom("nxm-alert")));
+  NbSubscribing subscribing(kNbAlertsRefused);
   int result = session->SendCommand("register-service", body, nullptr, 1, 1, 0, 1);
   nxset_release(body);
   return result == 0 ? 1 : 0;

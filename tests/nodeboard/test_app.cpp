@@ -80,7 +80,7 @@ TEST_F(AppTest, ARefusedAlertSubscriptionEndsTheStartUp)
   boxes.Answer(IDOK);
   EXPECT_FALSE(app->InitInstance());
   ASSERT_EQ(1u, boxes.Shown().size());
-  EXPECT_EQ("no alerts", boxes.Shown()[0].text);
+  EXPECT_EQ("The server refused to send its alerts to the viewer:\nno alerts", boxes.Shown()[0].text);
   auto s = subjects();
   EXPECT_EQ(s.end(), std::find(s.begin(), s.end(), "get-candidates"));
 }

@@ -154,4 +154,38 @@ TEST_F(OutageTest, ARequestCutShortLeavesTheNewConnectionsRequestCounted)
   EXPECT_FALSE(d.UpdateState(ID_NB_UPDATE_STATUS).enabled);
 }
 
+// Another administrator changes the objects after the viewer has logged in
+// again: the server pushes the change to the subscribed clients, and the
+// viewer, subscribed anew on its new connection, reloads the modules.
+TEST_F(OutageTest, AfterLoggingInAgainTheViewerStillFollowsObjectChanges)
+{
+  ASSERT_TRUE(app->InitInstance());
+  settle();
+  StandingBoxes screen;
+  bool back = false;
+  screen.whileOpen = [&](const std::string &) {
+    for (int tick = 0; tick < 3 && !app->m_connected; ++tick)
+      pass(5000);
+    back = app->m_connected != 0;
+  };
+  server.Command("close");
+  pumpUntil([&] { return !screen.shown.empty(); });
+  ASSERT_TRUE(back) << "no reconnection";
+  settle();
+  EXPECT_EQ((std::vector<std::string>{"Server is disconnected !"}), screen.shown);
+  const long listed = count("get-candidates");
+
+  // The other administrator's client saves the policy properties.
+  CNxSession other;
+  unsigned error = 0;
+  ASSERT_EQ(1, other.Connect("127.0.0.1", "alice", "s3cret-pw", "rule-editor", &error)) << error;
+  NxSet *body = nxset_from_string("(body :objects (objects :props (props)))");
+  ASSERT_NE(nullptr, body);
+  ASSERT_EQ(0, other.SendCommand("send-properties", body, nullptr, 0, 1, 0, 1));
+  nxset_release(body);
+  pumpUntil([&] { return count("get-candidates") > listed; });
+  settle();
+  EXPECT_EQ(listed + 1, count("get-candidates")) << "the viewer did not reload after the change";
+}
+
 }  // namespace
