@@ -1,6 +1,8 @@
 #include "auditra/auditraapp.h"
 
 #include <cstring>
+#include <string>
+#include <strings.h>
 #include <ctime>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include "nxcrypto/nxwipe.h"
 #include "common/nxlogin.h"
 #include "common/nxobjstore.h"
+#include "common/storerefusal.h"
 #include "common/nxrun.h"
 #include "common/nxsession.h"
 #include "common/nxx.h"
@@ -47,6 +50,29 @@ int HookServerVersion(int *major, int *minor)
   return 4;
 }
 int HookMessageId(int index) { return NxMessageIdFromTable(kMessageIds, index); }
+
+// A refusal the session shows for the viewer (a request sent with its
+// errors shown) names what was refused before the server's reason.
+void TellPlainRefusal(const char *subject, const char *reason)
+{
+  const char *what = nullptr;
+  if (subject && !strcasecmp(subject, "get-auditra-records-files-list"))
+    what = "The server refused to list the log files";
+  else if (subject && !strcasecmp(subject, "register-service"))
+    what = "The server refused to tell the viewer of changes to the objects";
+  // The objects' loads, as a reload after a change asks for them again.
+  const CString loaded = NxStoreRefusedRequestText(subject);
+  if (!what && !loaded.IsEmpty())
+    what = loaded.GetString();
+  const bool given = reason && *reason;
+  if (!what) {
+    if (given)
+      AfxMessageBox(reason, MB_OK | MB_ICONWARNING);
+    return;
+  }
+  AfxMessageBox(given ? (std::string(what) + ":\n" + reason).c_str() : (std::string(what) + ".").c_str(),
+                MB_OK | MB_ICONWARNING);
+}
 
 }  // namespace
 
@@ -245,6 +271,7 @@ BOOL CAuditraApp::Connect()
   if (session->Connect(host, m_login.user, m_login.password, "log-viewer", &error)) {
     m_store->SetSession(session);
     NxViewerEndableWaits(session);
+    session->SetPlainRefusalTeller(TellPlainRefusal);
     m_store->SetPermissions(session->GetPermissions() & (m_login.readOnly ? 1u : 2u));
     return TRUE;
   }

@@ -331,8 +331,15 @@ namespace {
 // says what was asked (opening the log, a log file, Find): the reason alone.
 std::string RefusedRequest(const CString &event, const CString &subEvent, NxSet *lastBody)
 {
-  if (event == "log-init" || event == "file_records_open" || event == "search")
+  if (event == "log-init")
     return std::string();
+  if (event == "file_records_open") {
+    NxSet *named = lastBody ? lastBody->Find(NxAtom("file_records_open")) : nullptr;
+    const char *name = named ? named->Name().Text() : "";
+    return *name ? std::string("to open the log file ") + name : std::string("to open the log file");
+  }
+  if (event == "search")
+    return "to search the log records";
   if (event == "block_intruder")
     return "to block the connection";
   if (event == "clear_block_intruder")

@@ -4,12 +4,15 @@
 #include <cstring>
 #include <ctime>
 #include <sstream>
+#include <string>
+#include <strings.h>
 #include <vector>
 
 #include "nxu/safefile.h"
 #include "common/cancelwindows.h"
 #include "common/nxlogin.h"
 #include "common/nxobjstore.h"
+#include "common/storerefusal.h"
 #include "common/nxrun.h"
 #include "common/nxupdatedata.h"
 #include "common/passwordline.h"
@@ -356,10 +359,36 @@ void CFlowatchApp::ParseCommandLine(const std::vector<CString> &words)
     nxwipe(t.data(), t.size());
 }
 
+namespace {
+
+// A refusal the session shows for the monitor (a request sent with its
+// errors shown) names what was refused before the server's reason.
+void TellPlainRefusal(const char *subject, const char *reason)
+{
+  const char *what = subject && !strcasecmp(subject, "register-service")
+                         ? "The server refused to tell the monitor of changes to the objects"
+                         : nullptr;
+  // The objects' loads, as a reload after a change asks for them again.
+  const CString loaded = NxStoreRefusedRequestText(subject);
+  if (!what && !loaded.IsEmpty())
+    what = loaded.GetString();
+  const bool given = reason && *reason;
+  if (!what) {
+    if (given)
+      AfxMessageBox(reason, MB_OK | MB_ICONWARNING);
+    return;
+  }
+  AfxMessageBox(given ? (std::string(what) + ":\n" + reason).c_str() : (std::string(what) + ".").c_str(),
+                MB_OK | MB_ICONWARNING);
+}
+
+}  // namespace
+
 BOOL CFlowatchApp::Connect()
 {
   m_session = new CNxSession;
   NxViewerEndableWaits(m_session);
+  m_session->SetPlainRefusalTeller(TellPlainRefusal);
   unsigned error = 0;
   if (m_session->Connect(m_server, m_user, m_password, "real-time-monitor", &error) != 1) {
     // Why, taken before the session goes; empty when the login told it.

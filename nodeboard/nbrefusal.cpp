@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/nxobjstore.h"
+#include "common/storerefusal.h"
 #include "platform/core/msgbox.h"
 
 namespace {
@@ -29,10 +29,7 @@ std::string NbRefusedWhat(const char *subject)
   if (!strcasecmp(subject, "register-service"))
     return g_subscribing ? g_subscribing : "The server refused a subscription of the viewer";
   // The objects' loads, as a reload after a change asks for them again.
-  const CString part = CNxObjectStore::LoadedPartName(subject);
-  if (part != subject)
-    return std::string("The server refused to send ") + part.GetString();
-  return std::string();
+  return NxStoreRefusedRequestText(subject).GetString();
 }
 
 void NbTellPlainRefusal(const char *subject, const char *reason)

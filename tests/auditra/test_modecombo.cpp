@@ -138,7 +138,7 @@ TEST_F(ModeComboTest, ARefusedOpenShowsTheServersMessageAndPutsTheBoxBack)
   ASSERT_TRUE(ui.PickComboItem(IDC_MODE_COMBO, 1));
   Settle();
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text, "no account log");
+  EXPECT_EQ(boxes.Shown()[0].text, "The server refused to open the log file nx.alog:\nno account log");
   EXPECT_EQ(app->GetLogMode(), 0);
   EXPECT_EQ(ui.CurSel(IDC_MODE_COMBO), 0) << "the box shows the mode in force";
   EXPECT_EQ(Selection(), "logview.nx");

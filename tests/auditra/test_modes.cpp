@@ -139,7 +139,7 @@ TEST_F(AuditraLogModesTest, ARefusedOpenPutsTheModeBackWithTheServersMessage)
   boxes.Answer(IDOK);
   Frame()->SelectMode(1);
   Settle();
-  EXPECT_EQ(Texts(), std::vector<std::string>{"no account log"});
+  EXPECT_EQ(Texts(), std::vector<std::string>{"The server refused to open the log file nx.alog:\nno account log"});
   EXPECT_EQ(app->GetLogMode(), 0);
   EXPECT_EQ(Frame()->m_modeCombo.GetCurSel(), 0);
   EXPECT_EQ(app->m_pDoc->GetCurrentLogFile(), "nx.log");
@@ -201,6 +201,7 @@ TEST_F(AuditraLogModesTest, AnOpenTheServerRefusesLeavesTheViewerAsItWas)
   Settle();
   EXPECT_EQ(0u, script.Remaining());
   EXPECT_EQ(Texts(), (std::vector<std::string>{"Save changes to Selection: logaccount.nx?\n",
+                                               "The server refused to open the log file arch1.log:\n"
                                                "Cannot open log file arch1.log"}));
   EXPECT_EQ(app->GetLogMode(), 1);
   EXPECT_EQ(Frame()->m_modeCombo.GetCurSel(), 1);

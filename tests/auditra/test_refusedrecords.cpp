@@ -65,4 +65,42 @@ TEST_F(AuditraFixture, ARefusedLogFileRequestSaysWhatWasRefused)
   }
 }
 
+// File > Open's list of logs refused, and a find that asks the server
+// refused: each box names what was refused before the server's reason.
+TEST_F(AuditraFixture, ARefusedListOfLogsOrFindSaysWhatWasRefused)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  NxUiDriver ui(Frame());
+  {
+    SCOPED_TRACE("the list of logs");
+    ASSERT_TRUE(server.Rule("subject=get-auditra-records-files-list status=error errtext=no%20list"));
+    NxDialogScript script;
+    script.Expect(CLogFileDlg::IDD_OPEN, [](NxDialogDriver &d) { d.Click(IDCANCEL); });
+    boxes.Answer(IDOK);
+    const size_t before = boxes.Shown().size();
+    ASSERT_TRUE(ui.PickMenu(ID_LOGFILE_OPEN));
+    Settle();
+    ASSERT_EQ(before + 1, boxes.Shown().size());
+    EXPECT_EQ("The server refused to list the log files:\nno list", boxes.Shown().back().text);
+  }
+  {
+    SCOPED_TRACE("a find");
+    ASSERT_EQ("ok", server.Command("logfault error=no%20index event=search"));
+    NxDialogScript script;
+    script.Expect(150, [](NxDialogDriver &d) {
+      d.Type(1023, "10.0.0.1");
+      d.Click(IDOK);
+    });
+    boxes.Answer(IDOK);
+    const size_t before = boxes.Shown().size();
+    ASSERT_TRUE(ui.PickMenu(ID_FIND_FIRST + UINT(View()->Layout()->FindColumn("src"))));
+    Settle();
+    NxUiDriver::Settle();
+    ASSERT_EQ(before + 1, boxes.Shown().size());
+    EXPECT_EQ("The server refused to search the log records:\nno index", boxes.Shown().back().text);
+    ASSERT_EQ("ok", server.Command("logfault"));
+  }
+}
+
 }  // namespace

@@ -715,6 +715,18 @@ TEST_F(ProgramTest, WithoutASessionTheProgramEnds)
   EXPECT_EQ(0u, boxes.Shown()[0].text.find("Unable to establish monitoring session."));
 }
 
+// The subscription to the objects' changes refused: the box says what was
+// refused, with the server's reason, and the monitor goes on.
+TEST_F(ProgramTest, ARefusedUpdateSubscriptionSaysWhatWasRefused)
+{
+  seed(kThreeServices);
+  ASSERT_EQ("ok", server.Command("rule subject=register-service status=error code=12 errtext=no%20notices"));
+  boxes.Answer(IDOK);
+  ASSERT_TRUE(start());
+  ASSERT_FALSE(boxes.Shown().empty());
+  EXPECT_EQ("The server refused to tell the monitor of changes to the objects:\nno notices", boxes.Shown()[0].text);
+}
+
 // A change another client made reaches the monitor as an update notice: the
 // objects are loaded again through the main window.
 TEST_F(ProgramTest, AnUpdateNoticeReloadsTheObjects)

@@ -1,19 +1,96 @@
 // The status viewer's command and dialog sweep: every menu item and tool
 // button, logged in to the test server, one start.
 #include "tests/nodeboard/appfixture.h"
+#include "tests/sweep/harness/outcomes.h"
 #include "tests/sweep/harness/sweep.h"
 #include "tests/support/childproc.h"
 #include "tests/sweep/knownfaults.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/uidriver.h"
 
+#include <cstring>
+#include <set>
+
 namespace {
+
+// A command that talks to the server.
+struct ClosedCommand {
+  const char *name;
+  // The person's steps (null: the start itself is the command).
+  std::function<void(NxUiDriver &)> act;
+};
 
 // The program's own sibling bus, away from the other tests' programs: a
 // question to a sibling that never answers would wait on the test's clock.
 class NodeboardSweep : public AppTest {
 protected:
   ScopedRuntimeDir runtime;
+
+  // The commands that talk to the server, the start first.
+  std::vector<ClosedCommand> Commands()
+  {
+    return {
+      {"the start", nullptr},
+      {"View > Update Status", [](NxUiDriver &ui) { EXPECT_TRUE(ui.PickMenu(ID_NB_UPDATE_STATUS)); }},
+      {"Automatic Update, OK", [](NxUiDriver &ui) {
+         NxDialogScript script;
+         script.Expect(IDD_NB_AUTO_UPDATE, [](NxDialogDriver &d) { d.Click(IDOK); });
+         EXPECT_TRUE(ui.PickMenu(ID_NB_AUTO_UPDATE));
+       }},
+      // Another administrator's change of the objects: the viewer reloads
+      // them and the module list.
+      {"the objects changed", [this](NxUiDriver &) { ASSERT_TRUE(server.Notify("subject=nxm-update-data")); }},
+    };
+  }
+  size_t RequestCount() { return sweep::CommandCount(server.Requests()); }
+  // The services "register-service" asked for, in the server's log from
+  // its request `from` on.
+  std::set<std::string> Subscriptions(size_t from = 0)
+  {
+    std::set<std::string> services;
+    const auto requests = server.Requests();
+    for (size_t i = from; i < requests.size(); ++i) {
+      NxSet *request = nxset_from_string(requests[i].second.c_str());
+      NxSet *subject = request ? request->Find(NxAtom("subject")) : nullptr;
+      NxSet *body = request ? request->Find(NxAtom("body")) : nullptr;
+      NxSet *service = body ? body->Find(NxAtom("service")) : nullptr;
+      if (subject && service && !strcmp(subject->Name().Text(), "register-service"))
+        services.insert(service->Name().Text());
+      if (request)
+        nxset_release(request);
+    }
+    return services;
+  }
+  void SettleAll()
+  {
+    NxUiDriver::SettleUntil([&] { return !app->m_connected || app->m_doc->OutstandingFetches() == 0; });
+    while (NxPumpMessage(NX_MSG_ALL)) {
+    }
+  }
+  // How many requests the command sends when the server answers them all.
+  size_t RequestsOf(const ClosedCommand &step)
+  {
+    NewApp();
+    EXPECT_EQ("ok", server.Command("clear-requests"));
+    size_t from = 0;
+    sweep::DefaultBoxes said;
+    EXPECT_TRUE(app->InitInstance());
+    SettleAll();
+    from = RequestCount();
+    if (step.act) {
+      NxUiDriver ui(frame());
+      step.act(ui);
+      SettleAll();
+      EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return RequestCount() > from; }));
+      SettleAll();
+    } else {
+      from = 0;
+    }
+    EXPECT_EQ(0u, said.Count()) << step.name << " said: " << said.Texts().front();
+    const size_t requests = RequestCount() - from;
+    EndApp();
+    return requests;
+  }
 };
 
 TEST_F(NodeboardSweep, LoggedIn)
@@ -49,13 +126,8 @@ TEST_F(NodeboardSweep, LoggedIn)
 // one run of the command; one start each. Each time the person is told
 // once that the server is gone; a close during the login's loads ends the
 // start, and any later one leaves a viewer that logs in again by itself
-// once the server is back, lists the modules and asks their statuses.
-struct ClosedCommand {
-  const char *name;
-  // The person's steps (null: the start itself is the command).
-  std::function<void(NxUiDriver &)> act;
-};
-
+// once the server is back, lists the modules and asks their statuses, and
+// subscribes again to every service the start subscribed to.
 TEST_F(NodeboardSweep, ClosedAtEachRequestOfEachCommand)
 {
   const std::string disconnected = "Server is disconnected !";
@@ -67,20 +139,10 @@ TEST_F(NodeboardSweep, ClosedAtEachRequestOfEachCommand)
     while (NxPumpMessage(NX_MSG_ALL)) {
     }
   };
-  const ClosedCommand steps[] = {
-      {"the start", nullptr},
-      {"View > Update Status", [](NxUiDriver &ui) { EXPECT_TRUE(ui.PickMenu(ID_NB_UPDATE_STATUS)); }},
-      {"Automatic Update, OK", [](NxUiDriver &ui) {
-         NxDialogScript script;
-         script.Expect(IDD_NB_AUTO_UPDATE, [](NxDialogDriver &d) { d.Click(IDOK); });
-         EXPECT_TRUE(ui.PickMenu(ID_NB_AUTO_UPDATE));
-       }},
-      // Another administrator's change of the objects: the viewer reloads
-      // them and the module list.
-      {"the objects changed", [this](NxUiDriver &) { ASSERT_TRUE(server.Notify("subject=nxm-update-data")); }},
-  };
+  const std::vector<ClosedCommand> steps = Commands();
   app.reset();
   size_t starts = 0;
+  std::set<std::string> startSubscribes;
   for (const ClosedCommand &step : steps) {
     // One run as it goes without a close: its requests, from the server's log.
     fresh();
@@ -100,6 +162,7 @@ TEST_F(NodeboardSweep, ClosedAtEachRequestOfEachCommand)
         settleAll();
       } else {
         from = 0;
+        startSubscribes = Subscriptions();
       }
       EXPECT_EQ(0u, said.Count()) << step.name << " said: " << said.Texts().front();
     }
@@ -141,6 +204,7 @@ TEST_F(NodeboardSweep, ClosedAtEachRequestOfEachCommand)
       EXPECT_FALSE(app->m_connected) << "the viewer counts itself connected on a closed connection";
       // The viewer logs in again within its next attempts, then lists the
       // modules and asks their statuses.
+      const size_t closedAt = server.Requests().size();
       for (int tick = 0; tick < 4 && !app->m_connected; ++tick) {
         clock.Advance(5000);
         NxUiDriver::SettleUntil([&] { return app->m_connected != 0; }, 2000);
@@ -154,10 +218,60 @@ TEST_F(NodeboardSweep, ClosedAtEachRequestOfEachCommand)
       for (int r = 0; r < app->m_doc->Table().DisplayCount(); ++r)
         EXPECT_NE(SS_ICON_WAITING, app->m_doc->Table().DisplayRecord(r)->state) << "row " << r << " has no status";
       EXPECT_EQ(std::vector<std::string>{disconnected}, said.Texts()) << "the return said more";
+      const std::set<std::string> again = Subscriptions(closedAt);
+      ASSERT_FALSE(startSubscribes.empty());
+      for (const std::string &service : startSubscribes)
+        EXPECT_TRUE(again.count(service)) << "not subscribed to " << service << " on the new connection";
       quit();
     }
   }
   std::cout << starts << " starts\n";
+}
+
+// The refused state: the server refuses the k-th request of one command
+// with a reason, for every request of every command (the start's among
+// them), learnt from the server's log of one run of the command. Whatever
+// the request, the person is told what was refused with the server's
+// reason, in one box: never the reason alone.
+TEST_F(NodeboardSweep, RefusedAtEachRequestOfEachCommand)
+{
+  const std::string reason = "Busy now";
+  app.reset();
+  std::vector<std::string> faults;
+  for (const ClosedCommand &step : Commands()) {
+    const size_t requests = RequestsOf(step);
+    ASSERT_GE(requests, 1u) << step.name;
+    for (size_t k = 1; k <= requests; ++k) {
+      const std::string where = std::string(step.name) + ", refused at its request " + std::to_string(k);
+      SCOPED_TRACE(where);
+      NewApp();
+      ASSERT_EQ("ok", server.Command("clear-requests"));
+      sweep::DefaultBoxes said;
+      const std::string rule = "rule subject=* skip=" + std::to_string(k - 1) + " status=error code=9 errtext=Busy%20now";
+      if (!step.act) {
+        ASSERT_EQ("ok", server.Command(rule));
+        if (app->InitInstance())
+          SettleAll();
+      } else {
+        ASSERT_TRUE(app->InitInstance());
+        SettleAll();
+        ASSERT_EQ("ok", server.Command(rule));
+        NxUiDriver ui(frame());
+        step.act(ui);
+        NxUiDriver::SettleUntil([&] { return said.Count() > 0; }, 2000);
+        if (AfxGetMainWnd())
+          SettleAll();
+      }
+      while (NxPumpMessage(NX_MSG_ALL)) {
+      }
+      ASSERT_EQ("ok", server.Command("clear-rules"));
+      for (const std::string &fault : sweep::JudgeRefusalBox(said.Texts(), reason))
+        faults.push_back(where + ": " + fault);
+      EndApp();
+    }
+  }
+  for (const std::string &fault : faults)
+    ADD_FAILURE() << fault;
 }
 
 }  // namespace
