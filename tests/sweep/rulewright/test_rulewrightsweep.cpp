@@ -18,6 +18,7 @@
 #include "netobj/res/rwnetobjres.h"
 #include "objdlg/res/rwsrvres.h"
 #include "objdlg/res/rwtimeres.h"
+#include "objdlg/res/rwuserres.h"
 #include "vpn/res/rwkeyres.h"
 #include "nxset/nxsetio.h"
 #include "platform/core/apphooks.h"
@@ -769,6 +770,9 @@ ClosedCase MakeClosedCase(std::string name, const sweep::FrameCommand &command, 
   return c;
 }
 
+// The pre-shared secret a gateway's case types.
+constexpr const char *kClosedCaseSecret = "cs-shared-secret";
+
 // What a person types into an empty field of a new object's sheet that the
 // sheet needs before its OK, by the field's label.
 const std::pair<const char *, const char *> kNewObjectFields[] = {
@@ -830,7 +834,9 @@ public:
     }
     if (m_ikeStage == 2) {
       m_ikeStage = 3;
-      TypeSharedSecret(d, 0, "cs-shared-secret");
+      if (auto *rows = dynamic_cast<CListCtrl *>(d.Item(IDC_SECRETS_LIST)); rows && rows->GetItemCount() > 0)
+        ikePeer = rows->GetItemText(0, 0).GetString();
+      TypeSharedSecret(d, 0, kClosedCaseSecret);
       return;
     }
     if (m_learningNew) {
@@ -875,6 +881,8 @@ public:
   bool given = false;        // ... and its OK was pressed and taken (or cut by the close)
   bool removalGiven = false;
   std::string made;  // the name a New typed
+  bool groupsChanged = false;  // a user's groups changed on its Groups page
+  std::string ikePeer;         // the peer whose pre-shared secret was set
   bool hasIke = false;  // the step's sheet has a VPN tab with an IKE scheme
 
 private:
@@ -970,6 +978,25 @@ private:
       typeOver(number, marker);
       markerTyped = true;
     }
+    // A user's groups: one joined (the first it is not in), else one left,
+    // so that its OK updates a group after the user.
+    if (d.Sheet())
+      for (int i = 0; i < d.Sheet()->GetPageCount(); ++i)
+        if (d.Sheet()->GetPage(i)->GetCaption() == "Groups") {
+          PickSheetTab(d, "Groups");
+          auto *available = dynamic_cast<CListBox *>(d.Item(IDC_USRGRP_AVAILABLE));
+          auto *member = dynamic_cast<CListBox *>(d.Item(IDC_USRGRP_MEMBER));
+          NxUiDriver page(d.Sheet()->GetPage(i));
+          if (available && available->GetCount() > 0) {
+            page.ClickRow(IDC_USRGRP_AVAILABLE, 0);
+            page.Click(IDC_USRGRP_ADD);
+            groupsChanged = true;
+          } else if (member && member->GetCount() > 0) {
+            page.ClickRow(IDC_USRGRP_MEMBER, member->GetCount() - 1);
+            page.Click(IDC_USRGRP_DELETE);
+            groupsChanged = true;
+          }
+        }
     if (d.Sheet() && m_case.act == ClosedCase::Edit)
       for (int i = 0; i < d.Sheet()->GetPageCount(); ++i)
         if (d.Sheet()->GetPage(i)->GetCaption() == "VPN") {
@@ -1059,20 +1086,38 @@ std::string FolderText(const std::string &folder)
   return out;
 }
 
+// Whether the network object gateway, in the objects file of folder, names
+// peer among those it shares a pre-shared secret with.
+bool NamesAsSharingASecret(const std::string &folder, const std::string &gateway, const std::string &peer)
+{
+  FILE *f = fopen((folder + "/objects.nxs").c_str(), "r");
+  NxSet *top = f ? nxset_read(f, nullptr) : nullptr;
+  if (f)
+    fclose(f);
+  if (!top)
+    return false;
+  nxset_addref(top);
+  bool named = false;
+  NxSet *list = top->Find(NxAtom("netobj"));
+  for (int i = 0; list && i < list->Count() && !named; ++i) {
+    NxSet *object = list->ValueAt(i);
+    if (gateway != object->Name().Text())
+      continue;
+    NxSet *shared = object->Find(NxAtom("isakmpsharedkey"));
+    for (int k = 0; shared && k < shared->Count() && !named; ++k)
+      named = peer == shared->ValueAt(k)->Name().Text();
+  }
+  nxset_release(top);
+  return named;
+}
+
 // Faults of the closed state that are known and left open, by the case
 // (a part of its name) and the request the close cuts: met, they are
 // logged, not failed; one no longer met is logged to be cleared.
-const struct {
+struct KnownClosedFaultRow {
   const char *caseHas, *subject, *fault;
-} kKnownClosedFaults[] = {
-    {"Manage > Keys > ", "check-spi-key #1",
-     "a key's OK cut at its check: what was typed is still only in the sheet's working copy, not in the copy kept"},
-    {"Pre-Shared Secret set", "set-isakmp-key #1",
-     "a gateway's OK cut at its peer's secret: what was typed is still only in the sheet's working copy"},
-    {"Pre-Shared Secret set", "modify-net-obj #1",
-     "a gateway's OK cut at its peer's update: what was typed is still only in the sheet's working copy"},
-    {"Policy > View", "view-filter #1", "View cut at its own request says \"No answer from the server\" after the close"},
 };
+const std::vector<KnownClosedFaultRow> kKnownClosedFaults = {};
 
 const char *KnownClosedFault(const std::string &name, const std::string &subject)
 {
@@ -1258,7 +1303,7 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
     }
     finish();
   }
-  size_t withRequests = 0, runs = 0;
+  size_t withRequests = 0, runs = 0, groupsCut = 0;
   for (const ClosedCase &c : cases) {
     std::string sent;
     for (const std::string &s : c.subjects)
@@ -1270,8 +1315,13 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
   EXPECT_GE(std::count_if(cases.begin(), cases.end(), [](const ClosedCase &c) { return c.act == ClosedCase::New; }), 5);
   EXPECT_GE(std::count_if(cases.begin(), cases.end(), [](const ClosedCase &c) { return c.act == ClosedCase::Edit; }), 10);
 
+  // NX_SWEEP_CASES (a part of a case's name) closes only those cases: for
+  // following one fault; the test fails then, having left the rest out.
+  const char *only = getenv("NX_SWEEP_CASES");
   for (size_t index = 0; index < cases.size(); ++index) {
     const ClosedCase &c = cases[index];
+    if (only && *only && c.name.find(only) == std::string::npos)
+      continue;
     std::map<std::string, int> skips;
     for (const std::string &subject : c.subjects) {
       const int skip = skips[subject]++;
@@ -1296,7 +1346,8 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
         std::string folder, heldWhenShown;
         struct {
           std::string marker;
-          bool markerTyped, given, removalGiven;
+          bool markerTyped, given, removalGiven, groupsChanged;
+          std::string ikePeer;
         } windows;
         {
           KeptBoxes shown;
@@ -1307,7 +1358,7 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
           said = shown.texts;
           folder = shown.folder;
           heldWhenShown = shown.heldWhenShown;
-          windows = {hook.marker, hook.markerTyped, hook.given, hook.removalGiven};
+          windows = {hook.marker, hook.markerTyped, hook.given, hook.removalGiven, hook.groupsChanged, hook.ikePeer};
         }
         const bool closed = app->m_serverDisconnected != 0;
         if (!closed) {
@@ -1360,6 +1411,19 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
           EXPECT_NE(FolderText(folder).find(markText), std::string::npos)
               << "the OK'd edit (" << markText << ") is not in the folder the box names";
         }
+        // A pre-shared secret is the server's alone: no file of the copy
+        // holds it; the pair given is kept as the objects name it, each
+        // gateway naming the other.
+        if (c.ikeSecret) {
+          EXPECT_EQ(FolderText(folder).find(kClosedCaseSecret), std::string::npos)
+              << "the copy holds the typed pre-shared secret in the clear";
+          if (windows.given && !windows.ikePeer.empty()) {
+            EXPECT_TRUE(NamesAsSharingASecret(folder, c.object, windows.ikePeer))
+                << c.object << " does not name " << windows.ikePeer << " as sharing a secret in " << folder;
+            EXPECT_TRUE(NamesAsSharingASecret(folder, windows.ikePeer, c.object))
+                << windows.ikePeer << " does not name " << c.object << " as sharing a secret in " << folder;
+          }
+        }
         // A removal cut at its own request (the table's row of a removal).
         const RwRequestOutcome *row = RwFindRequestOutcome(subject.c_str());
         const bool removalCut = row && std::find(std::begin(row->notKnownSays), std::end(row->notKnownSays),
@@ -1377,10 +1441,14 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
         // taken: what reached the server is said.
         if (subject == "set-user-group" && c.act == ClosedCase::Edit && c.name.find("(CNxUserObj ") != std::string::npos &&
             windows.given) {
-          EXPECT_NE(std::find_if(said.begin(), said.end(),
-                                 [](const std::string &t) { return t.find("reached the server") != std::string::npos; }),
-                    said.end())
-              << "nothing says that " << c.object << " reached the server and its groups may not have";
+          EXPECT_TRUE(windows.groupsChanged) << "the user's edit sent a group's update without a group changed";
+          RwAddAnswerResources();
+          CString words;
+          AfxFormatString1(words, IDS_GROUPS_NOT_KNOWN, c.object.c_str());
+          EXPECT_NE(std::find(closeBox, said.end(), std::string(words.GetString())), said.end())
+              << "after the close, nothing says that " << c.object
+              << " reached the server and whether its groups did is not known";
+          ++groupsCut;
         }
         // Opened as the box says: a local policy holding every edit.
         const std::string box = *std::find_if(said.begin(), said.end(),
@@ -1410,6 +1478,10 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
       }
     }
   }
+  EXPECT_FALSE(only && *only) << "NX_SWEEP_CASES left cases out";
+  // A user's OK whose groups' update the close cut, after the user was
+  // taken: the user cases change a group, so the sweep meets it.
+  EXPECT_GT(groupsCut, 0u) << "no user's OK was cut at its groups' update";
   for (const auto &k : kKnownClosedFaults)
     if (!knownMet.count(k.fault))
       log.push_back(std::string("known fault not met (clear it from the table): ") + k.fault);
