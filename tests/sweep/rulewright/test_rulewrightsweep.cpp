@@ -30,7 +30,11 @@
 #include "rules/model/ruletab.h"
 #include "rules/removeobjdlg.h"
 #include "rules/requestoutcomes.h"
+#include "rules/rulecolumns.h"
 #include "rules/rulesview.h"
+#include "bandwidth/qdrulesview.h"
+#include "bandwidth/qdview.h"
+#include "shell/maintabview.h"
 #include "rules/res/rwanswerres.h"
 #include "shell/verifyview.h"
 #include "tests/support/filetext.h"
@@ -744,7 +748,11 @@ TEST_F(RulewrightSweep, ClosedDuringSave)
 struct ClosedCase {
   std::string name;
   sweep::FrameCommand command;
-  enum Act { Pick, New, Edit, Remove } act = Pick;
+  // Pick: a command; Cell: a rule grid's cell double-clicked (the grid of
+  // main tab `tab`, rule `row`, column `column`); Combo: an entry of a
+  // tool bar's combo picked (the command's id, entry `entry`).
+  enum Act { Pick, New, Edit, Remove, Cell, Combo } act = Pick;
+  int tab = -1, row = 0, column = -1, entry = -1;
   UINT newKind = 0;
   std::string object;  // Edit and Remove: the object picked in the list
   int category = -1;   // ... and its category
@@ -851,7 +859,9 @@ public:
       NxUiDriver(wnd).Click(yes ? int(IDC_REMOVE_YES) : int(IDCANCEL));
       return;
     }
-    if (!m_stepTaken && (m_case.act == ClosedCase::Pick || m_inAct)) {
+    const bool picked = m_case.act == ClosedCase::Pick || m_case.act == ClosedCase::Cell ||
+                        m_case.act == ClosedCase::Combo;
+    if (!m_stepTaken && (picked || m_inAct)) {
       m_stepTaken = true;
       Give(d);
       return;
@@ -1086,6 +1096,40 @@ std::string FolderText(const std::string &folder)
   return out;
 }
 
+// The rule grid a main tab shows: the tab's view, or the grid beside the
+// bandwidth tab's rule tree; null for a tab without one.
+CNxRulesView *RuleGridOf(CMainTabView *tabs, int tab)
+{
+  CView *view = tabs ? tabs->GetViewAt(tab) : nullptr;
+  if (auto *bandwidth = dynamic_cast<CQDView *>(view))
+    return bandwidth->GetRulesView();
+  return dynamic_cast<CNxRulesView *>(view);
+}
+
+// The cell of rule `row` and column in the grid of main tab `tab`, its tab
+// picked and the cell double-clicked as a person does; a menu it pops up
+// is let go. False when the grid has no such cell.
+bool DoubleClickRuleCell(CFrameWnd *frame, CMainTabView *tabs, int tab, int row, int column)
+{
+  if (!tabs || tab < 0 || tab >= tabs->GetTabCount())
+    return false;
+  NxUiDriver(tabs).ClickTab(1, tab);
+  NxUiDriver::Settle();
+  CNxRulesView *grid = RuleGridOf(tabs, tab);
+  if (!grid || column >= grid->GetColumnCount())
+    return false;
+  CRect cell = grid->GetCellRect(row, column);
+  if (cell.IsRectEmpty())
+    return false;
+  grid->ScrollToPosition(CPoint(cell.left > 20 ? cell.left - 20 : 0, cell.top > 20 ? cell.top - 20 : 0));
+  NxUiDriver::Settle();
+  const CPoint scrolled = grid->GetScrollPosition();
+  cell.OffsetRect(-scrolled.x, -scrolled.y);
+  sweep::Popups menus;
+  NxUiDriver(frame).DoubleClick(grid, cell.CenterPoint());
+  return true;
+}
+
 // Whether the network object gateway, in the objects file of folder, names
 // peer among those it shares a pre-shared secret with.
 bool NamesAsSharingASecret(const std::string &folder, const std::string &gateway, const std::string &peer)
@@ -1221,6 +1265,11 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
   };
   // Unsaved work: a rule at the bottom of the security rule base.
   auto addRule = [&]() {
+    // On the security rule base's tab (a cell's case may have left another).
+    if (CMainTabView *tabs = GetMainTabView(); tabs && tabs->GetTabCount() > 0) {
+      NxUiDriver(tabs).ClickTab(1, 0);
+      NxUiDriver::Settle();
+    }
     CRuleBase *base = app->GetRulesDoc()->GetSelected(0);
     const int rules = base ? base->GetTab(0)->GetRuleCount() : -1;
     if (!NxUiDriver(app->GetMainFrame()).PressToolButton(ID_RULE_ADD_BOTTOM))
@@ -1230,6 +1279,10 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
   // Runs the case through the editor's windows as a person does.
   auto run = [&](const ClosedCase &c) {
     CMainFrame *frame = app->GetMainFrame();
+    if (c.act == ClosedCase::Cell)
+      return DoubleClickRuleCell(frame, GetMainTabView(), c.tab, c.row, c.column);
+    if (c.act == ClosedCase::Combo)
+      return sweep::PickToolBarComboEntry(frame, c.command.id, c.entry);
     if (c.command.toolButton)
       return sweep::PressToolButton(frame, c.command.id);
     return sweep::PickMenuItem(frame, c.command.path);
@@ -1255,8 +1308,50 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
       if (seen.insert(command.id).second)
         cases.push_back(MakeClosedCase(command.path, command, ClosedCase::Pick));
     const size_t commands = cases.size();
+    // The tool bars' combos: every entry of each list.
+    for (CComboBox *combo : sweep::ToolBarCombos(app->GetMainFrame())) {
+      const UINT id = UINT(combo->GetDlgCtrlID());
+      for (int e = 0; e < combo->GetCount(); ++e) {
+        CString text;
+        combo->GetLBText(e, text);
+        ClosedCase c = MakeClosedCase("tool bar combo " + std::to_string(id) + " > " + text.GetString(),
+                                      {"tool bar combo", id, true}, ClosedCase::Combo);
+        c.entry = e;
+        cases.push_back(c);
+      }
+    }
+    // Every rule grid's cells of its first rule, each double-clicked.
+    if (CMainTabView *tabs = GetMainTabView())
+      for (int t = 0; t < tabs->GetTabCount(); ++t) {
+        CNxRulesView *grid = RuleGridOf(tabs, t);
+        if (!grid || !grid->GetDocument())
+          continue;
+        for (int col = 0; col < grid->GetColumnCount(); ++col) {
+          CRuleColumn *column = grid->GetColumn(col);
+          if (!column)
+            continue;
+          // The first rule whose cell holds something (an object to edit).
+          int row = 0;
+          for (int r = 0; column->GetRule(r); ++r)
+            if (CRuleCell *cell = column->GetCell(r); cell && cell->GetCount() > 0) {
+              row = r;
+              break;
+            }
+          ClosedCase c = MakeClosedCase("tab " + std::to_string(t) + " rule " + std::to_string(row + 1) + " > " +
+                                            sweep::Caption(column->m_header) + " (double-click)",
+                                        {"rule cell", 0, false}, ClosedCase::Cell);
+          c.tab = t;
+          c.row = row;
+          c.column = col;
+          cases.push_back(c);
+        }
+      }
+    const size_t extras = cases.size();  // the combos' and cells' cases end here
     for (size_t i = 0; i < cases.size(); ++i) {
-      if (!app || !app->GetMainFrame() || app->m_serverDisconnected) {
+      // The combos and cells are learnt on the policy as they were made
+      // from it, not as the commands before them left it (a rule hidden).
+      const bool fresh = i == commands && extras > commands;
+      if (fresh || !app || !app->GetMainFrame() || app->m_serverDisconnected) {
         finish();
         ASSERT_TRUE(startEditor(&served));
       }
