@@ -178,6 +178,39 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The user whose groups' updates are being sent now (its own save taken),
+// and whether the close's boxes told that they were cut.
+struct GroupsUnderWay {
+  explicit GroupsUnderWay(const CString &user) : name(user)
+  {
+    if (!name.IsEmpty())
+      Standing().push_back(this);
+  }
+  ~GroupsUnderWay() { std::erase(Standing(), this); }
+  GroupsUnderWay(const GroupsUnderWay &) = delete;
+  GroupsUnderWay &operator=(const GroupsUnderWay &) = delete;
+  static std::vector<GroupsUnderWay *> &Standing()
+  {
+    static std::vector<GroupsUnderWay *> standing;
+    return standing;
+  }
+  CString name;
+  bool told = false;
+};
+
+}  // namespace
+
+void RwTellGroupsCutByTheClose()
+{
+  for (GroupsUnderWay *groups : GroupsUnderWay::Standing())
+    if (!groups->told) {
+      groups->told = true;
+      RwTellGroupsNotKnown(groups->name);
+    }
+}
+
 bool RwFollowKeptEdit(CNxObject *object, CNxObjectCategory *category, const char *oldName, NxSet *before)
 {
   if (!object)
@@ -232,6 +265,9 @@ bool RwFollowUserGroupMembership(CNxObject *object, const char *oldName, NxSet *
   const bool connected = session && !session->IsClosed() && !session->IsRunUnanswered();
   FollowRun run(object);
   std::string member;
+  // A close that cuts an update tells it among its own boxes, before the
+  // program ends: told after the wait, the box would meet the ending.
+  GroupsUnderWay underWay(connected ? name : CString());
   if (NxFollowMembership(store->GetCategory(NXCAT_USERS), object, oldName, &member))
     store->SetObjectsModified(1);
   if (member.empty()) {
@@ -241,7 +277,7 @@ bool RwFollowUserGroupMembership(CNxObject *object, const char *oldName, NxSet *
     // answer (the connection lost at it), the person is told that the
     // object reached the server and whether its groups did is not known.
     const CNxSession::RunEnd &end = run.End();
-    if (connected && !run.Told() && !end.Known())
+    if (connected && !run.Told() && !end.Known() && !underWay.told)
       RwTellGroupsNotKnown(name);
     return true;
   }

@@ -49,6 +49,11 @@ int RwEditInnerObject(CNxObject *object, CWnd *owner, int marks);
 // null for a new group, which leaves the server and which the caller then
 // drops), in one box that says so: false then.
 bool RwFollowUserGroupMembership(CNxObject *object, const char *oldName, NxSet *before = nullptr);
+// The users whose groups' update the connection's close cut, after their
+// own save was taken, told now (the close's own boxes come before the
+// program ends): each reached the server, whether its groups did is not
+// known. Each is told once.
+void RwTellGroupsCutByTheClose();
 // What follows every kept edit of an existing object, whichever window
 // opened it (an object manager, a rule cell, an object inside another
 // dialog), once the object is saved and back in category: when it was
