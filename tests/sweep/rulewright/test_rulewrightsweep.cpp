@@ -391,11 +391,17 @@ protected:
     std::vector<std::string> texts;
     std::string folder, heldWhenShown;
     const std::string keptPrefix = kKeptIn;
+    // Whether the program had taken itself for ended when it showed each
+    // box (its exit on its way): a real box's own loop then runs the exit,
+    // and the person does not get to read it.
+    std::function<bool()> ending;
+    std::vector<bool> shownEnding;
     KeptBoxes() { NxSetMessageBoxService(this); }
     ~KeptBoxes() override { NxSetMessageBoxService(prev); }
     int Show(const char *text, const char *, UINT type) override
     {
       texts.emplace_back(text ? text : "");
+      shownEnding.push_back(ending && ending());
       if (texts.back().rfind(keptPrefix, 0) == 0) {
         const std::string &t = texts.back();
         folder = t.substr(keptPrefix.size(), t.find('\n') - keptPrefix.size());
@@ -1438,6 +1444,7 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
         Names held = namesOf(app->GetStore());
         ASSERT_EQ("ok", server->Command("rule subject=" + subject + " skip=" + std::to_string(skip) + " mode=close"));
         std::vector<std::string> said;
+        std::vector<bool> saidEnding;
         std::string folder, heldWhenShown;
         struct {
           std::string marker;
@@ -1446,11 +1453,13 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
         } windows;
         {
           KeptBoxes shown;
+          shown.ending = [this] { return app && app->m_serverDisconnected != 0; };
           ClosedCaseWindows hook(c, "cs-mark-" + std::to_string(index));
           hook.lost = [this] { return app->m_serverDisconnected != 0; };
           EXPECT_TRUE(run(c));
           NxUiDriver::Settle();
           said = shown.texts;
+          saidEnding = shown.shownEnding;
           folder = shown.folder;
           heldWhenShown = shown.heldWhenShown;
           windows = {hook.marker, hook.markerTyped, hook.given, hook.removalGiven, hook.groupsChanged, hook.ikePeer};
@@ -1540,9 +1549,13 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
           RwAddAnswerResources();
           CString words;
           AfxFormatString1(words, IDS_GROUPS_NOT_KNOWN, c.object.c_str());
-          EXPECT_NE(std::find(closeBox, said.end(), std::string(words.GetString())), said.end())
-              << "after the close, nothing says that " << c.object
-              << " reached the server and whether its groups did is not known";
+          const auto box = std::find(closeBox, said.end(), std::string(words.GetString()));
+          EXPECT_NE(box, said.end()) << "after the close, nothing says that " << c.object
+                                     << " reached the server and whether its groups did is not known";
+          if (box != said.end()) {
+            EXPECT_FALSE(saidEnding[size_t(box - said.begin())])
+                << "that " << c.object << " reached the server is said only once the program is ending";
+          }
           ++groupsCut;
         }
         // Opened as the box says: a local policy holding every edit.
