@@ -765,6 +765,11 @@ struct ClosedCase {
   // Edit of a sheet with a VPN tab whose IKE scheme takes pre-shared
   // secrets: a peer's secret set too, which its OK sends first.
   bool ikeSecret = false;
+  // A New or Edit whose window has a button that sends a request: the
+  // button (on the sheet's page of that caption) pressed first.
+  int buttonId = 0;
+  std::string buttonPage;
+  size_t buttonRequests = 0;  // how many requests the button sends
   // Learnt by running it once: the subjects of its requests, in order, and
   // whether it gave work of its own (an OK, a removal).
   std::vector<std::string> subjects;
@@ -869,7 +874,10 @@ public:
                         m_case.act == ClosedCase::Combo;
     if (!m_stepTaken && (picked || m_inAct)) {
       m_stepTaken = true;
-      Give(d);
+      if (survey)
+        Survey(d);
+      else
+        Give(d);
       return;
     }
     OkEveryWindow ok;
@@ -899,6 +907,17 @@ public:
   std::string made;  // the name a New typed
   bool groupsChanged = false;  // a user's groups changed on its Groups page
   std::string ikePeer;         // the peer whose pre-shared secret was set
+  // The survey of the step's window: each push button of each page (but
+  // OK, Cancel, Help and Apply) pressed once, the buttons that sent a
+  // request noted, and the window cancelled.
+  bool survey = false;
+  std::function<size_t()> requests;
+  struct SendingButton {
+    std::string page, label;
+    int id;
+    size_t requests;
+  };
+  std::vector<SendingButton> sending;
   bool hasIke = false;  // the step's sheet has a VPN tab with an IKE scheme
 
 private:
@@ -953,10 +972,70 @@ private:
     if (d.IsOpen())
       d.Click(IDOK);
   }
+  // The shown, enabled push buttons of container, by id and caption.
+  static std::vector<std::pair<int, std::string>> PushButtons(CWnd *container)
+  {
+    std::vector<std::pair<int, std::string>> out;
+    EnumChildWindows(
+        container->GetSafeHwnd(),
+        [](HWND h, LPARAM data) -> BOOL {
+          CWnd *child = CWnd::FromHandle(h);
+          auto *button = dynamic_cast<CButton *>(child);
+          if (!button || !child->IsWindowVisible() || !child->IsWindowEnabled())
+            return TRUE;
+          const UINT kind = UINT(child->GetStyle()) & 0x0F;
+          const int id = child->GetDlgCtrlID();
+          if ((kind != BS_PUSHBUTTON && kind != BS_DEFPUSHBUTTON) || id == IDOK || id == IDCANCEL || id == IDHELP ||
+              id == 0x3021 || id <= 0)
+            return TRUE;
+          CString text;
+          child->GetWindowText(text);
+          reinterpret_cast<std::vector<std::pair<int, std::string>> *>(data)->emplace_back(
+              id, sweep::Caption(text));
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&out));
+    return out;
+  }
+  void Survey(NxDialogDriver &d)
+  {
+    const int pages = d.Sheet() ? d.Sheet()->GetPageCount() : 1;
+    for (int i = 0; i < pages && d.IsOpen(); ++i) {
+      std::string caption;
+      if (d.Sheet()) {
+        caption = d.Sheet()->GetPage(i)->GetCaption().GetString();
+        d.SelectTab(i);
+      }
+      CWnd *container = d.Sheet() ? static_cast<CWnd *>(d.Sheet()->GetPage(i)) : d.Window();
+      for (const auto &[id, label] : PushButtons(container)) {
+        if (!d.IsOpen() || (lost && lost()))
+          return;
+        const size_t before = requests ? requests() : 0;
+        NxUiDriver(container).Click(id);
+        if (requests && requests() > before)
+          sending.push_back({caption, label, id, requests() - before});
+      }
+    }
+    if (d.IsOpen())
+      d.Click(IDCANCEL);
+  }
   void Give(NxDialogDriver &d)
   {
     CWnd *wnd = d.Window();
     NxUiDriver ui(wnd);
+    if (m_case.buttonId) {
+      // The button first, as the person presses it before the OK.
+      if (d.Sheet())
+        for (int i = 0; i < d.Sheet()->GetPageCount(); ++i)
+          if (m_case.buttonPage == d.Sheet()->GetPage(i)->GetCaption().GetString())
+            d.SelectTab(i);
+      CWnd *container = d.Sheet() ? static_cast<CWnd *>(d.Sheet()->GetActivePage()) : wnd;
+      // Not settled here: what the program posts (its end, after a close)
+      // is run by its own loops, not under this window.
+      NxUiDriver(container).Click(m_case.buttonId);
+      if (!d.IsOpen() || (lost && lost()))
+        return;
+    }
     auto typeOver = [&ui](CWnd *field, const std::string &text) {
       ui.KeyIn(field->GetDlgCtrlID(), 'A', MK_CONTROL);
       ui.Type(text.c_str());
@@ -1375,7 +1454,31 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
       NxUiDriver::Settle();
       c.subjects = subjectsSince(before);
       c.gives = (windows.markerTyped && windows.given) || windows.removalGiven;
-      if (c.act == ClosedCase::Edit && windows.hasIke && !c.ikeSecret) {
+      // The buttons of a New's or an Edit's window that send a request:
+      // each a case of its own, the button pressed before the OK.
+      if ((c.act == ClosedCase::New || c.act == ClosedCase::Edit) && !c.ikeSecret && !c.buttonId && app &&
+          app->GetMainFrame() && !app->m_serverDisconnected) {
+        ClosedCaseWindows survey(c, "cs-survey-" + std::to_string(i));
+        survey.survey = true;
+        survey.requests = [this] { return RequestCount(); };
+        survey.lost = [this] { return !app || app->m_serverDisconnected != 0; };
+        if (run(c)) {
+          NxUiDriver::Settle();
+          // Learnt next, before a removal takes the object.
+          std::vector<ClosedCase> pressedCases;
+          for (const auto &b : survey.sending) {
+            ClosedCase pressed = c;
+            pressed.name += ", " + (b.page.empty() ? std::string() : b.page + " > ") + b.label + " pressed";
+            pressed.buttonId = b.id;
+            pressed.buttonPage = b.page;
+            pressed.buttonRequests = b.requests;
+            pressed.subjects.clear();
+            pressedCases.push_back(pressed);
+          }
+          cases.insert(cases.begin() + long(i) + 1, pressedCases.begin(), pressedCases.end());
+        }
+      }
+      if (c.act == ClosedCase::Edit && windows.hasIke && !c.ikeSecret && !c.buttonId) {
         // Learnt next, before a removal takes the object.
         ClosedCase secret = c;
         secret.name += ", VPN > IKE > Pre-Shared Secret set";
@@ -1424,12 +1527,18 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
     if (only && *only && c.name.find(only) == std::string::npos)
       continue;
     std::map<std::string, int> skips;
-    for (const std::string &subject : c.subjects) {
+    for (size_t k = 0; k < c.subjects.size(); ++k) {
+      const std::string &subject = c.subjects[k];
+      // A button's case closes at the button's own requests: what its OK
+      // sends after them is the plain case's.
+      if (c.buttonId && k >= c.buttonRequests)
+        break;
       const int skip = skips[subject]++;
       for (const bool withRule : {true, false}) {
         // Alone, a case that gives no work of its own leaves nothing
-        // unsaved: nothing to keep, and no start spent on it.
-        if (!withRule && !c.gives)
+        // unsaved: nothing to keep, and no start spent on it; nor does a
+        // button's request cut before the OK.
+        if (!withRule && (!c.gives || c.buttonId))
           continue;
         SCOPED_TRACE(c.name + ", closed at its " + subject + " #" + std::to_string(skip + 1) +
                      (withRule ? ", a rule added first" : ", nothing else unsaved"));
