@@ -657,7 +657,7 @@ int RwEditHost(CNxObject *object, int mode, const char *interfaceName)
   RwKeepStored(RwEditsStoredObject(object),
                {&general, &interfaces, &snmp, &nat, &certificates, &vpn, &authentication, &accountUnits});
 
-  NxSet *copy = nxset_addref(nxset_copy(object->GetSet(), -1));
+  NxSet *copy = RwCopyObjectSet(object);
   if (!copy)
     return RW_EDIT_CANCEL;
   sheet.m_objectName = object->GetName();
@@ -741,7 +741,7 @@ int RwEditNetwork(CNxObject *object)
   CNxPropertySheet sheet(590, nullptr, 0, RW_PERM_EVERYTHING);
   CPropertyPage *general = g_networkPages ? g_networkPages(netobj) : nullptr;
   CHostAdtr nat(146, 144, nullptr);
-  NxSet *copy = nxset_addref(nxset_copy(object->GetSet(), -1));
+  NxSet *copy = RwCopyObjectSet(object);
   if (!copy) {
     delete general;
     return RW_EDIT_CANCEL;

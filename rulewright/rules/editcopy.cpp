@@ -2,10 +2,14 @@
 
 #include "common/nxbaseobj.h"
 #include "common/nxrenamemark.h"
+#include "rules/editobject.h"
 
 NxSet *RwCopyObjectSet(CNxObject *object)
 {
-  return object && object->GetSet() ? nxset_addref(nxset_copy(object->GetSet(), -1)) : nullptr;
+  NxSet *copy = object && object->GetSet() ? nxset_addref(nxset_copy(object->GetSet(), -1)) : nullptr;
+  if (copy)
+    CRefusableEdit::NoteWorkingCopy(object, copy);
+  return copy;
 }
 
 bool RwEditsStoredObject(CNxObject *object)

@@ -178,6 +178,39 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The user whose groups' updates are being sent now (its own save taken),
+// and whether the close's boxes told that they were cut.
+struct GroupsUnderWay {
+  explicit GroupsUnderWay(const CString &user) : name(user)
+  {
+    if (!name.IsEmpty())
+      Standing().push_back(this);
+  }
+  ~GroupsUnderWay() { std::erase(Standing(), this); }
+  GroupsUnderWay(const GroupsUnderWay &) = delete;
+  GroupsUnderWay &operator=(const GroupsUnderWay &) = delete;
+  static std::vector<GroupsUnderWay *> &Standing()
+  {
+    static std::vector<GroupsUnderWay *> standing;
+    return standing;
+  }
+  CString name;
+  bool told = false;
+};
+
+}  // namespace
+
+void RwTellGroupsCutByTheClose()
+{
+  for (GroupsUnderWay *groups : GroupsUnderWay::Standing())
+    if (!groups->told) {
+      groups->told = true;
+      RwTellGroupsNotKnown(groups->name);
+    }
+}
+
 bool RwFollowKeptEdit(CNxObject *object, CNxObjectCategory *category, const char *oldName, NxSet *before)
 {
   if (!object)
@@ -232,6 +265,9 @@ bool RwFollowUserGroupMembership(CNxObject *object, const char *oldName, NxSet *
   const bool connected = session && !session->IsClosed() && !session->IsRunUnanswered();
   FollowRun run(object);
   std::string member;
+  // A close that cuts an update tells it among its own boxes, before the
+  // program ends: told after the wait, the box would meet the ending.
+  GroupsUnderWay underWay(connected ? name : CString());
   if (NxFollowMembership(store->GetCategory(NXCAT_USERS), object, oldName, &member))
     store->SetObjectsModified(1);
   if (member.empty()) {
@@ -241,7 +277,7 @@ bool RwFollowUserGroupMembership(CNxObject *object, const char *oldName, NxSet *
     // answer (the connection lost at it), the person is told that the
     // object reached the server and whether its groups did is not known.
     const CNxSession::RunEnd &end = run.End();
-    if (connected && !run.Told() && !end.Known())
+    if (connected && !run.Told() && !end.Known() && !underWay.told)
       RwTellGroupsNotKnown(name);
     return true;
   }
@@ -266,6 +302,12 @@ int &GivenWorkStanding()
 {
   static int standing = 0;
   return standing;
+}
+
+std::vector<CChangeUnderWay *> &ChangesUnderWay()
+{
+  static std::vector<CChangeUnderWay *> changes;
+  return changes;
 }
 
 }  // namespace
@@ -306,6 +348,19 @@ void CGivenWork::End()
 
 bool CGivenWork::Any() { return GivenWorkStanding() > 0; }
 
+CChangeUnderWay::CChangeUnderWay(CNxObject *object, NxSet *set)
+    : m_object(object), m_set(set ? nxset_addref(set) : nullptr)
+{
+  ChangesUnderWay().push_back(this);
+}
+
+CChangeUnderWay::~CChangeUnderWay()
+{
+  std::erase(ChangesUnderWay(), this);
+  if (m_set)
+    nxset_release(m_set);
+}
+
 CRefusableEdit::CRefusableEdit(CNxObject *object, bool isNew)
     : m_object(object), m_category(object ? object->GetCategory() : nullptr),
       m_before(object && object->GetSet() ? nxset_addref(nxset_copy(object->GetSet(), -1)) : nullptr),
@@ -324,12 +379,32 @@ CRefusableEdit::~CRefusableEdit()
 {
   std::erase(UnderWay(), this);
   End();
+  DropWorkingCopy();
   if (m_before)
     nxset_release(m_before);
 }
 
+void CRefusableEdit::NoteWorkingCopy(CNxObject *object, NxSet *copy)
+{
+  for (auto it = UnderWay().rbegin(); it != UnderWay().rend(); ++it)
+    if ((*it)->m_object == object) {
+      (*it)->DropWorkingCopy();
+      (*it)->m_working = nxset_addref(copy);
+      return;
+    }
+}
+
+void CRefusableEdit::DropWorkingCopy()
+{
+  if (m_working)
+    nxset_release(m_working);
+  m_working = nullptr;
+}
+
 int CRefusableEdit::Save(CWnd *owner, int result, bool reopen)
 {
+  // The editor has returned: the object took its copy over, or dropped it.
+  DropWorkingCopy();
   while (result != 2) {
     if (m_okRefused) {
       // A part of the OK was refused and told: the object is not sent.
@@ -338,6 +413,7 @@ int CRefusableEdit::Save(CWnd *owner, int result, bool reopen)
       if (!reopen)
         return 2;
       EditObject(m_object, owner, &result);
+      DropWorkingCopy();
       continue;
     }
     m_send = std::make_unique<CObjectChangeSend>(m_object, CObjectChangeSend::SAVE);
@@ -350,6 +426,7 @@ int CRefusableEdit::Save(CWnd *owner, int result, bool reopen)
     if (!reopen)
       return 2;
     EditObject(m_object, owner, &result);
+    DropWorkingCopy();
   }
   return result;
 }
@@ -416,6 +493,13 @@ CEditsUnderWay::CEditsUnderWay()
     // the person's work yet.
     if (edit->m_new && !edit->Given())
       continue;
+    // Given while its editor still works on a copy (the OK's own requests
+    // under way before the object takes the copy over): the copy is what
+    // the person gave, so the object shows it for as long as this lives.
+    if (edit->Given() && edit->m_working && edit->m_working != object->GetSet()) {
+      m_shown.emplace_back(object, nxset_addref(nxset_copy(object->GetSet(), 0)));
+      object->AssignSet(nxset_addref(nxset_copy(edit->m_working, 0)));
+    }
     // A new object's set is in no table yet (nor is its table there when it
     // is the first of an optional one); an edited one's stays in its table
     // while the object is out of its category.
@@ -442,6 +526,14 @@ CEditsUnderWay::CEditsUnderWay()
     }
     m_taken.push_back(taken);
   }
+  // What OKs gave other objects, on its way to them.
+  for (CChangeUnderWay *change : ChangesUnderWay()) {
+    CNxObject *object = change->m_object;
+    if (!object || !object->GetSet() || !change->m_set || object->GetSet() == change->m_set)
+      continue;
+    m_shown.emplace_back(object, nxset_addref(nxset_copy(object->GetSet(), 0)));
+    object->AssignSet(nxset_addref(nxset_copy(change->m_set, 0)));
+  }
 }
 
 bool CEditsUnderWay::AnyGiven()
@@ -467,7 +559,10 @@ CEditsUnderWay::~CEditsUnderWay()
       it->category->Remove(it->object, it->key);
     it->category->SetModified(it->categoryWas);
   }
-  if (CNxObjectStore *store = m_taken.empty() ? nullptr : GetObjectStore()) {
+  // AssignSet takes each reference held over.
+  for (auto it = m_shown.rbegin(); it != m_shown.rend(); ++it)
+    it->first->AssignSet(it->second);
+  if (CNxObjectStore *store = m_taken.empty() && m_shown.empty() ? nullptr : GetObjectStore()) {
     store->SetObjectsModified(m_objectsWere);
     store->SetPolicyModified(m_policyWas);
   }

@@ -49,6 +49,11 @@ int RwEditInnerObject(CNxObject *object, CWnd *owner, int marks);
 // null for a new group, which leaves the server and which the caller then
 // drops), in one box that says so: false then.
 bool RwFollowUserGroupMembership(CNxObject *object, const char *oldName, NxSet *before = nullptr);
+// The users whose groups' update the connection's close cut, after their
+// own save was taken, told now (the close's own boxes come before the
+// program ends): each reached the server, whether its groups did is not
+// known. Each is told once.
+void RwTellGroupsCutByTheClose();
 // What follows every kept edit of an existing object, whichever window
 // opened it (an object manager, a rule cell, an object inside another
 // dialog), once the object is saved and back in category: when it was
@@ -100,6 +105,12 @@ public:
   static bool RefuseOk();
   // Ends the run of the save taken or left unanswered.
   void End();
+  // The copy an editor of object made to work on (RwCopyObjectSet), told to
+  // the innermost edit of that object that stands: from the press of its
+  // OK until the object takes the copy over, what the person gave is there
+  // (a key's OK checks it with the server first, a gateway's OK sends its
+  // peers' secrets first), and the lost connection's copy keeps that.
+  static void NoteWorkingCopy(CNxObject *object, NxSet *copy);
 
 private:
   CNxObject *m_object;
@@ -108,6 +119,9 @@ private:
   int m_objectsWere, m_policyWas, m_categoryWas;
   std::unique_ptr<CObjectChangeSend> m_send;
   std::vector<std::function<void()>> m_takeBacks;
+  // The editor's working copy (one reference), until its editor returns.
+  NxSet *m_working = nullptr;
+  void DropWorkingCopy();
   bool m_sent = true;
   bool m_refused = false;
   bool m_okRefused = false;
@@ -140,6 +154,23 @@ private:
   bool m_standing = true;
 };
 
+// A change an OK gave to another object than its own, whose requests go
+// before that object takes it (a peer's side of a pre-shared secret pair,
+// sent after the secret): for its life, the lost connection's copy shows
+// the object with set (one reference taken), as given.
+class CChangeUnderWay {
+public:
+  CChangeUnderWay(CNxObject *object, NxSet *set);
+  ~CChangeUnderWay();
+  CChangeUnderWay(const CChangeUnderWay &) = delete;
+  CChangeUnderWay &operator=(const CChangeUnderWay &) = delete;
+
+private:
+  CNxObject *m_object;
+  NxSet *m_set;
+  friend class CEditsUnderWay;
+};
+
 // The objects of the edits under way (each CRefusableEdit's life): an
 // edited object is out of its category while its sheet is open and while
 // its change is sent, and a new one is in no table until the server took
@@ -167,5 +198,8 @@ private:
     int categoryWas;
   };
   std::vector<Taken> m_taken;
+  // The objects that show their editor's working copy for the copy's
+  // sake, with what they held before (one reference each).
+  std::vector<std::pair<CNxObject *, NxSet *>> m_shown;
   int m_objectsWere = 0, m_policyWas = 0;
 };

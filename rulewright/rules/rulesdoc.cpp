@@ -237,6 +237,7 @@ public:
       RwShowRecoveryOutcome(outcome);
     // What the close cut is said while the program still shows its boxes.
     RwTellRemovalsCutByTheClose();
+    RwTellGroupsCutByTheClose();
     if (host)
       host->SetServerDisconnected();
     if (edited && !outcome.kept && !NxMessageBoxesEnded()) {

@@ -18,6 +18,7 @@
 #include "netobj/res/rwnetobjres.h"
 #include "objdlg/res/rwsrvres.h"
 #include "objdlg/res/rwtimeres.h"
+#include "objdlg/res/rwuserres.h"
 #include "vpn/res/rwkeyres.h"
 #include "nxset/nxsetio.h"
 #include "platform/core/apphooks.h"
@@ -29,7 +30,11 @@
 #include "rules/model/ruletab.h"
 #include "rules/removeobjdlg.h"
 #include "rules/requestoutcomes.h"
+#include "rules/rulecolumns.h"
 #include "rules/rulesview.h"
+#include "bandwidth/qdrulesview.h"
+#include "bandwidth/qdview.h"
+#include "shell/maintabview.h"
 #include "rules/res/rwanswerres.h"
 #include "shell/verifyview.h"
 #include "tests/support/filetext.h"
@@ -386,11 +391,17 @@ protected:
     std::vector<std::string> texts;
     std::string folder, heldWhenShown;
     const std::string keptPrefix = kKeptIn;
+    // Whether the program had taken itself for ended when it showed each
+    // box (its exit on its way): a real box's own loop then runs the exit,
+    // and the person does not get to read it.
+    std::function<bool()> ending;
+    std::vector<bool> shownEnding;
     KeptBoxes() { NxSetMessageBoxService(this); }
     ~KeptBoxes() override { NxSetMessageBoxService(prev); }
     int Show(const char *text, const char *, UINT type) override
     {
       texts.emplace_back(text ? text : "");
+      shownEnding.push_back(ending && ending());
       if (texts.back().rfind(keptPrefix, 0) == 0) {
         const std::string &t = texts.back();
         folder = t.substr(keptPrefix.size(), t.find('\n') - keptPrefix.size());
@@ -743,13 +754,22 @@ TEST_F(RulewrightSweep, ClosedDuringSave)
 struct ClosedCase {
   std::string name;
   sweep::FrameCommand command;
-  enum Act { Pick, New, Edit, Remove } act = Pick;
+  // Pick: a command; Cell: a rule grid's cell double-clicked (the grid of
+  // main tab `tab`, rule `row`, column `column`); Combo: an entry of a
+  // tool bar's combo picked (the command's id, entry `entry`).
+  enum Act { Pick, New, Edit, Remove, Cell, Combo } act = Pick;
+  int tab = -1, row = 0, column = -1, entry = -1;
   UINT newKind = 0;
   std::string object;  // Edit and Remove: the object picked in the list
   int category = -1;   // ... and its category
   // Edit of a sheet with a VPN tab whose IKE scheme takes pre-shared
   // secrets: a peer's secret set too, which its OK sends first.
   bool ikeSecret = false;
+  // A New or Edit whose window has a button that sends a request: the
+  // button (on the sheet's page of that caption) pressed first.
+  int buttonId = 0;
+  std::string buttonPage;
+  size_t buttonRequests = 0;  // how many requests the button sends
   // Learnt by running it once: the subjects of its requests, in order, and
   // whether it gave work of its own (an OK, a removal).
   std::vector<std::string> subjects;
@@ -768,6 +788,9 @@ ClosedCase MakeClosedCase(std::string name, const sweep::FrameCommand &command, 
   c.category = category;
   return c;
 }
+
+// The pre-shared secret a gateway's case types.
+constexpr const char *kClosedCaseSecret = "cs-shared-secret";
 
 // What a person types into an empty field of a new object's sheet that the
 // sheet needs before its OK, by the field's label.
@@ -830,7 +853,9 @@ public:
     }
     if (m_ikeStage == 2) {
       m_ikeStage = 3;
-      TypeSharedSecret(d, 0, "cs-shared-secret");
+      if (auto *rows = dynamic_cast<CListCtrl *>(d.Item(IDC_SECRETS_LIST)); rows && rows->GetItemCount() > 0)
+        ikePeer = rows->GetItemText(0, 0).GetString();
+      TypeSharedSecret(d, 0, kClosedCaseSecret);
       return;
     }
     if (m_learningNew) {
@@ -845,9 +870,14 @@ public:
       NxUiDriver(wnd).Click(yes ? int(IDC_REMOVE_YES) : int(IDCANCEL));
       return;
     }
-    if (!m_stepTaken && (m_case.act == ClosedCase::Pick || m_inAct)) {
+    const bool picked = m_case.act == ClosedCase::Pick || m_case.act == ClosedCase::Cell ||
+                        m_case.act == ClosedCase::Combo;
+    if (!m_stepTaken && (picked || m_inAct)) {
       m_stepTaken = true;
-      Give(d);
+      if (survey)
+        Survey(d);
+      else
+        Give(d);
       return;
     }
     OkEveryWindow ok;
@@ -875,6 +905,19 @@ public:
   bool given = false;        // ... and its OK was pressed and taken (or cut by the close)
   bool removalGiven = false;
   std::string made;  // the name a New typed
+  bool groupsChanged = false;  // a user's groups changed on its Groups page
+  std::string ikePeer;         // the peer whose pre-shared secret was set
+  // The survey of the step's window: each push button of each page (but
+  // OK, Cancel, Help and Apply) pressed once, the buttons that sent a
+  // request noted, and the window cancelled.
+  bool survey = false;
+  std::function<size_t()> requests;
+  struct SendingButton {
+    std::string page, label;
+    int id;
+    size_t requests;
+  };
+  std::vector<SendingButton> sending;
   bool hasIke = false;  // the step's sheet has a VPN tab with an IKE scheme
 
 private:
@@ -929,10 +972,70 @@ private:
     if (d.IsOpen())
       d.Click(IDOK);
   }
+  // The shown, enabled push buttons of container, by id and caption.
+  static std::vector<std::pair<int, std::string>> PushButtons(CWnd *container)
+  {
+    std::vector<std::pair<int, std::string>> out;
+    EnumChildWindows(
+        container->GetSafeHwnd(),
+        [](HWND h, LPARAM data) -> BOOL {
+          CWnd *child = CWnd::FromHandle(h);
+          auto *button = dynamic_cast<CButton *>(child);
+          if (!button || !child->IsWindowVisible() || !child->IsWindowEnabled())
+            return TRUE;
+          const UINT kind = UINT(child->GetStyle()) & 0x0F;
+          const int id = child->GetDlgCtrlID();
+          if ((kind != BS_PUSHBUTTON && kind != BS_DEFPUSHBUTTON) || id == IDOK || id == IDCANCEL || id == IDHELP ||
+              id == 0x3021 || id <= 0)
+            return TRUE;
+          CString text;
+          child->GetWindowText(text);
+          reinterpret_cast<std::vector<std::pair<int, std::string>> *>(data)->emplace_back(
+              id, sweep::Caption(text));
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&out));
+    return out;
+  }
+  void Survey(NxDialogDriver &d)
+  {
+    const int pages = d.Sheet() ? d.Sheet()->GetPageCount() : 1;
+    for (int i = 0; i < pages && d.IsOpen(); ++i) {
+      std::string caption;
+      if (d.Sheet()) {
+        caption = d.Sheet()->GetPage(i)->GetCaption().GetString();
+        d.SelectTab(i);
+      }
+      CWnd *container = d.Sheet() ? static_cast<CWnd *>(d.Sheet()->GetPage(i)) : d.Window();
+      for (const auto &[id, label] : PushButtons(container)) {
+        if (!d.IsOpen() || (lost && lost()))
+          return;
+        const size_t before = requests ? requests() : 0;
+        NxUiDriver(container).Click(id);
+        if (requests && requests() > before)
+          sending.push_back({caption, label, id, requests() - before});
+      }
+    }
+    if (d.IsOpen())
+      d.Click(IDCANCEL);
+  }
   void Give(NxDialogDriver &d)
   {
     CWnd *wnd = d.Window();
     NxUiDriver ui(wnd);
+    if (m_case.buttonId) {
+      // The button first, as the person presses it before the OK.
+      if (d.Sheet())
+        for (int i = 0; i < d.Sheet()->GetPageCount(); ++i)
+          if (m_case.buttonPage == d.Sheet()->GetPage(i)->GetCaption().GetString())
+            d.SelectTab(i);
+      CWnd *container = d.Sheet() ? static_cast<CWnd *>(d.Sheet()->GetActivePage()) : wnd;
+      // Not settled here: what the program posts (its end, after a close)
+      // is run by its own loops, not under this window.
+      NxUiDriver(container).Click(m_case.buttonId);
+      if (!d.IsOpen() || (lost && lost()))
+        return;
+    }
     auto typeOver = [&ui](CWnd *field, const std::string &text) {
       ui.KeyIn(field->GetDlgCtrlID(), 'A', MK_CONTROL);
       ui.Type(text.c_str());
@@ -970,6 +1073,25 @@ private:
       typeOver(number, marker);
       markerTyped = true;
     }
+    // A user's groups: one joined (the first it is not in), else one left,
+    // so that its OK updates a group after the user.
+    if (d.Sheet())
+      for (int i = 0; i < d.Sheet()->GetPageCount(); ++i)
+        if (d.Sheet()->GetPage(i)->GetCaption() == "Groups") {
+          PickSheetTab(d, "Groups");
+          auto *available = dynamic_cast<CListBox *>(d.Item(IDC_USRGRP_AVAILABLE));
+          auto *member = dynamic_cast<CListBox *>(d.Item(IDC_USRGRP_MEMBER));
+          NxUiDriver page(d.Sheet()->GetPage(i));
+          if (available && available->GetCount() > 0) {
+            page.ClickRow(IDC_USRGRP_AVAILABLE, 0);
+            page.Click(IDC_USRGRP_ADD);
+            groupsChanged = true;
+          } else if (member && member->GetCount() > 0) {
+            page.ClickRow(IDC_USRGRP_MEMBER, member->GetCount() - 1);
+            page.Click(IDC_USRGRP_DELETE);
+            groupsChanged = true;
+          }
+        }
     if (d.Sheet() && m_case.act == ClosedCase::Edit)
       for (int i = 0; i < d.Sheet()->GetPageCount(); ++i)
         if (d.Sheet()->GetPage(i)->GetCaption() == "VPN") {
@@ -1059,20 +1181,72 @@ std::string FolderText(const std::string &folder)
   return out;
 }
 
+// The rule grid a main tab shows: the tab's view, or the grid beside the
+// bandwidth tab's rule tree; null for a tab without one.
+CNxRulesView *RuleGridOf(CMainTabView *tabs, int tab)
+{
+  CView *view = tabs ? tabs->GetViewAt(tab) : nullptr;
+  if (auto *bandwidth = dynamic_cast<CQDView *>(view))
+    return bandwidth->GetRulesView();
+  return dynamic_cast<CNxRulesView *>(view);
+}
+
+// The cell of rule `row` and column in the grid of main tab `tab`, its tab
+// picked and the cell double-clicked as a person does; a menu it pops up
+// is let go. False when the grid has no such cell.
+bool DoubleClickRuleCell(CFrameWnd *frame, CMainTabView *tabs, int tab, int row, int column)
+{
+  if (!tabs || tab < 0 || tab >= tabs->GetTabCount())
+    return false;
+  NxUiDriver(tabs).ClickTab(1, tab);
+  NxUiDriver::Settle();
+  CNxRulesView *grid = RuleGridOf(tabs, tab);
+  if (!grid || column >= grid->GetColumnCount())
+    return false;
+  CRect cell = grid->GetCellRect(row, column);
+  if (cell.IsRectEmpty())
+    return false;
+  grid->ScrollToPosition(CPoint(cell.left > 20 ? cell.left - 20 : 0, cell.top > 20 ? cell.top - 20 : 0));
+  NxUiDriver::Settle();
+  const CPoint scrolled = grid->GetScrollPosition();
+  cell.OffsetRect(-scrolled.x, -scrolled.y);
+  sweep::Popups menus;
+  NxUiDriver(frame).DoubleClick(grid, cell.CenterPoint());
+  return true;
+}
+
+// Whether the network object gateway, in the objects file of folder, names
+// peer among those it shares a pre-shared secret with.
+bool NamesAsSharingASecret(const std::string &folder, const std::string &gateway, const std::string &peer)
+{
+  FILE *f = fopen((folder + "/objects.nxs").c_str(), "r");
+  NxSet *top = f ? nxset_read(f, nullptr) : nullptr;
+  if (f)
+    fclose(f);
+  if (!top)
+    return false;
+  nxset_addref(top);
+  bool named = false;
+  NxSet *list = top->Find(NxAtom("netobj"));
+  for (int i = 0; list && i < list->Count() && !named; ++i) {
+    NxSet *object = list->ValueAt(i);
+    if (gateway != object->Name().Text())
+      continue;
+    NxSet *shared = object->Find(NxAtom("isakmpsharedkey"));
+    for (int k = 0; shared && k < shared->Count() && !named; ++k)
+      named = peer == shared->ValueAt(k)->Name().Text();
+  }
+  nxset_release(top);
+  return named;
+}
+
 // Faults of the closed state that are known and left open, by the case
 // (a part of its name) and the request the close cuts: met, they are
 // logged, not failed; one no longer met is logged to be cleared.
-const struct {
+struct KnownClosedFaultRow {
   const char *caseHas, *subject, *fault;
-} kKnownClosedFaults[] = {
-    {"Manage > Keys > ", "check-spi-key #1",
-     "a key's OK cut at its check: what was typed is still only in the sheet's working copy, not in the copy kept"},
-    {"Pre-Shared Secret set", "set-isakmp-key #1",
-     "a gateway's OK cut at its peer's secret: what was typed is still only in the sheet's working copy"},
-    {"Pre-Shared Secret set", "modify-net-obj #1",
-     "a gateway's OK cut at its peer's update: what was typed is still only in the sheet's working copy"},
-    {"Policy > View", "view-filter #1", "View cut at its own request says \"No answer from the server\" after the close"},
 };
+const std::vector<KnownClosedFaultRow> kKnownClosedFaults = {};
 
 const char *KnownClosedFault(const std::string &name, const std::string &subject)
 {
@@ -1176,6 +1350,11 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
   };
   // Unsaved work: a rule at the bottom of the security rule base.
   auto addRule = [&]() {
+    // On the security rule base's tab (a cell's case may have left another).
+    if (CMainTabView *tabs = GetMainTabView(); tabs && tabs->GetTabCount() > 0) {
+      NxUiDriver(tabs).ClickTab(1, 0);
+      NxUiDriver::Settle();
+    }
     CRuleBase *base = app->GetRulesDoc()->GetSelected(0);
     const int rules = base ? base->GetTab(0)->GetRuleCount() : -1;
     if (!NxUiDriver(app->GetMainFrame()).PressToolButton(ID_RULE_ADD_BOTTOM))
@@ -1185,6 +1364,10 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
   // Runs the case through the editor's windows as a person does.
   auto run = [&](const ClosedCase &c) {
     CMainFrame *frame = app->GetMainFrame();
+    if (c.act == ClosedCase::Cell)
+      return DoubleClickRuleCell(frame, GetMainTabView(), c.tab, c.row, c.column);
+    if (c.act == ClosedCase::Combo)
+      return sweep::PickToolBarComboEntry(frame, c.command.id, c.entry);
     if (c.command.toolButton)
       return sweep::PressToolButton(frame, c.command.id);
     return sweep::PickMenuItem(frame, c.command.path);
@@ -1210,8 +1393,50 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
       if (seen.insert(command.id).second)
         cases.push_back(MakeClosedCase(command.path, command, ClosedCase::Pick));
     const size_t commands = cases.size();
+    // The tool bars' combos: every entry of each list.
+    for (CComboBox *combo : sweep::ToolBarCombos(app->GetMainFrame())) {
+      const UINT id = UINT(combo->GetDlgCtrlID());
+      for (int e = 0; e < combo->GetCount(); ++e) {
+        CString text;
+        combo->GetLBText(e, text);
+        ClosedCase c = MakeClosedCase("tool bar combo " + std::to_string(id) + " > " + text.GetString(),
+                                      {"tool bar combo", id, true}, ClosedCase::Combo);
+        c.entry = e;
+        cases.push_back(c);
+      }
+    }
+    // Every rule grid's cells of its first rule, each double-clicked.
+    if (CMainTabView *tabs = GetMainTabView())
+      for (int t = 0; t < tabs->GetTabCount(); ++t) {
+        CNxRulesView *grid = RuleGridOf(tabs, t);
+        if (!grid || !grid->GetDocument())
+          continue;
+        for (int col = 0; col < grid->GetColumnCount(); ++col) {
+          CRuleColumn *column = grid->GetColumn(col);
+          if (!column)
+            continue;
+          // The first rule whose cell holds something (an object to edit).
+          int row = 0;
+          for (int r = 0; column->GetRule(r); ++r)
+            if (CRuleCell *cell = column->GetCell(r); cell && cell->GetCount() > 0) {
+              row = r;
+              break;
+            }
+          ClosedCase c = MakeClosedCase("tab " + std::to_string(t) + " rule " + std::to_string(row + 1) + " > " +
+                                            sweep::Caption(column->m_header) + " (double-click)",
+                                        {"rule cell", 0, false}, ClosedCase::Cell);
+          c.tab = t;
+          c.row = row;
+          c.column = col;
+          cases.push_back(c);
+        }
+      }
+    const size_t extras = cases.size();  // the combos' and cells' cases end here
     for (size_t i = 0; i < cases.size(); ++i) {
-      if (!app || !app->GetMainFrame() || app->m_serverDisconnected) {
+      // The combos and cells are learnt on the policy as they were made
+      // from it, not as the commands before them left it (a rule hidden).
+      const bool fresh = i == commands && extras > commands;
+      if (fresh || !app || !app->GetMainFrame() || app->m_serverDisconnected) {
         finish();
         ASSERT_TRUE(startEditor(&served));
       }
@@ -1229,7 +1454,31 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
       NxUiDriver::Settle();
       c.subjects = subjectsSince(before);
       c.gives = (windows.markerTyped && windows.given) || windows.removalGiven;
-      if (c.act == ClosedCase::Edit && windows.hasIke && !c.ikeSecret) {
+      // The buttons of a New's or an Edit's window that send a request:
+      // each a case of its own, the button pressed before the OK.
+      if ((c.act == ClosedCase::New || c.act == ClosedCase::Edit) && !c.ikeSecret && !c.buttonId && app &&
+          app->GetMainFrame() && !app->m_serverDisconnected) {
+        ClosedCaseWindows survey(c, "cs-survey-" + std::to_string(i));
+        survey.survey = true;
+        survey.requests = [this] { return RequestCount(); };
+        survey.lost = [this] { return !app || app->m_serverDisconnected != 0; };
+        if (run(c)) {
+          NxUiDriver::Settle();
+          // Learnt next, before a removal takes the object.
+          std::vector<ClosedCase> pressedCases;
+          for (const auto &b : survey.sending) {
+            ClosedCase pressed = c;
+            pressed.name += ", " + (b.page.empty() ? std::string() : b.page + " > ") + b.label + " pressed";
+            pressed.buttonId = b.id;
+            pressed.buttonPage = b.page;
+            pressed.buttonRequests = b.requests;
+            pressed.subjects.clear();
+            pressedCases.push_back(pressed);
+          }
+          cases.insert(cases.begin() + long(i) + 1, pressedCases.begin(), pressedCases.end());
+        }
+      }
+      if (c.act == ClosedCase::Edit && windows.hasIke && !c.ikeSecret && !c.buttonId) {
         // Learnt next, before a removal takes the object.
         ClosedCase secret = c;
         secret.name += ", VPN > IKE > Pre-Shared Secret set";
@@ -1258,7 +1507,7 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
     }
     finish();
   }
-  size_t withRequests = 0, runs = 0;
+  size_t withRequests = 0, runs = 0, groupsCut = 0;
   for (const ClosedCase &c : cases) {
     std::string sent;
     for (const std::string &s : c.subjects)
@@ -1270,15 +1519,26 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
   EXPECT_GE(std::count_if(cases.begin(), cases.end(), [](const ClosedCase &c) { return c.act == ClosedCase::New; }), 5);
   EXPECT_GE(std::count_if(cases.begin(), cases.end(), [](const ClosedCase &c) { return c.act == ClosedCase::Edit; }), 10);
 
+  // NX_SWEEP_CASES (a part of a case's name) closes only those cases: for
+  // following one fault; the test fails then, having left the rest out.
+  const char *only = getenv("NX_SWEEP_CASES");
   for (size_t index = 0; index < cases.size(); ++index) {
     const ClosedCase &c = cases[index];
+    if (only && *only && c.name.find(only) == std::string::npos)
+      continue;
     std::map<std::string, int> skips;
-    for (const std::string &subject : c.subjects) {
+    for (size_t k = 0; k < c.subjects.size(); ++k) {
+      const std::string &subject = c.subjects[k];
+      // A button's case closes at the button's own requests: what its OK
+      // sends after them is the plain case's.
+      if (c.buttonId && k >= c.buttonRequests)
+        break;
       const int skip = skips[subject]++;
       for (const bool withRule : {true, false}) {
         // Alone, a case that gives no work of its own leaves nothing
-        // unsaved: nothing to keep, and no start spent on it.
-        if (!withRule && !c.gives)
+        // unsaved: nothing to keep, and no start spent on it; nor does a
+        // button's request cut before the OK.
+        if (!withRule && (!c.gives || c.buttonId))
           continue;
         SCOPED_TRACE(c.name + ", closed at its " + subject + " #" + std::to_string(skip + 1) +
                      (withRule ? ", a rule added first" : ", nothing else unsaved"));
@@ -1293,21 +1553,25 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
         Names held = namesOf(app->GetStore());
         ASSERT_EQ("ok", server->Command("rule subject=" + subject + " skip=" + std::to_string(skip) + " mode=close"));
         std::vector<std::string> said;
+        std::vector<bool> saidEnding;
         std::string folder, heldWhenShown;
         struct {
           std::string marker;
-          bool markerTyped, given, removalGiven;
+          bool markerTyped, given, removalGiven, groupsChanged;
+          std::string ikePeer;
         } windows;
         {
           KeptBoxes shown;
+          shown.ending = [this] { return app && app->m_serverDisconnected != 0; };
           ClosedCaseWindows hook(c, "cs-mark-" + std::to_string(index));
           hook.lost = [this] { return app->m_serverDisconnected != 0; };
           EXPECT_TRUE(run(c));
           NxUiDriver::Settle();
           said = shown.texts;
+          saidEnding = shown.shownEnding;
           folder = shown.folder;
           heldWhenShown = shown.heldWhenShown;
-          windows = {hook.marker, hook.markerTyped, hook.given, hook.removalGiven};
+          windows = {hook.marker, hook.markerTyped, hook.given, hook.removalGiven, hook.groupsChanged, hook.ikePeer};
         }
         const bool closed = app->m_serverDisconnected != 0;
         if (!closed) {
@@ -1360,6 +1624,19 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
           EXPECT_NE(FolderText(folder).find(markText), std::string::npos)
               << "the OK'd edit (" << markText << ") is not in the folder the box names";
         }
+        // A pre-shared secret is the server's alone: no file of the copy
+        // holds it; the pair given is kept as the objects name it, each
+        // gateway naming the other.
+        if (c.ikeSecret) {
+          EXPECT_EQ(FolderText(folder).find(kClosedCaseSecret), std::string::npos)
+              << "the copy holds the typed pre-shared secret in the clear";
+          if (windows.given && !windows.ikePeer.empty()) {
+            EXPECT_TRUE(NamesAsSharingASecret(folder, c.object, windows.ikePeer))
+                << c.object << " does not name " << windows.ikePeer << " as sharing a secret in " << folder;
+            EXPECT_TRUE(NamesAsSharingASecret(folder, windows.ikePeer, c.object))
+                << windows.ikePeer << " does not name " << c.object << " as sharing a secret in " << folder;
+          }
+        }
         // A removal cut at its own request (the table's row of a removal).
         const RwRequestOutcome *row = RwFindRequestOutcome(subject.c_str());
         const bool removalCut = row && std::find(std::begin(row->notKnownSays), std::end(row->notKnownSays),
@@ -1377,10 +1654,18 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
         // taken: what reached the server is said.
         if (subject == "set-user-group" && c.act == ClosedCase::Edit && c.name.find("(CNxUserObj ") != std::string::npos &&
             windows.given) {
-          EXPECT_NE(std::find_if(said.begin(), said.end(),
-                                 [](const std::string &t) { return t.find("reached the server") != std::string::npos; }),
-                    said.end())
-              << "nothing says that " << c.object << " reached the server and its groups may not have";
+          EXPECT_TRUE(windows.groupsChanged) << "the user's edit sent a group's update without a group changed";
+          RwAddAnswerResources();
+          CString words;
+          AfxFormatString1(words, IDS_GROUPS_NOT_KNOWN, c.object.c_str());
+          const auto box = std::find(closeBox, said.end(), std::string(words.GetString()));
+          EXPECT_NE(box, said.end()) << "after the close, nothing says that " << c.object
+                                     << " reached the server and whether its groups did is not known";
+          if (box != said.end()) {
+            EXPECT_FALSE(saidEnding[size_t(box - said.begin())])
+                << "that " << c.object << " reached the server is said only once the program is ending";
+          }
+          ++groupsCut;
         }
         // Opened as the box says: a local policy holding every edit.
         const std::string box = *std::find_if(said.begin(), said.end(),
@@ -1410,6 +1695,10 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
       }
     }
   }
+  EXPECT_FALSE(only && *only) << "NX_SWEEP_CASES left cases out";
+  // A user's OK whose groups' update the close cut, after the user was
+  // taken: the user cases change a group, so the sweep meets it.
+  EXPECT_GT(groupsCut, 0u) << "no user's OK was cut at its groups' update";
   for (const auto &k : kKnownClosedFaults)
     if (!knownMet.count(k.fault))
       log.push_back(std::string("known fault not met (clear it from the table): ") + k.fault);
