@@ -983,7 +983,9 @@ TEST_P(PageChangesTest, EachRuleActionsWindowChangedThenEveryPageVisitedKeepsThe
       std::set<int> left;
       for (;;) {
         changing = Changing();
-        changing.name = action.text.GetString();
+        // Its menu entry (the entries are drawn, with no text of their own).
+        changing.name = action.text.IsEmpty() ? "entry " + std::to_string(action.id - ID_OBJMENU_FIRST + 1)
+                                              : std::string(action.text.GetString());
         changing.page = page;
         changing.left = left;
         take(changing);
