@@ -128,9 +128,10 @@ void RwTellRemovalsCutByTheClose()
     }
 }
 
-CObjectChangeSend::CObjectChangeSend(CNxObject *object, Kind kind, unsigned removalFlags)
+CObjectChangeSend::CObjectChangeSend(CNxObject *object, Kind kind, unsigned removalFlags, const char *former)
     : m_run(nullptr), m_given(std::make_unique<CGivenWork>()), m_kind(kind), m_name(object ? object->GetName() : ""),
-      m_category(object ? object->GetCategory() : nullptr), m_flags(removalFlags)
+      m_category(object ? object->GetCategory() : nullptr), m_flags(removalFlags),
+      m_inHand(std::make_unique<CRwObjectInHand>(m_name, former, kind == REMOVAL))
 {
   // A save goes on past an unanswered request (a rename's referrers are
   // sent after it); a removal stops, the object kept, until it is answered.
@@ -153,6 +154,7 @@ RwRequestEnd CObjectChangeSend::End(bool sent)
   if (m_ended || !m_run)
     return sent ? RW_REQUEST_DONE : RW_REQUEST_REFUSED;
   m_ended = true;
+  m_inHand.reset();
   const CNxSession::RunEnd &end = m_run->End();
   m_given->End();
   bool told = false;

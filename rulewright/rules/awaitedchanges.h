@@ -23,7 +23,8 @@ public:
   enum Kind { SAVE, REMOVAL };
   // Begins the run of object's change: the requests sent until End.
   // removalFlags: what ConfirmRemove found naming it, for a late removal.
-  CObjectChangeSend(CNxObject *object, Kind kind, unsigned removalFlags = 0);
+  // former: the name the object had when its edit began (a rename's).
+  CObjectChangeSend(CNxObject *object, Kind kind, unsigned removalFlags = 0, const char *former = nullptr);
   ~CObjectChangeSend();
   CObjectChangeSend(const CObjectChangeSend &) = delete;
   CObjectChangeSend &operator=(const CObjectChangeSend &) = delete;
@@ -44,6 +45,8 @@ private:
   CNxObjectCategory *m_category;
   unsigned m_flags;
   bool m_ended = false;
+  // A refusal told names the object.
+  std::unique_ptr<CRwObjectInHand> m_inHand;
 };
 
 // An object a command makes and files (in its category and the category's

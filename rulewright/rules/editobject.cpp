@@ -416,7 +416,8 @@ int CRefusableEdit::Save(CWnd *owner, int result, bool reopen)
       DropWorkingCopy();
       continue;
     }
-    m_send = std::make_unique<CObjectChangeSend>(m_object, CObjectChangeSend::SAVE);
+    const char *former = !m_new && m_before ? m_before->Name().Text() : nullptr;
+    m_send = std::make_unique<CObjectChangeSend>(m_object, CObjectChangeSend::SAVE, 0, former);
     m_sent = m_object->SaveToServer() != 0;
     if (!m_send->Refused(m_sent))
       return result;

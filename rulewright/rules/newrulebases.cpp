@@ -13,6 +13,7 @@
 #include "rules/editorhost.h"
 #include "rules/model/rulebase.h"
 #include "rules/rulesdoc.h"
+#include "rules/unanswered.h"
 
 namespace {
 
@@ -166,7 +167,12 @@ void CNxRulesDoc::DropUnusedWizardObjects()
       const bool saved = !(object->GetFlags() & NXOBJ_WIZARD);
       // A removal the server refuses leaves it there: here too, as the
       // person's own object from now on, asked no more.
-      if (saved && GetSession() && !object->RemoveFromServer()) {
+      bool removed = true;
+      if (saved && GetSession()) {
+        CRwObjectInHand inHand(object->GetName(), nullptr, true);
+        removed = object->RemoveFromServer() != 0;
+      }
+      if (!removed) {
         kept.insert(object);
         continue;
       }

@@ -156,10 +156,59 @@ RwRequestEnd CRwRequestRun::Outcome()
   return !end.Known() ? RW_REQUEST_NOT_KNOWN : end.refused ? RW_REQUEST_REFUSED : RW_REQUEST_DONE;
 }
 
+namespace {
+
+CString ReasonGiven(const char *reason);
+
+std::vector<CRwObjectInHand *> &InHand()
+{
+  static std::vector<CRwObjectInHand *> objects;
+  return objects;
+}
+
+}  // namespace
+
+CRwObjectInHand::CRwObjectInHand(const char *name, const char *former, bool removal)
+    : m_name(name ? name : ""), m_former(former ? former : ""), m_removal(removal)
+{
+  InHand().push_back(this);
+}
+
+CRwObjectInHand::~CRwObjectInHand() { std::erase(InHand(), this); }
+
+CString CRwObjectInHand::Named(bool removal)
+{
+  if (InHand().empty() || InHand().back()->m_name.IsEmpty())
+    return CString();
+  RwAddAnswerResources();
+  const CRwObjectInHand &object = *InHand().back();
+  CString text;
+  // A rename is one change to the person, whichever of its requests the
+  // server refused (the old entry's removal too).
+  if (!object.m_removal && !object.m_former.IsEmpty() && object.m_former != object.m_name)
+    AfxFormatString2(text, IDS_NAME_RENAME_OF, object.m_former, object.m_name);
+  // Another request of the change (a removal that goes with a save, a
+  // partner's entry) is not this object's: the row's words name it.
+  else if (removal == object.m_removal)
+    AfxFormatString1(text, removal ? IDS_NAME_REMOVAL_OF : IDS_NAME_SAVE_OF, object.m_name);
+  return text;
+}
+
 void RwTellPlainRefusal(const char *subject, const char *reason)
 {
-  // The row's name for what was refused, whatever else its refusal says.
+  // The row's name for what was refused, whatever else its refusal says;
+  // an object's change names the object.
   const RwRequestOutcome *row = RwFindRequestOutcome(subject);
+  if (row && (row->refusedName == IDS_NAME_OBJECT_SAVE || row->refusedName == IDS_NAME_OBJECT_REMOVAL)) {
+    const CString named = CRwObjectInHand::Named(row->refusedName == IDS_NAME_OBJECT_REMOVAL);
+    if (!named.IsEmpty()) {
+      RwAddAnswerResources();
+      CString text;
+      AfxFormatString2(text, IDS_COMMAND_REFUSED, named, ReasonGiven(reason));
+      ShowRefusal(text);
+      return;
+    }
+  }
   ShowRefusal(row && row->refusedName ? RwCommandRefusedText(row->refusedName, reason)
                                       : reason ? CString(reason) : CString());
 }

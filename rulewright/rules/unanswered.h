@@ -84,8 +84,28 @@ void RwTellMembersNotFollowed(const char *subject, const char *name, const char 
                               bool isNew);
 // A refusal that no command a person picked tells (the session's plain
 // teller): one box naming what the refused request's row says was refused,
-// with the server's reason.
+// with the server's reason. An object's save or removal names the object
+// in hand (CRwObjectInHand), a rename its two names.
 void RwTellPlainRefusal(const char *subject, const char *reason);
+// The object whose change is sent while this stands (the innermost one
+// counts): a refusal of its save or removal names it. former: the name it
+// had before a rename (empty or the same: no rename).
+class CRwObjectInHand {
+public:
+  CRwObjectInHand(const char *name, const char *former, bool removal);
+  ~CRwObjectInHand();
+  CRwObjectInHand(const CRwObjectInHand &) = delete;
+  CRwObjectInHand &operator=(const CRwObjectInHand &) = delete;
+  // What a refusal of its change names, removal: of a removal's request
+  // (empty without one in hand, or when the request is not of its kind:
+  // the row's words name it then).
+  static CString Named(bool removal);
+
+private:
+  CString m_name, m_former;
+  bool m_removal;
+};
+
 // The box of a refused command: its name and the server's reason, and then
 // (a string id, or 0) after it.
 CString RwCommandRefusedText(UINT command, const char *reason, UINT then = 0);

@@ -48,6 +48,10 @@ enum : UINT {
   // What a refusal names when no command a person picked names it.
   IDS_NAME_OBJECT_SAVE = 63193,
   IDS_NAME_OBJECT_REMOVAL = 63194,
+  // ... and when the object in hand is known: its name (and the name it had).
+  IDS_NAME_SAVE_OF = 63300,
+  IDS_NAME_REMOVAL_OF = 63301,
+  IDS_NAME_RENAME_OF = 63302,
   IDS_NAME_READ_USER = 63195,
   IDS_NAME_READ_TEMPLATE = 63196,
   IDS_NAME_READ_GROUP = 63197,

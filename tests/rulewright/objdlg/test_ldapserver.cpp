@@ -329,7 +329,7 @@ TEST_F(LdapServerTest, ARefusedEditOfTheUnitLeavesItAsItWas)
       });
   EXPECT_EQ(reopenedWith, std::vector<std::string>{"staff-au"}) << "the edit is still open";
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text, "Saving the object was refused by the server:\n\nunit locked");
+  EXPECT_EQ(boxes.Shown()[0].text, "Renaming corp-au to staff-au was refused by the server:\n\nunit locked");
   ASSERT_NE(Unit("corp-au"), nullptr);
   EXPECT_EQ(Unit("staff-au"), nullptr);
   EXPECT_EQ(SetText(Unit()->GetSet()), before);

@@ -330,7 +330,8 @@ TEST_F(CompoundCellTest, ARefusedEditInsideACellsDialogLeavesTheObjectAsItWas)
       EXPECT_NE(reopenedWith[0].find(" x2"), std::string::npos) << "the edit is still open";
     }
     EXPECT_EQ(boxesAtReopen,
-              std::vector<std::string>{"Saving the object was refused by the server:\n\n" + std::string(c.reason)});
+              std::vector<std::string>{"Saving " + std::string(c.object) + " was refused by the server:\n\n" +
+                                       std::string(c.reason)});
     EXPECT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(category->Lookup(c.object), object);
     EXPECT_EQ(nxset_to_string(nullptr, 0, object->GetSet()), was) << "the object as it was";

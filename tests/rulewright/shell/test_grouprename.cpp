@@ -319,3 +319,47 @@ TEST_F(GroupRenameTest, ARenameRefusedOnceMadeLeavesTheServerAsTheEditor)
 }
 
 }  // namespace grouprename
+
+namespace grouprename {
+
+// A rename of ops to ops-team that the server refuses, at the group's own
+// send or at the send that settles it once made: the one box names what was
+// refused besides giving the server's reason, and the editor keeps ops.
+TEST_F(GroupRenameTest, ARefusedRenameNamesWhatWasRefused)
+{
+  ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(database));
+  struct Case {
+    const char *rule;
+    const char *box;
+  } cases[] = {
+      {"rule subject=set-user-group status=error code=7 errtext=group%20locked count=1",
+       "Renaming ops to ops-team was refused by the server:\n\ngroup locked"},
+      {"rule subject=set-user-group skip=1 status=error code=7 errtext=group%20locked count=1",
+       "Renaming ops to ops-team was refused by the server:\n\ngroup locked"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.rule);
+    ASSERT_EQ("ok", server->Command(c.rule));
+    boxes.Clear();
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, EditOpsInManager);
+    script.Expect(IDD_GROUP_PROPERTIES, [this](NxDialogDriver &d) {
+      NxUiDriver ui(d.Window());
+      ui.KeyIn(IDC_GROUP_NAME, 'A', MK_CONTROL);
+      ui.Type("ops-team");
+      boxes.Answer(IDOK);
+      ui.Click(IDOK);
+    });
+    script.Expect(IDD_GROUP_PROPERTIES, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDCANCEL); });
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
+    EXPECT_EQ(script.Remaining(), 0u);
+    Texts said;
+    for (const auto &box : boxes.Shown())
+      said.push_back(box.text);
+    EXPECT_EQ(said, Texts{c.box});
+    EXPECT_NE(app->GetStore()->GetUsers(1)->Lookup("ops"), nullptr);
+    EXPECT_EQ(app->GetStore()->GetUsers(1)->Lookup("ops-team"), nullptr);
+  }
+}
+
+}  // namespace grouprename

@@ -13,6 +13,16 @@
 // check boxes, fields greyed) is visited only. An object edited in a window
 // that is no sheet (the groups) has no pages to visit.
 //
+// The same with the controls that are not typed in: on each page one check
+// box toggled, one list of choices given another entry and one radio button
+// picked, every page visited both ways, OK, Save: the object's file holds
+// its changes, nothing outside the objects changed did, and the sheet opened
+// again shows each change. A change the page does not take (it asks, refuses
+// or warns at the change, when left or at OK) is left out and the page taken
+// again. The groups' windows, which have no pages, are taken as one page;
+// and the windows of a rule's actions that have properties (those the
+// Action cell's menu offers) likewise, opened from the cell.
+//
 // Each page is typed in a sheet of its own, the other pages left alone:
 // only an untouched page takes back what it finds changed, so a sheet with
 // every page typed at once would hide a page that takes back another's
@@ -36,6 +46,8 @@
 #include "platform/test/framedriver.h"
 #include "platform/test/uidriver.h"
 #include "rules/addobjdlg.h"
+#include "rules/rulecolumns.h"
+#include "rules/rulesview.h"
 #include "shell/mainfrm.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/objectkinds.h"
@@ -517,6 +529,525 @@ TEST_P(PageVisitsTest, EachPageTypedThenEveryPageVisitedKeepsWhatWasTypedAndNoth
   EXPECT_TRUE(failed.empty()) << failed.size() << " faults:" << listed;
   EXPECT_GE(typed, 35) << "pages typed in";
 }
+
+// The controls of a page that are not typed in: a check box, a list of
+// choices and a radio button, each of a kind a person changes by a click or
+// a pick; the first of each kind a person tabs to that is shown and enabled
+// (a radio button not yet picked, a list of choices with another entry).
+enum class Kind { CheckBox, Choices, Radio };
+
+const char *KindName(Kind kind)
+{
+  return kind == Kind::CheckBox ? "check box" : kind == Kind::Choices ? "choice" : "radio button";
+}
+
+bool KindOf(CWnd *control, Kind &kind)
+{
+  if (!control->IsWindowVisible() || !control->IsWindowEnabled())
+    return false;
+  if (auto *combo = dynamic_cast<CComboBox *>(control)) {
+    kind = Kind::Choices;
+    return combo->GetCount() > 1;
+  }
+  auto *button = dynamic_cast<CButton *>(control);
+  if (!button)
+    return false;
+  switch (control->GetStyle() & 0xF) {
+  case BS_CHECKBOX:
+  case BS_AUTOCHECKBOX:
+  case BS_3STATE:
+  case BS_AUTO3STATE:
+    kind = Kind::CheckBox;
+    return true;
+  case BS_RADIOBUTTON:
+  case BS_AUTORADIOBUTTON:
+    kind = Kind::Radio;
+    return button->GetCheck() != BST_CHECKED;
+  default:
+    return false;
+  }
+}
+
+// Those of a page, but the ones left alone (left).
+std::map<Kind, CWnd *> Controls(CWnd *page, const std::set<int> &left)
+{
+  struct Walk {
+    const std::set<int> &left;
+    std::map<Kind, CWnd *> found;
+  } walk{left, {}};
+  EnumChildWindows(page->GetSafeHwnd(), [](HWND h, LPARAM data) -> BOOL {
+    auto *w = reinterpret_cast<Walk *>(data);
+    CWnd *control = CWnd::FromHandle(h);
+    Kind kind;
+    const int id = control->GetDlgCtrlID();
+    if (id > 0 && !w->left.count(id) && KindOf(control, kind) && !w->found.count(kind))
+      w->found[kind] = control;
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&walk));
+  return walk.found;
+}
+
+// What a control shows: a check box's or radio button's state, the text of
+// the entry picked.
+std::string Shows(CWnd *control)
+{
+  if (auto *combo = dynamic_cast<CComboBox *>(control)) {
+    CString text;
+    if (combo->GetCurSel() >= 0)
+      combo->GetLBText(combo->GetCurSel(), text);
+    return "picked \"" + std::string(text.GetString()) + "\"";
+  }
+  if (auto *button = dynamic_cast<CButton *>(control))
+    return "checked " + std::to_string(button->GetCheck());
+  return "";
+}
+
+// The caption of a policy warning's window.
+const char kPolicyWarning[] = "Policy Editor Warning";
+
+// The question a host's OK asks whatever was changed, not of a change.
+const char kNoInterface[] = "No interface is activated for this host (Inbound or Outbound).\n Do you want to continue?";
+
+// The boxes shown since the first `from` that a change brought.
+size_t BoxesOfChanges(NxScriptedMessageBoxes &boxes, size_t from)
+{
+  size_t n = 0;
+  for (size_t i = from; i < boxes.Shown().size(); ++i)
+    n += boxes.Shown()[i].text != kNoInterface;
+  return n;
+}
+
+// One control changed on one page of one object's window.
+struct Change {
+  Kind kind;
+  int id = 0;
+  std::string was, now;  // what it showed before and after
+};
+
+// One page of one object's window with its controls changed, in a round;
+// or, checking, what that page's controls show when the window is opened
+// again.
+struct Changing {
+  const objectkinds::KindSample *sample = nullptr;
+  std::string name;
+  int page = 0;             // the page changed (0 for a window of no pages)
+  std::string caption;      // its tab
+  bool checking = false;    // opened again to read the changes back
+  bool opened = false;      // a sheet or a dialog was taken
+  bool sheet = false;       // a sheet, with pages
+  int pages = 0;
+  std::set<int> left;       // controls left alone: the page did not take their change
+  int notTaken = 0;         // the control whose change the page did not take (the window cancelled)
+  std::vector<Change> changes;
+  std::vector<std::string> refused, others, asked, shown;
+};
+
+// Takes the object's window: the tab of page `page` clicked, one control of
+// each kind on it changed, every tab clicked from first to last and from
+// last to first, and OK. A window with no pages (a group's) has its
+// controls changed and is OKed. Opened again to check, the same page's
+// changed controls are read and the window cancelled. A change the page
+// does not take (it asks, refuses or opens a window of its own at the
+// change, when left or at OK) cancels the window, the control named, to be
+// left alone when the page is taken again. Any other window it opens is
+// answered with OK.
+class ChangeAndVisit : public NxModalHook {
+public:
+  ChangeAndVisit(Changing &changing, NxScriptedMessageBoxes &boxes)
+      : m_changing(changing), m_boxes(boxes), m_prev(NxGetModalHook())
+  {
+    NxSetModalHook(this);
+  }
+  ~ChangeAndVisit() override { NxSetModalHook(m_prev); }
+  void RunModal(CWnd *wnd, UINT) override
+  {
+    CString caption;
+    wnd->GetWindowText(caption);
+    NxDialogDriver d(wnd);
+    NxUiDriver ui(wnd);
+    const bool mine = m_depth++ == 0;
+    if (!mine && m_atOk) {
+      m_changing.others.push_back(caption.GetString());
+      ui.Click(IDCANCEL);
+      --m_depth;
+      return;
+    }
+    if (mine)
+      Take(d, ui, caption.GetString());
+    else
+      m_changing.others.push_back(caption.GetString());
+    // A window the sheet's OK opens (a warning) is cancelled: the OK is
+    // then refused, and the change made last left alone in the next try.
+    m_atOk = mine;
+    if (d.IsOpen())
+      ui.Click(mine && m_changing.checking ? IDCANCEL : IDOK);
+    m_atOk = false;
+    if (mine && m_last && d.IsOpen())
+      m_changing.notTaken = m_last;
+    else if (d.IsOpen())
+      m_changing.refused.push_back(std::string(caption) + ": OK");
+    if (d.IsOpen())
+      ui.Click(IDCANCEL);
+    --m_depth;
+  }
+
+private:
+  void Take(NxDialogDriver &d, NxUiDriver &ui, const std::string &caption)
+  {
+    m_changing.opened = true;
+    CPropertySheet *sheet = d.Sheet();
+    m_changing.sheet = sheet != nullptr;
+    CWnd *page = d.Window();
+    if (sheet) {
+      m_changing.pages = sheet->GetPageCount();
+      int at = m_changing.page;
+      // Opened again: the page of the same tab, wherever it now stands.
+      if (m_changing.checking)
+        for (int i = 0; i < sheet->GetPageCount(); ++i)
+          if (m_changing.caption == sheet->GetPage(i)->GetCaption().GetString())
+            at = i;
+      if (at >= sheet->GetPageCount()) {
+        m_changing.refused.push_back(caption + ": no page " + m_changing.caption);
+        return;
+      }
+      ui.ClickTab(0, at);
+      if (sheet->GetActivePage() != sheet->GetPage(at)) {
+        m_changing.refused.push_back(caption + ": tab " + sheet->GetPage(at)->GetCaption().GetString());
+        return;
+      }
+      page = sheet->GetActivePage();
+      m_changing.caption = sheet->GetActivePage()->GetCaption().GetString();
+    }
+    if (m_changing.checking) {
+      for (const Change &change : m_changing.changes)
+        if (CWnd *control = page->GetDlgItem(change.id))
+          m_changing.shown.push_back(Shows(control));
+        else
+          m_changing.shown.push_back("(gone)");
+      return;
+    }
+    for (auto &[kind, found] : Controls(page, m_changing.left)) {
+      // An earlier change may have taken this control away or changed it.
+      CWnd *control = page->GetDlgItem(found->GetDlgCtrlID());
+      Kind still;
+      if (!control || !KindOf(control, still) || still != kind)
+        continue;
+      Change change{kind, control->GetDlgCtrlID(), Shows(control), ""};
+      const size_t shown = m_boxes.Shown().size(), others = m_changing.others.size();
+      if (kind == Kind::Choices) {
+        auto *combo = static_cast<CComboBox *>(control);
+        ui.PickComboItem(change.id, (combo->GetCurSel() + 1) % combo->GetCount());
+      } else {
+        ui.Click(change.id);
+      }
+      if (!d.IsOpen())
+        return;
+      if (BoxesOfChanges(m_boxes, shown) > 0 || m_changing.others.size() > others) {
+        m_changing.notTaken = change.id;
+        ui.Click(IDCANCEL);
+        return;
+      }
+      change.now = Shows(control);
+      if (change.now != change.was) {
+        m_changing.changes.push_back(change);
+        m_last = change.id;
+      }
+    }
+    if (!sheet)
+      return;
+    // The page left: what it says then is of the changes made.
+    if (m_last && sheet->GetPageCount() > 1) {
+      const size_t shown = m_boxes.Shown().size();
+      const int at = sheet->GetPageCount() > 1 && sheet->GetActivePage() == sheet->GetPage(0) ? 1 : 0;
+      ui.ClickTab(0, at);
+      if (sheet->GetActivePage() != sheet->GetPage(at) || BoxesOfChanges(m_boxes, shown) > 0) {
+        m_changing.notTaken = m_last;
+        ui.Click(IDCANCEL);
+        return;
+      }
+    }
+    // The pages as they stand after the changes (a radio button may show
+    // other pages).
+    const int pages = m_changing.pages = sheet->GetPageCount();
+    for (int i = 0; i < pages; ++i)
+      Visit(ui, sheet, i, caption);
+    for (int i = pages - 1; i >= 0; --i)
+      Visit(ui, sheet, i, caption);
+  }
+  void Visit(NxUiDriver &ui, CPropertySheet *sheet, int i, const std::string &caption)
+  {
+    ui.ClickTab(0, i);
+    if (sheet->GetActivePage() != sheet->GetPage(i))
+      m_changing.refused.push_back(caption + ": tab " + sheet->GetPage(i)->GetCaption().GetString());
+  }
+
+  Changing &m_changing;
+  NxScriptedMessageBoxes &m_boxes;
+  NxModalHook *m_prev;
+  int m_depth = 0;
+  int m_last = 0;  // the control changed last
+  bool m_atOk = false;
+};
+
+// The same fixture, with each page's check box, choice and radio button
+// changed rather than a field typed.
+class PageChangesTest : public PageVisitsTest {
+protected:
+  void Open(Changing &changing)
+  {
+    const objectkinds::Manager *manager = objectkinds::ManagerOf(*changing.sample->file);
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+      NxUiDriver ui(d.Window());
+      auto *list = dynamic_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+      int at = list ? list->FindStringExact(-1, changing.name.c_str()) : -1;
+      EXPECT_GE(at, 0) << changing.name;
+      if (at >= 0) {
+        ui.ClickRow(IDC_ADDOBJ_LIST, at);
+        NxScriptedMessageBoxes questions;
+        questions.onUnscripted = [](const std::string &) {};
+        {
+          ChangeAndVisit window(changing, questions);
+          ui.Click(IDC_ADDOBJ_EDIT);
+        }
+        for (const NxScriptedMessageBoxes::Box &box : questions.Shown())
+          changing.asked.push_back(box.text);
+      }
+      ui.Click(IDOK);
+    });
+    EXPECT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(manager->command));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  // Round `page`: that page of each window that has it changed, the policy
+  // saved, what changed checked, and each window opened again to read its
+  // changes back. Gives the number of controls changed.
+  int ChangeRound(int page, std::map<std::string, int> &pages)
+  {
+    std::vector<Changing> changed;
+    // A policy warning shown adds its property to the policy's properties
+    // when it is missing, whatever the answer: a change of the round.
+    bool warned = false;
+    for (const objectkinds::KindSample &sample : samples) {
+      const std::string name = sample.object->Name().Text();
+      if (page > 0 && pages[name] <= page)
+        continue;
+      // Taken again, a control left alone, until the page takes its changes.
+      Changing changing;
+      std::set<int> left;
+      for (;;) {
+        changing = Changing();
+        changing.sample = &sample;
+        changing.name = name;
+        changing.page = page;
+        changing.left = left;
+        Open(changing);
+        warned |= std::count(changing.others.begin(), changing.others.end(), kPolicyWarning) > 0;
+        if (!changing.notTaken || !left.insert(changing.notTaken).second)
+          break;
+      }
+      pages[name] = changing.sheet ? changing.pages : 1;
+      EXPECT_TRUE(changing.opened) << sample.kind << " " << name << ": no window opened";
+      const std::string what = sample.kind + " " + name + ", page " + std::to_string(page + 1) + " (" +
+                               changing.caption + ")";
+      for (const std::string &refused : changing.refused)
+        failed.push_back(what + ": refused: " + refused);
+      for (const std::string &question : changing.asked)
+        if (question != kNoInterface)
+          failed.push_back(what + ": asked: " + question);
+      for (const std::string &other : changing.others)
+        failed.push_back(what + ": opened " + other);
+      if (!changing.changes.empty())
+        changed.push_back(changing);
+    }
+    Files was = before;
+    Save();
+    std::vector<Difference> differences = FileDifferences(was, before);
+    std::vector<bool> accounted(differences.size(), false);
+    int count = 0;
+    for (Changing &changing : changed) {
+      std::string what = changing.sample->kind + " " + changing.name + ", page " +
+                         std::to_string(changing.page + 1) + " (" + changing.caption + "):";
+      for (const Change &change : changing.changes)
+        what += std::string(" ") + KindName(change.kind) + " " + std::to_string(change.id) + " " + change.was +
+                " -> " + change.now + ";";
+      count += int(changing.changes.size());
+      bool stored = false;
+      for (size_t i = 0; i < differences.size(); ++i)
+        if (std::find(differences[i].path.begin(), differences[i].path.end(), changing.name) !=
+            differences[i].path.end())
+          accounted[i] = stored = true;
+      if (!stored)
+        failed.push_back(what + " not stored");
+      // Opened again: each control shows what it was changed to.
+      Changing again = changing;
+      again.checking = true;
+      again.refused.clear();
+      again.others.clear();
+      again.shown.clear();
+      Open(again);
+      for (size_t i = 0; i < changing.changes.size(); ++i) {
+        const Change &change = changing.changes[i];
+        const std::string shown = i < again.shown.size() ? again.shown[i] : "(not read)";
+        if (shown != change.now)
+          failed.push_back(what + " opened again, " + KindName(change.kind) + " " + std::to_string(change.id) +
+                           " shows " + shown);
+      }
+      for (const std::string &refused : again.refused)
+        failed.push_back(what + " opened again: refused: " + refused);
+    }
+    for (size_t i = 0; i < differences.size(); ++i) {
+      const Difference &d = differences[i];
+      const bool warningAdded = warned && d.path.size() == 3 && d.path[0] == "objects.nxs" && d.path[1] == "props" &&
+                                d.was == "(none)";
+      if (!accounted[i] && !warningAdded)
+        failed.push_back("round " + std::to_string(page + 1) + ": " + PathText(d.path) + " changed: \"" + d.was +
+                         "\" -> \"" + d.now + "\"");
+    }
+    return count;
+  }
+};
+
+TEST_P(PageChangesTest, EachPagesBoxChoiceAndRadioChangedThenEveryPageVisitedKeepsThemAndNothingElse)
+{
+  ASSERT_NO_FATAL_FAILURE(Start());
+  std::map<std::string, int> pages;
+  int changes = 0;
+  for (int page = 0; page == 0 || std::any_of(pages.begin(), pages.end(), [&](auto &p) { return p.second > page; });
+       ++page)
+    changes += ChangeRound(page, pages);
+  std::string listed;
+  for (const std::string &fault : failed)
+    listed += "\n  " + fault;
+  EXPECT_TRUE(failed.empty()) << failed.size() << " faults:" << listed;
+  EXPECT_GE(changes, 40) << "controls changed";
+}
+
+// The actions a rule's Action cell offers (its menu, the program's own
+// table) that have properties: each picked for the first rule in turn, its
+// properties' window opened from the cell (a double click) and each of its
+// pages taken as above; Save: the changes are stored in the rules and
+// nothing else changed, and the window opened again shows them.
+TEST_P(PageChangesTest, EachRuleActionsWindowChangedThenEveryPageVisitedKeepsThemAndNothingElse)
+{
+  ASSERT_NO_FATAL_FAILURE(Start());
+  CMainTabView *tabs = nullptr;
+  CNxRulesView *grid = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowSecurityGrid(tabs, grid));
+  int column = -1;
+  for (int i = 0; i < grid->GetColumnCount() && column < 0; ++i)
+    if (dynamic_cast<CActionColumn *>(grid->GetColumn(i)))
+      column = i;
+  ASSERT_GE(column, 0);
+  NxUiDriver ui(app->GetMainFrame());
+  auto cellMenu = [&](UINT pick, std::vector<NxMenuItemInfo> *items) {
+    CRect cell = grid->GetCellRect(0, column);
+    NxPopupMenuScript menus;
+    menus.Pick(pick, [items](const std::vector<NxMenuItemInfo> &shown) {
+      if (items)
+        *items = shown;
+    });
+    ui.RightClick(grid, cell.CenterPoint());
+    NxUiDriver::Settle();
+  };
+  std::vector<NxMenuItemInfo> offered;
+  cellMenu(0, &offered);
+  int windows = 0, changes = 0;
+  for (const NxMenuItemInfo &action : offered) {
+    if (action.id < ID_OBJMENU_FIRST || action.id > ID_OBJMENU_LAST || (action.flags & MF_GRAYED))
+      continue;
+    cellMenu(action.id, nullptr);
+    std::vector<NxMenuItemInfo> now;
+    cellMenu(0, &now);
+    bool properties = false;
+    for (const NxMenuItemInfo &item : now)
+      properties |= item.id == ID_CELL_PROPERTIES && !(item.flags & MF_GRAYED);
+    if (!properties)
+      continue;
+    ++windows;
+    ASSERT_NO_FATAL_FAILURE(Save());
+    // The window opened from the cell, taken as the hook takes it.
+    auto take = [&](Changing &changing) {
+      NxScriptedMessageBoxes questions;
+      questions.onUnscripted = [](const std::string &) {};
+      {
+        ChangeAndVisit window(changing, questions);
+        CRect cell = grid->GetCellRect(0, column);
+        ui.DoubleClick(grid, cell.CenterPoint());
+        NxUiDriver::Settle();
+      }
+      for (const NxScriptedMessageBoxes::Box &box : questions.Shown())
+        changing.asked.push_back(box.text);
+    };
+    for (int page = 0, pages = 1; page < pages; ++page) {
+      Changing changing;
+      std::set<int> left;
+      for (;;) {
+        changing = Changing();
+        // Its menu entry (the entries are drawn, with no text of their own).
+        changing.name = action.text.IsEmpty() ? "entry " + std::to_string(action.id - ID_OBJMENU_FIRST + 1)
+                                              : std::string(action.text.GetString());
+        changing.page = page;
+        changing.left = left;
+        take(changing);
+        if (!changing.notTaken || !left.insert(changing.notTaken).second)
+          break;
+      }
+      pages = changing.sheet ? changing.pages : 1;
+      std::string what = std::string("rule 1's action ") + changing.name + ", page " + std::to_string(page + 1) +
+                         " (" + changing.caption + "):";
+      if (!changing.opened) {
+        failed.push_back(what + " no window opened");
+        break;
+      }
+      for (const std::string &refused : changing.refused)
+        failed.push_back(what + " refused: " + refused);
+      for (const std::string &question : changing.asked)
+        failed.push_back(what + " asked: " + question);
+      for (const std::string &other : changing.others)
+        failed.push_back(what + " opened " + other);
+      for (const Change &change : changing.changes)
+        what += std::string(" ") + KindName(change.kind) + " " + std::to_string(change.id) + " " + change.was +
+                " -> " + change.now + ";";
+      changes += int(changing.changes.size());
+      Files was = before;
+      ASSERT_NO_FATAL_FAILURE(Save());
+      bool stored = false;
+      for (const Difference &d : FileDifferences(was, before)) {
+        if (!d.path.empty() && d.path[0] == "rules.nxs")
+          stored = true;
+        else
+          failed.push_back(what + " " + PathText(d.path) + " changed: \"" + d.was + "\" -> \"" + d.now + "\"");
+      }
+      if (changing.changes.empty())
+        continue;
+      if (!stored)
+        failed.push_back(what + " not stored");
+      Changing again = changing;
+      again.checking = true;
+      again.refused.clear();
+      again.others.clear();
+      again.asked.clear();
+      again.shown.clear();
+      take(again);
+      for (size_t i = 0; i < changing.changes.size(); ++i) {
+        const Change &change = changing.changes[i];
+        const std::string shown = i < again.shown.size() ? again.shown[i] : "(not read)";
+        if (shown != change.now)
+          failed.push_back(what + " opened again, " + KindName(change.kind) + " " + std::to_string(change.id) +
+                           " shows " + shown);
+      }
+    }
+  }
+  std::string listed;
+  for (const std::string &fault : failed)
+    listed += "\n  " + fault;
+  EXPECT_TRUE(failed.empty()) << failed.size() << " faults:" << listed;
+  EXPECT_GE(windows, 3) << "actions with properties";
+  EXPECT_GE(changes, 5) << "controls changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(LocalAndServed, PageChangesTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Served" : "Local"; });
 
 INSTANTIATE_TEST_SUITE_P(LocalAndServed, PageVisitsTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Served" : "Local"; });

@@ -39,7 +39,6 @@ constexpr UINT kManageUsersCommand = 32818;
 const char *const kRefuseAll = "refuseall code=503 errtext=Maintenance:%20no%20changes%20now";
 const char *const kRefuseAllReason = "Maintenance: no changes now";
 // One box names what was refused and gives the server's reason.
-const char *const kSaving = "Saving the object";
 std::string Refused(const std::string &what, const std::string &reason)
 {
   return what + " was refused by the server:\n\n" + reason;
@@ -47,7 +46,8 @@ std::string Refused(const std::string &what, const std::string &reason)
 
 // One edit: the server's refusal, the manager and the object, the sheet and
 // the field typed into (over its text, or at its end), what the field then
-// reads, and the text the server's file holds once the edit is taken.
+// reads, the text the server's file holds once the edit is taken, and what
+// the refusal's box names.
 struct RefusedEdit {
   const char *what;
   const char *refuse, *reason;
@@ -58,19 +58,21 @@ struct RefusedEdit {
   bool over;
   const char *typed, *reads;
   const char *file, *stored;
+  const char *named;
 };
 
 const RefusedEdit kRefusedEdits[] = {
     {"a network's comment", "rule subject=modify-net-obj status=error code=7 errtext=object%20locked%20by%20auditor",
      "object locked by auditor", kManageNetworkObjects, NXCAT_NETOBJ, "branch-lan", "Network Properties",
-     IDC_NETWORK_COMMENT, false, "x2", "x2", "objects.nxs", ":comments (x2)"},
+     IDC_NETWORK_COMMENT, false, "x2", "x2", "objects.nxs", ":comments (x2)", "Saving branch-lan"},
     {"a network's name", kRefuseAll, kRefuseAllReason, kManageNetworkObjects, NXCAT_NETOBJ, "dmz-net",
-     "Network Properties", IDC_NETWORK_NAME, true, "dmznet2", "dmznet2", "objects.nxs", "(dmznet2\n"},
+     "Network Properties", IDC_NETWORK_NAME, true, "dmznet2", "dmznet2", "objects.nxs", "(dmznet2\n",
+     "Renaming dmz-net to dmznet2"},
     {"a service's port", kRefuseAll, kRefuseAllReason, kManageServices, NXCAT_SERVOBJ, "https",
-     "TCP Service Properties", IDC_TCP_PORT, true, "8443", "8443", "objects.nxs", ":port (8443)"},
+     "TCP Service Properties", IDC_TCP_PORT, true, "8443", "8443", "objects.nxs", ":port (8443)", "Saving https"},
     {"a user's comment", "rule subject=set-user status=error code=7 errtext=user%20locked%20by%20auditor",
      "user locked by auditor", kManageUsersCommand, NXCAT_USERS, "alice", "User Properties", IDC_USRGEN_COMMENT,
-     false, "x2", "x2", "users.nxs", ":comments (x2)"},
+     false, "x2", "x2", "users.nxs", ":comments (x2)", "Saving alice"},
 };
 
 class RefusedEditTest : public EditorServerFixture<AppFixture> {
@@ -165,7 +167,7 @@ TEST_F(RefusedEditTest, ARefusedEditLeavesTheObjectAsItWasWithTheEditOpen)
     Shown shown = EditInManager(c, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDCANCEL); });
     EXPECT_EQ(shown.sheets, 2);
     EXPECT_EQ(shown.sheetReads, std::vector<std::string>{c.reads}) << "the edit is still open";
-    EXPECT_EQ(shown.boxesAtReopen, std::vector<std::string>{Refused(kSaving, c.reason)});
+    EXPECT_EQ(shown.boxesAtReopen, std::vector<std::string>{Refused(c.named, c.reason)});
     EXPECT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(Category(c.category)->Lookup(c.object), object);
     EXPECT_EQ(SetText(Category(c.category)->Lookup(c.object)), was) << "the object as it was";
@@ -250,7 +252,7 @@ TEST_F(RefusedEditTest, ARefusedNewObjectIsNotMade)
   EXPECT_EQ(script.Remaining(), 0u);
   EXPECT_EQ(reopened, "labnet");
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text, Refused(kSaving, kRefuseAllReason));
+  EXPECT_EQ(boxes.Shown()[0].text, Refused("Saving labnet", kRefuseAllReason));
   EXPECT_EQ(Category(NXCAT_NETOBJ)->Lookup("labnet"), nullptr);
   EXPECT_TRUE(std::find(listed.begin(), listed.end(), "labnet") == listed.end());
   EXPECT_EQ(Marks(), marks);
@@ -296,7 +298,7 @@ TEST_F(RefusedEditTest, ARefusedEditFromARuleCellLeavesTheObjectAsItWas)
   EXPECT_EQ(script.Remaining(), 0u) << "the sheet opened again after the refusal";
   EXPECT_EQ(reads, std::vector<std::string>{"x2"});
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text, Refused(kSaving, "object locked by auditor"));
+  EXPECT_EQ(boxes.Shown()[0].text, Refused("Saving corp-lan", "object locked by auditor"));
   EXPECT_EQ(Category(NXCAT_NETOBJ)->Lookup("corp-lan"), lan);
   EXPECT_EQ(SetText(lan), was);
   EXPECT_EQ(Marks(), marks);
@@ -324,7 +326,7 @@ TEST_F(RefusedEditTest, ARefusedUserRemovalKeepsTheUser)
   ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(kManageUsersCommand));
   EXPECT_EQ(script.Remaining(), 0u);
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text, Refused("Removing the object", "user locked by auditor"));
+  EXPECT_EQ(boxes.Shown()[0].text, Refused("Removing alice", "user locked by auditor"));
   EXPECT_EQ(Category(NXCAT_USERS)->Lookup("alice"), alice);
   EXPECT_TRUE(std::find(listed.begin(), listed.end(), "alice") != listed.end());
   EXPECT_EQ(Marks(), marks);

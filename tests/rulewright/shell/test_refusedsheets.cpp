@@ -92,7 +92,7 @@ TEST_F(RefusedSheetTest, ARefusedRenameOfAnInterfaceLeavesItsRulesAsTheyWere)
   EXPECT_EQ(sheets, 2);
   EXPECT_EQ(reopenedWith, std::vector<std::string>{"eth9"}) << "the sheet again, with what was typed";
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text, "Saving the object was refused by the server:\n\nobject locked");
+  EXPECT_EQ(boxes.Shown()[0].text, "Saving corp-gw was refused by the server:\n\nobject locked");
   EXPECT_EQ(SetText(NetObject("corp-gw")), was);
   EXPECT_EQ(Marks(), marks) << "nothing of the refused sheet is unsaved work";
 
@@ -121,7 +121,7 @@ TEST_F(RefusedSheetTest, ASecretWhosePairIsRefusedLeavesNoHalfPair)
   } cases[] = {
       {"the peer's update refused", 0,
        "The server refused the update of branch-gw, which shares the secret:\n\nobject locked"},
-      {"the gateway's own update refused", 1, "Saving the object was refused by the server:\n\nobject locked"},
+      {"the gateway's own update refused", 1, "Saving corp-gw was refused by the server:\n\nobject locked"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

@@ -1048,3 +1048,46 @@ TEST_F(SpiKeys, ARenameWhoseOldEntryGoesUnansweredTakesNothingBack)
 }
 
 }  // namespace
+
+namespace {
+
+// A key's rename that the server refuses, at the store under the new SPI or
+// at the delete of the old one: the box names what was refused besides
+// giving the server's reason; the sheet comes again and is cancelled.
+TEST_F(SpiKeys, ARefusedRenameNamesWhatWasRefused)
+{
+  Serve();
+  NxFrameDriver frame(app->GetMainFrame());
+  ASSERT_NO_FATAL_FAILURE(MakeKey6000(frame, boxes));
+  TakeBoxes();
+  struct Case {
+    const char *rule;
+    const char *box;
+  } cases[] = {
+      {"rule subject=set-spi-key status=error code=7 errtext=key%20locked count=1",
+       "Renaming 0x6000 to 0x7000 was refused by the server:\n\nkey locked"},
+      {"rule subject=delete-spi-key status=error code=7 errtext=key%20in%20use count=1",
+       "Renaming 0x6000 to 0x7000 was refused by the server:\n\nkey in use"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.rule);
+    ASSERT_EQ("ok", server->Command(c.rule));
+    EditThroughManager(
+        frame, kManageKeys, "0x6000", "Manual IPSEC",
+        [&](NxDialogDriver &d) {
+          d.Type(IDC_SPI_VALUE, "0x7000");
+          boxes.Answer(IDYES).Answer(IDOK);
+          d.Click(IDOK);
+        },
+        [&](NxDialogScript &s) {
+          s.Expect("Manual IPSEC", [&](NxDialogDriver &d) { d.Click(IDCANCEL); });
+        });
+    const std::vector<std::string> said = TakeBoxes();
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[1], c.box);
+    EXPECT_NE(Key("0x6000"), nullptr);
+    EXPECT_EQ(Key("0x7000"), nullptr);
+  }
+}
+
+}  // namespace

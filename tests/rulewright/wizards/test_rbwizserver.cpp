@@ -280,7 +280,7 @@ TEST_F(RuleWizardOnServer, ARefusedCompletionAtSaveKeepsTheObjectToBeCompletedAn
   ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
   EXPECT_EQ(script.Remaining(), 0u) << "the person stopped at the refusal: wizard-net waits";
   ASSERT_EQ(boxes.Shown().size(), 2u);
-  EXPECT_EQ(boxes.Shown()[1].text, "Saving the object was refused by the server:\n\nobject locked");
+  EXPECT_EQ(boxes.Shown()[1].text, "Saving wizard-gw was refused by the server:\n\nobject locked");
   EXPECT_EQ(Store()->FindObject("wizard-gw"), gateway);
   EXPECT_TRUE(gateway->GetFlags() & NXOBJ_WIZARD) << "still to be completed";
   EXPECT_EQ(nxset_to_string(nullptr, 0, gateway->GetSet()), was);
@@ -395,6 +395,40 @@ TEST_F(RuleWizardOnServer, AMadeHostWhoseRemovalIsRefusedWhenItsPolicyIsDeclined
   EXPECT_NE(host, nullptr) << "the save keeps the host in the server's tables";
   if (host)
     nxset_release(host);
+}
+
+// The same refusal's box names what was refused besides giving the
+// server's reason.
+TEST_F(RuleWizardOnServer, ADeclinedPolicysRefusedRemovalNamesWhatWasRefused)
+{
+  Serve();
+  if (HasFatalFailure())
+    return;
+  NxFrameDriver driver(app->GetMainFrame());
+  {
+    NxDialogScript script;
+    ExpectGuidedRunWithOneHost(script, "WizD", "wizard-host1", "10.1.1.6");
+    boxes.AllowUnscriptedOk(true);
+    ASSERT_TRUE(driver.Command(ID_FILE_NEW));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  ASSERT_EQ("ok", server->Command("rule subject=remove-net-obj status=error code=5 errtext=host%20busy"));
+  boxes.Clear();
+  {
+    NxDialogScript script;
+    script.Expect(IDD_OPEN_POLICY, [](NxDialogDriver &d) {
+      EXPECT_TRUE(NxUiDriver(d.Window()).PickComboItem(IDC_CHOOSE_NAME, "Standard"));
+      d.Click(IDOK);
+    });
+    boxes.Answer(IDNO);
+    ASSERT_TRUE(driver.Command(ID_FILE_OPEN));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  std::vector<std::string> said;
+  for (const auto &box : boxes.Shown())
+    said.push_back(box.text);
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_EQ(said[1], "Removing wizard-host1 was refused by the server:\n\nhost busy");
 }
 
 }  // namespace
