@@ -119,7 +119,7 @@ void CommitProperties(CNxObjectStore *store, CNxRulesDoc *doc)
 {
   store->SetObjectsModified(1);
   store->SetPolicyModified(1);
-  if (CNxSession *session = GetSession()) {
+  if (CNxSession *session = (store->IsHeldInMemory() ? nullptr : store->GetSessionPtr())) {
     // Given with the OK: unsaved work until the server takes it, so that a
     // connection lost at the send keeps it in the copy.
     CGivenWork given;

@@ -99,7 +99,7 @@ CNxSession *HookSession()
   // for the next try of the folders, rather than going to a connection that
   // is gone.
   CNxObjectStore *store = HookStore();
-  return store && !store->IsHeldInMemory() ? store->GetSessionPtr() : nullptr;
+  return store ? (store->IsHeldInMemory() ? nullptr : store->GetSessionPtr()) : nullptr;
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 CNxSession *Session()
 {
   CNxObjectStore *store = GetObjectStore();
-  return store ? GetSession() : nullptr;
+  return store ? (store->IsHeldInMemory() ? nullptr : store->GetSessionPtr()) : nullptr;
 }
 
 }  // namespace
