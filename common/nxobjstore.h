@@ -278,6 +278,12 @@ public:
 
   CNxSession *GetSessionPtr() const { return m_session; }
   void SetSession(CNxSession *session) { m_session = session; }
+  // Held in memory alone: the server's connection is gone and no folder
+  // took the tables. They are edited as loaded, and nothing is fetched,
+  // sent or written until the program's copy of them is (the session stays,
+  // so that the copy is still the server's policy).
+  void SetHeldInMemory(int held) { m_heldInMemory = held; }
+  int IsHeldInMemory() const { return m_heldInMemory; }
   CStatusHandler *GetStatusHandler() const { return m_statusHandler; }
   // Installs a handler that the store then owns (null: the default again).
   void SetStatusHandler(CStatusHandler *handler);
@@ -410,6 +416,7 @@ private:
   CNxQueryObj *m_allQuery = nullptr;
   int m_usersLevel = 0;
   int m_keysLoaded = 0;
+  int m_heldInMemory = 0;
   // The local files that could not be read (see GetUnreadFile), by category.
   struct UnreadFile {
     int category;

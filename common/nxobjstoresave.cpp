@@ -235,6 +235,8 @@ int CNxObjectStore::SendConfObjects() {
   // removed objects for the stored rules: the rules it writes may let them go.
   if (!m_objectsModified && (m_removedObjects.empty() || (m_ruleFilesSavedNow.empty() && !m_usersSavedNow)))
     return 1;
+  // Nowhere to send them: they stay modified, for the copy.
+  if (m_heldInMemory) return 1;
   m_statusHandler->BeginSaveObjects();
   int result = 1;
   {
@@ -586,7 +588,7 @@ int CNxObjectStore::FollowPendingRenames(int file, std::vector<int> *stillNamed)
 
 CNxObjectCategory *CNxObjectStore::GetUsers(int level) {
   CNxObjectCategory *users = &m_categories[NXCAT_USERS];
-  if (m_usersLevel >= level) return users;
+  if (m_usersLevel >= level || m_heldInMemory) return users;
   auto create = [this](NxSet *list) { CreateUserObjects(list); };
   CNxSession *session = Session();
   if (!session) {
@@ -607,7 +609,7 @@ CNxObjectCategory *CNxObjectStore::GetUsers(int level) {
 
 CNxObjectCategory *CNxObjectStore::GetKeys() {
   CNxObjectCategory *keys = &m_categories[NXCAT_KEYS];
-  if (m_keysLoaded) return keys;
+  if (m_keysLoaded || m_heldInMemory) return keys;
   auto create = [this](NxSet *list) { CreateKeyObjects(list); };
   CNxSession *session = Session();
   if (session) {

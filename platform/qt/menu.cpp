@@ -14,6 +14,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/core/msgbox.h"
+#include "platform/core/msgqueue.h"
 #include "platform/qt/cdcinternal.h"
 #include "platform/qt/frame.h"
 #include "platform/qt/menuinternal.h"
@@ -448,6 +450,24 @@ BOOL CMenu::SetDefaultItem(UINT item, BOOL byPosition)
 void CMenu::DrawItem(LPDRAWITEMSTRUCT) {}
 void CMenu::MeasureItem(LPMEASUREITEMSTRUCT) {}
 
+UINT NxShowPopupMenu(CMenu *menu, int x, int y, CWnd *owner)
+{
+  // The program's end shows nothing more.
+  if (!menu || !menu->m_hMenu || !owner || NxMessageBoxesEnded())
+    return 0;
+  NxEnsureGuiApp();
+  UINT picked = 0;
+  QMenu shown;
+  NxFillQMenu(&shown, menu->m_hMenu, owner, [&picked](UINT id) { picked = id; });
+  // While it is up the program's messages go on, as under a file dialog:
+  // an end signal is among them, and the end closes the menu with the
+  // boxes, so that the person's work is kept as when no menu is up.
+  NxPumpScope scope(NX_MSG_ALL, false);
+  NxClosedWithBoxes endsWithBoxes([&shown] { shown.close(); });
+  shown.exec(QPoint(x, y));
+  return NxMessageBoxesEnded() ? 0 : picked;
+}
+
 BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd *owner, LPCRECT)
 {
   if (!m_hMenu || !owner)
@@ -462,9 +482,7 @@ BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd *owner, LPCRECT)
       fprintf(stderr, "pop-up menu refused: nobody can pick from it on the offscreen platform\n");
       return (flags & TPM_RETURNCMD) ? 0 : FALSE;
     }
-    QMenu menu;
-    NxFillQMenu(&menu, m_hMenu, owner, [&picked](UINT id) { picked = id; });
-    menu.exec(QPoint(x, y));
+    picked = NxShowPopupMenu(this, x, y, owner);
   }
   // The prompt an item showed while the pointer rested on it gives way to the
   // idle text once the menu has closed, before the picked command runs.

@@ -180,4 +180,8 @@ public:
   virtual UINT TrackPopup(CMenu *menu, UINT flags, int x, int y, CWnd *owner) = 0;
 };
 void NxSetPopupMenuHook(NxPopupMenuHook *hook);
+// The on-screen form of a pop-up menu, as TrackPopupMenu shows it with no
+// hook: up at (x, y) until the person picks an item or leaves it, or the
+// program's end closes it. The command picked, 0 for none.
+UINT NxShowPopupMenu(CMenu *menu, int x, int y, CWnd *owner);
 NxPopupMenuHook *NxGetPopupMenuHook();

@@ -161,7 +161,7 @@ int RwStorePropertyIsTrue(const char *name)
 int RwServerSupportsSnmp()
 {
   CNxObjectStore *store = Store();
-  CNxSession *session = store ? store->GetSessionPtr() : nullptr;
+  CNxSession *session = store ? (store->IsHeldInMemory() ? nullptr : store->GetSessionPtr()) : nullptr;
   if (!session)
     return 0;
   NxSet *reply = session->GetVersionReply();

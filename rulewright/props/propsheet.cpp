@@ -111,14 +111,15 @@ private:
 };
 
 // The new properties reach the server now, or the objects file at the next
-// local save. The saved note shows only when the server took them: after a
-// refusal the flags stay, so the next save sends them with the objects, and
-// the command's box tells the person so.
+// local save (held in the window without its server: its next copy). The
+// saved note shows only when the server took them: after a refusal the
+// flags stay, so the next save sends them with the objects, and the
+// command's box tells the person so.
 void CommitProperties(CNxObjectStore *store, CNxRulesDoc *doc)
 {
   store->SetObjectsModified(1);
   store->SetPolicyModified(1);
-  if (CNxSession *session = store->GetSessionPtr()) {
+  if (CNxSession *session = (store->IsHeldInMemory() ? nullptr : store->GetSessionPtr())) {
     // Given with the OK: unsaved work until the server takes it, so that a
     // connection lost at the send keeps it in the copy.
     CGivenWork given;

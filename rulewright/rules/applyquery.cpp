@@ -60,7 +60,7 @@ NxSet *RwEvaluateQuery(CRuleBaseTab *tab, NxSet *query, int *noReply)
   tab->SaveToSet(rules, 1);
   NxSet *selection = nxset_addref(nxset_copy(query, -1));
   CNxObjectStore *store = GetObjectStore();
-  CNxSession *session = store ? store->GetSessionPtr() : nullptr;
+  CNxSession *session = store ? (store->IsHeldInMemory() ? nullptr : store->GetSessionPtr()) : nullptr;
   NxSet *result = nullptr;
   if (session) {
     NxSet *body = nxset_addref(new NxSet(NxAtom("body")));

@@ -245,6 +245,9 @@ public:
         m_doc->SetWorkKeptAside();
       } else {
         m_doc->SetWorkHeldHere();
+        // From here on the store works on what it holds, as a local one.
+        if (CNxObjectStore *store = Store())
+          store->SetHeldInMemory(1);
         AfxMessageBox(IDS_RECOVERY_NOT_KEPT, MB_OK | MB_ICONWARNING);
         ShowStatusMessage(IDS_RECOVERY_HELD);
         return;

@@ -136,6 +136,19 @@ void CMainFrame::OnIdleUpdateCmdUI()
     SetMessageText(AFX_IDS_IDLEMESSAGE);
 }
 
+void CMainFrame::GetMessageString(UINT id, CString &message) const
+{
+  // While the window holds the only copy of the work, that is what the
+  // status bar says whenever no prompt shows: after a menu as before it.
+  CRulewrightApp *app = RwGetApp();
+  CNxObjectStore *store = app ? app->GetStore() : nullptr;
+  if (id == AFX_IDS_IDLEMESSAGE && store && store->IsHeldInMemory()) {
+    message.LoadString(IDS_RECOVERY_HELD);
+    return;
+  }
+  CFrameWnd::GetMessageString(id, message);
+}
+
 void CMainFrame::OnLoggedIn()
 {
   if (CRulewrightApp *app = RwGetApp())

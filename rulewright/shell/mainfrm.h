@@ -60,6 +60,7 @@ public:
   // The bars' update, then the status bar's word of the last save taken off
   // once the work has changed since or another policy is in front.
   void OnIdleUpdateCmdUI() override;
+  void GetMessageString(UINT id, CString &message) const override;
 
 protected:
   int OnCreate(LPCREATESTRUCT cs) override;

@@ -94,8 +94,12 @@ void WriteProfileString(const char *section, const char *entry, const char *valu
 CNxObjectStore *HookStore() { return g_rwApp ? g_rwApp->GetStore() : nullptr; }
 CNxSession *HookSession()
 {
+  // The window left holding the only copy of the work edits it as a local
+  // editor does: what an OK or a removal gives stays in the window, unsaved,
+  // for the next try of the folders, rather than going to a connection that
+  // is gone.
   CNxObjectStore *store = HookStore();
-  return store ? store->GetSessionPtr() : nullptr;
+  return store ? (store->IsHeldInMemory() ? nullptr : store->GetSessionPtr()) : nullptr;
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 CNxSession *Session()
 {
   CNxObjectStore *store = GetObjectStore();
-  return store ? store->GetSessionPtr() : nullptr;
+  return store ? (store->IsHeldInMemory() ? nullptr : store->GetSessionPtr()) : nullptr;
 }
 
 }  // namespace

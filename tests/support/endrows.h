@@ -58,7 +58,9 @@ enum class EndWay { Exit, Close, Term, Int, Hup, Forced };
 // save whose outcome is not known (its answer never came).
 // UnsavedNoRoom: the folders are made but no file in them can grow (a
 // file-size limit, which fails each write as a full disk does).
-enum class EndWork { None, Unsaved, UnsavedObject, UnsavedNoFolder, UnsavedNoRoom, SaveNotKnown };
+// UnsavedMenuUp: edits not yet saved, and a pop-up menu (a cell's) up when
+// the signal comes.
+enum class EndWork { None, Unsaved, UnsavedObject, UnsavedNoFolder, UnsavedNoRoom, UnsavedMenuUp, SaveNotKnown };
 
 struct EndRow {
   EndWay way;
@@ -117,6 +119,7 @@ inline const EndRow kWorkEndRows[] = {
     {EndWay::Term, false, "SIGTERM and SIGHUP at once with unsaved work", false, EndWork::Unsaved, SIGHUP},
     {EndWay::Hup, false, "SIGHUP and SIGHUP again at once with unsaved work", false, EndWork::Unsaved, SIGHUP},
     {EndWay::Term, false, "SIGTERM with unsaved work where no file can grow", false, EndWork::UnsavedNoRoom},
+    {EndWay::Term, false, "SIGTERM with unsaved work while a cell's pop-up menu is up", false, EndWork::UnsavedMenuUp},
     {EndWay::Term, true, "SIGTERM while the save's answer is half received", false, EndWork::Unsaved, 0, true},
 };
 

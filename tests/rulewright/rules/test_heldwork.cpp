@@ -19,6 +19,7 @@
 #include "rules/model/rulebase.h"
 #include "rules/model/ruletab.h"
 #include "rules/rulesdoc.h"
+#include "rules/rulesview.h"
 #include "shell/mainfrm.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
@@ -35,6 +36,7 @@ const char kEndLoses[] =
     "The changes that were not saved are kept in no folder: if Policy Editor ends now, they are lost.\n\nEnd "
     "Policy Editor all the same?";
 const char kKeptIn[] = "The changes that were not saved are kept in ";
+const char kHeldHere[] = "Not connected: the changes that were not saved are held only in this window";
 
 // An environment variable set for the life of the object.
 class HeldWorkEnv {
@@ -207,6 +209,25 @@ TEST_F(HeldWorkTest, SaveSaysWhyItCannotSave)
   EXPECT_EQ(frame, app->GetMainFrame());
   EXPECT_EQ(HeldRuleCount(app.get()), rules);
   EXPECT_TRUE(app->GetRulesDoc()->IsModified() || app->GetRulesDoc()->IsSaveAwaited());
+}
+
+// The status bar goes on saying where the work is once a menu has come and
+// gone: a cell's menu right-clicked and left as a person leaves it.
+TEST_F(HeldWorkTest, TheStatusBarSaysWhereTheWorkIsAfterAMenu)
+{
+  ASSERT_NO_FATAL_FAILURE(HoldTheWorkAlone());
+  CMainFrame *frame = app->GetMainFrame();
+  auto *view = dynamic_cast<CNxRulesView *>(app->m_securityRuleView);
+  ASSERT_NE(view, nullptr);
+  auto pane = [&] { return std::string(frame->m_wndStatusBar.GetPaneText(0).GetString()); };
+  EXPECT_EQ(pane(), kHeldHere);
+  {
+    NxPopupMenuScript menus;
+    menus.Pick(0);
+    NxFrameDriver(frame).RightClick(view, view->GetCellRect(0, 1).CenterPoint());
+  }
+  NxUiDriver::Settle();
+  EXPECT_EQ(pane(), kHeldHere);
 }
 
 // File > Exit and the window's close try the folders again. With no room

@@ -21,6 +21,7 @@
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
 #include "netobj/res/rwnetobjres.h"
+#include "platform/qt/menu.h"
 #include "rules/rulesdoc.h"
 #include "rules/rulesview.h"
 #include "shell/logindlg.h"
@@ -140,6 +141,41 @@ TEST(EditorEndSettings, EveryWayToEndKeepsTheSessionsLogin)
   });
 }
 
+// Once the program runs its loop, the first rule's Source cell is
+// right-clicked as a person does, and its menu left up as on a screen (in
+// its own loop); the parent is told to send the signal from inside that
+// loop.
+class CellMenuLeftUp : public NxPopupMenuHook, public NxMessageTarget {
+public:
+  CellMenuLeftUp(CFrameWnd *frame, CView *view) : m_frame(frame), m_view(dynamic_cast<CNxRulesView *>(view))
+  {
+    NxSetPopupMenuHook(this);
+    PostMessage(this, kRightClick, 0, 0);
+  }
+  ~CellMenuLeftUp() override { NxSetPopupMenuHook(m_prev); }
+  UINT TrackPopup(CMenu *menu, UINT, int x, int y, CWnd *owner) override
+  {
+    shown = true;
+    PostMessage(this, kSayReady, 0, 0);
+    return NxShowPopupMenu(menu, x, y, owner);
+  }
+  LRESULT DispatchQueuedMessage(UINT message, WPARAM, LPARAM) override
+  {
+    if (message == kSayReady)
+      SayToParent("ready");
+    else if (message == kRightClick && m_view)
+      NxFrameDriver(m_frame).RightClick(m_view, m_view->GetCellRect(0, 1).CenterPoint());
+    return 0;
+  }
+  bool shown = false;
+
+private:
+  enum : UINT { kRightClick = WM_USER + 71, kSayReady };
+  CFrameWnd *m_frame;
+  CNxRulesView *m_view;
+  NxPopupMenuHook *m_prev = NxGetPopupMenuHook();
+};
+
 // The editor holding the person's work when an end signal comes (the row
 // of kWorkEndRows the parent named): a rule added, idle, or a rule added
 // and saved to a server that never answered the save. What the program
@@ -211,11 +247,18 @@ TEST_F(EditorWorkEndChild, KeepsTheWorkAsTheRowSays)
     limit.rlim_cur = 8192;
     ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limit));
   }
-  if (row->partial)
+  std::unique_ptr<CellMenuLeftUp> menuUp;
+  if (row->work == EndWork::UnsavedMenuUp)
+    menuUp = std::make_unique<CellMenuLeftUp>(frame, app->m_securityRuleView);
+  else if (row->partial)
     EndAfter(*row, *server, clock, frame, [&] { ui.PickMenu(ID_FILE_SAVE); });
   else
     ActToEnd(*row, frame);
   const int code = RunPastTheGoodbyeBound(*app, clock);
+  if (menuUp && !menuUp->shown) {
+    ADD_FAILURE() << "no pop-up menu came";
+  }
+  menuUp.reset();
   app.reset();
   EndRowChildExit(code);
 }

@@ -1708,6 +1708,171 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
             << starts << " editor starts\n";
 }
 
+// An environment variable set for the life of the object.
+struct SweepEnv {
+  std::string name, was;
+  bool had;
+  SweepEnv(const char *n, const std::string &value) : name(n), had(getenv(n) != nullptr)
+  {
+    if (had)
+      was = getenv(n);
+    setenv(n, value.c_str(), 1);
+  }
+  ~SweepEnv()
+  {
+    if (had)
+      setenv(name.c_str(), was.c_str(), 1);
+    else
+      unsetenv(name.c_str());
+  }
+  SweepEnv(const SweepEnv &) = delete;
+  SweepEnv &operator=(const SweepEnv &) = delete;
+};
+
+// The window left holding the only copy of the work (the connection gone
+// with a rule added, no folder taking the copy, the folder dialog
+// cancelled) edits it as a local editor does. Made from the editor's own
+// tables: every command of its Manage and Policy menus it offers there; in
+// each object manager, New of every kind its New offers and Edit and Remove
+// of the first object of every kind its list shows, OK'd (a removal's
+// question answered Yes) as a person does. Nothing goes to the gone
+// connection and no box says the server did not answer or is gone; the
+// window stays; once room is made File > Exit keeps every edit given (its
+// mark), every new object and every removal in the folder it names, which
+// opens as a local policy with the added rule.
+TEST_F(RulewrightSweep, HeldAloneEditsStayInTheWindow)
+{
+  const std::string blocker = reg.dir() + "/not-a-folder";
+  std::ofstream(blocker) << "a file where a folder would go\n";
+  auto dataHome = std::make_unique<SweepEnv>("XDG_DATA_HOME", blocker);
+  auto tmpDir = std::make_unique<SweepEnv>("TMPDIR", blocker);
+  std::string served;
+  Serve(&served);
+  boxes.AllowUnscriptedOk(true);
+  ASSERT_TRUE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
+  app->GetStore()->SetPermissions(0x7fffffff);
+  CMainFrame *frame = app->GetMainFrame();
+  frame->ShowWindow(SW_SHOW);
+  NxUiDriver::Settle();
+  const int rules = app->GetRulesDoc()->GetSelected(0)->GetTab(0)->GetRuleCount();
+  ASSERT_TRUE(NxUiDriver(frame).PressToolButton(ID_RULE_ADD_BOTTOM));
+  {
+    KeptBoxes shown;
+    NxDialogScript dialogs;
+    dialogs.Expect(NX_IDD_FOLDER, [](NxDialogDriver &d) { d.ChooseFile(nullptr); });
+    ASSERT_EQ(0u, server->Command("close").rfind("ok", 0));
+    ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return app->m_serverDisconnected != 0; }));
+    NxUiDriver::Settle();
+    ASSERT_EQ(dialogs.Remaining(), 0u);
+    ASSERT_EQ(frame, app->GetMainFrame());
+    ASSERT_FALSE(shown.texts.empty());
+    ASSERT_EQ(shown.texts.back().rfind("The changes that were not saved are kept nowhere but in this window", 0), 0u)
+        << shown.texts.back();
+  }
+
+  std::vector<ClosedCase> cases;
+  for (const sweep::FrameCommand &command : sweep::FrameCommands(frame))
+    if (!command.toolButton && (command.path.rfind("Manage > ", 0) == 0 || command.path.rfind("Policy > ", 0) == 0))
+      cases.push_back(MakeClosedCase(command.path, command, ClosedCase::Pick));
+  ASSERT_FALSE(cases.empty());
+  struct Given {
+    std::string name, marker;
+    bool edit;          // an edit's mark typed and its OK given
+    bool removal;       // a removal given, of object in category
+    std::string object;
+    int category;
+  };
+  std::vector<Given> given;
+  std::vector<std::string> log;
+  size_t managers = 0;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const ClosedCase c = cases[i];
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(frame, app->GetMainFrame()) << "the window that holds the work went";
+    KeptBoxes shown;
+    ClosedCaseWindows windows(c, "held-mark-" + std::to_string(i));
+    windows.lost = [] { return false; };
+    if (!sweep::PickMenuItem(frame, c.command.path)) {
+      log.push_back(c.name + ": greyed");
+      continue;
+    }
+    NxUiDriver::Settle();
+    for (const std::string &t : shown.texts) {
+      EXPECT_NE(t, "Server is disconnected !") << "said again";
+      EXPECT_NE(t, "No response from server!") << "sent to the gone connection";
+      EXPECT_NE(t.rfind("No answer from the server", 0), 0u) << "sent to the gone connection: " << t;
+      EXPECT_EQ(t.find("kept nowhere"), std::string::npos) << t;
+      EXPECT_EQ(t.find("connection to the server"), std::string::npos) << "sent to the gone connection: " << t;
+      log.push_back(c.name + ": said: " + t);
+    }
+    // An offered manager opens, as a local editor's does (or says why not).
+    if (c.act == ClosedCase::Pick && c.name.rfind("Manage > ", 0) == 0) {
+      EXPECT_TRUE(windows.manager || !shown.texts.empty()) << "offered, and opened nothing";
+    }
+    if (c.act == ClosedCase::Pick && windows.manager) {
+      ++managers;
+      // The manager's acts, the removals after every edit.
+      for (const auto &[id, text] : windows.newKinds)
+        cases.insert(cases.begin() + long(i) + 1,
+                     MakeClosedCase(c.name + " > New > " + text, c.command, ClosedCase::New, id));
+      if (windows.newOpensSheet)
+        cases.insert(cases.begin() + long(i) + 1, MakeClosedCase(c.name + " > New", c.command, ClosedCase::New));
+      for (const auto &l : windows.kinds) {
+        cases.insert(cases.begin() + long(i) + 1,
+                     MakeClosedCase(c.name + " > " + l.object + " (" + l.kind + ") > Edit", c.command,
+                                    ClosedCase::Edit, 0, l.object, l.category));
+        cases.push_back(MakeClosedCase(c.name + " > " + l.object + " (" + l.kind + ") > Remove", c.command,
+                                       ClosedCase::Remove, 0, l.object, l.category));
+      }
+      continue;
+    }
+    const bool edit = windows.markerTyped && windows.given;
+    log.push_back(c.name + (edit ? ": given " + windows.marker : windows.removalGiven ? ": removal given" : ": nothing given"));
+    if (edit || windows.removalGiven)
+      given.push_back({c.name, windows.marker, edit, windows.removalGiven, c.object, c.category});
+  }
+  for (const std::string &line : log)
+    std::cout << line << "\n";
+  EXPECT_GE(managers, 5u) << "the Manage menu's managers were not offered";
+  EXPECT_GE(std::count_if(given.begin(), given.end(), [](const Given &g) { return g.edit; }), 10);
+  EXPECT_GE(std::count_if(given.begin(), given.end(), [](const Given &g) { return g.removal; }), 5);
+  ASSERT_EQ(frame, app->GetMainFrame());
+
+  // Room made: File > Exit keeps all of it.
+  dataHome = std::make_unique<SweepEnv>("XDG_DATA_HOME", reg.dir() + "/data");
+  tmpDir.reset();
+  std::string box, folder;
+  {
+    KeptBoxes shown;
+    ASSERT_TRUE(sweep::PickMenuItem(frame, "File > Exit"));
+    NxUiDriver::Settle();
+    EXPECT_EQ(nullptr, app->GetMainFrame()) << "ended once the work was kept";
+    folder = shown.folder;
+    for (const std::string &t : shown.texts)
+      if (t.rfind(kKeptIn, 0) == 0)
+        box = t;
+  }
+  ASSERT_FALSE(folder.empty()) << "no box says where the work is kept";
+  const std::string text = FolderText(folder);
+  std::set<std::pair<int, std::string>> removed;
+  for (const Given &g : given)
+    if (g.removal)
+      removed.insert({g.category, g.object});
+  for (const Given &g : given) {
+    // An edit of an object removed afterwards rightly goes with it.
+    if (g.edit && !removed.count({g.category, g.object})) {
+      EXPECT_NE(text.find(g.marker), std::string::npos) << g.name << ": the edit (" << g.marker << ") is not kept";
+    }
+    if (g.removal && g.category >= 0) {
+      EXPECT_FALSE(ServedObjectNamed(folder, g.category, g.object)) << g.name << ": the removal is not kept";
+    }
+  }
+  app.reset();
+  NxResetQueue();
+  ASSERT_NO_FATAL_FAILURE(OpenKeptFolder(box));
+  EXPECT_EQ(app->GetRulesDoc()->GetSelected(0)->GetTab(0)->GetRuleCount(), rules + 1) << "the added rule is kept";
+}
+
 TEST_F(RulewrightSweep, Alice)
 {
   Serve();
