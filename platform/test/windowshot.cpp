@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/qt/wininternal.h"
 
@@ -50,4 +51,36 @@ std::vector<COLORREF> NxWindowPixels(CWnd *wnd, const CRect &area)
       out.push_back(RGB(c.red(), c.green(), c.blue()));
     }
   return out;
+}
+
+size_t NxWindowPictureHash(CWnd *wnd)
+{
+  QWidget *w = wnd && wnd->m_hWnd ? wnd->m_hWnd->widget : nullptr;
+  if (!w || w->width() <= 0 || w->height() <= 0)
+    return 0;
+  // Drawn as grab() draws it, into a picture kept for the next call of the
+  // same size: a window's picture is megabytes, and a test that compares
+  // thousands of them (a dialog's and its main window's in turn) would
+  // otherwise spend most of its time mapping fresh memory and, under the
+  // address sanitizer, filling and quarantining it.
+  static thread_local std::vector<QImage> kept;
+  QImage *picture = nullptr;
+  for (QImage &k : kept)
+    if (k.size() == w->size())
+      picture = &k;
+  if (!picture) {
+    if (kept.size() == 4)
+      kept.erase(kept.begin());
+    kept.emplace_back(w->size(), QImage::Format_ARGB32_Premultiplied);
+    picture = &kept.back();
+  }
+  picture->fill(Qt::transparent);
+  w->render(picture, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  const size_t row = size_t(picture->width()) * 4;
+  size_t hash = row * 1000003u ^ size_t(picture->height());
+  for (int y = 0; y < picture->height(); ++y) {
+    std::string_view line(reinterpret_cast<const char *>(picture->constScanLine(y)), row);
+    hash = hash * 1000003u ^ std::hash<std::string_view>()(line);
+  }
+  return hash ? hash : 1;
 }

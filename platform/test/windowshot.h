@@ -14,3 +14,6 @@ COLORREF NxWindowPixel(CWnd *wnd, int x, int y);
 // The pixels of area (client coordinates) row by row, from one picture of
 // the window; 0xFFFFFFFF for a pixel outside it.
 std::vector<COLORREF> NxWindowPixels(CWnd *wnd, const CRect &area);
+// A hash of the window's client area as drawn now, for a test that only
+// asks whether the picture changed: 0 without a window or an empty one.
+size_t NxWindowPictureHash(CWnd *wnd);

@@ -70,7 +70,14 @@ TEST(PrintCutChild, PrintsUntilTheParentSignals)
   std::string mode(what), pdf;
   pdf = mode.substr(mode.find(':') + 1);
   mode = mode.substr(0, mode.find(':'));
-  NxSetEndSignalBounds(300, 5000);
+  // The busy job never takes the signal: the take bound ends it, kept
+  // short as its thread spins until then. The job that waits for messages
+  // takes it and ends its own way; its bounds are wide enough for a loaded
+  // machine, so that only a job that does not end its own way meets them.
+  if (mode == "busy")
+    NxSetEndSignalBounds(300, 5000);
+  else
+    NxSetEndSignalBounds(10000, 10000);
   NxWatchEndSignals(nullptr);
   NxQtEnsureApplication();
   CFrameWnd frame;

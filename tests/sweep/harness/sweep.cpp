@@ -99,28 +99,6 @@ std::vector<HWND> Children(CWnd *wnd)
   return out;
 }
 
-size_t PictureOf(CWnd *wnd, const std::string &file)
-{
-  if (!wnd || !wnd->m_hWnd)
-    return 0;
-  CString path = NxSaveWindowPng(wnd, file.c_str());
-  if (path.IsEmpty())
-    return 0;
-  std::ifstream in(path.GetString(), std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::error_code ec;
-  fs::remove(path.GetString(), ec);
-  return std::hash<std::string>()(bytes);
-}
-
-std::string Safe(std::string s)
-{
-  for (char &c : s)
-    if (!isalnum(static_cast<unsigned char>(c)))
-      c = '-';
-  return s;
-}
-
 // Every item of a menu as its sub-menus show it, the update handlers run
 // first as when a person opens each one.
 void MenuText(CFrameWnd *frame, CMenu *menu, const std::string &path, std::ostringstream &out, int depth)
@@ -455,10 +433,11 @@ Snapshot Sweep::Take(CWnd *pictureOf)
     MenuText(frame, frame->GetMenu(), "", menus, 0);
     s.menus = menus.str();
   }
+  // Painted once before the picture is taken, as a screen update would, so
+  // that the picture shows what painting itself settles.
   CWnd *shown = pictureOf ? pictureOf : frame;
-  if (shown && shown->m_hWnd)
-    NxPaintWindowNow(shown);
-  s.picture = PictureOf(shown, "sweep-" + Safe(m_program.name + "-" + m_program.state) + ".png");
+  NxWindowPictureHash(shown);
+  s.picture = NxWindowPictureHash(shown);
   s.requests = m_program.requests ? m_program.requests() : 0;
   s.launches = m_launcher.Launches().size();
   s.boxes = m_boxes.Count();
