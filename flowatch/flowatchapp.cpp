@@ -368,18 +368,8 @@ void TellPlainRefusal(const char *subject, const char *reason)
   const char *what = subject && !strcasecmp(subject, "register-service")
                          ? "The server refused to tell the monitor of changes to the objects"
                          : nullptr;
-  // The objects' loads, as a reload after a change asks for them again.
-  const CString loaded = NxStoreRefusedRequestText(subject);
-  if (!what && !loaded.IsEmpty())
-    what = loaded.GetString();
-  const bool given = reason && *reason;
-  if (!what) {
-    if (given)
-      AfxMessageBox(reason, MB_OK | MB_ICONWARNING);
-    return;
-  }
-  AfxMessageBox(given ? (std::string(what) + ":\n" + reason).c_str() : (std::string(what) + ".").c_str(),
-                MB_OK | MB_ICONWARNING);
+  // Else the objects' loads, as a reload after a change asks for them again.
+  NxTellRefusal(what, subject, reason);
 }
 
 }  // namespace

@@ -34,13 +34,5 @@ std::string NbRefusedWhat(const char *subject)
 
 void NbTellPlainRefusal(const char *subject, const char *reason)
 {
-  const std::string what = NbRefusedWhat(subject);
-  const bool given = reason && *reason;
-  if (what.empty()) {
-    if (given)
-      AfxMessageBox(reason, MB_OK | MB_ICONWARNING);
-    return;
-  }
-  AfxMessageBox(given ? (what + ":\n" + reason).c_str() : (what + ".").c_str(),
-                MB_OK | MB_ICONWARNING);
+  NxTellRefusal(NbRefusedWhat(subject).c_str(), subject, reason);
 }
