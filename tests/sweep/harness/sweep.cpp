@@ -27,6 +27,7 @@
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/uidriver.h"
+#include "platform/test/waitbound.h"
 #include "platform/test/windowshot.h"
 #include "sweepdriver.h"
 
@@ -36,10 +37,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// How long a pick may take before the sweep calls the program hung. The
-// sanitizer build runs the same code several times slower.
+// How long a pick may take before the sweep calls the program hung: the
+// tests' bound on real time. A pick takes well under a second, but a loaded
+// two-core runner under the sanitizers stretched one past 15 s; a hang is
+// still named, within a minute rather than at CTest's time-out.
 #ifndef NX_SWEEP_BOUND_MS
-#define NX_SWEEP_BOUND_MS 5000
+#define NX_SWEEP_BOUND_MS kNxWaitBoundMs
 #endif
 
 std::string WindowCaption(CWnd *wnd)
