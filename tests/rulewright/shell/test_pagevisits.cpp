@@ -402,24 +402,30 @@ protected:
     before = PolicySetFiles(stored);
   }
   // The object picked in its manager and edited, its sheet taken as above.
-  void Edit(Typing &typing)
+  void Edit(Typing &typing) { EditInItsManager<TypeAndVisit>(typing, false); }
+  // The object picked in its manager's list and its Edit pressed, HOOK
+  // watching the window it opens; what the window asked is kept.
+  template <class Hook, class Object>
+  void EditInItsManager(Object &object, bool mustBeListed)
   {
-    const objectkinds::Manager *manager = objectkinds::ManagerOf(*typing.sample->file);
+    const objectkinds::Manager *manager = objectkinds::ManagerOf(*object.sample->file);
     NxDialogScript script;
     script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
       NxUiDriver ui(d.Window());
       auto *list = dynamic_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
-      int at = list ? list->FindStringExact(-1, typing.name.c_str()) : -1;
+      int at = list ? list->FindStringExact(-1, object.name.c_str()) : -1;
+      if (mustBeListed)
+        EXPECT_GE(at, 0) << object.name;
       if (at >= 0) {
         ui.ClickRow(IDC_ADDOBJ_LIST, at);
         NxScriptedMessageBoxes questions;
         questions.onUnscripted = [](const std::string &) {};
         {
-          TypeAndVisit sheet(typing, questions);
+          Hook window(object, questions);
           ui.Click(IDC_ADDOBJ_EDIT);
         }
         for (const NxScriptedMessageBoxes::Box &box : questions.Shown())
-          typing.asked.push_back(box.text);
+          object.asked.push_back(box.text);
       }
       ui.Click(IDOK);
     });
@@ -793,31 +799,7 @@ private:
 // changed rather than a field typed.
 class PageChangesTest : public PageVisitsTest {
 protected:
-  void Open(Changing &changing)
-  {
-    const objectkinds::Manager *manager = objectkinds::ManagerOf(*changing.sample->file);
-    NxDialogScript script;
-    script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
-      NxUiDriver ui(d.Window());
-      auto *list = dynamic_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
-      int at = list ? list->FindStringExact(-1, changing.name.c_str()) : -1;
-      EXPECT_GE(at, 0) << changing.name;
-      if (at >= 0) {
-        ui.ClickRow(IDC_ADDOBJ_LIST, at);
-        NxScriptedMessageBoxes questions;
-        questions.onUnscripted = [](const std::string &) {};
-        {
-          ChangeAndVisit window(changing, questions);
-          ui.Click(IDC_ADDOBJ_EDIT);
-        }
-        for (const NxScriptedMessageBoxes::Box &box : questions.Shown())
-          changing.asked.push_back(box.text);
-      }
-      ui.Click(IDOK);
-    });
-    EXPECT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(manager->command));
-    EXPECT_EQ(script.Remaining(), 0u);
-  }
+  void Open(Changing &changing) { EditInItsManager<ChangeAndVisit>(changing, true); }
   // Round `page`: that page of each window that has it changed, the policy
   // saved, what changed checked, and each window opened again to read its
   // changes back. Gives the number of controls changed.
