@@ -107,7 +107,7 @@ function(nx_test name)
   # A runtime folder (and so a bus between programs) of the program's own.
   target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/private_runtime.cpp)
   set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/private_runtime.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/lib ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE
     NX_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
@@ -136,7 +136,9 @@ endfunction()
 set(NX_PCH_STD
   <algorithm> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <map> <memory>
   <mutex> <string> <string_view> <unordered_map> <unordered_set> <utility> <vector>)
-set(NX_PCH_TEST ${NX_PCH_STD} <filesystem> <fstream> <sstream> <gtest/gtest.h> <gmock/gmock.h>)
+# No test uses GoogleMock: its headers would add a fifth to the precompiled
+# header that every test batch loads, for nothing.
+set(NX_PCH_TEST ${NX_PCH_STD} <filesystem> <fstream> <sstream> <gtest/gtest.h>)
 set(NX_PCH_QT
   <QApplication> <QGuiApplication> <QWidget> <QImage> <QPainter> <QPointer>
   <QMouseEvent> <QKeyEvent> <QScreen> <QLineEdit> <QStyle> <QScrollBar> <QLabel>
@@ -182,13 +184,13 @@ function(nx_precompile_headers)
   add_library(nx_pch_lib STATIC EXCLUDE_FROM_ALL ${lib_src})
   nx_pch_headers(nx_pch_lib ${NX_PCH_STD})
   add_executable(nx_pch_test EXCLUDE_FROM_ALL ${test_src})
-  target_link_libraries(nx_pch_test PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+  target_link_libraries(nx_pch_test PRIVATE GTest::gtest Threads::Threads)
   nx_test_code_options(nx_pch_test)
   # Qt's targets make their users position-independent code (-fPIC), so test
   # programs that link Qt themselves need a donor made the same way.
   if(TARGET Qt6::Core)
     add_executable(nx_pch_test_qt EXCLUDE_FROM_ALL ${test_src})
-    target_link_libraries(nx_pch_test_qt PRIVATE GTest::gtest GTest::gmock Threads::Threads Qt6::Core)
+    target_link_libraries(nx_pch_test_qt PRIVATE GTest::gtest Threads::Threads Qt6::Core)
     nx_test_code_options(nx_pch_test_qt)
     nx_pch_headers(nx_pch_test_qt ${NX_PCH_TEST})
   endif()

@@ -93,14 +93,22 @@ private:
           at += 4096;
           continue;
         }
-        for (size_t i = 0; i + n <= size_t(got); ++i) {
-          if ((buf[i] ^ m_mask) != masked[0])
-            continue;
+        // The scan reads every readable byte of the process, hundreds of
+        // megabytes in a Qt program: the library's memchr finds the first
+        // character (one character is no copy of the secret), the rest is
+        // compared through the mask.
+        const unsigned char first = static_cast<unsigned char>(masked[0] ^ m_mask);
+        const unsigned char *want0 = masked.data(), *end = buf + size_t(got);
+        for (const unsigned char *p = buf; size_t(end - p) >= n;) {
+          p = static_cast<const unsigned char *>(memchr(p, first, size_t(end - p) - (n - 1)));
+          if (!p)
+            break;
           size_t k = 1;
-          while (k < n && (buf[i + k] ^ m_mask) == masked[k])
+          while (k < n && (p[k] ^ m_mask) == want0[k])
             ++k;
-          if (k == n && i < chunk)
+          if (k == n && size_t(p - buf) < chunk)
             ++found;
+          ++p;
         }
         memset(buf, 0, size_t(got));
         at += std::min<size_t>(chunk, size_t(got));
