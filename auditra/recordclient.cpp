@@ -329,14 +329,20 @@ namespace {
 // alone does not tell which request it refused. The text is a phrase that
 // "The server refused " starts. Empty for the requests whose own window
 // says what was asked (opening the log, a log file, Find): the reason alone.
+// The phrase, with the file the request named when its body names one.
+std::string NamingTheFile(NxSet *lastBody, const char *key, const std::string &phrase, const char *joint)
+{
+  NxSet *named = lastBody ? lastBody->Find(NxAtom(key)) : nullptr;
+  const char *name = named ? named->Name().Text() : "";
+  return *name ? phrase + joint + name : phrase;
+}
+
 std::string RefusedRequest(const CString &event, const CString &subEvent, NxSet *lastBody)
 {
   if (event == "log-init")
     return std::string();
   if (event == "file_records_open") {
-    NxSet *named = lastBody ? lastBody->Find(NxAtom("file_records_open")) : nullptr;
-    const char *name = named ? named->Name().Text() : "";
-    return *name ? std::string("to open the log file ") + name : std::string("to open the log file");
+    return NamingTheFile(lastBody, "file_records_open", "to open the log file", " ");
   }
   if (event == "search")
     return "to search the log records";
@@ -349,15 +355,11 @@ std::string RefusedRequest(const CString &event, const CString &subEvent, NxSet 
   if (event == "file_records_new")
     return "to start a new log file";
   if (event == "file_records_purge") {
-    NxSet *named = lastBody ? lastBody->Find(NxAtom("file_records_purge")) : nullptr;
-    const char *name = named ? named->Name().Text() : "";
-    return *name ? std::string("to purge the log file ") + name : std::string("to purge the log file");
+    return NamingTheFile(lastBody, "file_records_purge", "to purge the log file", " ");
   }
   if (event == "setup_without_get_records") {
     if (subEvent == "file_records_save") {
-      NxSet *saved = lastBody ? lastBody->Find(NxAtom("file_records_save")) : nullptr;
-      const char *name = saved ? saved->Name().Text() : "";
-      return *name ? std::string("to save the log file as ") + name : std::string("to save the log file");
+      return NamingTheFile(lastBody, "file_records_save", "to save the log file", " as ");
     }
     if (subEvent == "options")
       return "the options";

@@ -22,6 +22,14 @@ protected:
     return long(std::count(s.begin(), s.end(), subject));
   }
   // Time passes in steps while everything due is dispatched.
+  // The viewer's attempts to log in again, each whole inside its timer
+  // tick: true once it is connected.
+  bool waitForReturn()
+  {
+    for (int tick = 0; tick < 3 && !app->m_connected; ++tick)
+      pass(5000);
+    return app->m_connected != 0;
+  }
   void pass(int64_t ms, int64_t step = 5000)
   {
     for (int64_t t = 0; t < ms; t += step) {
@@ -62,10 +70,7 @@ TEST_F(OutageTest, OneBoxStandsWhileTheViewerReconnectsBehindItAndFetchesTheStat
     // for the statuses, which arrive.
     ASSERT_EQ("ok", server.Command("loginfault"));
     server.Command("clear-requests");
-    // An attempt runs whole inside its timer tick.
-    for (int tick = 0; tick < 3 && !app->m_connected; ++tick)
-      pass(5000);
-    ASSERT_TRUE(app->m_connected);
+    ASSERT_TRUE(waitForReturn());
     settle();
     reconnectedBehind = true;
     EXPECT_EQ("127.0.0.1", std::string(bar.GetPaneText(bar.CommandToIndex(ID_INDICATOR_SERVER))));
@@ -140,9 +145,7 @@ TEST_F(OutageTest, ARequestCutShortLeavesTheNewConnectionsRequestCounted)
   StandingBoxes screen;
   bool back = false;
   screen.whileOpen = [&](const std::string &) {
-    for (int tick = 0; tick < 3 && !app->m_connected; ++tick)
-      pass(5000);
-    back = app->m_connected != 0;
+    back = waitForReturn();
     EXPECT_EQ(1, app->m_doc->OutstandingFetches());
   };
   EXPECT_TRUE(d.Command(ID_NB_UPDATE_STATUS));
@@ -164,9 +167,7 @@ TEST_F(OutageTest, AfterLoggingInAgainTheViewerStillFollowsObjectChanges)
   StandingBoxes screen;
   bool back = false;
   screen.whileOpen = [&](const std::string &) {
-    for (int tick = 0; tick < 3 && !app->m_connected; ++tick)
-      pass(5000);
-    back = app->m_connected != 0;
+    back = waitForReturn();
   };
   server.Command("close");
   pumpUntil([&] { return !screen.shown.empty(); });

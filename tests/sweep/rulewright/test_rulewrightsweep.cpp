@@ -154,6 +154,21 @@ protected:
       *served = answer.substr(3);
     ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())));
   }
+  // The editor logged in as the writer on a fresh copy of the policy, with
+  // every right, its window shown. False when it did not start.
+  bool StartServedWriter(std::string *served)
+  {
+    Serve(served);
+    if (::testing::Test::HasFatalFailure())
+      return false;
+    boxes.AllowUnscriptedOk(true);
+    if (!Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}))
+      return false;
+    app->GetStore()->SetPermissions(0x7fffffff);
+    app->GetMainFrame()->ShowWindow(SW_SHOW);
+    NxUiDriver::Settle();
+    return true;
+  }
   // The editor's table of request outcomes, its words as the editor shows them.
   static std::vector<sweep::OutcomeRow> OutcomeTable()
   {
@@ -631,13 +646,8 @@ TEST_F(RulewrightSweep, ClosedDuringSave)
   for (int k = 1; k <= 40 && saveRequests < 0; ++k) {
     SCOPED_TRACE("closed at request " + std::to_string(k) + " of the Save");
     std::string served;
-    Serve(&served);
-    boxes.AllowUnscriptedOk(true);
-    ASSERT_TRUE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
-    app->GetStore()->SetPermissions(0x7fffffff);
+    ASSERT_TRUE(StartServedWriter(&served));
     CMainFrame *frame = app->GetMainFrame();
-    frame->ShowWindow(SW_SHOW);
-    NxUiDriver::Settle();
     NxUiDriver ui(frame);
     CMainTabView *tabs = GetMainTabView();
     ASSERT_NE(tabs, nullptr);
@@ -1337,16 +1347,8 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
 
   // The editor logged in as the writer, on a fresh copy of the policy.
   auto startEditor = [&](std::string *served) {
-    Serve(served);
-    boxes.AllowUnscriptedOk(true);
-    const bool started = Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"});
     ++starts;
-    if (!started)
-      return false;
-    app->GetStore()->SetPermissions(0x7fffffff);
-    app->GetMainFrame()->ShowWindow(SW_SHOW);
-    NxUiDriver::Settle();
-    return true;
+    return StartServedWriter(served);
   };
   // Unsaved work: a rule at the bottom of the security rule base.
   auto addRule = [&]() {
@@ -1747,13 +1749,8 @@ TEST_F(RulewrightSweep, HeldAloneEditsStayInTheWindow)
   auto dataHome = std::make_unique<SweepEnv>("XDG_DATA_HOME", blocker);
   auto tmpDir = std::make_unique<SweepEnv>("TMPDIR", blocker);
   std::string served;
-  Serve(&served);
-  boxes.AllowUnscriptedOk(true);
-  ASSERT_TRUE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
-  app->GetStore()->SetPermissions(0x7fffffff);
+  ASSERT_TRUE(StartServedWriter(&served));
   CMainFrame *frame = app->GetMainFrame();
-  frame->ShowWindow(SW_SHOW);
-  NxUiDriver::Settle();
   const int rules = app->GetRulesDoc()->GetSelected(0)->GetTab(0)->GetRuleCount();
   ASSERT_TRUE(NxUiDriver(frame).PressToolButton(ID_RULE_ADD_BOTTOM));
   {
