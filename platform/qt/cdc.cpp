@@ -551,11 +551,20 @@ void FillDev(QImage *img, QRect r, QRgb c)
   if (!img)
     return;
   r = r.intersected(img->rect());
-  for (int y = r.top(); y <= r.bottom(); ++y) {
-    QRgb *line = reinterpret_cast<QRgb *>(img->scanLine(y));
-    for (int x = r.left(); x <= r.right(); ++x)
-      line[x] = c;
-  }
+  if (r.isEmpty())
+    return;
+  // The first line is filled by doubling copies, the others copied from it:
+  // memcpy's speed whatever the compiler's optimisation, where a loop over
+  // the pixels is most of the time of painting a window.
+  uchar *bits = img->bits();
+  const qsizetype stride = img->bytesPerLine();
+  QRgb *first = reinterpret_cast<QRgb *>(bits + stride * r.top()) + r.left();
+  const size_t width = size_t(r.width());
+  first[0] = c;
+  for (size_t done = 1; done < width; done *= 2)
+    memcpy(first + done, first, std::min(done, width - done) * sizeof(QRgb));
+  for (int y = r.top() + 1; y <= r.bottom(); ++y)
+    memcpy(reinterpret_cast<QRgb *>(bits + stride * y) + r.left(), first, width * sizeof(QRgb));
 }
 
 // Coerces a colour to what the surface holds: black or white on a monochrome one.
@@ -612,6 +621,20 @@ void PlotLine(QImage *img, QPoint a, QPoint b, QRgb c)
     QPainter p(img);
     p.setPen(QColor(c));
     p.drawLine(a, b);
+    return;
+  }
+  const QImage::Format format = img->format();
+  if ((a.x() == b.x()) != (a.y() == b.y()) && (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32)) {
+    // A level or upright line (the frames and grid lines of a window) is a
+    // one-pixel-wide fill; a picture without alpha keeps its pixels opaque,
+    // as setPixel does.
+    const QRgb pixel = format == QImage::Format_RGB32 ? 0xFF000000u | c : c;
+    if (a.y() == b.y())
+      FillDev(img, a.x() < b.x() ? QRect(a.x(), a.y(), b.x() - a.x(), 1) : QRect(b.x() + 1, a.y(), a.x() - b.x(), 1),
+              pixel);
+    else
+      FillDev(img, a.y() < b.y() ? QRect(a.x(), a.y(), 1, b.y() - a.y()) : QRect(a.x(), b.y() + 1, 1, a.y() - b.y()),
+              pixel);
     return;
   }
   int x0 = a.x(), y0 = a.y(), x1 = b.x(), y1 = b.y();

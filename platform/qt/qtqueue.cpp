@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <atomic>
 #include <cstdlib>
@@ -163,6 +164,13 @@ void NxQtEnsureApplication()
     static char *argv[] = {name, nullptr};
     // Widgets need the full application object; it also serves non-GUI use.
     new QApplication(argc, argv);
+    // The raster engine hands a fill or blend of more than about a hundred
+    // lines to the global thread pool in slices and waits for them. On these
+    // programs' windows such a paint (a group box's frame, a window's
+    // picture) is short, and waking a thread per slice costs more than the
+    // split saves: with one worker a command sweep takes half the system
+    // time and a tenth less CPU, in the same wall time.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
   }
   NxQtInstallQueueDriver();
   NxQtInstallWindowGround();

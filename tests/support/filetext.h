@@ -3,16 +3,22 @@
 #pragma once
 
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 
 namespace nxtest {
 
-// The whole file; empty when it cannot be read.
+// The whole file; empty when it cannot be read. Copied by the library's own
+// (optimised) stream code: the tests compile without optimisation, where a
+// read character by character through stream iterators takes seconds of a
+// test that reads every file of a policy after each save.
 inline std::string FileText(const std::string &path)
 {
   std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ostringstream text;
+  if (in)
+    text << in.rdbuf();
+  return text.str();
 }
 
 // Where two texts first differ: the line number and both lines.
