@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/qt/bitmaps.h"
 #include "platform/qt/cdc.h"
@@ -45,6 +46,76 @@ TEST(Cdc, ShapesLeaveOutTheirRightAndBottomEdges)
   EXPECT_EQ(frame.GetPixel(5, 5), kBlack);
   EXPECT_EQ(frame.GetPixel(5, 0), kBlack);
   EXPECT_EQ(frame.GetPixel(2, 2), kWhite);
+}
+
+// Lines and fills paint exactly their pixels: a line from its start up to
+// but not its end point, whichever way it runs; a fill of any width to its
+// rectangle's last pixel inside; both clipped at the picture's edges.
+TEST(Cdc, LinesAndFillsPaintExactlyTheirPixels)
+{
+  struct Case {
+    const char *what;
+    CPoint from, to;  // a line; a fill when `fill` is set
+    bool fill;
+    std::vector<CPoint> painted;  // every pixel expected red
+  };
+  auto run = [](int x0, int x1, int y) {
+    std::vector<CPoint> points;
+    for (int x = x0; x <= x1; ++x)
+      points.push_back(CPoint(x, y));
+    return points;
+  };
+  auto column = [](int x, int y0, int y1) {
+    std::vector<CPoint> points;
+    for (int y = y0; y <= y1; ++y)
+      points.push_back(CPoint(x, y));
+    return points;
+  };
+  auto block = [&](int x0, int y0, int x1, int y1) {
+    std::vector<CPoint> points;
+    for (int y = y0; y <= y1; ++y)
+      for (const CPoint &p : run(x0, x1, y))
+        points.push_back(p);
+    return points;
+  };
+  const Case cases[] = {
+      {"rightwards", {2, 3}, {9, 3}, false, run(2, 8, 3)},
+      {"leftwards", {9, 3}, {2, 3}, false, run(3, 9, 3)},
+      {"downwards", {4, 1}, {4, 7}, false, column(4, 1, 6)},
+      {"upwards", {4, 7}, {4, 1}, false, column(4, 2, 7)},
+      {"one pixel long", {5, 5}, {6, 5}, false, {CPoint(5, 5)}},
+      {"a point", {5, 5}, {5, 5}, false, {}},
+      {"diagonal", {1, 1}, {4, 4}, false, {CPoint(1, 1), CPoint(2, 2), CPoint(3, 3)}},
+      {"level, out past both edges", {-5, 2}, {20, 2}, false, run(0, 11, 2)},
+      {"upright, out past both edges", {7, -3}, {7, 30}, false, column(7, 0, 9)},
+      {"level, wholly above", {0, -1}, {12, -1}, false, {}},
+      {"a fill one pixel wide", {3, 2}, {4, 6}, true, column(3, 2, 5)},
+      {"a fill of three", {1, 1}, {4, 3}, true, block(1, 1, 3, 2)},
+      {"a fill of five", {2, 4}, {7, 5}, true, run(2, 6, 4)},
+      {"a fill of nine", {1, 0}, {10, 2}, true, block(1, 0, 9, 1)},
+      {"a fill past the edges", {-4, 8}, {40, 40}, true, block(0, 8, 11, 9)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    CRecordingDC dc(12, 10);
+    CPen pen(PS_SOLID, 1, kRed);
+    dc.SelectObject(&pen);
+    if (c.fill) {
+      CRect rect(c.from.x, c.from.y, c.to.x, c.to.y);
+      dc.FillSolidRect(&rect, kRed);
+    } else {
+      dc.MoveTo(c.from);
+      dc.LineTo(c.to);
+    }
+    std::string wrong;
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 12; ++x) {
+        const bool expected = std::count(c.painted.begin(), c.painted.end(), CPoint(x, y)) > 0;
+        if ((dc.GetPixel(x, y) == kRed) != expected)
+          wrong += " (" + std::to_string(x) + "," + std::to_string(y) + (expected ? " left out)" : " painted)");
+      }
+    EXPECT_EQ(wrong, "");
+  }
 }
 
 TEST(Cdc, ClippedTextStaysInItsRectangle)
