@@ -10,12 +10,9 @@
 #include <vector>
 
 #include "nxset/nxset.h"
+#include "tests/support/filetext.h"
 
-inline std::string WholeFileText(const std::string &path)
-{
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+inline std::string WholeFileText(const std::string &path) { return nxtest::FileText(path); }
 
 // The text of the `index`-th (from 0) ":rule (" of a rule-base file as the
 // editor writes it, every rule of every level counted in the file's order, up
