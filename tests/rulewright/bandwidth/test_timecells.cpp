@@ -27,6 +27,7 @@
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/rulewright/support/storedcells.h"
+#include "tests/support/filetext.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ TEST_F(TrafficTimeCellTest, TheBandwidthTimeCellTakesATimeObject)
 
   PickTimeObject(view, 0, kQDTimeColumn, "work-hours");
   ASSERT_TRUE(NxFrameDriver(app->GetMainFrame()).Command(ID_FILE_SAVE));
-  std::string text = WholeFileText(policy + "/qdrules.nxs");
+  std::string text = nxtest::FileText(policy + "/qdrules.nxs");
   // The first rule's own cell: its sub-rules follow it in the file.
   EXPECT_NE(NthRuleText(text, 0).find("\t\t\t\t:time (\n\t\t\t\t\t: work-hours\n\t\t\t\t)"), std::string::npos)
       << text;
@@ -186,7 +187,7 @@ TEST_F(TrafficTimeCellTest, TheCompressionTimeCellTakesATimeObject)
   EXPECT_EQ(CompressionTime(0), TimeNames{"work-hours"});
 
   ASSERT_TRUE(NxFrameDriver(app->GetMainFrame()).Command(ID_FILE_SAVE));
-  std::string text = WholeFileText(policy + "/cmprules.nxs");
+  std::string text = nxtest::FileText(policy + "/cmprules.nxs");
   const std::string workHours = "\t\t\t\t:time (\n\t\t\t\t\t: work-hours\n\t\t\t\t)";
   const std::string any = "\t\t\t\t:time (\n\t\t\t\t\t: (Any)\n\t\t\t\t)";
   EXPECT_NE(NthRuleText(text, 0).find(workHours), std::string::npos) << text;

@@ -26,6 +26,7 @@
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/rulewright/support/storedcells.h"
+#include "tests/support/filetext.h"
 
 namespace {
 
@@ -188,13 +189,13 @@ TEST_F(TimeCellTest, ATimeObjectGoesIntoTheCellAndIsKeptBySaveAndRestart)
   EXPECT_EQ(InCell(0), Names{});
   NxFrameDriver driver(app->GetMainFrame());
   ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
-  EXPECT_NE(NthRuleText(WholeFileText(policy + "/rules.nxs"), 0).find(":time (\n\t\t\t\t: (Any)\n\t\t\t)"),
+  EXPECT_NE(NthRuleText(nxtest::FileText(policy + "/rules.nxs"), 0).find(":time (\n\t\t\t\t: (Any)\n\t\t\t)"),
             std::string::npos);
 
   AddToTimeCell(0, "work-hours");
   ASSERT_EQ(InCell(0), Names{"work-hours"});
   ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
-  std::string rule = NthRuleText(WholeFileText(policy + "/rules.nxs"), 0);
+  std::string rule = NthRuleText(nxtest::FileText(policy + "/rules.nxs"), 0);
   EXPECT_NE(rule.find(TimeCellOf("work-hours")), std::string::npos) << rule;
 
   app.reset();
@@ -241,7 +242,7 @@ TEST_F(TimeCellTest, ATimeObjectMadeInThePickerGoesIntoTheCell)
   EXPECT_NE(dynamic_cast<CNxTimeObj *>(night), nullptr);
 
   ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
-  std::string rule = NthRuleText(WholeFileText(policy + "/rules.nxs"), 1);
+  std::string rule = NthRuleText(nxtest::FileText(policy + "/rules.nxs"), 1);
   EXPECT_NE(rule.find(TimeCellOf("night")), std::string::npos) << rule;
   app.reset();
   ASSERT_TRUE(StartLocal());
@@ -280,7 +281,7 @@ TEST_F(TimeCellTest, AGroupOfTimeObjectsMadeInThePickerGoesIntoTheCell)
   EXPECT_EQ(InCell(2), Names{"office"});
 
   ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
-  std::string rule = NthRuleText(WholeFileText(policy + "/rules.nxs"), 2);
+  std::string rule = NthRuleText(nxtest::FileText(policy + "/rules.nxs"), 2);
   EXPECT_NE(rule.find(TimeCellOf("office")), std::string::npos) << rule;
   app.reset();
   ASSERT_TRUE(StartLocal());

@@ -3,16 +3,11 @@
 #pragma once
 
 #include <cstring>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "nxset/nxset.h"
-#include "tests/support/filetext.h"
-
-inline std::string WholeFileText(const std::string &path) { return nxtest::FileText(path); }
 
 // The text of the `index`-th (from 0) ":rule (" of a rule-base file as the
 // editor writes it, every rule of every level counted in the file's order, up
