@@ -178,8 +178,16 @@ BOOL CAuditraApp::InitInstance()
   NxRemoveStalePrintTemporaries(m_pDoc->GetTitle(), started);
   if (m_pFrame)
     m_pFrame->OnLoggedIn();
-  if (m_pView)
+  if (m_pView) {
     m_pView->Start();
+    // A connection closed during the start's waits has told the person and
+    // closes the main window (maybe closed already): the start failed.
+    CNxSession *session = m_store->GetSessionPtr();
+    if (!m_pMainWnd || (session && session->IsClosed())) {
+      m_exitCode = 1;
+      return FALSE;
+    }
+  }
   if (m_pFrame)
     m_pFrame->NotifyContainerTitleChanged();
   m_store->SetStatusHandler(new CStatusBarHandler);  // the store deletes the one before

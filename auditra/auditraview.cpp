@@ -20,6 +20,7 @@
 #include "common/cancelwindows.h"
 #include "common/nxcolor.h"
 #include "common/nxobjstore.h"
+#include "common/nxsession.h"
 #include "nxobj/nxobj.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
@@ -30,6 +31,7 @@
 #include "platform/qt/heldwait.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/print.h"
+#include "platform/qt/wndwatch.h"
 
 namespace {
 
@@ -157,7 +159,13 @@ void CAuditraView::OnInitialUpdate()
 void CAuditraView::Start()
 {
   LoadLayout();
-  m_client->Start(GetSession());
+  // The start's requests wait for their answers: a connection closed
+  // meanwhile closes the main window, and this view with it.
+  NxWndWatch self(this);
+  CNxSession *session = GetSession();
+  m_client->Start(session);
+  if (self.Gone() || (session && session->IsClosed()))
+    return;
   if (m_layout)
     m_layout->SetScrollHeight(this, 1000);
   FollowVisibleRows();
@@ -703,7 +711,12 @@ void CAuditraView::FindIn(int index)
 {
   if (!m_layout || (index >= 0 && !m_layout->GetColumn(index)))
     return;
+  NxWndWatch self(this);  // the find's dialog runs the program's loop
   NxSet *find = index < 0 ? m_layout->FindInAllColumns() : m_layout->FindInColumn(m_layout->GetColumn(index));
+  if (self.Gone()) {
+    nxset_release(find);
+    return;
+  }
   if (!find)
     return;
   m_client->Search(find);
@@ -714,34 +727,42 @@ void CAuditraView::EditSelectionOf(int index)
 {
   if (!m_layout || !m_layout->GetColumn(index) || !m_selections)
     return;
-  if (!m_layout->EditColumnSelection(m_layout->GetColumn(index), m_selections))
+  NxWndWatch self(this);
+  if (!m_layout->EditColumnSelection(m_layout->GetColumn(index), m_selections) || self.Gone())
     return;
   MarkModified();
   SendEditedSelection();
-  Invalidate(TRUE);
+  if (!self.Gone())
+    Invalidate(TRUE);
 }
 
 void CAuditraView::OnSelectionCurrent()
 {
   if (!m_layout || !m_selections)
     return;
+  NxWndWatch self(this);
   CSelectionCriteriaDlg dlg(m_selections, m_layout.get());
-  if (dlg.DoModal() != IDOK)
+  if (dlg.DoModal() != IDOK || self.Gone())
     return;
   MarkModified();
   SendEditedSelection();
-  Invalidate(TRUE);
+  if (!self.Gone())
+    Invalidate(TRUE);
 }
 
 void CAuditraView::SendEditedSelection()
 {
   if (!GetSession())
     return;
+  NxWndWatch self(this);
   if (!IsApplySelections() && m_selections->Count() > 0 && AfxMessageBox(173, MB_YESNO) == IDYES) {
+    if (self.Gone())
+      return;
     nxobj_set(m_options, "apply_selections", "true");
     m_client->SetOptions(false);
   }
-  m_client->SetSelection(true);
+  if (!self.Gone())
+    m_client->SetSelection(true);
 }
 
 void CAuditraView::OnOptions()
@@ -755,7 +776,8 @@ void CAuditraView::OnOptions()
   CAuditraGeneralPage page;
   page.set = edited;
   sheet.AddPage(&page);
-  if (sheet.DoModal() == IDOK) {
+  NxWndWatch self(this);
+  if (sheet.DoModal() == IDOK && !self.Gone()) {
     for (const char *key : {"apply_selections", "show_null_match", "hide_repeat", "resolve"})
       if (const char *value = Text(edited, key))
         nxobj_set(m_options, key, value);
@@ -798,9 +820,13 @@ void CAuditraView::ShowWidthDialog(int index)
   dlg.m_defaultWidth.Format("%d", m_layout->GetDefaultWidth(index));
   dlg.m_title = m_layout->GetLongTitleAt(index);
   CString before = dlg.m_width;
+  NxWndWatch self(this);
   // A width change alone does not mark the document: the width is in the
   // selection set and is saved with it.
-  if (dlg.DoModal() == IDOK && dlg.m_width != before) {
+  const bool changed = dlg.DoModal() == IDOK && dlg.m_width != before;
+  if (self.Gone())
+    return;
+  if (changed) {
     m_layout->SetColumnWidth(this, index, atoi(dlg.m_width));
     FollowVisibleRows();
   }
@@ -825,6 +851,8 @@ void CAuditraView::ShowColumnMenu(CPoint point)
   Invalidate(FALSE);
   UpdateWindow();
   CMenu menu;
+  // The menu on screen lets the program's messages run.
+  NxWndWatch self(this);
   if (menu.LoadMenu(IDR_COLUMN_MENU)) {
     if (CMenu *popup = menu.GetSubMenu(0)) {
       CPoint screen = point;
@@ -832,6 +860,8 @@ void CAuditraView::ShowColumnMenu(CPoint point)
       popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
     }
   }
+  if (self.Gone())
+    return;
   m_menuColumn = -1;
   if (m_hWnd) {
     Invalidate(FALSE);
@@ -916,8 +946,9 @@ void CAuditraView::OpenBlockDialog()
     // The dialog edits the clicked copy; a repaint meanwhile must not drop it.
     CAuditraLogRecord record;
     record.Swap(m_clicked);
+    NxWndWatch self(this);
     CBlockIntruderDlg dlg(record.Set(), m_client.get());
-    if (dlg.DoModal() != IDOK && !m_clicked.Set())
+    if (dlg.DoModal() != IDOK && !self.Gone() && !m_clicked.Set())
       m_clicked.Swap(record);
   } else {
     CBlockByConnectionIdDlg dlg(m_client.get());
@@ -1141,7 +1172,8 @@ void CAuditraView::OnIntruderFound(NxSet *record)
 
 void CAuditraView::OnLogFileNew()
 {
-  if (AfxMessageBox(174, MB_OKCANCEL | MB_DEFBUTTON2) == IDOK)
+  NxWndWatch self(this);
+  if (AfxMessageBox(174, MB_OKCANCEL | MB_DEFBUTTON2) == IDOK && !self.Gone())
     m_client->NewLogFile();
 }
 
@@ -1153,7 +1185,8 @@ void CAuditraView::OnLogFilePurge()
     AfxFormatString1(text, 108, log);
   else
     AfxFormatString1(text, 142, log);
-  if (AfxMessageBox(text, MB_OKCANCEL | MB_DEFBUTTON2) == IDOK)
+  NxWndWatch self(this);
+  if (AfxMessageBox(text, MB_OKCANCEL | MB_DEFBUTTON2) == IDOK && !self.Gone())
     m_client->PurgeLogFile(log);
 }
 
@@ -1177,8 +1210,11 @@ void CAuditraView::OnLogFileOpen()
 {
   if (!GetSession())
     return;
+  // The list's request and the dialog run the program's loop.
+  NxWndWatch self(this);
   CLogFileDlg dlg("Open", this, this);
-  if (!dlg.FetchList() || dlg.DoModal() != IDOK || dlg.m_name.IsEmpty() || dlg.m_name == GetCurrentLogFile())
+  if (!dlg.FetchList() || self.Gone() || dlg.DoModal() != IDOK || self.Gone() || dlg.m_name.IsEmpty() ||
+      dlg.m_name == GetCurrentLogFile())
     return;
   // An accounting log is read in Account mode, any other in Log mode.
   int length = dlg.m_name.GetLength();
@@ -1198,7 +1234,8 @@ void CAuditraView::OnLogFileSaveAs()
 {
   if (!GetSession())
     return;
+  NxWndWatch self(this);
   CLogFileDlg dlg("Save", this, this);
-  if (dlg.FetchList() && dlg.DoModal() == IDOK && !dlg.m_name.IsEmpty())
+  if (dlg.FetchList() && !self.Gone() && dlg.DoModal() == IDOK && !self.Gone() && !dlg.m_name.IsEmpty())
     m_client->SaveLogFileAs(dlg.m_name);
 }

@@ -15,6 +15,7 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/afxids.h"
 #include "platform/qt/winutil.h"
+#include "platform/qt/wndwatch.h"
 
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
 
@@ -197,13 +198,20 @@ void CMainFrame::ApplyMode(int index, const char *name)
   CAuditraApp *app = AuditraApp();
   if (!app)
     return;
+  // The boxes on the way run the program's loop, which may close this window.
+  NxWndWatch self(this);
   if (app->IsLocal()) {
     AfxMessageBox(664, MB_OK);
+    if (self.Gone())
+      return;
     m_modeCombo.SetCurSel(app->GetLogMode());
   } else if (!app->SetLogMode(index, name)) {
+    if (self.Gone())
+      return;
     m_modeCombo.SetCurSel(app->GetLogMode());
   }
-  SetFocus();
+  if (!self.Gone())
+    SetFocus();
 }
 
 void CMainFrame::OnModeSelected() { ApplyMode(m_modeCombo.GetCurSel()); }

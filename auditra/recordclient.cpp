@@ -407,7 +407,13 @@ void CAuditraRecordClient::Start(CNxSession *session)
     if (*alive)
       view->CloseMainWindow();
   });
-  m_handlers[3] = std::make_unique<CNxUpdateDataHandler>(ID_TRIGGER_RELOAD_COMMAND, m_view->Window());
+  // Its subscription waits for the server's answer, and a close meanwhile
+  // may take the window, and this client with it.
+  const std::shared_ptr<bool> alive = m_alive;
+  auto updates = std::make_unique<CNxUpdateDataHandler>(ID_TRIGGER_RELOAD_COMMAND, m_view->Window());
+  if (!*alive)
+    return;
+  m_handlers[3] = std::move(updates);
   m_capacity = 0;
   NxSet *body = new NxSet(NxAtom("body"));
   nxset_addref(body);
@@ -416,10 +422,17 @@ void CAuditraRecordClient::Start(CNxSession *session)
   NxSet *reply = nullptr;
   int rc = session->SendCommand("log-init", body, &reply, 0, 1, 0, 1);
   nxset_release(body);
+  if (!*alive) {
+    nxset_release(reply);
+    return;
+  }
   if (!reply) {
     // No answer at all; a refusal is an answer and goes the notification's way.
     (void)rc;
-    const std::shared_ptr<bool> alive = m_alive;
+    // A closed connection has told the person, and its close ends the
+    // program: the log is not said to be unsupported on top of it.
+    if (session->IsClosed())
+      return;
     AfxMessageBox(193, MB_OK);
     if (*alive)
       m_view->Quit();
@@ -427,7 +440,7 @@ void CAuditraRecordClient::Start(CNxSession *session)
   }
   OnNotification(reply);
   nxset_release(reply);
-  if (!m_initialised)
+  if (!*alive || !m_initialised)
     return;
   ReadTimeouts();
   m_capacity = std::clamp(m_view->RowsPerPage(), 0, kSlots);

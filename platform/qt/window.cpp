@@ -36,6 +36,7 @@
 #include "platform/qt/winapp.h"
 #include "platform/qt/wininternal.h"
 #include "platform/qt/winutil.h"
+#include "platform/qt/wndwatch.h"
 
 namespace {
 
@@ -611,8 +612,55 @@ int NxDialogBaseY(const char *face, int pointSize) { return QFontMetrics(NxDialo
 
 // ---------------------------------------------------------------------------
 
+namespace {
+// The watches now on any window, newest first (few: each lives on a stack).
+NxWndWatch *g_watches = nullptr;
+}  // namespace
+
+NxWndWatch::NxWndWatch(const CWnd *wnd) : m_wnd(wnd)
+{
+  if (!m_wnd)
+    return;
+  m_next = g_watches;
+  if (m_next)
+    m_next->m_prev = this;
+  g_watches = this;
+}
+
+NxWndWatch::~NxWndWatch()
+{
+  if (!m_wnd)
+    return;
+  if (m_prev)
+    m_prev->m_next = m_next;
+  else
+    g_watches = m_next;
+  if (m_next)
+    m_next->m_prev = m_prev;
+}
+
+void NxWndWatchForget(const CWnd *wnd)
+{
+  for (NxWndWatch *w = g_watches; w;) {
+    NxWndWatch *next = w->m_next;
+    if (w->m_wnd == wnd) {
+      // Off the list: a gone watch has nothing left to hear of.
+      if (w->m_prev)
+        w->m_prev->m_next = w->m_next;
+      else
+        g_watches = w->m_next;
+      if (w->m_next)
+        w->m_next->m_prev = w->m_prev;
+      w->m_prev = w->m_next = nullptr;
+      w->m_wnd = nullptr;
+    }
+    w = next;
+  }
+}
+
 CWnd::~CWnd()
 {
+  NxWndWatchForget(this);
   m_bNxAutoDelete = FALSE;  // being deleted already
   if (!m_hWnd)
     return;

@@ -16,6 +16,7 @@
 #include "auditra/blockdlgs.h"
 #include "auditra/columnlayout.h"
 #include "auditra/logfiledlg.h"
+#include "common/nxconnect.h"
 #include "common/nxsession.h"
 #include "platform/core/apphooks.h"
 #include "platform/qt/filedlg.h"
@@ -341,6 +342,57 @@ TEST_F(AuditraClosedSweep, ClosedAtEachRequestOfEachCommand)
     std::cout << command.name << ": each of its " << requests << " requests closed the connection once\n";
   }
   std::cout << starts << " starts\n";
+}
+
+// The start closed at each of its requests: the login's loads, the
+// subscription to changes of the objects, the opening of the log and the
+// first page's requests, learnt from the server's log of one start, one
+// start each. Each time the person is told once that the server is gone
+// (in the login's words while the objects load), and the program ends
+// without touching what the close took away: the main window closes, or
+// the start says it failed.
+TEST_F(AuditraClosedSweep, ClosedAtEachRequestOfTheStart)
+{
+  ASSERT_EQ("ok", server.Command("clear-requests"));
+  size_t requests = 0;
+  {
+    sweep::DefaultBoxes said;
+    ASSERT_TRUE(StartAlice());
+    Settle();
+    requests = sweep::CommandCount(server.Requests());
+    EXPECT_EQ(0u, said.Count()) << "the start said: " << said.Texts().front();
+  }
+  std::vector<std::string> subjects;
+  for (const std::string &subject : Subjects())
+    if (!subject.empty())
+      subjects.push_back(subject);
+  Quit();
+  for (size_t k = 1; k <= requests; ++k) {
+    SCOPED_TRACE("the start, closed at its request " + std::to_string(k) + " (" +
+                 (k <= subjects.size() ? subjects[k - 1] : std::string("?")) + ")");
+    ASSERT_EQ("ok", server.Command("clear-requests"));
+    {
+      sweep::ClosedPerson person(clock, sweep::FirstAnswer::Yes, [] { return SessionClosed(); });
+      ASSERT_EQ("ok", server.Command("rule subject=* skip=" + std::to_string(k - 1) + " mode=close"));
+      // A start that failed ends the program; one that went through ends
+      // it once the close is seen.
+      if (StartAlice())
+        EXPECT_TRUE(person.WaitUntil([&] { return !MainWindowOpen(); }))
+            << "the program went on with its connection closed";
+      const auto &said = person.Boxes();
+      EXPECT_EQ(1u, said.size()) << "the person was told " << said.size() << " things of the close";
+      if (!said.empty()) {
+        const std::string first = said[0].substr(0, said[0].find('\t'));
+        EXPECT_TRUE(first == "Server is disconnected !" || first == kClosedText) << "told: " << first;
+      }
+      CheckNothingLeft(person);
+      for (const std::string &line : said)
+        std::cout << "the start k=" << k << ": " << line << "\n";
+    }
+    Quit();
+    ASSERT_EQ("ok", server.Command("clear-rules"));
+  }
+  std::cout << "the start: each of its " << requests << " requests closed the connection once\n";
 }
 
 // The close while a question stands: the send time-out is short, the server

@@ -68,6 +68,18 @@ int ClosedPerson::StandUntilClosed(const std::string &text, UINT type)
 
 int ClosedPerson::Show(const char *text, const char *, UINT type)
 {
+  // A box's loop runs what the program queued before the person reads it
+  // and answers (a close posted before it, the answers come meanwhile).
+  const size_t depth = m_standing.size();
+  m_standing.push_back(false);
+  while (!m_standing[depth] && NxPumpMessage(NX_MSG_ALL)) {
+  }
+  const bool takenBack = m_standing[depth];
+  m_standing.pop_back();
+  if (takenBack) {
+    m_boxes.push_back(std::string(text ? text : "") + "\tTaken back");
+    return NxDismissButton(type);
+  }
   int answer = IDOK;
   const UINT buttons = type & MB_TYPEMASK;
   if (buttons != MB_OK && m_close && m_stood == 0 && !m_closed() && m_held(text ? text : ""))
