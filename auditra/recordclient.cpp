@@ -900,9 +900,15 @@ void CAuditraRecordClient::OnAbortUnanswered()
     return;
   m_abortUnanswered = true;
   m_view->ShowProgress(3);
+  const std::shared_ptr<bool> alive = m_alive;
   AfxMessageBox("The server has not answered the request to stop getting data.\n"
-                "You can exit the Log Viewer now, or wait for the server's answer.",
+                "The request is given up: Reload gets the records again.",
                 MB_OK | MB_ICONWARNING);
+  // Once the person knows, the request is counted lost: no answer is
+  // waited for any more, and the next command is sent. An answer that came
+  // while the box stood has ended it already.
+  if (*alive && m_aborting && m_abortUnanswered && IsBusy())
+    LoseOutstanding();
 }
 
 void CAuditraRecordClient::OnTimer(int id)
@@ -980,11 +986,88 @@ void CAuditraRecordClient::ProcessDeferred()
 
 // ---------------------------------------------------------------------------
 
+bool CAuditraRecordClient::IsLostAnswer(NxSet *n)
+{
+  const char *seq = Text(n, "seq");
+  if (!seq || !*seq)
+    return false;
+  for (auto lost = m_lost.begin(); lost != m_lost.end(); ++lost) {
+    if (*lost != seq)
+      continue;
+    const char *status = Text(n, "status");
+    if (status && (!strcmp(status, "done") || !strcmp(status, "ok") || !strcmp(status, "error")))
+      m_lost.erase(lost);  // its last notification: nothing more comes of it
+    return true;
+  }
+  return false;
+}
+
+bool CAuditraRecordClient::QueueHoldsOpen() const
+{
+  for (const Event &e : m_queue)
+    if (e.name == "file_records_open")
+      return true;
+  return false;
+}
+
+void CAuditraRecordClient::ShowLogAgain()
+{
+  const std::shared_ptr<bool> alive = m_alive;
+  // The mode of the log the window shows comes back, with its selection,
+  // and the server is asked to open that log: whatever it did with the
+  // other, it holds the one shown from then on.
+  m_view->OnOpenRefused();
+  if (!*alive)
+    return;
+  OpenLogFile(m_view->GetCurrentLogFile());
+}
+
+void CAuditraRecordClient::LoseOutstanding()
+{
+  const CString event = OutstandingEvent();
+  // Its answer, should it come after all, is nobody's (IsLostAnswer).
+  if (!m_outstanding.IsEmpty() && m_outstanding != "Sending...") {
+    m_lost.push_back(m_outstanding);
+    if (m_lost.size() > kLostKept)
+      m_lost.erase(m_lost.begin());
+  }
+  TakeBackQuestion();
+  m_view->StopTimer(kSendTimer);
+  m_view->StopTimer(kAbortTimer);
+  m_aborting = false;
+  m_abortUnanswered = false;
+  m_outstanding = "";
+  nxset_release(m_lastBody);
+  m_lastBody = nullptr;
+  m_notificationCount = 0;
+  // As after a stopped request whose answer came: the page's records are
+  // given up (a printed page's job has none), the setup goes first again,
+  // and what waited behind the request is dropped.
+  if (event != "sync_page_forward" || m_printSync) {
+    ClearPage();
+    m_view->Repaint();
+  }
+  if (m_printSync)
+    m_printDiscarded = true;
+  m_setupPending = true;
+  const bool reopen = event == "file_records_open" || QueueHoldsOpen();
+  DropQueue();
+  SetState(1);
+  // An open of another log that never ends: the window shows the log it
+  // showed, and the server holds that one.
+  if (reopen)
+    ShowLogAgain();
+}
+
 void CAuditraRecordClient::OnNotification(NxSet *n)
 {
   const std::shared_ptr<bool> alive = m_alive;
+  // A request counted lost has no one waiting for its answer.
+  if (IsLostAnswer(n))
+    return;
   CString status = Text(n, "status") ? Text(n, "status") : "";
   bool discarded = false;
+  bool reopen = false;
   if (m_aborting) {
     m_aborting = false;
     m_abortUnanswered = false;
@@ -1006,6 +1089,9 @@ void CAuditraRecordClient::OnNotification(NxSet *n)
     if (m_printSync)
       m_printDiscarded = true;
     m_setupPending = true;
+    // An open whose answer is discarded, or one dropped from the queue,
+    // leaves the server's log unsure: the shown one is opened again.
+    reopen = ev == "file_records_open" || QueueHoldsOpen();
     DropQueue();
   } else if (ev == "sync_page_forward" && !m_printSync) {
     // The answer to a printed page whose job has ended (cancelled while
@@ -1059,6 +1145,8 @@ void CAuditraRecordClient::OnNotification(NxSet *n)
   }
   if (!IsBusy())
     SetState(1);
+  if (reopen)
+    ShowLogAgain();
 }
 
 void CAuditraRecordClient::OnFileReply(NxSet *, NxSet *body, const CString &status)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "platform/core/cstring.h"
 
@@ -163,7 +164,8 @@ public:
   // ("abort-log"), and its answer, late or never, finds nobody; nothing
   // queued is sent and no time-out runs any more.
   void EndForExit();
-  // How long an "abort-log" may go unanswered before the person is told.
+  // How long an "abort-log" may go unanswered before the person is told
+  // and the request is counted lost.
   static constexpr unsigned kAbortAnswerMs = 10000;
   // The view timers the client runs: the send time-out, the online poll
   // and the wait for the abort's answer.
@@ -214,8 +216,16 @@ private:
   // purged it, or saved it and started it anew, since they were read.
   bool PageBeyondFileEnd() const;
   // The abort's answer did not come in time: the person is told, and the
-  // main window may close.
+  // request is counted lost.
   void OnAbortUnanswered();
+  // The outstanding request is given up: no answer is waited for, and one
+  // that comes later is dropped.
+  void LoseOutstanding();
+  // Whether n answers a request counted lost.
+  bool IsLostAnswer(NxSet *n);
+  bool QueueHoldsOpen() const;
+  // The window goes back to the log it shows, and the server opens it again.
+  void ShowLogAgain();
   // The view's scroll bar from the page's first and last records.
   void UpdateScrollFromPage();
   void SizeNow(bool fromQueue);
@@ -252,6 +262,10 @@ private:
   NxSet *m_lastBody = nullptr;
   int m_notificationCount = 0;
   std::deque<Event> m_queue;
+  // The sequence numbers of the requests counted lost whose last answer
+  // has not come (the newest few).
+  std::vector<CString> m_lost;
+  static constexpr size_t kLostKept = 16;
   std::deque<NxSet *> m_deferred;
   bool m_initialised = false;
   bool m_setupPending = true;

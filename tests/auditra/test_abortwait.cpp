@@ -1,5 +1,6 @@
 // Stop against a server that never answers: after a bound the person is
-// told, once, and may exit. An abort answered in time says nothing. Exit
+// told, once, and the request is counted lost: the viewer waits for it no
+// more, and a late answer to it is dropped. An abort answered in time says nothing. Exit
 // ends the program while a request is out, and "Slow response" answered
 // Yes stops the request: the question is not asked again for it.
 #include "auditrafixture.h"
@@ -18,7 +19,7 @@ namespace {
 
 const char *const kUnanswered =
     "The server has not answered the request to stop getting data.\n"
-    "You can exit the Log Viewer now, or wait for the server's answer.";
+    "The request is given up: Reload gets the records again.";
 
 // How long the viewer waits for the abort's answer before it tells the person.
 constexpr unsigned kBound = 10000;
@@ -36,7 +37,7 @@ protected:
   }
 };
 
-TEST_F(AbortWaitTest, AnUnansweredAbortIsToldAndExitThenEndsTheProgram)
+TEST_F(AbortWaitTest, AnUnansweredAbortIsToldOnceAndTheRequestIsCountedLost)
 {
   ASSERT_TRUE(StartAlice());
   Settle();
@@ -77,11 +78,13 @@ TEST_F(AbortWaitTest, AnUnansweredAbortIsToldAndExitThenEndsTheProgram)
   ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return boxes.Shown().size() == 1; })) << "nobody was told";
   EXPECT_EQ(kUnanswered, boxes.Shown()[0].text);
   EXPECT_EQ(UINT(MB_ICONWARNING), boxes.Shown()[0].type & MB_ICONMASK);
-  EXPECT_EQ(Pane(), "The server has not answered Stop. You can exit now.");
+  // Told, the request is lost: nothing waits for it, and the pane says
+  // what a stopped request leaves.
+  EXPECT_FALSE(Client().IsBusy()) << "the lost request is still waited for";
+  EXPECT_EQ(Pane(), "Aborted. Press Reload in Toolbar, or change Selection if needed.");
   clock.Advance(kBound * 3);
   NxUiDriver::Settle();
   EXPECT_EQ(1u, boxes.Shown().size());
-  EXPECT_TRUE(Client().IsBusy()) << "nothing else is sent while the request is out";
 
   // Exit now ends the program.
   ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
@@ -133,7 +136,7 @@ TEST_F(AbortWaitTest, YesToSlowResponseStopsTheRequestAndIsNotAskedAgain)
   ASSERT_EQ(2u, boxes.Shown().size()) << boxes.Shown().back().text;
   EXPECT_EQ("Slow response from server. Abort?", boxes.Shown()[0].text);
   EXPECT_EQ(kUnanswered, boxes.Shown()[1].text);
-  EXPECT_TRUE(Client().IsBusy());
+  EXPECT_FALSE(Client().IsBusy());
 }
 
 // The answer to the abort comes late, after the person was told: it is

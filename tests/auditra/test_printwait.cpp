@@ -27,7 +27,7 @@ namespace {
 
 const char *const kUnanswered =
     "The server has not answered the request to stop getting data.\n"
-    "You can exit the Log Viewer now, or wait for the server's answer.";
+    "The request is given up: Reload gets the records again.";
 
 class PrintWaitTest : public AuditraFixture {
 protected:
@@ -185,10 +185,10 @@ TEST_F(PrintWaitTest, CancelEndsAPrintWhosePageTheServerHolds)
 }
 
 // The server answers nothing while a page is printed: "Slow response"
-// answered Yes, then the viewer says the person can exit; while the page is
-// still awaited the menus open with Exit the one command to pick, and Exit
-// ends the job and the program, leaving no file.
-TEST_F(PrintWaitTest, ExitEndsTheProgramWhileAPrintWaitsOnASilentServer)
+// answered Yes, then the viewer says the request is given up. From then on
+// nothing waits for it: the job ends with nothing printed and no file
+// left, and once the server answers again the viewer moves and reloads.
+TEST_F(PrintWaitTest, APrintOnASilentServerEndsOnceThePersonIsTold)
 {
   ASSERT_TRUE(StartAlice());
   Settle();
@@ -198,7 +198,6 @@ TEST_F(PrintWaitTest, ExitEndsTheProgramWhileAPrintWaitsOnASilentServer)
   size_t sent = server.Requests().size();
   NxUiDriver ui(Frame());
   NxHeldWaitScript person;
-  NxUiDriver::MenuState print, exit;
   person.Then([&] {
     server.WaitRequests(sent + 1);
     boxes.Answer(IDYES);
@@ -207,23 +206,30 @@ TEST_F(PrintWaitTest, ExitEndsTheProgramWhileAPrintWaitsOnASilentServer)
   person.Then([&] {
     EXPECT_EQ("abort-log", SubjectsFrom(sent).back());
     boxes.Answer(IDOK);
+    boxes.Answer(IDOK);  // the job's word that nothing was printed
+    // The server answers again from here on; the stopped page stays unanswered.
+    EXPECT_EQ("ok", server.Command("logfault"));
     clock.Advance(CAuditraRecordClient::kAbortAnswerMs);
   });
-  person.Then([&] {
-    print = ui.MenuShows(ID_FILE_PRINT);
-    exit = ui.MenuShows(ID_APP_EXIT);
-    EXPECT_TRUE(ui.PickMenu(ID_APP_EXIT));
-  });
-  person.Then(NoFurtherWait("the print still waits for the server after Exit"));
+  person.Then(NoFurtherWait("the print still waits for the server after the person was told"));
   ASSERT_TRUE(ui.PickMenu(ID_FILE_PRINT));
   EXPECT_EQ(1u, person.DropRemaining());
-  ASSERT_EQ(2u, boxes.Shown().size());
+  ASSERT_EQ(3u, boxes.Shown().size());
   EXPECT_EQ("Slow response from server. Abort?", boxes.Shown()[0].text);
   EXPECT_EQ(kUnanswered, boxes.Shown()[1].text);
-  EXPECT_TRUE(print.found && !print.enabled) << "a command other than Exit was offered while the page was awaited";
-  EXPECT_TRUE(exit.found && exit.enabled);
-  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return !MainWindowOpen(); })) << "Exit did not end the program";
+  EXPECT_EQ("The printout has no pages. Nothing was printed.", boxes.Shown()[2].text);
+  EXPECT_FALSE(View()->IsPrinting());
+  EXPECT_EQ(nullptr, NxPrintingWindow());
   EXPECT_TRUE(std::filesystem::is_empty(out)) << "a file of the ended job was left";
+  // The screen's page comes back from the server, and Reload goes out.
+  Settle();
+  EXPECT_EQ(Client().Capacity(), Client().FilledCount());
+  sent = server.Requests().size();
+  ASSERT_TRUE(ui.PressToolButton(ID_RELOAD));
+  Settle();
+  EXPECT_GT(server.Requests().size(), sent) << "Reload sent nothing";
+  EXPECT_EQ(Client().Capacity(), Client().FilledCount());
+  EXPECT_TRUE(MainWindowOpen());
 }
 
 // File > Print while the server holds the page: the log window goes on

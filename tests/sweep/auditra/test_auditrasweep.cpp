@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "auditra/blockdlgs.h"
 #include "auditra/columnlayout.h"
@@ -393,6 +394,110 @@ TEST_F(AuditraClosedSweep, ClosedAtEachRequestOfTheStart)
     ASSERT_EQ("ok", server.Command("clear-rules"));
   }
   std::cout << "the start: each of its " << requests << " requests closed the connection once\n";
+}
+
+// The unanswered state: from the moment a command is picked the server
+// answers no log request, for every command that talks to the server, one
+// start each. The person stops the request that waits (the slow answer's
+// question answered Yes) and is told once that the stop went unanswered;
+// from then on nothing waits for the lost request, and the server answers
+// again. The next command goes out and is answered, and what the window
+// shows is the log the server has open: the title names it, the mode box
+// is its mode, and the records are its own.
+TEST_F(AuditraClosedSweep, AnswerThatNeverComesAtEachCommand)
+{
+  const std::string told = "The server has not answered the request to stop getting data.";
+  // The export's wait is not the record client's: it ends its own way, at
+  // the slow answer's question answered Yes.
+  const std::map<std::string, std::string> ownWaits = {{"Export", "Slow response from server. Abort?"}};
+  // The log the page's records come from, told apart by what its records
+  // hold and by how many there are (the last record's number at the end).
+  auto logOfRecords = [this](NxUiDriver &ui) -> std::string {
+    const int filled = Client().FilledCount();
+    if (filled == 0)
+      return "no records";
+    bool connections = true, accounts = true;
+    for (int i = 0; i < filled; ++i) {
+      const char *type = Client().GetRecord(i).GetField("type");
+      connections = connections && Client().GetRecord(i).GetField("conn_id");
+      accounts = accounts && type && !strcmp(type, "account");
+    }
+    if (connections)
+      return "nx.vlog";
+    if (accounts)
+      return "nx.alog";
+    EXPECT_TRUE(ui.PressToolButton(ID_GOTO_BOTTOM));
+    Settle();
+    const int last = Client().FilledCount();
+    const std::string num = last > 0 ? Num(last - 1) : "-";
+    return num == "119" ? "nx.log" : num == "29" ? "old.log" : "a log ending at " + num;
+  };
+  for (const ClosedCommand &command : Commands()) {
+    SCOPED_TRACE(std::string(command.name) + ", its answer never comes");
+    ASSERT_NO_FATAL_FAILURE(StartFor(command));
+    {
+      // While the server is silent and the viewer waits on it (a record
+      // request out, a window of a wait open) the person waits: the clock
+      // runs on until something falls due (past every time-out it is a
+      // fault), and every question is answered Yes. What the server still
+      // answers (the list of logs) is waited for as it comes. Once the
+      // person is told, the server answers again (the lost request stays
+      // unanswered).
+      bool silent = true;
+      auto waitsOnSilence = [&] {
+        return silent && ((app && app->m_pView && Client().IsBusy()) || NxUiDriver::OpenWindows().size() > 1);
+      };
+      sweep::ClosedPerson person(clock, sweep::FirstAnswer::AlwaysYes, waitsOnSilence);
+      const auto own = ownWaits.find(command.name);
+      const std::string ends = own != ownWaits.end() ? own->second : told;
+      person.OnBox([&](const std::string &text) {
+        if (silent && text.rfind(ends, 0) == 0) {
+          EXPECT_EQ("ok", server.Command("logfault"));
+          silent = false;
+        }
+      });
+      NxUiDriver ui(Frame());
+      ASSERT_EQ("ok", server.Command("logfault mode=none"));
+      command.pick(person, ui);
+      EXPECT_TRUE(person.WaitUntil([&] { return !silent; })) << "the person was never told";
+      EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return ClientIdle(); })) << "the viewer still waits for the lost request";
+      size_t toldTimes = 0, endedTimes = 0;
+      for (const std::string &line : person.Boxes()) {
+        toldTimes += line.rfind(told, 0) == 0;
+        endedTimes += line.rfind(ends, 0) == 0;
+        std::cout << command.name << " unanswered: " << line << "\n";
+      }
+      EXPECT_EQ(1u, endedTimes) << "the person was told " << endedTimes << " times: " << ends;
+      if (own != ownWaits.end())
+        EXPECT_EQ(0u, toldTimes) << "a wait of its own said the record request's stop went unanswered";
+      CheckNothingLeft(person);
+    }
+    ASSERT_EQ("ok", server.Command("logfault"));  // for a command that told nothing
+    ASSERT_TRUE(MainWindowOpen());
+    {
+      sweep::DefaultBoxes said;
+      NxUiDriver ui(Frame());
+      const size_t from = server.Requests().size();
+      const UINT next = ui.ToolButtonEnabled(ID_RELOAD) ? ID_RELOAD : ID_GOTO_TOP;
+      ASSERT_TRUE(ui.PressToolButton(next));
+      Settle();
+      EXPECT_GT(server.Requests().size(), from) << (next == ID_RELOAD ? "Reload" : "Go To Top") << " sent nothing";
+      CString title;
+      Frame()->GetWindowText(title);
+      const std::string text = title.GetString();
+      const size_t open = text.rfind('['), close = text.rfind(']');
+      ASSERT_TRUE(open != std::string::npos && close != std::string::npos && open < close) << text;
+      const std::string shown = text.substr(open + 1, close - open - 1);
+      const int mode = shown == "nx.vlog" ? 2 : shown.size() > 5 && shown.substr(shown.size() - 5) == ".alog" ? 1 : 0;
+      EXPECT_EQ(mode, Frame()->m_modeCombo.GetCurSel()) << "the mode box is not the mode of " << shown;
+      EXPECT_EQ(shown, logOfRecords(ui)) << "the records are not those of the log the title names";
+      for (const std::string &line : said.Texts())
+        std::cout << command.name << " afterwards: " << line << "\n";
+      EXPECT_EQ(0u, said.Count()) << "the next command said: " << said.Texts().front();
+      std::cout << command.name << ": the window shows " << shown << " after the lost request\n";
+    }
+    Quit();
+  }
 }
 
 // The close while a question stands: the send time-out is short, the server

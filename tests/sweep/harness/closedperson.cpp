@@ -68,6 +68,8 @@ int ClosedPerson::StandUntilClosed(const std::string &text, UINT type)
 
 int ClosedPerson::Show(const char *text, const char *, UINT type)
 {
+  if (m_seen)
+    m_seen(text ? text : "");
   // A box's loop runs what the program queued before the person reads it
   // and answers (a close posted before it, the answers come meanwhile).
   const size_t depth = m_standing.size();
@@ -87,7 +89,9 @@ int ClosedPerson::Show(const char *text, const char *, UINT type)
       return taken;
   if (buttons != MB_OK) {
     // Questions alternate, starting with the order's first answer.
-    const bool yes = (m_questions++ % 2 == 0) == (m_first == FirstAnswer::Yes);
+    const bool yes =
+        m_first == FirstAnswer::AlwaysYes || (m_questions % 2 == 0) == (m_first == FirstAnswer::Yes);
+    ++m_questions;
     if (buttons == MB_YESNO || buttons == MB_YESNOCANCEL)
       answer = yes ? IDYES : IDNO;
     else if (buttons == MB_OKCANCEL)

@@ -23,7 +23,9 @@
 
 namespace sweep {
 
-enum class FirstAnswer { Yes, No };
+// Yes and No: the first question's answer, the others alternating;
+// AlwaysYes: every question answered Yes (OK, Retry).
+enum class FirstAnswer { Yes, No, AlwaysYes };
 
 class ClosedPerson : public NxMessageBoxService, public NxStandingBoxes, public NxHeldWaitHook, public NxModalHook {
 public:
@@ -48,6 +50,8 @@ public:
   // time-outs fall due on answers the server holds.
   void HoldQuestionUntilClosed(std::function<bool(const std::string &)> held, std::function<void()> close,
                                std::function<bool()> gone);
+  // What the person does on seeing a box, before answering it (given its text).
+  void OnBox(std::function<void(const std::string &)> seen) { m_seen = std::move(seen); }
   // The questions that stood when the connection closed.
   int QuestionsStood() const { return m_stood; }
 
@@ -84,6 +88,7 @@ private:
   std::function<bool(const std::string &)> m_held;
   std::function<void()> m_close;
   std::function<bool()> m_gone;
+  std::function<void(const std::string &)> m_seen;
   int m_stood = 0;
   // The boxes standing now, innermost last: whether each was taken back.
   std::vector<bool> m_standing;
