@@ -472,7 +472,7 @@ bool CAuditraView::ProgressText(CString &text)
   switch (m_progress) {
   case 0: id = 101; break;
   case 2: id = 112; break;
-  case 3: text = "The server has not answered Stop. You can exit now."; return true;
+  case 3: text = "The server has not answered Stop: the request is given up."; return true;
   default:
     if (!m_client->IsInterrupted())
       return false;
