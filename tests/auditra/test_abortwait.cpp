@@ -194,4 +194,33 @@ TEST_F(AbortWaitTest, TheSlowResponseQuestionGoesWhenTheAnswerComes)
   EXPECT_EQ(Pane(), "For Help, press F1");
 }
 
+// Stop while the server holds the switch to Active mode, and then the
+// answer comes and is discarded: the open of the active-connections log
+// never went out, so the window is back on the log the server has open,
+// its title, mode box and records alike.
+TEST_F(AbortWaitTest, AStoppedSwitchOfModeLeavesTheWindowOnTheLogTheServerHasOpen)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  NxUiDriver ui(Frame());
+  ASSERT_EQ("ok", server.Command("logfault mode=hold"));
+  const size_t sent = server.Requests().size();
+  ASSERT_TRUE(ui.PickComboItem(IDC_MODE_COMBO, 2));
+  server.WaitRequests(sent + 1);
+  ASSERT_TRUE(Client().IsBusy());
+  ASSERT_TRUE(ui.PressToolButton(ID_STOP));
+  PumpUntil([&] { return Subjects().back() == "abort-log"; });
+  ASSERT_EQ("ok", server.Command("logfault"));
+  ASSERT_EQ("ok", server.Command("release"));
+  Settle();
+  CString title;
+  Frame()->GetWindowText(title);
+  EXPECT_EQ(title, "127.0.0.1 - Norvane Log Viewer - [nx.log]");
+  EXPECT_EQ(0, Frame()->m_modeCombo.GetCurSel()) << "the mode box shows a mode whose log was never opened";
+  ASSERT_GT(Client().FilledCount(), 0);
+  for (int i = 0; i < Client().FilledCount(); ++i)
+    EXPECT_EQ(nullptr, Client().GetRecord(i).GetField("conn_id")) << "a record of the active-connections log";
+  EXPECT_TRUE(boxes.Shown().empty());
+}
+
 }  // namespace
