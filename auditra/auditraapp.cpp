@@ -1,5 +1,6 @@
 #include "auditra/auditraapp.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -406,4 +407,19 @@ int CAuditraApp::ExitInstance()
   int code = CWinApp::ExitInstance();
   // A start-up that failed ends with a failure status, for whatever started it.
   return m_exitCode ? m_exitCode : code;
+}
+
+void AuditraEndWithoutAsking()
+{
+  CAuditraApp *app = AuditraApp();
+  CAuditraDoc *doc = app ? app->m_pDoc : nullptr;
+  // The question Exit asks ("Save changes to Selection: ...?") has nobody to
+  // answer it now: what it would have saved is said to be lost.
+  if (doc && doc->IsModified() && CAuditraDoc::CanWrite()) {
+    const CString target = doc->SaveTarget();
+    const CString &named = !target.IsEmpty() ? target : doc->GetSelectionPath();
+    fprintf(stderr, "auditra: the changes to the selection %s were not saved: the viewer was ended by a signal\n",
+            named.IsEmpty() ? "Untitled" : named.GetString());
+  }
+  NxEndViewerWithoutAsking();
 }

@@ -82,5 +82,10 @@ private:
 
 CAuditraApp *AuditraApp();
 
+// What an end signal runs (SIGTERM, SIGINT, SIGHUP): the viewer ends as its
+// own end does, asking nothing. A changed selection that Exit would have
+// offered to save is named on standard error, as not saved.
+void AuditraEndWithoutAsking();
+
 // The settings keys.
 #define AUDITRA_PROFILE_KEY "Software\\Norvane\\Log Viewer\\4.1\\login"

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <sys/stat.h>
 
 #include "auditra/auditraapp.h"
@@ -41,6 +42,46 @@ bool ParseNum(const char *text, int64_t &out)
   out = v;
   return true;
 }
+
+// The export's part in the close of the connection. The program's close
+// handler tells the person that the server is gone and closes the main
+// window; before that box, what the export has up goes: its file dialog,
+// as cancelled (a file chosen now could only be asked about, never
+// written), and the slow-response question, which nobody need answer any
+// more. It stands in for that handler while the export runs, hands every
+// close on to it, and puts it back at the end while its view lives.
+class CExportCloseWatch : public CNxNotifyHandler {
+public:
+  CExportCloseWatch(CNxSession *session, CAuditraView *view, std::function<void()> onClose)
+      : CNxNotifyHandler(nullptr, "AppOnCloseSocket"), m_view(view), m_onClose(std::move(onClose))
+  {
+    m_next = session->FindHandler("AppOnCloseSocket");
+    Register(session);
+  }
+  ~CExportCloseWatch() override
+  {
+    CNxSession *session = GetSession();
+    if (!IsRegistered())
+      return;  // another handler took the close since
+    Unregister();
+    // The program's handler lives with the view (a lost connection may
+    // have closed both).
+    if (m_next && AuditraApp() && AuditraApp()->m_pView == m_view)
+      m_next->Register(session);
+  }
+  void OnNotification(NxSet *set) override
+  {
+    if (m_onClose)
+      m_onClose();
+    if (m_next)
+      m_next->OnNotification(set);
+  }
+
+private:
+  CAuditraView *m_view;
+  std::function<void()> m_onClose;
+  CNxNotifyHandler *m_next = nullptr;
+};
 
 }  // namespace
 
@@ -115,18 +156,28 @@ CExportNotifyHandler::CExportNotifyHandler(CNxSession *session, CAuditraView *vi
 
 CExportNotifyHandler::~CExportNotifyHandler() { Drop(); }
 
+void CExportNotifyHandler::fileFailed(int error)
+{
+  m_fileFailed = true;
+  if (!m_fileError)
+    m_fileError = error;
+}
+
 bool CExportNotifyHandler::OpenFile()
 {
   struct stat st;
   m_existed = stat(m_path.c_str(), &st) == 0;
   // A folder (or a device) at the name is no file the export could replace.
-  if (m_existed && !S_ISREG(st.st_mode))
+  if (m_existed && !S_ISREG(st.st_mode)) {
+    m_fileError = NXFILE_NOT_REGULAR;
     return false;
+  }
   // A new file gets the mode any file the person makes gets.
   const mode_t mask = umask(0);
   umask(mask);
   m_replace = std::make_unique<NxFileReplace>();
-  if (m_replace->Open(m_path.c_str(), 0666 & ~mask) != 0) {
+  if (int error = m_replace->Open(m_path.c_str(), 0666 & ~mask)) {
+    m_fileError = error;
     m_replace.reset();
     return false;
   }
@@ -139,11 +190,11 @@ bool CExportNotifyHandler::Complete()
   if (!m_replace)
     return true;  // nothing came to write: nothing changes
   m_file = nullptr;
-  const bool put = m_replace->Commit() == 0;
+  const int error = m_replace->Commit();
   m_replace.reset();
-  if (!put)
-    m_fileFailed = true;
-  return put;
+  if (error)
+    fileFailed(error);
+  return error == 0;
 }
 
 void CExportNotifyHandler::CutShort(bool &kept)
@@ -168,8 +219,9 @@ void CExportNotifyHandler::Drop()
 void CExportNotifyHandler::End()
 {
   m_done = true;
+  errno = 0;
   if (m_file && fflush(m_file) != 0)
-    m_fileFailed = true;
+    fileFailed(errno ? errno : EIO);
   m_dialog->Ended();
   m_dialog->EndOperation();
 }
@@ -222,7 +274,7 @@ void CExportNotifyHandler::OnNotification(NxSet *set)
   if (m_first) {
     m_first = false;
     if (!OpenFile()) {
-      m_fileFailed = true;
+      fileFailed(m_fileError);
       End();
       return;
     }
@@ -232,6 +284,7 @@ void CExportNotifyHandler::OnNotification(NxSet *set)
   ParseNum(Leaf(body, "number_of_results"), results);
   bool eof = IsTrue(Leaf(body, "end-of-file"));
   bool wrote = false;
+  errno = 0;
   if (body && !(results == 0 && eof)) {
     for (int i = 0; i < body->Count(); ++i) {
       NxSet *record = body->ValueAt(i);
@@ -244,7 +297,7 @@ void CExportNotifyHandler::OnNotification(NxSet *set)
     }
   }
   if (ferror(m_file)) {
-    m_fileFailed = true;
+    fileFailed(errno ? errno : EIO);
     End();
     return;
   }
@@ -277,7 +330,14 @@ void CLogExporter::Run()
   CFileDialog files(FALSE, "txt", nullptr, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
                     "Text Files(*.txt)|*.txt||", m_view);
   files.m_ofn.lpstrTitle = "Export";
-  if (files.DoModal() != IDOK)
+  bool closed = false;
+  CExportCloseWatch closeWatch(session, m_view, [&] {
+    closed = true;
+    if (files.NxIsShowing())
+      files.NxCancel();
+    dialog.Ended();
+  });
+  if (files.DoModal() != IDOK || closed)
     return;
   CString path = files.GetPathName();
   handler.SetPath(path);
@@ -293,25 +353,29 @@ void CLogExporter::Run()
   if (AuditraApp() && AuditraApp()->m_pView == m_view)
     m_view->SetExporting(false);
   handler.Unregister();
-  if (dialog.NxEndedForTheProgram()) {
-    // Ended with the program: an export cut short where the person left it
-    // is no file to keep, and a file it was to replace stays as it was.
+  if (dialog.NxEndedForTheProgram() || NxMessageBoxesEnded()) {
+    // Ended with the program (Exit, the close, an end signal): an export
+    // cut short where the person left it is no file to keep, and a file it
+    // was to replace stays as it was.
     handler.Drop();
     return;
   }
-  if (handler.OpenFailed()) {
-    handler.Drop();
+  // The file named, with why the system would not write it (a full disk).
+  auto unableToWrite = [&] {
     CString message;
     AfxFormatString1(message, 256, path);
+    if (handler.FileError())
+      message += ("\n" + nxfile_reason(handler.FileError())).c_str();
     AfxMessageBox(message, MB_OK | MB_ICONWARNING);
+  };
+  if (handler.OpenFailed()) {
+    handler.Drop();
+    unableToWrite();
     return;
   }
   if (handler.IsComplete()) {
-    if (!handler.Complete()) {
-      CString message;
-      AfxFormatString1(message, 256, path);
-      AfxMessageBox(message, MB_OK | MB_ICONWARNING);
-    }
+    if (!handler.Complete())
+      unableToWrite();
     return;
   }
   // Abort, or the server's error: an export cut short.

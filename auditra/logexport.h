@@ -58,6 +58,8 @@ public:
   void SetPath(const char *path) { m_path = path; }
   // How the export ended.
   bool OpenFailed() const { return m_fileFailed; }
+  // Why the file could not be written (errno, or NXFILE_NOT_REGULAR); 0 when unknown.
+  int FileError() const { return m_fileError; }
   bool Failed() const { return m_failed; }
   const std::string &ErrorText() const { return m_errorText; }
   // The export is written beside the chosen file and takes its place only
@@ -75,6 +77,7 @@ private:
   // The file the records go to, beside the chosen one; false when it
   // cannot be made.
   bool OpenFile();
+  void fileFailed(int error);
 
   CAuditraView *m_view;
   CExportProgressDlg *m_dialog;
@@ -86,6 +89,7 @@ private:
   bool m_done = false;
   std::string m_lastNum;  // the num of the last record written
   bool m_fileFailed = false;
+  int m_fileError = 0;
   bool m_failed = false;
   std::string m_errorText;
 };

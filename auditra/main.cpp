@@ -13,7 +13,7 @@ int main(int argc, char **argv)
   nxsecret_harden_process();
   // SIGTERM, SIGINT and SIGHUP end the viewer as its own end does, asking nothing:
   // first thing, before any thread could take them instead.
-  NxWatchEndSignals(NxEndViewerWithoutAsking);
+  NxWatchEndSignals(AuditraEndWithoutAsking);
   // Before anything copies the words: the password leaves argv at once.
   NxHideCommandLinePassword(argc, argv, "auditra");
   NxQtEnsureApplication();

@@ -308,7 +308,8 @@ void CFlowatchApp::EndWithoutAsking()
     if (auto *frame = dynamic_cast<CFrameWnd *>(main))
       if (auto *doc = dynamic_cast<CSessionDoc *>(frame->GetActiveDocument()))
         if (!doc->WriteSetupFile())  // no box is shown any more: standard error says it
-          fprintf(stderr, "flowatch: could not write the session setup file %s\n", GetSetupFileName());
+          fprintf(stderr, "flowatch: could not write the session setup file %s: %s\n", GetSetupFileName(),
+                  doc->SetupWriteReason().c_str());
   // Not closed from here: this may run inside a dialog whose loop still uses
   // its windows. They end as cancelled and unwind first.
   NxCancelWindowsBesides(AfxGetMainWnd());

@@ -1,5 +1,7 @@
 #include "flowatch/sessiondoc.h"
 
+#include <cerrno>
+
 #include <arpa/inet.h>
 
 #include <cstdio>
@@ -455,9 +457,14 @@ void CSessionDoc::OnCloseDocument()
     session->ForgetLateReplies(this);
   if (m_registered) {
     Director::Instance()->ReleaseSession(this);
-    if (!WriteSetupFile())
-      AfxMessageBox(IDS_SAVE_SETUP_FAILED, MB_ICONWARNING);
-    else
+    if (!WriteSetupFile()) {
+      // The file and the system's reason (a full disk) with the words.
+      CString text;
+      text.LoadString(IDS_SAVE_SETUP_FAILED);
+      if (CFlowatchApp *app = FlowatchApp(); app && !m_setupWriteReason.empty())
+        text += ("\n" + std::string(app->GetSetupFileName()) + ": " + m_setupWriteReason).c_str();
+      AfxMessageBox(text, MB_ICONWARNING);
+    } else
       m_registered = false;
   }
   CDocument::OnCloseDocument();
@@ -468,7 +475,19 @@ bool CSessionDoc::WriteSetupFile()
   if (!m_registered || m_keepSetupFile)
     return true;
   CFlowatchApp *app = FlowatchApp();
+  m_setupWriteReason.clear();
+  if (!app || !*app->GetSetupFileName())
+    return false;
   NxFileReplace file;
-  return app && *app->GetSetupFileName() && file.Open(app->GetSetupFileName(), 0600) == 0 &&
-         nxset_write(file.File(), m_setup, nullptr) >= 0 && file.Commit() == 0;
+  int error = file.Open(app->GetSetupFileName(), 0600);
+  if (!error) {
+    errno = 0;
+    if (nxset_write(file.File(), m_setup, nullptr) < 0)
+      error = errno ? errno : EIO;
+  }
+  if (!error)
+    error = file.Commit();
+  if (error)
+    m_setupWriteReason = nxfile_reason(error);
+  return error == 0;
 }

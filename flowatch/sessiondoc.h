@@ -38,6 +38,8 @@ public:
   // whole. True when written, or when there is nothing to write (no session
   // runs, or a damaged file could not be kept aside).
   bool WriteSetupFile();
+  // Why the last write of the setup file failed, in the system's words ("" when it did not).
+  const std::string &SetupWriteReason() const { return m_setupWriteReason; }
 
   void LoadSetup(int id);
   // 0; -1 no reply; -2 other session id or result not 0; -3 id or result missing; -5 status missing;
@@ -106,6 +108,7 @@ private:
   int m_moduleState = 0;
   std::string m_runningModule;
   bool m_registered = false;
+  std::string m_setupWriteReason;
   bool m_keepSetupFile = false;  // an unreadable setup file that could not be kept aside
   int m_inboundRate = 0, m_outboundRate = 0;
   RtmpItem m_items[kEntities];

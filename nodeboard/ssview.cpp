@@ -754,10 +754,10 @@ void CSsView::OnRButtonDown(UINT flags, CPoint point)
 {
   if (!m_details) {
     // The module drawn in the clicked tile.
-    m_contextTile = TileAt(point);
     CSsDoc *doc = GetDocument();
-    const CSsModuleRecord *record = doc->Table().DisplayRecord(m_contextTile);
+    const CSsModuleRecord *record = doc->Table().DisplayRecord(TileAt(point));
     CSsModuleEntry *entry = record ? doc->FindEntry(record->name) : nullptr;
+    m_contextModule = entry ? entry->name : CString();
     CMenu menu;
     if (entry && menu.LoadMenu(IDR_MODULE_POPUP)) {
       CMenu *popup = menu.GetSubMenu(0);
@@ -773,23 +773,29 @@ void CSsView::OnRButtonDown(UINT flags, CPoint point)
 void CSsView::OnModuleUpdate()
 {
   CSsDoc *doc = GetDocument();
-  const CSsModuleRecord *record = doc->Table().DisplayRecord(m_contextTile);
-  CSsModuleEntry *entry = record ? doc->FindEntry(record->name) : nullptr;
+  const CString name = m_contextModule;
+  CSsModuleEntry *entry = name.IsEmpty() ? nullptr : doc->FindEntry(name);
   if (!entry)
     return;
-  if (!entry->updated && entry->object && entry->object->GetSet())
+  if (entry->updated) {
+    entry->updated = 0;
+    return;
+  }
+  // It takes part before its own request goes: a reload or a new login
+  // during that wait asks for its status with the others'. The entry may be
+  // gone after the wait, so it is not touched then.
+  entry->updated = 1;
+  if (entry->object && entry->object->GetSet())
     doc->RequestStatuses(entry->object->GetSet(), 1);
-  entry->updated = !entry->updated;
 }
 
 void CSsView::OnModuleHide()
 {
   CSsDoc *doc = GetDocument();
-  const CSsModuleRecord *record = doc->Table().DisplayRecord(m_contextTile);
-  CSsModuleEntry *entry = record ? doc->FindEntry(record->name) : nullptr;
+  const CString name = m_contextModule;
+  CSsModuleEntry *entry = name.IsEmpty() ? nullptr : doc->FindEntry(name);
   if (!entry)
     return;
-  CString name = entry->name;
   doc->SetEntryShown(entry, 0);
   doc->Table().SetShown(name, 0);
   Invalidate();

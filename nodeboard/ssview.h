@@ -136,7 +136,11 @@ private:
 
   CSsViewHost m_defaultHost;
   CSsViewHost *m_host = &m_defaultHost;
-  int m_contextTile = -1;
+  // The module whose tile the pop-up menu was opened on, by name: the tiles
+  // may be laid out again under the menu (a reload the server's notice
+  // starts), and its command must act on that module or, when it has gone,
+  // on none.
+  CString m_contextModule;
   UINT_PTR m_autoTimer = 0;
   CSsStatusListCtrl m_list;
   CSsGroupHeader m_header;

@@ -2,6 +2,7 @@
 
 #include "nxset/nxset.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -260,6 +261,11 @@ private:
     int builds_ = 0;
 };
 
+namespace {
+// Every definition a scope took from a definitions set one by one, on any thread.
+std::atomic<long long> g_definitionsTaken{0};
+}  // namespace
+
 // A reader's shared level-0 definitions (nxscope_new_stable): the list
 // elements of one definitions set, by name, with where each stands. Only
 // addresses of what may have gone are kept and compared; what is looked at
@@ -287,6 +293,7 @@ public:
         while (count < entries.size() * 2)
             count *= 2;
         slots_.assign(count, Entry{nullptr, 0, 0});
+        g_definitionsTaken.fetch_add(static_cast<long long>(entries.size()), std::memory_order_relaxed);
         mask_ = count - 1;
         for (const Entry &e : entries) {
             uint32_t i = hash_pointer(e.key) & mask_;
@@ -418,6 +425,11 @@ int NxScopeShare::Builds() const
     return joined_ ? joined_->Builds() : index_->Builds();
 }
 
+long long nxscope_definitions_taken()
+{
+    return g_definitionsTaken.load(std::memory_order_relaxed);
+}
+
 NxScope *nxscope_new(NxScope *scope, NxSet *defs, int forWriting, int byName)
 {
     if (!scope)
@@ -432,14 +444,17 @@ NxScope *nxscope_new(NxScope *scope, NxSet *defs, int forWriting, int byName)
                 scope->UseIndex(share->index_);
                 return scope;
             }
+    long long taken = 0;
     NxSetIter lists(defs);
     while (NxSet *list = lists.Next()) {
         NxSetIter elements(list, NxAtom(""));
         while (NxSet *e = elements.Next()) {
             const void *key = by_atom ? static_cast<const void *>(e->Name().Record()) : e;
             scope->Define(key, e);
+            ++taken;
         }
     }
+    g_definitionsTaken.fetch_add(taken, std::memory_order_relaxed);
     return scope;
 }
 

@@ -150,6 +150,10 @@ NxScope *nxscope_new(NxScope *scope, NxSet *defs, int forWriting, int byName = 0
 // same length and with the same first and last elements; a name found there
 // counts only while the element in its place still carries it.
 NxScope *nxscope_new_stable(NxSet *defs);
+// How many definitions scopes have taken one by one from definitions sets
+// so far, on every thread (a reader's shared table counts when it is built):
+// for tests that count a program's work against the objects it holds.
+long long nxscope_definitions_taken();
 void nxscope_delete(NxScope *scope);
 NxSet *nxscope_owner(NxScope *scope);
 int nxscope_push(NxScope *scope, NxSet *owner);

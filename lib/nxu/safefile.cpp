@@ -28,6 +28,28 @@ std::string BaseOf(const std::string &path)
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The file a replacement is for: a symbolic link at path is followed (to
+// the link it names, and so on), so that the new content goes to the file
+// the link names and the link stays a link. A link that names nothing yet
+// gives the name it would make. Loops end after as many links as the system
+// follows.
+std::string WrittenThrough(const std::string &path)
+{
+  std::string at = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+      return at;
+    std::vector<char> target(size_t(st.st_size > 0 ? st.st_size : 255) + 1);
+    const ssize_t n = readlink(at.c_str(), target.data(), target.size());
+    if (n <= 0 || size_t(n) >= target.size())
+      return at;
+    std::string next(target.data(), size_t(n));
+    at = next[0] == '/' ? next : DirOf(at) + "/" + next;
+  }
+  return at;
+}
+
 bool TemporaryChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
 std::string (*g_journal)() = nullptr;
@@ -325,7 +347,8 @@ int NxFileReplace::Open(const char *path, unsigned newMode)
 {
   if (m_file || !m_temp.empty())
     return EBUSY;
-  m_path = path;
+  m_path = WrittenThrough(path);
+  path = m_path.c_str();
   std::string temp = m_path + ".XXXXXX";
   int fd = mkstemp(temp.data());
   if (fd < 0)

@@ -98,7 +98,8 @@ int nxfile_remove_stale_temporaries(const char *path, time_t olderThan);
 
 // One replacement of a file. Open() makes the temporary; write to File();
 // Commit() syncs and closes it and renames it over the target. Anything not
-// committed is removed by the destructor.
+// committed is removed by the destructor. A symbolic link at the path is
+// written through: the file it names is replaced, the link stays.
 class NxFileReplace {
 public:
   NxFileReplace() = default;

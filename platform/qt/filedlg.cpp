@@ -84,12 +84,29 @@ bool CFileDialog::Accept(const std::string &chosen)
   return true;
 }
 
+void CFileDialog::NxCancel()
+{
+  if (!m_showing)
+    return;
+  m_cancelled = true;
+  if (m_closeShown)
+    m_closeShown();
+  if (!m_answered)
+    NxAnswer(nullptr);
+}
+
 INT_PTR CFileDialog::DoModal()
 {
+  m_cancelled = false;
+  struct Showing {
+    bool &flag;
+    explicit Showing(bool &f) : flag(f) { flag = true; }
+    ~Showing() { flag = false; }
+  } showing(m_showing);
   for (;;) {
     // The program ends without asking anything more: a dialog open when the
     // end comes is cancelled with the boxes, and no new one is shown.
-    if (NxMessageBoxesEnded())
+    if (NxMessageBoxesEnded() || m_cancelled)
       return IDCANCEL;
     m_answered = m_chosen = false;
     if (NxGetModalHook()) {
@@ -118,7 +135,10 @@ INT_PTR CFileDialog::DoModal()
         dialog.selectFile(NxQStr(m_path.c_str()));
       NxPumpScope scope(NX_MSG_ALL, false);
       NxClosedWithBoxes endsWithBoxes([&dialog] { dialog.reject(); });
-      bool ok = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() && !NxMessageBoxesEnded();
+      m_closeShown = [&dialog] { dialog.reject(); };
+      bool ok = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() && !NxMessageBoxesEnded() &&
+                !m_cancelled;
+      m_closeShown = nullptr;
       if (ok) {
         m_ofn.nFilterIndex = DWORD(filters.indexOf(dialog.selectedNameFilter()) + 1);
         NxAnswer(NxStdStr(dialog.selectedFiles().first()).GetString());
@@ -126,7 +146,7 @@ INT_PTR CFileDialog::DoModal()
         NxAnswer(nullptr);
       }
     }
-    if (!m_answered || !m_chosen || NxMessageBoxesEnded())
+    if (!m_answered || !m_chosen || NxMessageBoxesEnded() || m_cancelled)
       return IDCANCEL;
     if (Accept(m_path))
       return IDOK;

@@ -8,6 +8,7 @@
 // the test.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,11 @@ public:
   // The user's answer: a path (null: Cancel). Ends the current showing.
   void NxAnswer(const char *path);
   bool NxAnswered() const { return m_answered; }
+  // Whether the dialog is up now (inside DoModal, not yet answered).
+  bool NxIsShowing() const { return m_showing && !m_answered; }
+  // Ends the showing as cancelled from the program's side (what the
+  // dialog stood for is gone): the window closes, DoModal returns IDCANCEL.
+  void NxCancel();
 
 protected:
   // A folder is chosen instead of a file (CFolderPickerDialog).
@@ -66,6 +72,9 @@ private:
   CWnd *m_parent;
   bool m_answered = false;
   bool m_chosen = false;
+  bool m_showing = false;
+  bool m_cancelled = false;
+  std::function<void()> m_closeShown;  // closes the window on the screen
 };
 
 // The folder dialog: an existing folder is chosen (GetPathName), starting

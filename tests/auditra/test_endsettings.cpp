@@ -11,6 +11,10 @@
 #include "auditra/res/auditrares.h"
 #include "common/viewerdlgs.h"
 #include "tests/support/endrows.h"
+#include "common/serveroperationdlg.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -26,7 +30,7 @@ protected:
   const EndRow *row;
   void SetUp() override
   {
-    WatchEndSignalsForRow(row, NxEndViewerWithoutAsking);
+    WatchEndSignalsForRow(row, AuditraEndWithoutAsking);
     AuditraFixture::SetUp();
   }
   // Alice's session started and shown, and the parent told where the
@@ -123,6 +127,105 @@ TEST_F(AuditraFileDialogEndChild, EndsWhileTheDialogIsUp)
   const int code = app->Run();
   app.reset();
   EndRowChildExit(code);
+}
+
+// A signal during an export to a new file, once its first records are
+// written and the next ones are awaited.
+const EndRow kExportEndRows[] = {
+    {EndWay::Term, false, "SIGTERM during an export to a new file"},
+};
+
+class AuditraExportEndChild : public AuditraEndRowChild {
+protected:
+  AuditraExportEndChild() : AuditraEndRowChild(EndRowOfThisChild(kExportEndRows)) {}
+};
+
+TEST_F(AuditraExportEndChild, EndsDuringTheExport)
+{
+  if (!row)
+    GTEST_SKIP() << "run by AuditraEndSettings in a process of its own";
+  boxes.AllowUnscriptedOk(true);
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  Frame()->ShowWindow(SW_SHOW);
+  const std::string path = work + "/export.txt";
+  SayToParent("file " + path);
+  SayToParent("folders " + reg.dir());
+  // The first twenty records come; the next twenty are held.
+  ASSERT_TRUE(server.Rule("subject=auditra-export skip=1 mode=hold"));
+  const size_t recorded = server.Requests().size();
+  NxDialogScript script;
+  script.Expect(NX_IDD_FILESAVE, [&](NxDialogDriver &d) { d.ChooseFile(path.c_str()); })
+      .Expect(IDD_SERVER_OPERATION, [&](NxDialogDriver &d) {
+        ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return server.Requests().size() >= recorded + 2; }));
+        NxUiDriver::Settle();
+        EXPECT_EQ("Export: Record 20 ...", std::string(d.Text(IDC_OPERATION_TEXT).GetString()));
+        ActToEnd(*row, Frame());
+        // The dialog's loop runs until the end takes it down.
+        EXPECT_TRUE(NxPumpUntil([&] { return d.Dialog()->IsEnded(); }, kNxWaitBoundMs)) << "the export outlived the signal";
+      });
+  NxUiDriver ui(Frame());
+  EXPECT_TRUE(ui.PickMenu(ID_EXPORT));
+  const int code = app->Run();
+  app.reset();
+  EndRowChildExit(code);
+}
+
+TEST(AuditraEndSettings, AnExportEndedWithTheViewerLeavesNoFile)
+{
+  RunEndRows("AuditraExportEndChild.EndsDuringTheExport", kExportEndRows, false,
+             [](const EndRow &, const std::string &text) {
+               EXPECT_EQ("<none>", text.substr(0, 200)) << "a cut export was left under the chosen name";
+             });
+}
+
+// A signal after the selection was changed (a column hidden from View >
+// Hide / Unhide), which Exit would have offered to save: the viewer names
+// it on its standard error, as not saved.
+const EndRow kSelectionEndRows[] = {
+    {EndWay::Hup, false, "SIGHUP after the selection was changed"},
+};
+
+class AuditraSelectionEndChild : public AuditraEndRowChild {
+protected:
+  AuditraSelectionEndChild() : AuditraEndRowChild(EndRowOfThisChild(kSelectionEndRows)) {}
+};
+
+TEST_F(AuditraSelectionEndChild, EndsWithTheSelectionChanged)
+{
+  if (!row)
+    GTEST_SKIP() << "run by AuditraEndSettings in a process of its own";
+  // What the viewer says on its standard error goes to a file the parent reads.
+  const std::string said = reg.dir() + "/stderr.txt";
+  std::fflush(stderr);
+  const int fd = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(2, dup2(fd, 2));
+  close(fd);
+  boxes.AllowUnscriptedOk(true);
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  Frame()->ShowWindow(SW_SHOW);
+  SayToParent("file " + said);
+  SayToParent("folders " + reg.dir());
+  const int time = View()->Layout()->FindColumn("time");
+  ASSERT_GE(time, 0);
+  NxUiDriver ui(Frame());
+  ASSERT_TRUE(ui.PickMenu(ID_VISIBLE_FIRST + UINT(time)));
+  ASSERT_TRUE(app->m_pDoc->IsModified());
+  ActToEnd(*row, Frame());
+  const int code = app->Run();
+  app.reset();
+  EndRowChildExit(code);
+}
+
+TEST(AuditraEndSettings, ASignalAfterAChangedSelectionNamesItAsNotSaved)
+{
+  RunEndRows("AuditraSelectionEndChild.EndsWithTheSelectionChanged", kSelectionEndRows, false,
+             [](const EndRow &, const std::string &text) {
+               EXPECT_NE(std::string::npos, text.find("the changes to the selection ")) << text;
+               EXPECT_NE(std::string::npos, text.find("logview.nx were not saved")) << text;
+             });
 }
 
 TEST(AuditraEndSettings, ASignalWhileExportsFileDialogIsUpKeepsTheSessionsProfile)

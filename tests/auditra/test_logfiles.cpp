@@ -3,15 +3,19 @@
 #include "auditrafixture.h"
 #include "standingquestion.h"
 
+#include <csignal>
 #include <fstream>
 #include <set>
+#include <sys/resource.h>
 
 #include "auditra/columnlayout.h"
 #include "auditra/logfiledlg.h"
 #include "auditra/res/auditrares.h"
 #include "common/serveroperationdlg.h"
 #include "common/nxsession.h"
+#include "nxu/safefile.h"
 #include "platform/core/apphooks.h"
+#include "platform/core/msgbox.h"
 #include "platform/qt/filedlg.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/uidriver.h"
@@ -235,8 +239,128 @@ TEST_F(LogFilesTest, ExportIntoAPathThatCannotBeWrittenSaysSoAndAsksNoMore)
 
   EXPECT_EQ(1u, BodiesOf("auditra-export").size());
   ASSERT_EQ(2u, boxes.Shown().size());
-  EXPECT_EQ("Unable to open file: " + path, boxes.Shown()[1].text);
+  EXPECT_EQ("Unable to open file: " + path + "\n" + nxfile_reason(NXFILE_NOT_REGULAR), boxes.Shown()[1].text);
   EXPECT_TRUE(std::filesystem::is_directory(path));
+}
+
+// A disk that takes no more (here a file-size limit, which fails each
+// write as a full disk does): the box names the file and the system's reason.
+TEST_F(LogFilesTest, AnExportOntoAFullDiskSaysWhy)
+{
+  const std::string path = work + "/full.txt";
+  struct rlimit before {};
+  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &before));
+  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit none = before;
+  none.rlim_cur = 0;
+  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &none));
+  boxes.Answer(IDOK);
+  Export(path);
+  setrlimit(RLIMIT_FSIZE, &before);
+  signal(SIGXFSZ, oldHandler);
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ("Unable to open file: " + path + "\n" + nxfile_reason(EFBIG), boxes.Shown()[0].text);
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// An export onto a symbolic link writes through it: the link stays, and
+// the file it names gets the records.
+TEST_F(LogFilesTest, AnExportOntoASymbolicLinkWritesTheFileItNames)
+{
+  const std::string target = work + "/target.txt", link = work + "/link.txt";
+  std::ofstream(target) << "old\n";
+  std::filesystem::create_symlink("target.txt", link);
+  boxes.Answer(IDYES);  // replace it?
+  Export(link);
+  EXPECT_TRUE(std::filesystem::is_symlink(link)) << "the link was replaced by a plain file";
+  EXPECT_EQ(45u, Lines(target).size());
+  EXPECT_EQ(45u, Lines(link).size());
+}
+
+// The connection closes while "Slow response from server. Abort?" stands
+// over the export: the question goes before "Server is disconnected !" is
+// shown, not left behind the main window beside it.
+TEST_F(LogFilesTest, TheCloseTakesTheExportsSlowResponseQuestionBack)
+{
+  struct Screen : StandingQuestionBoxes {
+    using StandingQuestionBoxes::StandingQuestionBoxes;
+    size_t saidWhenTakenBack = 0;
+    void CloseBoxesFrom(size_t depth) override
+    {
+      if (!saidWhenTakenBack)
+        saidWhenTakenBack = said.size();
+      StandingQuestionBoxes::CloseBoxesFrom(depth);
+    }
+  };
+  const std::string path = work + "/closed.txt";
+  ASSERT_EQ("ok", server.Command("holdall on"));
+  const size_t recorded = server.Requests().size();
+  std::vector<std::string> said;
+  size_t saidWhenTakenBack = 0;
+  NxDialogScript script;
+  script.Expect(NX_IDD_FILESAVE, [&](NxDialogDriver &d) { d.ChooseFile(path.c_str()); })
+      .Expect(IDD_SERVER_OPERATION, [&](NxDialogDriver &d) {
+        server.WaitRequests(recorded + 1);
+        {
+          Screen screen([&] { ASSERT_EQ("ok", server.Command("close")); });
+          clock.Advance(View()->GetSendTimeout());
+          NxUiDriver::SettleUntil([&] { return screen.said.size() >= 2; });
+          said = screen.said;
+          saidWhenTakenBack = screen.saidWhenTakenBack;
+        }
+        NxUiDriver::Settle();
+        if (!d.Dialog()->IsEnded())
+          d.Click(IDC_OPERATION_BUTTON);
+      });
+  NxUiDriver ui(Frame());
+  EXPECT_TRUE(ui.PickMenu(ID_EXPORT));
+  ASSERT_EQ("ok", server.Command("holdall off"));
+  ASSERT_EQ(2u, said.size());
+  EXPECT_EQ("Slow response from server. Abort?", said[0]);
+  EXPECT_EQ("Server is disconnected !", said[1]);
+  EXPECT_EQ(1u, saidWhenTakenBack) << "the question stood beside the close's box";
+  EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return !MainWindowOpen(); }));
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EndViewer();
+}
+
+// The connection closes while Export's file dialog stands: the dialog goes
+// before "Server is disconnected !" is shown, and nothing is exported.
+TEST_F(LogFilesTest, TheCloseEndsExportsFileDialog)
+{
+  const std::string path = work + "/mine.txt";
+  std::ofstream(path) << "the person's own\n";
+  struct Screen : NxMessageBoxService {
+    NxMessageBoxService *prev = NxGetMessageBoxService();
+    CFileDialog *dialog = nullptr;
+    std::vector<std::string> said;
+    bool dialogUpAtABox = false;
+    Screen() { NxSetMessageBoxService(this); }
+    ~Screen() override { NxSetMessageBoxService(prev); }
+    int Show(const char *text, const char *, UINT type) override
+    {
+      said.push_back(text ? text : "");
+      dialogUpAtABox |= dialog && dialog->NxIsShowing();
+      return NxDefaultButton(type);
+    }
+  } screen;
+  NxDialogScript script;
+  script.Expect(NX_IDD_FILESAVE, [&](NxDialogDriver &d) {
+    screen.dialog = dynamic_cast<CFileDialog *>(d.Dialog());
+    ASSERT_EQ("ok", server.Command("close"));
+    EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return !screen.said.empty(); }));
+    // A person who still sees the dialog picks a file in it.
+    if (screen.dialog && screen.dialog->NxIsShowing())
+      d.ChooseFile(path.c_str());
+  });
+  NxUiDriver ui(Frame());
+  EXPECT_TRUE(ui.PickMenu(ID_EXPORT));
+  EXPECT_EQ(0u, script.Remaining());
+  EXPECT_FALSE(screen.dialogUpAtABox) << "the file dialog stood beside the close's box";
+  EXPECT_EQ(std::vector<std::string>{"Server is disconnected !"}, screen.said);
+  EXPECT_TRUE(BodiesOf("auditra-export").empty());
+  EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return !MainWindowOpen(); }));
+  EndViewer();
 }
 
 }  // namespace

@@ -5,6 +5,13 @@
 // file written at a normal exit. Offscreen, on a manual clock, in a temp folder.
 #include "programfixture.h"
 
+#include <csignal>
+#include <fstream>
+#include <sys/resource.h>
+
+#include "nxu/safefile.h"
+#include "platform/test/uidriver.h"
+
 namespace {
 
 
@@ -532,7 +539,33 @@ TEST_F(ProgramTest, ASetupFileThatCannotBeWrittenIsTold)
   frame()->SendMessage(WM_CLOSE);
   app->m_pMainWnd = nullptr;
   ASSERT_EQ(1u, boxes.Shown().size());
-  EXPECT_EQ("Failed to save session setup", boxes.Shown()[0].text);
+  EXPECT_EQ("Failed to save session setup\n" + setupFile().filename().string() + ": " + nxfile_reason(EISDIR), boxes.Shown()[0].text);
+}
+
+// A disk that takes no more (a file-size limit fails each write as a full
+// disk does): the person's close tells the file and the system's reason,
+// and the setup file there before stays as it was.
+TEST_F(ProgramTest, ASetupFileOnAFullDiskIsToldWithTheReason)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  std::ofstream(setupFile(), std::ios::trunc) << "the setup before\n";
+  struct rlimit before {};
+  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &before));
+  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit none = before;
+  none.rlim_cur = 0;
+  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &none));
+  boxes.Answer(IDOK);
+  NxUiDriver(frame()).CloseWindow();
+  setrlimit(RLIMIT_FSIZE, &before);
+  signal(SIGXFSZ, oldHandler);
+  app->m_pMainWnd = nullptr;
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ("Failed to save session setup\n" + setupFile().filename().string() + ": " + nxfile_reason(EFBIG), boxes.Shown()[0].text);
+  std::ifstream in(setupFile());
+  std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ("the setup before\n", kept);
 }
 
 // A setup file that cannot be read is told with its name and the reason, kept

@@ -3,6 +3,8 @@
 // modules, the manual clock and scripted boxes.
 #include "appfixture.h"
 
+#include "nxset/NxScope.h"
+
 #include <sys/socket.h>
 
 #include <atomic>
@@ -47,6 +49,36 @@ TEST_F(AppTest, StartsLogsInAndShowsEveryModule)
   EXPECT_EQ(1, d.UpdateState(ID_NB_ICONS_VIEW).check);
   EXPECT_FALSE(d.UpdateState(ID_NB_NX_DETAILS).enabled);
   NxSaveWindowPng(frame(), "nodeboard_icons.png");
+}
+
+// The start reads every answer against the objects the store holds, and
+// each module's status comes as an answer of its own: taking every object
+// again for each answer made the start grow with the square of the modules
+// (twenty thousand took minutes). Counted: the objects the start took one
+// by one number a dozen times those held at most (once per request it
+// writes and once per change of the objects), not once per answer, of
+// which there are more than the modules.
+TEST_F(AppTest, TheStartTakesTheObjectsOncePerRequestNotOncePerAnswer)
+{
+  const long long before = nxscope_definitions_taken();
+  ASSERT_TRUE(app->InitInstance());
+  settle();
+  const long long taken = nxscope_definitions_taken() - before;
+  CNxSession *session = GetSession();
+  ASSERT_NE(nullptr, session);
+  long long held = 0;
+  NxSetIter lists(session->GetDefinitions());
+  while (NxSet *list = lists.Next()) {
+    NxSetIter elements(list, NxAtom(""));
+    while (elements.Next())
+      ++held;
+  }
+  ASSERT_GE(held, 24);
+  ASSERT_EQ(24u, app->m_doc->Modules().size());
+  for (int r = 0; r < app->m_doc->Table().DisplayCount(); ++r)
+    ASSERT_NE(SS_ICON_WAITING, app->m_doc->Table().DisplayRecord(r)->state) << "row " << r << " has no status";
+  EXPECT_LE(taken, 12 * held) << "the start took the " << held << " objects " << double(taken) / double(held)
+                             << " times over";
 }
 
 // A document still open when the program object goes closes while the

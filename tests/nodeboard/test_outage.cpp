@@ -4,6 +4,9 @@
 #include "appfixture.h"
 #include "standingboxes.h"
 
+#include "nodeboard/ssview.h"
+#include "platform/test/uidriver.h"
+
 #include <fstream>
 
 namespace {
@@ -155,6 +158,60 @@ TEST_F(OutageTest, ARequestCutShortLeavesTheNewConnectionsRequestCounted)
   EXPECT_EQ((std::vector<std::string>{"Server is disconnected !"}), screen.shown);
   EXPECT_EQ(1, app->m_doc->OutstandingFetches());
   EXPECT_FALSE(d.UpdateState(ID_NB_UPDATE_STATUS).enabled);
+}
+
+// The tile menu's Update Status on a module that takes no part in the
+// automatic update asks for its status, and the connection closes at that
+// request. While "Server is disconnected !" stands, the viewer logs in again
+// and asks for the statuses: the module is among them, and once the box is
+// closed it takes part in the update and its tile shows its status.
+TEST_F(OutageTest, UpdateStatusCutByACloseLeavesTheModuleInTheNewLoginsRequest)
+{
+  ASSERT_TRUE(app->InitInstance());
+  settle();
+  frame()->MoveWindow(0, 0, 1000, 800);
+  NxUiDriver ui(frame());
+  ASSERT_TRUE(ui.PickMenu(ID_NB_ICONS_VIEW));
+  settle();
+  const char *const module = "gw00005";
+  CSsModuleTable &table = app->m_doc->Table();
+  auto tile = [&] {
+    const int row = table.DisplayRowOf(module);
+    const int n = app->m_view->TilesPerRow();
+    return CPoint((row % n) * CSsView::kTileWidth + 60, (row / n) * app->m_view->TileHeight() + 30);
+  };
+  // Taken out of the update first, then put back: that request is closed.
+  NxPopupMenuPicks menu;
+  menu.Pick(ID_NB_MODULE_UPDATE);
+  ui.RightClick(app->m_view, tile());
+  settle();
+  ASSERT_EQ(0, app->m_doc->FindEntry(module)->updated);
+  ASSERT_TRUE(server.Rule("subject=fetch-product-statuses mode=close"));
+  StandingBoxes screen;
+  bool back = false;
+  size_t closedAt = 0;
+  screen.whileOpen = [&](const std::string &) {
+    closedAt = server.Requests().size();
+    back = waitForReturn();
+    settle();
+  };
+  menu.Pick(ID_NB_MODULE_UPDATE);
+  ui.RightClick(app->m_view, tile());
+  while (NxPumpMessage(NX_MSG_ALL)) {
+  }
+  settle();
+  ASSERT_TRUE(back) << "no reconnection while the box stood";
+  EXPECT_EQ((std::vector<std::string>{"Server is disconnected !"}), screen.shown);
+  bool asked = false;
+  const auto requests = server.Requests();
+  for (size_t i = closedAt; i < requests.size(); ++i)
+    asked |= requests[i].second.find("fetch-product-statuses") != std::string::npos &&
+             requests[i].second.find(module) != std::string::npos;
+  EXPECT_TRUE(asked) << "the new login's status request left " << module << " out";
+  ASSERT_NE(nullptr, app->m_doc->FindEntry(module));
+  EXPECT_EQ(1, app->m_doc->FindEntry(module)->updated);
+  ASSERT_GE(table.DisplayRowOf(module), 0);
+  EXPECT_NE(SS_ICON_WAITING, table.DisplayRecord(table.DisplayRowOf(module))->state);
 }
 
 // Another administrator changes the objects after the viewer has logged in

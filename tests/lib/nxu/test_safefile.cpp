@@ -120,6 +120,41 @@ TEST_F(SafeFile, AReplacementIsAllOrNothingAndKeepsTheMode)
   EXPECT_EQ(fs::perms(0640), fs::status(target).permissions());
 }
 
+// A replacement at a symbolic link writes through it: the file the link
+// names (through a chain of links, relative or absolute, in another folder)
+// gets the content and keeps its mode, the links stay links, and the
+// temporary is made beside that file. A link that names no file yet makes it.
+TEST_F(SafeFile, AReplacementAtASymbolicLinkWritesTheFileItNames)
+{
+  fs::create_directory(dir / "real");
+  const fs::path target = dir / "real" / "setup.nxs";
+  std::ofstream(target) << "old";
+  chmod(target.c_str(), 0640);
+  fs::create_symlink("real/setup.nxs", dir / "near");
+  fs::create_symlink(dir / "near", dir / "far");
+  for (const char *name : {"near", "far"}) {
+    SCOPED_TRACE(name);
+    NxFileReplace r;
+    ASSERT_EQ(0, r.Open((dir / name).c_str()));
+    EXPECT_EQ((dir / "real").string(), fs::path(r.TemporaryPath()).parent_path().string());
+    fputs(name, r.File());
+    ASSERT_EQ(0, r.Commit());
+    EXPECT_TRUE(fs::is_symlink(dir / "near"));
+    EXPECT_TRUE(fs::is_symlink(dir / "far"));
+    EXPECT_EQ(name, read(target));
+    EXPECT_EQ(fs::perms(0640), fs::status(target).permissions());
+  }
+  fs::create_symlink("real/new.nxs", dir / "dangling");
+  {
+    NxFileReplace r;
+    ASSERT_EQ(0, r.Open((dir / "dangling").c_str(), 0600));
+    fputs("made", r.File());
+    ASSERT_EQ(0, r.Commit());
+  }
+  EXPECT_TRUE(fs::is_symlink(dir / "dangling"));
+  EXPECT_EQ("made", read(dir / "real" / "new.nxs"));
+}
+
 // Only what a killed program's note in the journal names goes: a file of
 // the person's named like a temporary ("objects.nxs.backup") stays however
 // old, as does one of another program's save in progress, another file's

@@ -857,6 +857,10 @@ void Modals::RunModal(CWnd *wnd, UINT templateId)
   std::string name = caption.empty() ? "template " + std::to_string(templateId) : caption;
   m_shown.push_back(name);
   ++m_depth;
+  if (m_sweep->Prog().underEachWindow) {
+    m_sweep->Prog().underEachWindow();
+    m_sweep->Settle();
+  }
   // OK on a print dialog prints the whole document (a log may hold a
   // million records): the OK pass leaves printing to the printing tests.
   auto *print = dynamic_cast<CPrintDialog *>(wnd);

@@ -131,6 +131,10 @@ struct Program {
   // agreeing with the peer; a refused change still open before the person
   // is a window the step's modal handling has cancelled by then.
   std::function<std::string()> peerDiffers;
+  // What the peer does while each modal window the sweep meets stands,
+  // before the sweep acts on it (another administrator's change the server
+  // tells, which the program follows under the window); may be empty.
+  std::function<void()> underEachWindow;
 };
 
 class Sweep;

@@ -3,13 +3,21 @@
 #include "tests/nodeboard/appfixture.h"
 #include "tests/sweep/harness/outcomes.h"
 #include "tests/sweep/harness/sweep.h"
+#include "tests/sweep/harness/sweepdriver.h"
 #include "tests/support/childproc.h"
 #include "tests/sweep/knownfaults.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/uidriver.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
+
+#include "nodeboard/ssview.h"
+#include "platform/qt/menu.h"
 
 namespace {
 
@@ -43,6 +51,20 @@ protected:
     };
   }
   size_t RequestCount() { return sweep::CommandCount(server.Requests()); }
+  // How many requests of subject the server took.
+  size_t Subjects(const char *subject)
+  {
+    size_t n = 0;
+    for (const auto &r : server.Requests()) {
+      NxSet *request = nxset_from_string(r.second.c_str());
+      NxSet *named = request ? request->Find(NxAtom("subject")) : nullptr;
+      n += named && !strcmp(named->Name().Text(), subject);
+      if (request)
+        nxset_release(request);
+    }
+    return n;
+  }
+  void SweepLoggedIn(const char *state, std::function<void()> underEachWindow);
   // The services "register-service" asked for, in the server's log from
   // its request `from` on.
   std::set<std::string> Subscriptions(size_t from = 0)
@@ -93,13 +115,13 @@ protected:
   }
 };
 
-TEST_F(NodeboardSweep, LoggedIn)
+void NodeboardSweep::SweepLoggedIn(const char *state, std::function<void()> underEachWindow)
 {
   ASSERT_TRUE(app->InitInstance());
   settle();
   sweep::Program p;
   p.name = "nodeboard";
-  p.state = "logged in";
+  p.state = state;
   // The main window as the program has it now: none once Exit has closed
   // it (the frame and its document are gone then).
   p.frame = []() -> CFrameWnd * { return dynamic_cast<CFrameWnd *>(AfxGetMainWnd()); };
@@ -109,6 +131,7 @@ TEST_F(NodeboardSweep, LoggedIn)
   };
   p.requests = [this] { return server.Requests().size(); };
   p.folders = {dbDir};
+  p.underEachWindow = std::move(underEachWindow);
   sweep::Sweep s(p);
   // Exit ends the program: picked last, its effect is the window going.
   s.Ending(ID_APP_EXIT);
@@ -118,6 +141,22 @@ TEST_F(NodeboardSweep, LoggedIn)
   s.Expect(sweep::kKnownFaults);
 }
 
+TEST_F(NodeboardSweep, LoggedIn) { SweepLoggedIn("logged in", nullptr); }
+
+// The same with a notice under each dialog and box the sweep meets: the
+// server tells that another administrator changed the objects, and the
+// viewer reloads the module list under the window; each window then still
+// does what its buttons say, and a Cancel changes nothing.
+TEST_F(NodeboardSweep, LoggedInWithANoticeUnderEachWindow)
+{
+  SweepLoggedIn("a notice under each window", [this] {
+    const size_t listed = Subjects("get-candidates");
+    ASSERT_TRUE(server.Notify("subject=nxm-update-data"));
+    EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return Subjects("get-candidates") > listed; }))
+        << "the viewer did not reload under the window";
+    SettleAll();
+  });
+}
 
 // The closed state: the server closes the connection at the k-th request of
 // one command, for every request of every command that talks to the server
@@ -226,6 +265,111 @@ TEST_F(NodeboardSweep, ClosedAtEachRequestOfEachCommand)
     }
   }
   std::cout << starts << " starts\n";
+}
+
+// A notice under each pop-up menu: while the pop-up menu of a tile stands,
+// the server tells that another administrator changed the objects (a
+// module is gone), and the viewer reloads and lays the tiles out again
+// under the menu; then the person clicks the item. Every item of the
+// program's own pop-up menu, once with the module right-clicked moved to
+// another tile and once with that module gone: the command acts on the
+// module right-clicked, or on none, and on no other.
+TEST_F(NodeboardSweep, ANoticeUnderEachItemOfTheTilesMenu)
+{
+  const std::string original = dbDir + "/candidates.nxs";
+  // The module list without one module, as the server gives it after the change.
+  auto without = [&](const std::string &name) {
+    std::ifstream in(original);
+    std::ostringstream kept;
+    std::string line;
+    while (std::getline(in, line))
+      if (line.find("(" + name + " ") == std::string::npos)
+        kept << line << "\n";
+    const std::string file = dbDir + "/candidates-without.nxs";
+    std::ofstream(file) << kept.str();
+    return file;
+  };
+  // The command items of the tile's menu, from the program's menu table.
+  std::vector<NxMenuItemInfo> items;
+  {
+    ASSERT_TRUE(app->InitInstance());
+    SettleAll();
+    CMenu menu;
+    ASSERT_TRUE(menu.LoadMenu(IDR_MODULE_POPUP));
+    for (const NxMenuItemInfo &i : NxMenuItems(menu.GetSubMenu(0)->m_hMenu))
+      if (!(i.flags & (MF_SEPARATOR | MF_POPUP)) && i.id != 0)
+        items.push_back(i);
+    EndApp();
+  }
+  ASSERT_GE(items.size(), 2u);
+  // Neither is a cluster member; the gone one comes first in the display order.
+  const std::string clicked = "gw00005", gone = "gw00003";
+  for (const NxMenuItemInfo &item : items) {
+    for (bool clickedGoes : {false, true}) {
+      const std::string leaves = clickedGoes ? clicked : gone;
+      SCOPED_TRACE(sweep::Caption(item.text) + " on " + clicked + ", " + leaves + " gone under the menu");
+      ASSERT_EQ("ok", server.Command("statusfile " + original));
+      // Each case starts with every module shown and updated: the settings
+      // the last one wrote at its end go.
+      std::filesystem::remove(dbDir + "/monitor.nxs");
+      NewApp();
+      sweep::DefaultBoxes said;
+      ASSERT_TRUE(app->InitInstance());
+      SettleAll();
+      frame()->MoveWindow(0, 0, 1000, 800);
+      NxUiDriver ui(frame());
+      ASSERT_TRUE(ui.PickMenu(ID_NB_ICONS_VIEW));
+      SettleAll();
+      CSsView *view = app->m_view;
+      CSsModuleTable &table = app->m_doc->Table();
+      const int row = table.DisplayRowOf(clicked.c_str());
+      ASSERT_GE(row, 0);
+      ASSERT_LT(table.DisplayRowOf(gone.c_str()), row);
+      // Each module's flags (takes part in the update, shown) before.
+      auto flags = [&] {
+        std::map<std::string, std::pair<int, int>> out;
+        for (const CSsModuleEntry *e : app->m_doc->Modules())
+          out[e->name.GetString()] = {e->updated, e->shown};
+        return out;
+      };
+      std::map<std::string, std::pair<int, int>> expected = flags();
+      const int n = view->TilesPerRow();
+      const CPoint at((row % n) * CSsView::kTileWidth + 60, (row / n) * view->TileHeight() + 30);
+      const size_t listed = RequestCount();
+      bool reloaded = false;
+      NxPopupMenuPicks menu;
+      menu.Pick(item.id, [&](const std::vector<NxMenuItemInfo> &) {
+        ASSERT_EQ("ok", server.Command("statusfile " + without(leaves)));
+        ASSERT_TRUE(server.Notify("subject=nxm-update-data"));
+        // The viewer's messages run while the menu stands.
+        NxPumpScope scope(NX_MSG_ALL, false);
+        reloaded = NxUiDriver::SettleUntil([&] { return table.DisplayRowOf(leaves.c_str()) < 0; });
+        SettleAll();
+      });
+      ui.RightClick(view, at);
+      SettleAll();
+      ASSERT_TRUE(reloaded) << "the viewer did not reload under the menu";
+      EXPECT_GT(RequestCount(), listed);
+      expected.erase(leaves);
+      if (!clickedGoes) {
+        if (item.id == ID_NB_MODULE_HIDE)
+          expected[clicked].second = 0;
+        else
+          expected[clicked].first = !expected[clicked].first;
+      }
+      const auto now = flags();
+      for (const auto &[name, was] : expected) {
+        auto it = now.find(name);
+        ASSERT_NE(now.end(), it) << name << " is gone";
+        EXPECT_EQ(was.first, it->second.first) << name << ": takes part in the update";
+        EXPECT_EQ(was.second, it->second.second) << name << ": shown";
+      }
+      EXPECT_EQ(expected.size(), now.size());
+      EXPECT_EQ(0u, said.Count()) << said.Texts().front();
+      EndApp();
+    }
+  }
+  ASSERT_EQ("ok", server.Command("statusfile " + original));
 }
 
 // The refused state: the server refuses the k-th request of one command
