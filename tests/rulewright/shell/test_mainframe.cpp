@@ -23,6 +23,7 @@
 #include "shell/maintabview.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/tabtitles.h"
+#include "tests/support/filetext.h"
 
 namespace {
 
@@ -229,7 +230,11 @@ TEST_F(MainFrameTest, AccountUnitUsersSaysWhatIsMissingUntilTheAccountManagement
   EXPECT_EQ(2u, boxes.Shown().size());
 }
 
-TEST_F(MainFrameTest, UsersManagerSendsTheObjectsFirstAndRestoresTheStatusHandler)
+// Locally Users opens its manager over the objects in memory: the objects
+// file is the person's stored policy, which Save alone writes, so the
+// changed objects stay to be saved and no file is written. The store's
+// handler is the same before and during the manager.
+TEST_F(MainFrameTest, LocallyTheUsersManagerWritesNothingAndKeepsTheStatusHandler)
 {
   int runs = 0;
   CStatusHandler *during = nullptr;
@@ -242,19 +247,14 @@ TEST_F(MainFrameTest, UsersManagerSendsTheObjectsFirstAndRestoresTheStatusHandle
   store->SetStatusHandler(nullptr);
   CStatusHandler *standard = store->GetStatusHandler();
   store->SetObjectsModified(1);
+  const std::string objects = nxtest::FileText(policy + "/objects.nxs");
   NxFrameDriver driver(Frame());
   EXPECT_TRUE(driver.Command(32818));
   EXPECT_EQ(runs, 1);
-  EXPECT_EQ(during, standard) << "the progress window is gone before the manager opens";
-  EXPECT_EQ(store->IsObjectsModified(), 0) << "the objects were written before the users";
-  store->SetObjectsModified(1);
-  // A failed save skips the manager: the backup's place is taken by a folder.
-  std::filesystem::remove(policy + "/objects.old");
-  std::filesystem::create_directories(policy + "/objects.old/keep");
-  boxes.AllowUnscriptedOk(true);
-  EXPECT_TRUE(driver.Command(32818));
-  EXPECT_EQ(store->IsObjectsModified(), 1);
-  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(during, standard);
+  EXPECT_EQ(store->IsObjectsModified(), 1) << "the objects wait for Save";
+  EXPECT_EQ(nxtest::FileText(policy + "/objects.nxs"), objects);
+  EXPECT_FALSE(std::filesystem::exists(policy + "/objects.old")) << "the objects file was replaced";
   EXPECT_EQ(store->GetStatusHandler(), standard);
 }
 
