@@ -4,6 +4,10 @@
 // could be answered by another test's program. Each test program gets a
 // runtime folder of its own, which the programs and servers it starts
 // inherit; a test that needs a fresh one sets it itself (ScopedRuntimeDir).
+// It also names the build folder (NX_TEST_BINARY_DIR), where the tests find
+// the test server and leave the pictures they save, unless the caller named
+// another: set here rather than as a CTest property, so that the program
+// finds it however it is started.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -18,6 +22,7 @@ struct PrivateRuntimeFolder {
   pid_t owner = getpid();
   PrivateRuntimeFolder()
   {
+    setenv("NX_TEST_BINARY_DIR", NX_BINARY_DIR, 0);
     char tmpl[] = "/tmp/nx-test-run-XXXXXX";
     if (!mkdtemp(tmpl))
       return;  // the shared folder then, as before
