@@ -22,6 +22,7 @@
 #include "shell/mainfrm.h"
 #include "shell/maintabview.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/serverfixture.h"
 #include "tests/rulewright/support/tabtitles.h"
 #include "tests/support/filetext.h"
 
@@ -258,12 +259,15 @@ TEST_F(MainFrameTest, LocallyTheUsersManagerWritesNothingAndKeepsTheStatusHandle
   EXPECT_EQ(store->GetStatusHandler(), standard);
 }
 
-// Users, and the keys manager that also sends the objects first, let a
-// progress window stand in for the handler the document installed and give
-// that very handler back: later texts still reach the status bar.
-TEST_F(MainFrameTest, UsersAndTheKeysManagerGiveTheInstalledStatusHandlerBack)
+// Logged in, Users and the keys manager send the objects first: a progress
+// window stands in for the handler the document installed and gives that
+// very handler back, so later texts still reach the status bar. (Locally
+// nothing is sent, and nothing stands in.)
+class ServedMainFrameTest : public EditorServerFixture<MainFrameTest> {};
+
+TEST_F(ServedMainFrameTest, UsersAndTheKeysManagerGiveTheInstalledStatusHandlerBack)
 {
-  ASSERT_TRUE(StartLocal());
+  ASSERT_NO_FATAL_FAILURE(ServePolicyAndConnect());
   CNxObjectStore *store = app->GetStore();
   CStatusHandler *installed = store->GetStatusHandler();
   CStatusHandler *during = nullptr;
@@ -282,6 +286,7 @@ TEST_F(MainFrameTest, UsersAndTheKeysManagerGiveTheInstalledStatusHandlerBack)
   view->OnCmdMsg(ID_MANAGE_KEYS, CN_COMMAND, nullptr, nullptr);
   EXPECT_EQ(script.Remaining(), 0u);
   EXPECT_EQ(store->GetStatusHandler(), installed);
+  EXPECT_EQ(RequestCount("send-conf-objects"), 2u) << "the objects did not go first";
   installed->ShowStatus("Still shown");
   EXPECT_EQ(driver.PaneText(0), "Still shown");
 }
