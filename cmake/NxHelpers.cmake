@@ -65,17 +65,25 @@ function(nx_test_code_options target)
   endif()
 endfunction()
 
-# nx_test(name LIBS targets... [COST seconds]): one GoogleTest program from the
-# folder's *.cpp, registered with CTest test by test. COST, the seconds one of
-# its tests takes, lets CTest start a program of long tests first in a build
-# that has not run its tests yet (later runs go by the times measured), so
-# that they do not run alone at the end. Tests run with the folder's fixtures at
-# NX_FIXTURES and Qt on its offscreen platform; pictures they save and the test
-# server they start are found under NX_TEST_BINARY_DIR, the build folder.
+# nx_test(name LIBS targets... [COST seconds] [TIMEOUT seconds]): one
+# GoogleTest program from the folder's *.cpp, registered with CTest test by
+# test. COST, the seconds one of its tests takes, lets CTest start a program
+# of long tests first in a build that has not run its tests yet (later runs go
+# by the times measured), so that they do not run alone at the end. TIMEOUT
+# (300 unless given) ends a test that hangs; a program whose tests take long
+# on a slow machine (a sweep state under the sanitizers) gives a bound of its
+# own, so that it never fails by chance. Every test carries the program's name
+# as its label (ctest -L). Tests run with the folder's fixtures at
+# NX_FIXTURES and Qt on its offscreen platform; pictures they save and the
+# test server they start are found under NX_TEST_BINARY_DIR, the build folder
+# (tests/private_runtime.cpp sets it).
 function(nx_test name)
-  cmake_parse_arguments(A "" "COST" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "COST;TIMEOUT" "LIBS" ${ARGN})
   if(NOT A_COST)
     set(A_COST 0)
+  endif()
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
   endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
@@ -115,12 +123,17 @@ function(nx_test name)
   # A suite named ...Child is no test: it is the entry point a test starts
   # again in a process of its own (with --gtest_filter naming it), and it
   # skips when run otherwise. It stays out of CTest's list.
+  # The properties are one flat list of names and values, passed on through
+  # two CMake scripts: a value that is itself a list (two ENVIRONMENT entries)
+  # is split there, shifts every name after it, and CTest drops them all. So
+  # each value here is a single word; what else the tests' environment needs
+  # is set by the program itself (tests/private_runtime.cpp).
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     TEST_FILTER "-*Child.*"
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;NX_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}"
+    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen
                LABELS ${name}
-               TIMEOUT 300
+               TIMEOUT ${A_TIMEOUT}
                COST ${A_COST})
 endfunction()
 

@@ -4,6 +4,15 @@
 // could be answered by another test's program. Each test program gets a
 // runtime folder of its own, which the programs and servers it starts
 // inherit; a test that needs a fresh one sets it itself (ScopedRuntimeDir).
+// The person's settings, data and state folders are no test's either: a test
+// that prints keeps the journal of its temporaries in the settings folder, a
+// program that keeps work writes its recovery copy in the data folder. The
+// test program's folders of these kinds are in the runtime folder and go
+// with it; a test that needs one of its own sets it itself.
+// It also names the build folder (NX_TEST_BINARY_DIR), where the tests find
+// the test server and leave the pictures they save, unless the caller named
+// another: set here rather than as a CTest property, so that the program
+// finds it however it is started.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -18,12 +27,16 @@ struct PrivateRuntimeFolder {
   pid_t owner = getpid();
   PrivateRuntimeFolder()
   {
+    setenv("NX_TEST_BINARY_DIR", NX_BINARY_DIR, 0);
     char tmpl[] = "/tmp/nx-test-run-XXXXXX";
     if (!mkdtemp(tmpl))
       return;  // the shared folder then, as before
     dir = tmpl;
     chmod(dir.c_str(), 0700);
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+    setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
   }
   ~PrivateRuntimeFolder()
   {

@@ -896,7 +896,9 @@ void CAddObjDialog::OnRemove()
       for (const char *key : {"snk_server_ip", "snk_server_bkp_ip", "snk_agent_id", "snk_agent_key"})
         SetAttrString(props, NxAtom(key), "");
     store->SetObjectsModified(1);
-    store->SendConfObjects();
+    // Locally the cleared properties wait for Save with the removal.
+    if (withSession)
+      store->SendConfObjects();
   }
   if (RwRemoveObjectHere(RuleBases(), RuleGrids(), object, flags))
     RebuildAutomaticRules();

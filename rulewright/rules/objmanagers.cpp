@@ -33,11 +33,14 @@ int TargetStoreActive()
 
 CNxObjectCategory *Category(CNxObjectStore *store, int index) { return store->GetCategory(index); }
 
-// Sends the objects before the users or keys are managed; a window shows the
-// progress while the store has something to send or to load. 0 when sending
-// failed.
+// Sends the objects to the server before the users or keys are managed; a
+// window shows the progress while the store has something to send or to
+// load. 0 when sending failed. Locally nothing is written: the files are
+// the person's stored policy, which Save alone writes.
 int SendObjectsFirst(CNxObjectStore *store, bool pendingLoad)
 {
+  if (!GetSession())
+    return 1;
   // A progress window stands in for the store's handler while it works and
   // gives the handler back afterwards.
   if (!store->IsObjectsModified() && !pendingLoad)

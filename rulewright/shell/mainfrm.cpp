@@ -286,18 +286,21 @@ void CMainFrame::OnUsers()
   CNxObjectStore *store = app ? app->GetStore() : nullptr;
   if (!store || !s_runUsersManager)
     return;
-  // The objects go to the server (or the local files) before users are
-  // edited; a window shows the progress when there is something to send.
-  // The window stands in for the store's handler and gives it back after.
-  int sent;
-  if (store->IsObjectsModified() || store->GetUsersLevel() < 3) {
-    CStatusWindowStandIn window(store);
-    sent = store->SendConfObjects();
-  } else {
-    sent = store->SendConfObjects();
+  // The objects go to the server before users are edited; a window shows
+  // the progress when there is something to send. The window stands in for
+  // the store's handler and gives it back after. Locally nothing is written:
+  // Save alone writes the person's files.
+  if (GetSession()) {
+    int sent;
+    if (store->IsObjectsModified() || store->GetUsersLevel() < 3) {
+      CStatusWindowStandIn window(store);
+      sent = store->SendConfObjects();
+    } else {
+      sent = store->SendConfObjects();
+    }
+    if (!sent)
+      return;
   }
-  if (!sent)
-    return;
   s_runUsersManager();
 }
 

@@ -1,10 +1,10 @@
 // An object that stored rules use removed on the local files (its manager's
-// Remove, Yes in the where-used box), the users manager opened (it writes
-// the objects file at once) and "Save changes?" answered at exit. No: the
-// next start reads every stored file without a word and the rules are the
-// ones last saved, the object with them, as if the rules had never been
-// touched. Yes: the object is gone from the objects file and from the rules,
-// and the start reads every file without a word too.
+// Remove, Yes in the where-used box), the users manager opened (which writes
+// nothing) and "Save changes?" answered at exit. No: every stored file is as
+// it was, the next start reads them without a word and the rules are the
+// ones last saved, the object with them, as if nothing had been touched.
+// Yes: the object is gone from the objects file and from the rules, and the
+// start reads every file without a word too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -130,7 +130,10 @@ protected:
     const Texts without = Without(before, c.name);
     EXPECT_EQ(CellNames(c.row, c.cell), without) << "the rule lost it in memory";
     ASSERT_NO_FATAL_FAILURE(OpenUsers());
-    ASSERT_NO_FATAL_FAILURE(ExitAnswering(answer, c.row >= 0));
+    ASSERT_NO_FATAL_FAILURE(ExitAnswering(answer, true));
+    if (answer == IDNO)
+      for (size_t i = 0; i < std::size(kFiles); ++i)
+        EXPECT_EQ(nxtest::FileText(policy + "/" + kFiles[i]), saved[i]) << kFiles[i] << " was written";
 
     Texts shown = StartAgain();
     EXPECT_TRUE(shown.empty()) << shown.front();
@@ -139,11 +142,11 @@ protected:
     CRuleBase *rules = app->GetRulesDoc()->GetSelected(0);
     ASSERT_TRUE(rules && rules->GetTab(0)->GetRuleCount() >= 3) << "the rules were read";
     const std::string stored = nxtest::FileText(policy + "/" + c.objectsFile);
-    if (c.row < 0) {
-      EXPECT_EQ(stored.find(c.asStored), std::string::npos) << "nothing stored kept it";
-    } else if (answer == IDNO) {
+    if (answer == IDNO) {
       EXPECT_EQ(CellNames(c.row, c.cell), before) << "the rules as last saved";
-      EXPECT_NE(stored.find(c.asStored), std::string::npos) << "the rules' object with them";
+      EXPECT_NE(stored.find(c.asStored), std::string::npos) << "the object as stored";
+    } else if (c.row < 0) {
+      EXPECT_EQ(stored.find(c.asStored), std::string::npos) << "nothing stored kept it";
     } else {
       EXPECT_EQ(CellNames(c.row, c.cell), without);
       EXPECT_EQ(stored.find(c.asStored), std::string::npos) << "the saved removal holds";
@@ -176,29 +179,46 @@ TEST_F(LocalRemoveTest, StoredFilesStayReadableAfterARemovalTheObjectsFileTook)
     }
 }
 
-// An object renamed and then removed: the stored rules follow the rename as
-// the objects file is written, and it is under its new name that they still
-// name it; the objects file keeps it under that name, and after No the next
-// start reads the rules with it.
-TEST_F(LocalRemoveTest, ARenamedObjectRemovedStaysUnderItsNewNameForTheStoredRules)
+// An object renamed and then removed, the users manager opened: after No
+// the next start reads the files as they were stored, the object under its
+// old name and in the rule; after Yes it is gone under either name, from
+// the objects file and from the rule.
+TEST_F(LocalRemoveTest, ARenamedObjectRemovedIsStoredAsItWasUntilSave)
 {
   Edit("rules.nxs", "\t\t\t\t: dmz-servers\n", "\t\t\t\t: dmz-servers\n\t\t\t\t: dmz-net\n");
-  ASSERT_TRUE(StartLocal());
-  app->GetStore()->SetPermissions(0x7fffffff);
-  ASSERT_NO_FATAL_FAILURE(RenameNetwork("dmz-net", "dmznet2"));
-  CString question;
-  RemoveCase c = kCases[0];
-  c.name = "dmznet2";
-  ASSERT_NO_FATAL_FAILURE(Remove(c, question));
-  EXPECT_EQ(CellNames(1, NXRULE_DST), (Texts{"dmz-servers"}));
-  ASSERT_NO_FATAL_FAILURE(OpenUsers());
-  ASSERT_NO_FATAL_FAILURE(ExitAnswering(IDNO, true));
+  for (const char *file : kFiles)
+    saved.push_back(nxtest::FileText(policy + "/" + file));
+  for (int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer == IDNO ? "No" : "Yes");
+    for (size_t i = 0; i < std::size(kFiles); ++i)
+      std::ofstream(policy + "/" + kFiles[i], std::ios::trunc) << saved[i];
+    ASSERT_TRUE(StartLocal());
+    app->GetStore()->SetPermissions(0x7fffffff);
+    ASSERT_NO_FATAL_FAILURE(RenameNetwork("dmz-net", "dmznet2"));
+    CString question;
+    RemoveCase c = kCases[0];
+    c.name = "dmznet2";
+    ASSERT_NO_FATAL_FAILURE(Remove(c, question));
+    EXPECT_EQ(CellNames(1, NXRULE_DST), (Texts{"dmz-servers"}));
+    ASSERT_NO_FATAL_FAILURE(OpenUsers());
+    ASSERT_NO_FATAL_FAILURE(ExitAnswering(answer, true));
 
-  Texts shown = StartAgain();
-  EXPECT_TRUE(shown.empty()) << shown.front();
-  ASSERT_NE(app, nullptr);
-  EXPECT_EQ(CellNames(1, NXRULE_DST), (Texts{"dmz-servers", "dmznet2"}));
-  EXPECT_EQ(app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("dmz-net"), nullptr);
+    Texts shown = StartAgain();
+    EXPECT_TRUE(shown.empty()) << shown.front();
+    ASSERT_NE(app, nullptr);
+    CNxObjectCategory *networks = app->GetStore()->GetCategory(NXCAT_NETOBJ);
+    EXPECT_EQ(networks->Lookup("dmznet2"), nullptr);
+    if (answer == IDNO) {
+      EXPECT_EQ(CellNames(1, NXRULE_DST), (Texts{"dmz-servers", "dmz-net"}));
+      EXPECT_NE(networks->Lookup("dmz-net"), nullptr);
+    } else {
+      EXPECT_EQ(CellNames(1, NXRULE_DST), (Texts{"dmz-servers"}));
+      EXPECT_EQ(networks->Lookup("dmz-net"), nullptr);
+    }
+    app->ExitInstance();
+    app.reset();
+    NxResetQueue();
+  }
 }
 
 // Against the server the removal reaches the server's objects at once: after

@@ -22,7 +22,9 @@
 #include "shell/mainfrm.h"
 #include "shell/maintabview.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/serverfixture.h"
 #include "tests/rulewright/support/tabtitles.h"
+#include "tests/support/filetext.h"
 
 namespace {
 
@@ -229,7 +231,11 @@ TEST_F(MainFrameTest, AccountUnitUsersSaysWhatIsMissingUntilTheAccountManagement
   EXPECT_EQ(2u, boxes.Shown().size());
 }
 
-TEST_F(MainFrameTest, UsersManagerSendsTheObjectsFirstAndRestoresTheStatusHandler)
+// Locally Users opens its manager over the objects in memory: the objects
+// file is the person's stored policy, which Save alone writes, so the
+// changed objects stay to be saved and no file is written. The store's
+// handler is the same before and during the manager.
+TEST_F(MainFrameTest, LocallyTheUsersManagerWritesNothingAndKeepsTheStatusHandler)
 {
   int runs = 0;
   CStatusHandler *during = nullptr;
@@ -242,28 +248,26 @@ TEST_F(MainFrameTest, UsersManagerSendsTheObjectsFirstAndRestoresTheStatusHandle
   store->SetStatusHandler(nullptr);
   CStatusHandler *standard = store->GetStatusHandler();
   store->SetObjectsModified(1);
+  const std::string objects = nxtest::FileText(policy + "/objects.nxs");
   NxFrameDriver driver(Frame());
   EXPECT_TRUE(driver.Command(32818));
   EXPECT_EQ(runs, 1);
-  EXPECT_EQ(during, standard) << "the progress window is gone before the manager opens";
-  EXPECT_EQ(store->IsObjectsModified(), 0) << "the objects were written before the users";
-  store->SetObjectsModified(1);
-  // A failed save skips the manager: the backup's place is taken by a folder.
-  std::filesystem::remove(policy + "/objects.old");
-  std::filesystem::create_directories(policy + "/objects.old/keep");
-  boxes.AllowUnscriptedOk(true);
-  EXPECT_TRUE(driver.Command(32818));
-  EXPECT_EQ(store->IsObjectsModified(), 1);
-  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(during, standard);
+  EXPECT_EQ(store->IsObjectsModified(), 1) << "the objects wait for Save";
+  EXPECT_EQ(nxtest::FileText(policy + "/objects.nxs"), objects);
+  EXPECT_FALSE(std::filesystem::exists(policy + "/objects.old")) << "the objects file was replaced";
   EXPECT_EQ(store->GetStatusHandler(), standard);
 }
 
-// Users, and the keys manager that also sends the objects first, let a
-// progress window stand in for the handler the document installed and give
-// that very handler back: later texts still reach the status bar.
-TEST_F(MainFrameTest, UsersAndTheKeysManagerGiveTheInstalledStatusHandlerBack)
+// Logged in, Users and the keys manager send the objects first: a progress
+// window stands in for the handler the document installed and gives that
+// very handler back, so later texts still reach the status bar. (Locally
+// nothing is sent, and nothing stands in.)
+class ServedMainFrameTest : public EditorServerFixture<MainFrameTest> {};
+
+TEST_F(ServedMainFrameTest, UsersAndTheKeysManagerGiveTheInstalledStatusHandlerBack)
 {
-  ASSERT_TRUE(StartLocal());
+  ASSERT_NO_FATAL_FAILURE(ServePolicyAndConnect());
   CNxObjectStore *store = app->GetStore();
   CStatusHandler *installed = store->GetStatusHandler();
   CStatusHandler *during = nullptr;
@@ -282,6 +286,7 @@ TEST_F(MainFrameTest, UsersAndTheKeysManagerGiveTheInstalledStatusHandlerBack)
   view->OnCmdMsg(ID_MANAGE_KEYS, CN_COMMAND, nullptr, nullptr);
   EXPECT_EQ(script.Remaining(), 0u);
   EXPECT_EQ(store->GetStatusHandler(), installed);
+  EXPECT_EQ(RequestCount("send-conf-objects"), 2u) << "the objects did not go first";
   installed->ShowStatus("Still shown");
   EXPECT_EQ(driver.PaneText(0), "Still shown");
 }

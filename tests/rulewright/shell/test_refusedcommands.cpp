@@ -245,6 +245,39 @@ TEST_F(RefusedCommands, AViewWhoseObjectsSaveIsRefusedShowsOneBox)
   EXPECT_TRUE(app->GetStore()->IsObjectsModified()) << "the renamed object is still to be saved";
 }
 
+// Users with objects changed: their save goes to the server first, and the
+// manager opens only once the server took it. Refused, one box names the
+// command with the server's reason, the manager stays shut and the objects
+// stay to be saved; taken, the manager opens.
+TEST_F(RefusedCommands, TheUsersManagerOpensOnceTheServerTookTheObjects)
+{
+  NxFrameDriver driver(Frame());
+  ASSERT_TRUE(EditThroughManager(driver, kManageNetworkObjects, "dmz-net", "Network Properties",
+                                 [](NxDialogDriver &d) { TypeNameOverAndOk(d, IDC_NETWORK_NAME, "dmznet2"); }));
+  ASSERT_TRUE(app->GetStore()->IsObjectsModified());
+  ASSERT_EQ("ok", server->Command("rule subject=send-conf-objects status=error code=9 errtext=objects%20locked"));
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  boxes.Clear();
+  {
+    NxDialogScript none;
+    ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(ID_MANAGE_USERS));
+    NxUiDriver::Settle();
+    EXPECT_EQ(RequestCount("send-conf-objects"), 1u);
+    EXPECT_TRUE(app->GetStore()->IsObjectsModified()) << "the renamed object is still to be saved";
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_NE(Texts()[0].find("objects locked"), std::string::npos) << Texts()[0];
+  }
+  ASSERT_EQ("ok", server->Command("clear-rules"));
+  boxes.Clear();
+  NxDialogScript script;
+  script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); });
+  ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(ID_MANAGE_USERS));
+  NxUiDriver::Settle();
+  EXPECT_EQ(script.Remaining(), 0u) << "the manager did not open";
+  EXPECT_EQ(RequestCount("send-conf-objects"), 2u);
+  EXPECT_FALSE(app->GetStore()->IsObjectsModified());
+}
+
 // Only the check itself refused (the objects' save goes through): the
 // report says the rules were not verified, with the server's reason; the
 // status bar agrees.

@@ -1835,9 +1835,12 @@ TEST_F(RulewrightSweep, HeldAloneEditsStayInTheWindow)
   EXPECT_GE(std::count_if(given.begin(), given.end(), [](const Given &g) { return g.removal; }), 5);
   ASSERT_EQ(frame, app->GetMainFrame());
 
-  // Room made: File > Exit keeps all of it.
-  dataHome = std::make_unique<SweepEnv>("XDG_DATA_HOME", reg.dir() + "/data");
+  // Room made: File > Exit keeps all of it, in the test's own data folder.
+  // The blocker's setting goes first: going after, it would put back what
+  // was there before it, the person's own data folder.
+  dataHome.reset();
   tmpDir.reset();
+  dataHome = std::make_unique<SweepEnv>("XDG_DATA_HOME", reg.dir() + "/data");
   std::string box, folder;
   {
     KeptBoxes shown;
@@ -1850,6 +1853,7 @@ TEST_F(RulewrightSweep, HeldAloneEditsStayInTheWindow)
         box = t;
   }
   ASSERT_FALSE(folder.empty()) << "no box says where the work is kept";
+  EXPECT_EQ(folder.rfind(reg.dir() + "/data/nexora/recovery/", 0), 0u) << "kept outside the test's folder: " << folder;
   const std::string text = FolderText(folder);
   std::set<std::pair<int, std::string>> removed;
   for (const Given &g : given)

@@ -1,0 +1,186 @@
+// What CTest knows of the test programs' tests, read back from CTest itself
+// (ctest --show-only=json-v1 over the build folder): each test of a test
+// program carries the program's name as its label, so that ctest -L picks a
+// program; a time-out, so that a hung test ends long before CI's limit; the
+// cost that starts long programs first; and the offscreen platform. A
+// property list that loses a name in the registration drops these silently,
+// and the suite still passes: only this check sees it.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace ctestprops {
+
+namespace fs = std::filesystem;
+
+// ctest's standard output for args over the build folder's tests; empty
+// when it could not be run. It runs in a folder of its own that names the
+// build folder's tests: ctest writes its logs into the folder it runs in, and
+// the build folder's are the suite's own, which may be running now.
+std::string RunCtest(const std::string &args, int &status)
+{
+  status = -1;
+  char dir[] = "/tmp/nxctestpropsXXXXXX";
+  if (!mkdtemp(dir))
+    return std::string();
+  const fs::path folder = dir;
+  std::ofstream(folder / "CTestTestfile.cmake") << "subdirs(\"" << NX_BINARY_DIR << "\")\n";
+  const fs::path out = folder / "out.json";
+  const std::string cmd = std::string("'") + NX_CTEST_COMMAND + "' --test-dir '" + folder.string() + "' " + args +
+                          " >'" + out.string() + "' 2>/dev/null </dev/null";
+  const int raw = std::system(cmd.c_str());
+  status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  std::ifstream in(out);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  return text.str();
+}
+
+// One test as the JSON lists it: its name and the text of its properties.
+struct ListedTest {
+  std::string name;
+  std::string properties;
+};
+
+// The "tests" array of ctest's JSON, cut test by test. The JSON is CTest's
+// own, flat enough for this: each test is an object holding "name" and a
+// "properties" array.
+std::vector<ListedTest> ListedTests(const std::string &json)
+{
+  std::vector<ListedTest> tests;
+  const size_t at = json.find("\"tests\"");
+  if (at == std::string::npos)
+    return tests;
+  size_t pos = json.find('[', at);
+  // Depth-aware walk over the array's objects.
+  int depth = 0;
+  size_t start = std::string::npos;
+  bool inString = false;
+  for (size_t i = pos; pos != std::string::npos && i < json.size(); ++i) {
+    const char c = json[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (c == '{' && depth == 1)
+        start = i;
+      ++depth;
+    } else if (c == ']' || c == '}') {
+      --depth;
+      if (c == '}' && depth == 1 && start != std::string::npos) {
+        const std::string object = json.substr(start, i + 1 - start);
+        ListedTest test;
+        const size_t name = object.find("\"name\"");
+        const size_t open = object.find('"', object.find(':', name) + 1);
+        test.name = object.substr(open + 1, object.find('"', open + 1) - open - 1);
+        const size_t props = object.find("\"properties\"");
+        test.properties = props == std::string::npos ? std::string() : object.substr(props);
+        tests.push_back(test);
+        start = std::string::npos;
+      }
+      if (depth == 0)
+        break;
+    }
+  }
+  return tests;
+}
+
+// The value text that follows the property's name in a properties array
+// (up to the end of that property's object), or empty.
+std::string Property(const std::string &properties, const std::string &name)
+{
+  const size_t at = properties.find("\"name\" : \"" + name + "\"");
+  if (at == std::string::npos)
+    return std::string();
+  const size_t value = properties.find("\"value\"", at);
+  if (value == std::string::npos)
+    return std::string();
+  return properties.substr(value, properties.find('}', value) - value);
+}
+
+// This program's own label selects this program's tests, each with the
+// properties the build gives every test program's tests.
+TEST(CtestProperties, TheLabelSelectsThisProgramsTestsWithTheirTimeOutAndPlatform)
+{
+  int status = -1;
+  const std::string json = RunCtest("-L '^scripts_tests$' --show-only=json-v1", status);
+  ASSERT_EQ(0, status) << json;
+  const std::vector<ListedTest> tests = ListedTests(json);
+  ASSERT_FALSE(tests.empty()) << "ctest -L scripts_tests selects nothing:\n" << json;
+  bool self = false;
+  for (const ListedTest &test : tests) {
+    SCOPED_TRACE(test.name);
+    self = self || test.name == "CtestProperties.TheLabelSelectsThisProgramsTestsWithTheirTimeOutAndPlatform";
+    EXPECT_NE(std::string::npos, Property(test.properties, "LABELS").find("\"scripts_tests\"")) << test.properties;
+    EXPECT_NE(std::string::npos, Property(test.properties, "TIMEOUT").find("300")) << test.properties;
+    EXPECT_NE(std::string::npos, Property(test.properties, "ENVIRONMENT").find("\"QT_QPA_PLATFORM=offscreen\""))
+        << test.properties;
+  }
+  EXPECT_TRUE(self) << "this test is not among those the label selects";
+}
+
+// The value of a property whose value is a number, or -1.
+double NumberProperty(const std::string &properties, const std::string &name)
+{
+  const std::string value = Property(properties, name);
+  const size_t colon = value.find(':');
+  return colon == std::string::npos ? -1 : std::atof(value.c_str() + colon + 1);
+}
+
+// Every test a test program registers, in the whole build, carries a label
+// and a time-out: none can hang on to CI's limit, and ctest -L reaches each.
+// The sweeps' states, long on a slow machine, carry the cost that starts
+// them first and a bound of their own above the others'. (The tests
+// registered one by one, the fuzz corpora and the area checks, are plain
+// commands of their own.)
+TEST(CtestProperties, EveryTestProgramsTestHasALabelAndATimeOut)
+{
+  int status = -1;
+  const std::string json = RunCtest("--show-only=json-v1", status);
+  ASSERT_EQ(0, status) << json;
+  const std::vector<ListedTest> tests = ListedTests(json);
+  size_t programs = 0, sweeps = 0;
+  std::map<std::string, size_t> missing;
+  for (const ListedTest &test : tests) {
+    // A test of a GoogleTest program: registered with the skip expression.
+    if (Property(test.properties, "SKIP_REGULAR_EXPRESSION").find("SKIPPED") == std::string::npos)
+      continue;
+    ++programs;
+    const std::string labels = Property(test.properties, "LABELS");
+    const double timeout = NumberProperty(test.properties, "TIMEOUT");
+    if (labels.empty())
+      ++missing["LABELS"];
+    if (timeout <= 0)
+      ++missing["TIMEOUT"];
+    if (labels.find("_sweep_tests\"") != std::string::npos) {
+      ++sweeps;
+      EXPECT_GT(NumberProperty(test.properties, "COST"), 0) << test.name << ": no cost";
+      EXPECT_GT(timeout, 300) << test.name << ": no bound of its own";
+    }
+  }
+  EXPECT_GT(programs, 10u) << "the build's test programs were not listed";
+  for (const auto &[property, count] : missing)
+    ADD_FAILURE() << count << " of " << programs << " tests have no " << property;
+  std::cout << programs << " tests of test programs, " << sweeps << " of sweeps\n";
+}
+
+}  // namespace ctestprops
