@@ -21,12 +21,18 @@
 #include <set>
 #include <sstream>
 
+#include "platform/core/takebackbox.h"
+#include "platform/qt/controls.h"
 #include "platform/qt/filedlg.h"
+#include "platform/test/dialogscript.h"
+#include "rules/addobjdlg.h"
+#include "rules/removeobjdlg.h"
 #include "rules/rulesdoc.h"
 #include "shell/mainfrm.h"
 #include "rules/rulesview.h"
 #include "shell/res/rwres.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/support/endrows.h"
 
@@ -188,6 +194,118 @@ protected:
 // the program's loop run to its end.
 class CloseBoxesChild : public CloseBoxesFixture {};
 
+// A close that cuts an object manager's removal at its own request, each
+// box OK'd, run to the program's own end as its main runs it. The manager's
+// loop goes on after the Remove as the program's does when the person's
+// click came in that loop's poll: the message the Remove's handler left
+// posted is dispatched before the loop looks whether its window ended. In a
+// row the close's first box stands past the frame's keep-alive period, the
+// timers that come due meanwhile running as in the box's own loop.
+constexpr char kClosedRemovalVariable[] = "NX_END_CLOSED_REMOVAL_ROW";
+
+struct ClosedRemovalRow {
+  const char *what;
+  UINT manager;  // the Manage menu's command
+  const char *object;
+  const char *subject;  // the removal's own request
+  bool boxStands;
+};
+
+const ClosedRemovalRow kClosedRemovalRows[] = {
+    {"Services > echo-request > Remove, closed at it", kManageServices, "echo-request", "remove-srv-obj", false},
+    {"Services > echo-request > Remove, the close's box standing a minute", kManageServices, "echo-request",
+     "remove-srv-obj", true},
+    {"Users > alice > Remove, closed at it", ID_MANAGE_USERS, "alice", "delete-user", false},
+    {"Keys > 0x1000 > Remove, closed at it", ID_MANAGE_KEYS, "0x1000", "delete-spi-key", false},
+};
+
+// Every box answered with its default button, its text added to a file as
+// it comes (the parent reads it whatever the end); the screen's boxes
+// stand while they are answered.
+class DefaultAnsweredBoxes : public NxMessageBoxService, public NxStandingBoxes {
+public:
+  DefaultAnsweredBoxes(NxManualClock &clock, bool firstStands, std::string file)
+      : m_clock(clock), m_firstStands(firstStands), m_file(std::move(file)), m_prev(NxGetMessageBoxService())
+  {
+    NxSetMessageBoxService(this);
+  }
+  ~DefaultAnsweredBoxes() override { NxSetMessageBoxService(m_prev); }
+  int Show(const char *text, const char *, UINT type) override
+  {
+    const std::string t = text ? text : "";
+    std::ofstream(m_file, std::ios::app) << t << "\n\f\n";
+    ++m_open;
+    if (m_firstStands && !m_stood && t == "Server is disconnected !") {
+      m_stood = true;
+      m_clock.Advance(kStandsMs);
+      while (NxPumpMessage(NX_MSG_TIMER | NX_MSG_PAINT)) {
+      }
+    }
+    --m_open;
+    return NxDefaultButton(type);
+  }
+  size_t OpenBoxCount() override { return m_open; }
+  void CloseBoxesFrom(size_t) override {}
+  static constexpr int64_t kStandsMs = 61000;  // past the keep-alive's minute
+
+private:
+  NxManualClock &m_clock;
+  bool m_firstStands;
+  bool m_stood = false;
+  size_t m_open = 0;
+  std::string m_file;
+  NxMessageBoxService *m_prev;
+};
+
+TEST_F(CloseBoxesChild, RunsAClosedRemovalToTheEnd)
+{
+  const char *spec = std::getenv(kClosedRemovalVariable);
+  if (!spec)
+    GTEST_SKIP() << "run by CloseBoxesFixture.AClosedRemovalRunsToTheProgramsEnd in a process of its own";
+  const ClosedRemovalRow &row = kClosedRemovalRows[size_t(std::atoi(spec)) % std::size(kClosedRemovalRows)];
+  const std::string said = reg.dir() + "/boxes.txt";
+  SayToParent("file " + said);
+  SayToParent("folders " + reg.dir());
+  std::string served;
+  ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(served));
+  CMainFrame *frame = ShowMainFrame();
+  if (row.boxStands) {
+    // The frame sends its keep-alive only to such a server.
+    int major = 0;
+    GetServerVersion(&major, nullptr);
+    ASSERT_GT(major, 2) << "no keep-alive comes due on this server";
+  }
+  ASSERT_TRUE(server->Rule(std::string("subject=") + row.subject + " mode=close"));
+  DefaultAnsweredBoxes seen(clock, row.boxStands, said);
+  bool listed = false, frameStood = false;
+  {
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+      auto *list = dynamic_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+      const int at = list ? list->FindStringExact(-1, row.object) : -1;
+      listed = at >= 0;
+      NxUiDriver ui(d.Window());
+      if (!listed) {
+        ui.Click(IDCANCEL);
+        return;
+      }
+      ui.ClickRow(IDC_ADDOBJ_LIST, at);
+      ui.Click(IDC_ADDOBJ_REMOVE);
+      NxPumpMessage(NX_MSG_ALL);
+      frameStood = app->GetMainFrame() != nullptr;
+    });
+    script.Expect(IDD_REMOVE_OBJECT, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDC_REMOVE_YES); });
+    ASSERT_TRUE(NxUiDriver(frame).PickMenu(row.manager));
+  }
+  EXPECT_TRUE(listed) << row.object;
+  EXPECT_TRUE(frameStood) << "the frame and its views closed while the manager still stood, its caller to go on";
+  if (HasFailure())
+    EndRowChildExit(0);
+  const int code = app->Run();
+  app.reset();
+  EndRowChildExit(code);
+}
+
 TEST_F(CloseBoxesChild, EndsWhileTheRowsBoxIsUp)
 {
   const char *spec = std::getenv(kCloseRowVariable);
@@ -321,6 +439,58 @@ TEST_F(CloseBoxesFixture, ASignalWhileEachBoxOfTheCloseIsUp)
         EXPECT_EQ(std::string::npos, text.find("The changes are lost.")) << text;
       std::filesystem::remove_all(dir, ec);
     }
+}
+
+// Each row of kClosedRemovalRows in a child: the program ends by itself with
+// 0 (no end by a signal), says that whether the object was removed is not
+// known however long the close's first box stood, and the box that names
+// the copy says which removal the copy does not hold, the object kept there.
+TEST_F(CloseBoxesFixture, AClosedRemovalRunsToTheProgramsEnd)
+{
+  if (std::getenv(kCloseRowVariable) || std::getenv(kClosedRemovalVariable))
+    GTEST_SKIP();
+  server.reset();
+  app.reset();
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  for (size_t i = 0; i < std::size(kClosedRemovalRows); ++i) {
+    const ClosedRemovalRow &row = kClosedRemovalRows[i];
+    SCOPED_TRACE(row.what);
+    setenv(kClosedRemovalVariable, std::to_string(i).c_str(), 1);
+    ChildProcess child;
+    const bool started = child.Start({self, "--gtest_filter=CloseBoxesChild.RunsAClosedRemovalToTheEnd"});
+    unsetenv(kClosedRemovalVariable);
+    ASSERT_TRUE(started);
+    std::string said;
+    auto next = [&](const std::string &prefix) { return NextChildLine(child, prefix, said); };
+    const std::string file = next("file ");
+    ASSERT_EQ(0u, file.rfind("file ", 0)) << said;
+    std::istringstream folders(next("folders "));
+    next("<eof>");
+    const int status = EndRowChildStatus(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not ended its own way: " << status << "\n" << said;
+    const std::string boxes = FileText(file.substr(5));
+    const std::string object = row.object;
+    EXPECT_NE(std::string::npos, boxes.find("whether it removed " + object + " is not known"))
+        << "no box says that whether " << object << " was removed is not known:\n" << boxes;
+    const std::string keptIn = "The changes that were not saved are kept in ";
+    const size_t kept = boxes.find(keptIn);
+    ASSERT_NE(std::string::npos, kept) << boxes;
+    const std::string box = boxes.substr(kept, boxes.find('\f', kept) - kept);
+    EXPECT_NE(std::string::npos, box.find("Not in it: the removal of " + object + "."))
+        << "the box that names the copy does not say that it lacks " << object << "'s removal:\n" << box;
+    const size_t from = keptIn.size();
+    const std::string folder = box.substr(from, box.find('\n') - from);
+    EXPECT_NE(std::string::npos, FileText(folder + (row.manager == ID_MANAGE_USERS  ? "/users.nxs"
+                                                    : row.manager == ID_MANAGE_KEYS ? "/keys.nxs"
+                                                                                    : "/objects.nxs"))
+                                     .find(object))
+        << "the copy in " << folder << " lacks " << object;
+    std::error_code ec;
+    std::string path;
+    folders >> path;  // the word "folders"
+    while (folders >> path)
+      std::filesystem::remove_all(path, ec);
+  }
 }
 
 }  // namespace
