@@ -25,6 +25,7 @@
 #include "platform/qt/controls.h"
 #include "platform/qt/filedlg.h"
 #include "platform/test/dialogscript.h"
+#include "netobj/res/rwnetobjres.h"
 #include "rules/addobjdlg.h"
 #include "rules/removeobjdlg.h"
 #include "rules/rulesdoc.h"
@@ -490,6 +491,77 @@ TEST_F(CloseBoxesFixture, AClosedRemovalRunsToTheProgramsEnd)
     folders >> path;  // the word "folders"
     while (folders >> path)
       std::filesystem::remove_all(path, ec);
+  }
+}
+
+// Network Objects > corp-lan > Edit, Name corpD, OK: corp-gw's encryption
+// domain names corp-lan, so the editor refuses the rename and aborts all
+// that was typed. The connection closes while that refusal stands: the
+// refused edit is no unsaved work. Alone, nothing is kept and nothing is
+// said kept; with a rule added first, the copy holds the rule and corp-lan
+// as it was, named so in the objects and the rules, and no corpD.
+TEST_F(CloseBoxesFixture, ARenameTheEditorRefusedIsNotKept)
+{
+  if (std::getenv(kCloseRowVariable) || std::getenv(kClosedRemovalVariable))
+    GTEST_SKIP();
+  const std::string recovery = data + "/nexora/recovery";
+  for (const bool withRule : {false, true}) {
+    SCOPED_TRACE(withRule ? "a rule added first" : "nothing else unsaved");
+    std::string served;
+    ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(served));
+    CMainFrame *frame = ShowMainFrame();
+    if (withRule)
+      ASSERT_TRUE(NxUiDriver(frame).PickMenu(ID_RULE_ADD_BOTTOM));
+    const std::string said = reg.dir() + "/rename-boxes.txt";
+    std::filesystem::remove(said);
+    std::string refusal;
+    {
+      DefaultAnsweredBoxes seen(clock, false, said);
+      NxDialogScript script;
+      script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+        auto *list = dynamic_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+        const int at = list ? list->FindStringExact(-1, "corp-lan") : -1;
+        ASSERT_GE(at, 0);
+        NxUiDriver ui(d.Window());
+        ui.ClickRow(IDC_ADDOBJ_LIST, at);
+        ui.Click(IDC_ADDOBJ_EDIT);
+        if (d.IsOpen())
+          ui.Click(IDCANCEL);
+      });
+      script.Expect(std::string("Network Properties"),
+                    [](NxDialogDriver &d) { TypeNameOverAndOk(d, IDC_NETWORK_NAME, "corpD"); });
+      script.Expect(IDD_REMOVE_OBJECT, [&](NxDialogDriver &d) {
+        refusal = d.Text(IDC_REMOVE_MESSAGE);
+        ASSERT_EQ("ok", server->Command("close"));
+        EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return app->m_serverDisconnected != 0; }));
+        if (d.IsOpen())
+          NxUiDriver(d.Window()).Click(IDC_REMOVE_CLOSE);
+      });
+      ASSERT_TRUE(NxUiDriver(frame).PickMenu(kManageNetworkObjects));
+      NxUiDriver::Settle();
+    }
+    EXPECT_NE(std::string::npos, refusal.find("All modifications will be aborted.")) << refusal;
+    const std::string boxes = FileText(said);
+    std::vector<std::string> kept;
+    std::error_code ec;
+    for (auto &e : std::filesystem::directory_iterator(recovery, ec))
+      kept.push_back(e.path());
+    if (!withRule) {
+      EXPECT_TRUE(kept.empty()) << "a copy was made of no work: " << kept.front();
+      EXPECT_EQ(std::string::npos, boxes.find("are kept in")) << boxes;
+    } else {
+      ASSERT_EQ(1u, kept.size()) << boxes;
+      const std::string objects = FileText(kept[0] + "/objects.nxs"), rules = FileText(kept[0] + "/rules.nxs");
+      EXPECT_EQ(std::string::npos, objects.find("corpD")) << "the refused rename is in " << kept[0];
+      EXPECT_EQ(std::string::npos, rules.find("corpD")) << "the refused rename is in " << kept[0];
+      EXPECT_NE(std::string::npos, objects.find("(corp-lan")) << kept[0];
+      EXPECT_NE(std::string::npos, rules.find("corp-lan")) << kept[0];
+    }
+    if (app && app->m_serverDisconnected)
+      app->ExitInstance();
+    app.reset();
+    NxResetQueue();
+    std::filesystem::remove_all(recovery, ec);
   }
 }
 
