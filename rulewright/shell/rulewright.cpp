@@ -123,6 +123,7 @@ BEGIN_MESSAGE_MAP(CRulewrightApp, CWinApp)
   ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
   ON_COMMAND(ID_FILE_NEW, OnFileNew)
   ON_COMMAND(ID_FILE_PRINT_SETUP, OnFilePrintSetup)
+  ON_COMMAND(ID_EXIT_WHEN_UNWOUND, OnExitWhenUnwound)
 END_MESSAGE_MAP()
 
 CRulewrightApp::CRulewrightApp() : CWinApp("Policy Editor")
@@ -703,17 +704,28 @@ void CRulewrightApp::CloseAllAndExit()
   // Every other top-level window of the program is owned by the main window:
   // its open dialogs end as cancelled.
   NxCancelWindowsBesides(main);
-  // The Exit is not posted from here: a loop of a window that is still on
-  // its way out (a manager whose Remove the close cut, a box shown after
-  // this) would run it, closing the frame and its views under the code
-  // that opened that window, which goes on with them once it returns. The
-  // program's own loop posts it when it is idle with none of them left.
+  // The Exit may not run from the loop of a window that is still on its
+  // way out (a manager whose Remove the close cut, a box shown after this):
+  // it would close the frame and its views under the code that opened that
+  // window, which goes on with them once it returns.
   if (main)
-    m_exitWhenUnwound = true;
+    main->PostMessage(WM_COMMAND, ID_EXIT_WHEN_UNWOUND, 0);
   else
     PostQuitMessage(0);  // still starting: nothing to close yet
   if (m_mainFrame)
     m_mainFrame->NotifyContainerSelfClose();
+}
+
+void CRulewrightApp::OnExitWhenUnwound()
+{
+  // Run by a window's loop: the program's own loop posts it again once it
+  // is idle with none of them left.
+  if (CallersStand()) {
+    m_exitWhenUnwound = true;
+    return;
+  }
+  m_exitWhenUnwound = false;
+  OnAppExit();
 }
 
 BOOL CRulewrightApp::OnIdle(LONG count)
@@ -721,7 +733,7 @@ BOOL CRulewrightApp::OnIdle(LONG count)
   if (m_exitWhenUnwound && !CallersStand()) {
     m_exitWhenUnwound = false;
     if (CWnd *main = m_pMainWnd ? m_pMainWnd : AfxGetMainWnd())
-      main->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
+      main->PostMessage(WM_COMMAND, ID_EXIT_WHEN_UNWOUND, 0);
     else
       PostQuitMessage(0);
   }

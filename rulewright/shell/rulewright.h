@@ -58,6 +58,7 @@ public:
   // call came from stands: their callers go on when they end, and use the
   // frame and its views.
   void CloseAllAndExit();
+  void OnExitWhenUnwound();
   BOOL OnIdle(LONG count) override;
 
   // Accessors of the editor.
@@ -109,7 +110,7 @@ public:
   // What the program ends with when start-up fails on a bad request.
   int m_exitCode = 0;
   bool m_endWithoutAsking = false;  // a signal ends the program (EndWithoutAsking)
-  bool m_exitWhenUnwound = false;   // CloseAllAndExit's Exit waits for the loops to unwind
+  bool m_exitWhenUnwound = false;   // CloseAllAndExit's Exit waits for the loops to unwind (OnIdle posts it)
   CPolicyFolderLock m_folderLock;  // held while this editor may save the local folder
 
 private:

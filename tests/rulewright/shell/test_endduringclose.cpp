@@ -40,6 +40,7 @@
 namespace {
 
 constexpr char kCloseRowVariable[] = "NX_END_CLOSE_ROW";  // "WAY BOXES K"
+constexpr char kClosedRemovalVariable[] = "NX_END_CLOSED_REMOVAL_ROW";  // the row's index
 constexpr off_t kNoRoom = 8192;                           // smaller than the copy's objects file
 
 // How the person goes through the close: the recovery folder takes the
@@ -121,7 +122,7 @@ protected:
   void SetUp() override
   {
     // The child watches the end signals as the editor's main does, first.
-    if (std::getenv(kCloseRowVariable)) {
+    if (std::getenv(kCloseRowVariable) || std::getenv(kClosedRemovalVariable)) {
       NxSetEndSignalBounds(60000, 60000);
       NxWatchEndSignals([] {
         if (CRulewrightApp *running = RwGetApp())
@@ -201,15 +202,17 @@ class CloseBoxesChild : public CloseBoxesFixture {};
 // click came in that loop's poll: the message the Remove's handler left
 // posted is dispatched before the loop looks whether its window ended. In a
 // row the close's first box stands past the frame's keep-alive period, the
-// timers that come due meanwhile running as in the box's own loop.
-constexpr char kClosedRemovalVariable[] = "NX_END_CLOSED_REMOVAL_ROW";
-
+// timers that come due meanwhile running as in the box's own loop. In the
+// rows of an unanswered removal (a rule added first) the server holds its
+// answer past the time-out, the manager is closed, and an end signal ends
+// the program.
 struct ClosedRemovalRow {
   const char *what;
   UINT manager;  // the Manage menu's command
   const char *object;
   const char *subject;  // the removal's own request
   bool boxStands;
+  bool unanswered = false;
 };
 
 const ClosedRemovalRow kClosedRemovalRows[] = {
@@ -218,6 +221,8 @@ const ClosedRemovalRow kClosedRemovalRows[] = {
      "remove-srv-obj", true},
     {"Users > alice > Remove, closed at it", ID_MANAGE_USERS, "alice", "delete-user", false},
     {"Keys > 0x1000 > Remove, closed at it", ID_MANAGE_KEYS, "0x1000", "delete-spi-key", false},
+    {"Users > alice > Remove unanswered, then SIGTERM", ID_MANAGE_USERS, "alice", "delete-user", false, true},
+    {"Keys > 0x1000 > Remove unanswered, then SIGTERM", ID_MANAGE_KEYS, "0x1000", "delete-spi-key", false, true},
 };
 
 // Every box answered with its default button, its text added to a file as
@@ -265,6 +270,10 @@ TEST_F(CloseBoxesChild, RunsAClosedRemovalToTheEnd)
     GTEST_SKIP() << "run by CloseBoxesFixture.AClosedRemovalRunsToTheProgramsEnd in a process of its own";
   const ClosedRemovalRow &row = kClosedRemovalRows[size_t(std::atoi(spec)) % std::size(kClosedRemovalRows)];
   const std::string said = reg.dir() + "/boxes.txt";
+  const int fd = open((reg.dir() + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(2, dup2(fd, 2));
+  close(fd);
   SayToParent("file " + said);
   SayToParent("folders " + reg.dir());
   std::string served;
@@ -276,7 +285,12 @@ TEST_F(CloseBoxesChild, RunsAClosedRemovalToTheEnd)
     GetServerVersion(&major, nullptr);
     ASSERT_GT(major, 2) << "no keep-alive comes due on this server";
   }
-  ASSERT_TRUE(server->Rule(std::string("subject=") + row.subject + " mode=close"));
+  // Other work unsaved at the signal: the end keeps it in a copy.
+  if (row.unanswered)
+    ASSERT_TRUE(NxUiDriver(frame).PickMenu(ID_RULE_ADD_BOTTOM));
+  ASSERT_TRUE(server->Rule(std::string("subject=") + row.subject + (row.unanswered ? " mode=hold" : " mode=close")));
+  if (row.unanswered)
+    TimeOutEachRequestOnceHeld(app->GetSessionPtr());
   DefaultAnsweredBoxes seen(clock, row.boxStands, said);
   bool listed = false, frameStood = false;
   {
@@ -294,14 +308,19 @@ TEST_F(CloseBoxesChild, RunsAClosedRemovalToTheEnd)
       ui.Click(IDC_ADDOBJ_REMOVE);
       NxPumpMessage(NX_MSG_ALL);
       frameStood = app->GetMainFrame() != nullptr;
+      if (d.IsOpen())
+        ui.Click(IDOK);  // the manager's Close
     });
     script.Expect(IDD_REMOVE_OBJECT, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDC_REMOVE_YES); });
     ASSERT_TRUE(NxUiDriver(frame).PickMenu(row.manager));
   }
   EXPECT_TRUE(listed) << row.object;
   EXPECT_TRUE(frameStood) << "the frame and its views closed while the manager still stood, its caller to go on";
+  NxSetIdleHandler(nullptr);
   if (HasFailure())
     EndRowChildExit(0);
+  if (row.unanswered)
+    SayToParent("ready");
   const int code = app->Run();
   app.reset();
   EndRowChildExit(code);
@@ -466,10 +485,17 @@ TEST_F(CloseBoxesFixture, AClosedRemovalRunsToTheProgramsEnd)
     const std::string file = next("file ");
     ASSERT_EQ(0u, file.rfind("file ", 0)) << said;
     std::istringstream folders(next("folders "));
+    if (row.unanswered) {
+      ASSERT_EQ("ready", next("ready")) << said;
+      kill(child.Pid(), SIGTERM);
+    }
     next("<eof>");
     const int status = EndRowChildStatus(child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not ended its own way: " << status << "\n" << said;
-    const std::string boxes = FileText(file.substr(5));
+    // What the person read: the boxes, and what the end said on standard
+    // error of the boxes it closed unanswered.
+    const std::string dir = file.substr(5, file.rfind('/') - 5);
+    const std::string boxes = FileText(file.substr(5)) + FileText(dir + "/stderr.txt");
     const std::string object = row.object;
     EXPECT_NE(std::string::npos, boxes.find("whether it removed " + object + " is not known"))
         << "no box says that whether " << object << " was removed is not known:\n" << boxes;
