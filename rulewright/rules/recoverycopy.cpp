@@ -95,17 +95,23 @@ std::vector<std::string> RemovalsNotHeldNow()
   return names;
 }
 
-// What the words that name a copy add of the removals it does not hold.
-CString RemovalsNotHeldText(const std::vector<std::string> &names)
+// The words that name a copy, with the removals it does not hold said
+// after their first line (where the folder is named): the command that
+// opens the folder stays their last line, as a person copies it.
+CString WithRemovalsNotHeld(const CString &words, const std::vector<std::string> &names)
 {
   if (names.empty())
-    return CString();
+    return words;
   std::string list;
   for (size_t i = 0; i < names.size(); ++i)
     list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-  CString text;
-  AfxFormatString1(text, IDS_RECOVERY_REMOVALS_NOT_KNOWN, list.c_str());
-  return "\n\n" + text;
+  CString said;
+  AfxFormatString1(said, IDS_RECOVERY_REMOVALS_NOT_KNOWN, list.c_str());
+  const std::string text = words.GetString();
+  const size_t line = text.find('\n');
+  if (line == std::string::npos)
+    return words + "\n" + said;
+  return CString(text.substr(0, line + 1).c_str()) + said + "\n" + text.substr(line + 1).c_str();
 }
 
 }  // namespace
@@ -162,7 +168,7 @@ CString RwRecoveryOutcomeText(const RwRecoveryOutcome &outcome, UINT *icon, bool
   CString text;
   if (outcome.kept && outcome.aside.empty()) {
     AfxFormatString1(text, IDS_RECOVERY_WRITTEN, outcome.tried.c_str());
-    text += RemovalsNotHeldText(outcome.removalsNotHeld);
+    text = WithRemovalsNotHeld(text, outcome.removalsNotHeld);
     *icon = MB_ICONINFORMATION;
     return text;
   }
@@ -170,7 +176,7 @@ CString RwRecoveryOutcomeText(const RwRecoveryOutcome &outcome, UINT *icon, bool
   CString more;
   if (outcome.kept) {
     AfxFormatString1(more, IDS_RECOVERY_WRITTEN_ASIDE, outcome.aside.c_str());
-    more += RemovalsNotHeldText(outcome.removalsNotHeld);
+    more = WithRemovalsNotHeld(more, outcome.removalsNotHeld);
   }
   else
     AfxFormatString1(more, ending ? IDS_RECOVERY_LOST_AT_END : IDS_RECOVERY_LOST, outcome.asideWhy.c_str());
@@ -225,7 +231,7 @@ int RwKeepInAChosenFolder(const RwCopyWriter &write, const std::function<void()>
         kept();
       CString text;
       AfxFormatString1(text, IDS_RECOVERY_WRITTEN, folder.c_str());
-      text += RemovalsNotHeldText(notHeld);
+      text = WithRemovalsNotHeld(text, notHeld);
       AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
       SayKeptWhereTheEndLeavesNoBox(text);
       return 1;
