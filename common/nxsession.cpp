@@ -208,7 +208,10 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
   error_log_print(0, 0, "In SendCommand sending %s", subject ? subject : "(null)");
   if (subject) {
     if (numbered) number = ++m_sequence;
-    LastSentSubject() = subject;
+    // Only a request whose answer is awaited: one that is never waited for
+    // (the frame's keep-alive, from a timer that also runs while a box
+    // stands) is not the request a close cuts.
+    if (wait) LastSentSubject() = subject;
     NxSet *cmd = buildCommand(subject, body, number, !wait, async);
     sent = !m_closed && SendSet(cmd, nullptr, 0);
     nxset_release(cmd);

@@ -117,7 +117,32 @@ std::vector<StandingRemoval> &StandingRemovals()
   return removals;
 }
 
+// The removals the connection's close cut at their own request: whether
+// the server made them is never heard now.
+std::vector<CString> &RemovalsLost()
+{
+  static std::vector<CString> lost;
+  return lost;
+}
+
 }  // namespace
+
+std::vector<CString> RwRemovalsNotKnown()
+{
+  std::vector<CString> names;
+  auto add = [&names](const CString &name) {
+    if (std::find(names.begin(), names.end(), name) == names.end())
+      names.push_back(name);
+  };
+  for (const StandingRemoval &removal : StandingRemovals())
+    add(removal.name);
+  for (const CString &name : RemovalsLost())
+    add(name);
+  for (const AwaitedChange &change : Awaited())
+    if (change.kind == CObjectChangeSend::REMOVAL)
+      add(change.name);
+  return names;
+}
 
 void RwTellRemovalsCutByTheClose()
 {
@@ -171,8 +196,11 @@ RwRequestEnd CObjectChangeSend::End(bool sent)
     // The connection went at the removal's request: whether the server
     // removed the object is not known, as when it does not answer; the
     // object stays here, and in the copy of the unsaved work.
-    if (m_kind == REMOVAL && !sent && !told && !NxLostRequestSubject().empty())
-      RwTellObjectRemovalLost(NxLostRequestSubject().c_str(), m_name);
+    if (m_kind == REMOVAL && !sent) {
+      RemovalsLost().push_back(m_name);
+      if (!told && !NxLostRequestSubject().empty())
+        RwTellObjectRemovalLost(NxLostRequestSubject().c_str(), m_name);
+    }
     return RW_REQUEST_NOT_KNOWN;
   }
   // A save names the object as it is now: its new name after a rename.

@@ -71,6 +71,11 @@ private:
 // removed each is not known. Each is told once.
 void RwTellRemovalsCutByTheClose();
 
+// The objects whose removal was asked and whose outcome is not known: being
+// sent now, cut by the connection's close, or waiting for a late answer.
+// They stay here, and in a copy of the unsaved work, as they were.
+std::vector<CString> RwRemovalsNotKnown();
+
 // The objects whose removal waits for the server's answer: a save's tables
 // leave them out (see CNxObjectStore::SetWithheldObjects).
 std::vector<CNxObjectStore::Withheld> RwAwaitedRemovals();

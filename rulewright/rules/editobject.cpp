@@ -394,6 +394,16 @@ void CRefusableEdit::NoteWorkingCopy(CNxObject *object, NxSet *copy)
     }
 }
 
+void CRefusableEdit::OkRefusedByTheEditor(CNxObject *object)
+{
+  for (auto it = UnderWay().rbegin(); it != UnderWay().rend(); ++it)
+    if ((*it)->m_object == object) {
+      (*it)->m_pressed = false;
+      (*it)->DropWorkingCopy();
+      return;
+    }
+}
+
 void CRefusableEdit::DropWorkingCopy()
 {
   if (m_working)

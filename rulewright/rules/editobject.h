@@ -111,6 +111,10 @@ public:
   // (a key's OK checks it with the server first, a gateway's OK sends its
   // peers' secrets first), and the lost connection's copy keeps that.
   static void NoteWorkingCopy(CNxObject *object, NxSet *copy);
+  // The editor itself refused the OK given to the innermost edit of object
+  // (a rename that what names the object forbids), and aborts it: the edit
+  // is not given, and its working copy is no longer what the person gave.
+  static void OkRefusedByTheEditor(CNxObject *object);
 
 private:
   CNxObject *m_object;

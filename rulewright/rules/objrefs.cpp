@@ -760,6 +760,10 @@ CString RwRenameRefusalText(CNxObject *object, unsigned messageId, unsigned uses
 
 void RwShowRenameRefusal(NxSet *result, unsigned messageId, CNxObject *object, unsigned usesMessageId)
 {
+  // All that was typed is aborted: from here on it is not the person's
+  // work, and a copy of the unsaved work written while this stands (a lost
+  // connection, an end signal) holds the object as it was.
+  CRefusableEdit::OkRefusedByTheEditor(object);
   CRemoveObjectDlg dialog(result, messageId, 0, 0, 1, nullptr);
   if (object && usesMessageId)
     dialog.SetMessage(RwRenameRefusalText(object, messageId, usesMessageId));

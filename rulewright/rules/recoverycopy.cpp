@@ -14,6 +14,7 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/filedlg.h"
 #include "platform/qt/window.h"
+#include "rules/awaitedchanges.h"
 #include "rules/res/rwdocres.h"
 
 namespace {
@@ -85,6 +86,34 @@ int WriteCopyOrRemove(const RwCopyWriter &write, const std::string &folder, std:
   return 0;
 }
 
+// The removals a copy written now does not hold.
+std::vector<std::string> RemovalsNotHeldNow()
+{
+  std::vector<std::string> names;
+  for (const CString &name : RwRemovalsNotKnown())
+    names.emplace_back(name.GetString());
+  return names;
+}
+
+// The words that name a copy, with the removals it does not hold said
+// after their first line (where the folder is named): the command that
+// opens the folder stays their last line, as a person copies it.
+CString WithRemovalsNotHeld(const CString &words, const std::vector<std::string> &names)
+{
+  if (names.empty())
+    return words;
+  std::string list;
+  for (size_t i = 0; i < names.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  CString said;
+  AfxFormatString1(said, IDS_RECOVERY_REMOVALS_NOT_KNOWN, list.c_str());
+  const std::string text = words.GetString();
+  const size_t line = text.find('\n');
+  if (line == std::string::npos)
+    return words + "\n" + said;
+  return CString(text.substr(0, line + 1).c_str()) + said + "\n" + text.substr(line + 1).c_str();
+}
+
 }  // namespace
 
 CRwHeldBoxes::CRwHeldBoxes() : m_prev(NxGetMessageBoxService()) { NxSetMessageBoxService(this); }
@@ -112,6 +141,7 @@ RwRecoveryOutcome RwKeepInRecoveryFolder(const RwCopyWriter &write)
   RwRecoveryOutcome out;
   std::string folder = MakeRecoveryFolder(out.tried, out.why);
   if (!folder.empty()) {
+    out.removalsNotHeld = RemovalsNotHeldNow();
     if (WriteCopyOrRemove(write, folder, out.why)) {
       out.tried = folder;
       out.kept = true;
@@ -123,6 +153,7 @@ RwRecoveryOutcome RwKeepInRecoveryFolder(const RwCopyWriter &write)
   out.asideWhy = nx_make_private_temp_folder("nexora-recovery-", made);
   if (!out.asideWhy.empty())
     return out;
+  out.removalsNotHeld = RemovalsNotHeldNow();
   if (!WriteCopyOrRemove(write, made, out.asideWhy))
     return out;
   out.aside = made;
@@ -137,13 +168,16 @@ CString RwRecoveryOutcomeText(const RwRecoveryOutcome &outcome, UINT *icon, bool
   CString text;
   if (outcome.kept && outcome.aside.empty()) {
     AfxFormatString1(text, IDS_RECOVERY_WRITTEN, outcome.tried.c_str());
+    text = WithRemovalsNotHeld(text, outcome.removalsNotHeld);
     *icon = MB_ICONINFORMATION;
     return text;
   }
   AfxFormatString2(text, IDS_RECOVERY_FAILED, outcome.tried.c_str(), outcome.why.c_str());
   CString more;
-  if (outcome.kept)
+  if (outcome.kept) {
     AfxFormatString1(more, IDS_RECOVERY_WRITTEN_ASIDE, outcome.aside.c_str());
+    more = WithRemovalsNotHeld(more, outcome.removalsNotHeld);
+  }
   else
     AfxFormatString1(more, ending ? IDS_RECOVERY_LOST_AT_END : IDS_RECOVERY_LOST, outcome.asideWhy.c_str());
   text += "\n\n";
@@ -189,6 +223,7 @@ int RwKeepInAChosenFolder(const RwCopyWriter &write, const std::function<void()>
     start = static_cast<const char *>(dialog.GetFolderPath());
     std::string tried, why;
     std::string folder = MakeStampedFolder(start, tried, why);
+    const std::vector<std::string> notHeld = RemovalsNotHeldNow();
     if (!folder.empty() && WriteCopyOrRemove(write, folder, why)) {
       // Kept before the box says so: an end that comes while it is up
       // finds the work kept and does not write it again elsewhere.
@@ -196,6 +231,7 @@ int RwKeepInAChosenFolder(const RwCopyWriter &write, const std::function<void()>
         kept();
       CString text;
       AfxFormatString1(text, IDS_RECOVERY_WRITTEN, folder.c_str());
+      text = WithRemovalsNotHeld(text, notHeld);
       AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
       SayKeptWhereTheEndLeavesNoBox(text);
       return 1;

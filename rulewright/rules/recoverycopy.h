@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/core/cstring.h"
 #include "platform/core/msgbox.h"
@@ -23,6 +24,9 @@ struct RwRecoveryOutcome {
   std::string aside;       // the temporary folder that took it instead
   std::string asideWhy;    // why no temporary folder took it ("PATH: reason")
   bool kept = false;
+  // The removals the copy does not hold, their outcome not known when it was
+  // written: the objects are in it as they were.
+  std::vector<std::string> removalsNotHeld;
 };
 
 // The recovery folder, else a private temporary folder.

@@ -183,9 +183,11 @@ int CNxRulesDoc::LoadInstalledRuleBase(const char *target, const char *policyNam
   store->SetStatusHandler(new CStatusMessageHandler());
   if (!store->LoadTargetObjects(0, target, mainStore)) {
     delete store;
-    // A refusal has said why, in the command's box.
+    // A refusal has said why, in the command's box; an answer that did not
+    // come (or a connection gone) has had its own box, and the server may
+    // well hold the objects: only a load that was answered found none.
     CNxSession *session = mainStore->GetSessionPtr();
-    if (!session || !session->IsRefusalTold())
+    if (!session || !(session->IsRefusalTold() || session->IsRunUnanswered() || session->IsClosed()))
       AfxMessageBox(kNoInstalledObjects, MB_OK | MB_ICONWARNING);
     return 0;
   }

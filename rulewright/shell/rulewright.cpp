@@ -52,6 +52,9 @@
 #include "platform/core/msgbox.h"
 #include "platform/core/msgqueue.h"
 #include "platform/core/strtable.h"
+#include "platform/core/takebackbox.h"
+#include "platform/qt/heldwait.h"
+#include "platform/qt/okpress.h"
 #include "platform/qt/afxids.h"
 #include "platform/qt/print.h"
 #include "platform/qt/menu.h"
@@ -70,6 +73,14 @@
 #include "shell/verifyview.h"
 
 namespace {
+
+// Whether a modal window, a box or a held wait stands: the code that opened
+// it goes on when it ends.
+bool CallersStand()
+{
+  auto *boxes = dynamic_cast<NxStandingBoxes *>(NxGetMessageBoxService());
+  return NxModalDepth() > 0 || (boxes && boxes->OpenBoxCount() > 0) || NxInputHold::Current();
+}
 
 CRulewrightApp *g_rwApp = nullptr;
 
@@ -112,6 +123,7 @@ BEGIN_MESSAGE_MAP(CRulewrightApp, CWinApp)
   ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
   ON_COMMAND(ID_FILE_NEW, OnFileNew)
   ON_COMMAND(ID_FILE_PRINT_SETUP, OnFilePrintSetup)
+  ON_COMMAND(ID_EXIT_WHEN_UNWOUND, OnExitWhenUnwound)
 END_MESSAGE_MAP()
 
 CRulewrightApp::CRulewrightApp() : CWinApp("Policy Editor")
@@ -692,12 +704,40 @@ void CRulewrightApp::CloseAllAndExit()
   // Every other top-level window of the program is owned by the main window:
   // its open dialogs end as cancelled.
   NxCancelWindowsBesides(main);
+  // The Exit may not run from the loop of a window that is still on its
+  // way out (a manager whose Remove the close cut, a box shown after this):
+  // it would close the frame and its views under the code that opened that
+  // window, which goes on with them once it returns.
   if (main)
-    main->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
+    main->PostMessage(WM_COMMAND, ID_EXIT_WHEN_UNWOUND, 0);
   else
     PostQuitMessage(0);  // still starting: nothing to close yet
   if (m_mainFrame)
     m_mainFrame->NotifyContainerSelfClose();
+}
+
+void CRulewrightApp::OnExitWhenUnwound()
+{
+  // Run by a window's loop: the program's own loop posts it again once it
+  // is idle with none of them left.
+  if (CallersStand()) {
+    m_exitWhenUnwound = true;
+    return;
+  }
+  m_exitWhenUnwound = false;
+  OnAppExit();
+}
+
+BOOL CRulewrightApp::OnIdle(LONG count)
+{
+  if (m_exitWhenUnwound && !CallersStand()) {
+    m_exitWhenUnwound = false;
+    if (CWnd *main = m_pMainWnd ? m_pMainWnd : AfxGetMainWnd())
+      main->PostMessage(WM_COMMAND, ID_EXIT_WHEN_UNWOUND, 0);
+    else
+      PostQuitMessage(0);
+  }
+  return CWinApp::OnIdle(count);
 }
 
 void CRulewrightApp::OnFilePrintSetup()

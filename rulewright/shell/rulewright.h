@@ -54,7 +54,12 @@ public:
   // asking nothing: open boxes and dialogs close, every loop unwinds, and
   // the frame closes at the end without the save question.
   void EndWithoutAsking();
+  // Ends the program as Exit does, once no window, box or wait that the
+  // call came from stands: their callers go on when they end, and use the
+  // frame and its views.
   void CloseAllAndExit();
+  void OnExitWhenUnwound();
+  BOOL OnIdle(LONG count) override;
 
   // Accessors of the editor.
   int GetActivePolicyKind() const { return m_activePolicyKind; }
@@ -105,6 +110,7 @@ public:
   // What the program ends with when start-up fails on a bad request.
   int m_exitCode = 0;
   bool m_endWithoutAsking = false;  // a signal ends the program (EndWithoutAsking)
+  bool m_exitWhenUnwound = false;   // CloseAllAndExit's Exit waits for the loops to unwind (OnIdle posts it)
   CPolicyFolderLock m_folderLock;  // held while this editor may save the local folder
 
 private:

@@ -28,6 +28,9 @@ const NxStringResource kDocumentStrings[] = {
     {IDS_RECOVERY_LOST,
      "Nor could they be kept in a new temporary folder:\n%1\n\nChoose another folder to keep them in."},
     {IDS_RECOVERY_LOST_AT_END, "Nor could they be kept in a new temporary folder:\n%1\n\nThe changes are lost."},
+    {IDS_RECOVERY_REMOVALS_NOT_KNOWN,
+     "Not in it: the removal of %1. Whether the server made it is not known, so the folder holds %1 as it "
+     "was; remove it there again if it is to go."},
     {IDS_RECOVERY_CHOOSE, "Choose a folder to keep the changes that were not saved in"},
     {IDS_RECOVERY_NOT_KEPT,
      "The changes that were not saved are kept nowhere but in this window. Policy Editor stays open without its "

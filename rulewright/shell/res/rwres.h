@@ -82,6 +82,9 @@ enum : UINT {
   ID_USER_APP_FIRST = 32926,
   ID_APP_ABOUT_CMD = 57664,
   ID_APP_EXIT_CMD = 57665,
+  // The Exit that follows a lost connection (CloseAllAndExit): it runs only
+  // from a loop no modal window, box or wait stands over.
+  ID_EXIT_WHEN_UNWOUND = 32999,
 };
 
 // Names of the pictures (bitmap resources by their numbers).

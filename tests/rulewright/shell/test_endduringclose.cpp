@@ -21,18 +21,26 @@
 #include <set>
 #include <sstream>
 
+#include "platform/core/takebackbox.h"
+#include "platform/qt/controls.h"
 #include "platform/qt/filedlg.h"
+#include "platform/test/dialogscript.h"
+#include "netobj/res/rwnetobjres.h"
+#include "rules/addobjdlg.h"
+#include "rules/removeobjdlg.h"
 #include "rules/rulesdoc.h"
 #include "shell/mainfrm.h"
 #include "rules/rulesview.h"
 #include "shell/res/rwres.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/support/endrows.h"
 
 namespace {
 
 constexpr char kCloseRowVariable[] = "NX_END_CLOSE_ROW";  // "WAY BOXES K"
+constexpr char kClosedRemovalVariable[] = "NX_END_CLOSED_REMOVAL_ROW";  // the row's index
 constexpr off_t kNoRoom = 8192;                           // smaller than the copy's objects file
 
 // How the person goes through the close: the recovery folder takes the
@@ -114,7 +122,7 @@ protected:
   void SetUp() override
   {
     // The child watches the end signals as the editor's main does, first.
-    if (std::getenv(kCloseRowVariable)) {
+    if (std::getenv(kCloseRowVariable) || std::getenv(kClosedRemovalVariable)) {
       NxSetEndSignalBounds(60000, 60000);
       NxWatchEndSignals([] {
         if (CRulewrightApp *running = RwGetApp())
@@ -187,6 +195,136 @@ protected:
 // The child: the close with the row's box left up, the signal taken there,
 // the program's loop run to its end.
 class CloseBoxesChild : public CloseBoxesFixture {};
+
+// A close that cuts an object manager's removal at its own request, each
+// box OK'd, run to the program's own end as its main runs it. The manager's
+// loop goes on after the Remove as the program's does when the person's
+// click came in that loop's poll: the message the Remove's handler left
+// posted is dispatched before the loop looks whether its window ended. In a
+// row the close's first box stands past the frame's keep-alive period, the
+// timers that come due meanwhile running as in the box's own loop. In the
+// rows of an unanswered removal (a rule added first) the server holds its
+// answer past the time-out, the manager is closed, and an end signal ends
+// the program.
+struct ClosedRemovalRow {
+  const char *what;
+  UINT manager;  // the Manage menu's command
+  const char *object;
+  const char *subject;  // the removal's own request
+  bool boxStands;
+  bool unanswered = false;
+};
+
+const ClosedRemovalRow kClosedRemovalRows[] = {
+    {"Services > echo-request > Remove, closed at it", kManageServices, "echo-request", "remove-srv-obj", false},
+    {"Services > echo-request > Remove, the close's box standing a minute", kManageServices, "echo-request",
+     "remove-srv-obj", true},
+    {"Users > alice > Remove, closed at it", ID_MANAGE_USERS, "alice", "delete-user", false},
+    {"Keys > 0x1000 > Remove, closed at it", ID_MANAGE_KEYS, "0x1000", "delete-spi-key", false},
+    {"Users > alice > Remove unanswered, then SIGTERM", ID_MANAGE_USERS, "alice", "delete-user", false, true},
+    {"Keys > 0x1000 > Remove unanswered, then SIGTERM", ID_MANAGE_KEYS, "0x1000", "delete-spi-key", false, true},
+};
+
+// Every box answered with its default button, its text added to a file as
+// it comes (the parent reads it whatever the end); the screen's boxes
+// stand while they are answered.
+class DefaultAnsweredBoxes : public NxMessageBoxService, public NxStandingBoxes {
+public:
+  DefaultAnsweredBoxes(NxManualClock &clock, bool firstStands, std::string file)
+      : m_clock(clock), m_firstStands(firstStands), m_file(std::move(file)), m_prev(NxGetMessageBoxService())
+  {
+    NxSetMessageBoxService(this);
+  }
+  ~DefaultAnsweredBoxes() override { NxSetMessageBoxService(m_prev); }
+  int Show(const char *text, const char *, UINT type) override
+  {
+    const std::string t = text ? text : "";
+    std::ofstream(m_file, std::ios::app) << t << "\n\f\n";
+    ++m_open;
+    if (m_firstStands && !m_stood && t == "Server is disconnected !") {
+      m_stood = true;
+      m_clock.Advance(kStandsMs);
+      while (NxPumpMessage(NX_MSG_TIMER | NX_MSG_PAINT)) {
+      }
+    }
+    --m_open;
+    return NxDefaultButton(type);
+  }
+  size_t OpenBoxCount() override { return m_open; }
+  void CloseBoxesFrom(size_t) override {}
+  static constexpr int64_t kStandsMs = 61000;  // past the keep-alive's minute
+
+private:
+  NxManualClock &m_clock;
+  bool m_firstStands;
+  bool m_stood = false;
+  size_t m_open = 0;
+  std::string m_file;
+  NxMessageBoxService *m_prev;
+};
+
+TEST_F(CloseBoxesChild, RunsAClosedRemovalToTheEnd)
+{
+  const char *spec = std::getenv(kClosedRemovalVariable);
+  if (!spec)
+    GTEST_SKIP() << "run by CloseBoxesFixture.AClosedRemovalRunsToTheProgramsEnd in a process of its own";
+  const ClosedRemovalRow &row = kClosedRemovalRows[size_t(std::atoi(spec)) % std::size(kClosedRemovalRows)];
+  const std::string said = reg.dir() + "/boxes.txt";
+  const int fd = open((reg.dir() + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(2, dup2(fd, 2));
+  close(fd);
+  SayToParent("file " + said);
+  SayToParent("folders " + reg.dir());
+  std::string served;
+  ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(served));
+  CMainFrame *frame = ShowMainFrame();
+  if (row.boxStands) {
+    // The frame sends its keep-alive only to such a server.
+    int major = 0;
+    GetServerVersion(&major, nullptr);
+    ASSERT_GT(major, 2) << "no keep-alive comes due on this server";
+  }
+  // Other work unsaved at the signal: the end keeps it in a copy.
+  if (row.unanswered)
+    ASSERT_TRUE(NxUiDriver(frame).PickMenu(ID_RULE_ADD_BOTTOM));
+  ASSERT_TRUE(server->Rule(std::string("subject=") + row.subject + (row.unanswered ? " mode=hold" : " mode=close")));
+  if (row.unanswered)
+    TimeOutEachRequestOnceHeld(app->GetSessionPtr());
+  DefaultAnsweredBoxes seen(clock, row.boxStands, said);
+  bool listed = false, frameStood = false;
+  {
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+      auto *list = dynamic_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+      const int at = list ? list->FindStringExact(-1, row.object) : -1;
+      listed = at >= 0;
+      NxUiDriver ui(d.Window());
+      if (!listed) {
+        ui.Click(IDCANCEL);
+        return;
+      }
+      ui.ClickRow(IDC_ADDOBJ_LIST, at);
+      ui.Click(IDC_ADDOBJ_REMOVE);
+      NxPumpMessage(NX_MSG_ALL);
+      frameStood = app->GetMainFrame() != nullptr;
+      if (d.IsOpen())
+        ui.Click(IDOK);  // the manager's Close
+    });
+    script.Expect(IDD_REMOVE_OBJECT, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDC_REMOVE_YES); });
+    ASSERT_TRUE(NxUiDriver(frame).PickMenu(row.manager));
+  }
+  EXPECT_TRUE(listed) << row.object;
+  EXPECT_TRUE(frameStood) << "the frame and its views closed while the manager still stood, its caller to go on";
+  NxSetIdleHandler(nullptr);
+  if (HasFailure())
+    EndRowChildExit(0);
+  if (row.unanswered)
+    SayToParent("ready");
+  const int code = app->Run();
+  app.reset();
+  EndRowChildExit(code);
+}
 
 TEST_F(CloseBoxesChild, EndsWhileTheRowsBoxIsUp)
 {
@@ -321,6 +459,136 @@ TEST_F(CloseBoxesFixture, ASignalWhileEachBoxOfTheCloseIsUp)
         EXPECT_EQ(std::string::npos, text.find("The changes are lost.")) << text;
       std::filesystem::remove_all(dir, ec);
     }
+}
+
+// Each row of kClosedRemovalRows in a child: the program ends by itself with
+// 0 (no end by a signal), says that whether the object was removed is not
+// known however long the close's first box stood, and the box that names
+// the copy says which removal the copy does not hold, the object kept there.
+TEST_F(CloseBoxesFixture, AClosedRemovalRunsToTheProgramsEnd)
+{
+  if (std::getenv(kCloseRowVariable) || std::getenv(kClosedRemovalVariable))
+    GTEST_SKIP();
+  server.reset();
+  app.reset();
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  for (size_t i = 0; i < std::size(kClosedRemovalRows); ++i) {
+    const ClosedRemovalRow &row = kClosedRemovalRows[i];
+    SCOPED_TRACE(row.what);
+    setenv(kClosedRemovalVariable, std::to_string(i).c_str(), 1);
+    ChildProcess child;
+    const bool started = child.Start({self, "--gtest_filter=CloseBoxesChild.RunsAClosedRemovalToTheEnd"});
+    unsetenv(kClosedRemovalVariable);
+    ASSERT_TRUE(started);
+    std::string said;
+    auto next = [&](const std::string &prefix) { return NextChildLine(child, prefix, said); };
+    const std::string file = next("file ");
+    ASSERT_EQ(0u, file.rfind("file ", 0)) << said;
+    std::istringstream folders(next("folders "));
+    if (row.unanswered) {
+      ASSERT_EQ("ready", next("ready")) << said;
+      kill(child.Pid(), SIGTERM);
+    }
+    next("<eof>");
+    const int status = EndRowChildStatus(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not ended its own way: " << status << "\n" << said;
+    // What the person read: the boxes, and what the end said on standard
+    // error of the boxes it closed unanswered.
+    const std::string dir = file.substr(5, file.rfind('/') - 5);
+    const std::string boxes = FileText(file.substr(5)) + FileText(dir + "/stderr.txt");
+    const std::string object = row.object;
+    EXPECT_NE(std::string::npos, boxes.find("whether it removed " + object + " is not known"))
+        << "no box says that whether " << object << " was removed is not known:\n" << boxes;
+    const std::string keptIn = "The changes that were not saved are kept in ";
+    const size_t kept = boxes.find(keptIn);
+    ASSERT_NE(std::string::npos, kept) << boxes;
+    const std::string box = boxes.substr(kept, boxes.find('\f', kept) - kept);
+    EXPECT_NE(std::string::npos, box.find("Not in it: the removal of " + object + "."))
+        << "the box that names the copy does not say that it lacks " << object << "'s removal:\n" << box;
+    const size_t from = keptIn.size();
+    const std::string folder = box.substr(from, box.find('\n') - from);
+    EXPECT_NE(std::string::npos, FileText(folder + (row.manager == ID_MANAGE_USERS  ? "/users.nxs"
+                                                    : row.manager == ID_MANAGE_KEYS ? "/keys.nxs"
+                                                                                    : "/objects.nxs"))
+                                     .find(object))
+        << "the copy in " << folder << " lacks " << object;
+    std::error_code ec;
+    std::string path;
+    folders >> path;  // the word "folders"
+    while (folders >> path)
+      std::filesystem::remove_all(path, ec);
+  }
+}
+
+// Network Objects > corp-lan > Edit, Name corpD, OK: corp-gw's encryption
+// domain names corp-lan, so the editor refuses the rename and aborts all
+// that was typed. The connection closes while that refusal stands: the
+// refused edit is no unsaved work. Alone, nothing is kept and nothing is
+// said kept; with a rule added first, the copy holds the rule and corp-lan
+// as it was, named so in the objects and the rules, and no corpD.
+TEST_F(CloseBoxesFixture, ARenameTheEditorRefusedIsNotKept)
+{
+  if (std::getenv(kCloseRowVariable) || std::getenv(kClosedRemovalVariable))
+    GTEST_SKIP();
+  const std::string recovery = data + "/nexora/recovery";
+  for (const bool withRule : {false, true}) {
+    SCOPED_TRACE(withRule ? "a rule added first" : "nothing else unsaved");
+    std::string served;
+    ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(served));
+    CMainFrame *frame = ShowMainFrame();
+    if (withRule)
+      ASSERT_TRUE(NxUiDriver(frame).PickMenu(ID_RULE_ADD_BOTTOM));
+    const std::string said = reg.dir() + "/rename-boxes.txt";
+    std::filesystem::remove(said);
+    std::string refusal;
+    {
+      DefaultAnsweredBoxes seen(clock, false, said);
+      NxDialogScript script;
+      script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+        auto *list = dynamic_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+        const int at = list ? list->FindStringExact(-1, "corp-lan") : -1;
+        ASSERT_GE(at, 0);
+        NxUiDriver ui(d.Window());
+        ui.ClickRow(IDC_ADDOBJ_LIST, at);
+        ui.Click(IDC_ADDOBJ_EDIT);
+        if (d.IsOpen())
+          ui.Click(IDCANCEL);
+      });
+      script.Expect(std::string("Network Properties"),
+                    [](NxDialogDriver &d) { TypeNameOverAndOk(d, IDC_NETWORK_NAME, "corpD"); });
+      script.Expect(IDD_REMOVE_OBJECT, [&](NxDialogDriver &d) {
+        refusal = d.Text(IDC_REMOVE_MESSAGE);
+        ASSERT_EQ("ok", server->Command("close"));
+        EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return app->m_serverDisconnected != 0; }));
+        if (d.IsOpen())
+          NxUiDriver(d.Window()).Click(IDC_REMOVE_CLOSE);
+      });
+      ASSERT_TRUE(NxUiDriver(frame).PickMenu(kManageNetworkObjects));
+      NxUiDriver::Settle();
+    }
+    EXPECT_NE(std::string::npos, refusal.find("All modifications will be aborted.")) << refusal;
+    const std::string boxes = FileText(said);
+    std::vector<std::string> kept;
+    std::error_code ec;
+    for (auto &e : std::filesystem::directory_iterator(recovery, ec))
+      kept.push_back(e.path());
+    if (!withRule) {
+      EXPECT_TRUE(kept.empty()) << "a copy was made of no work: " << kept.front();
+      EXPECT_EQ(std::string::npos, boxes.find("are kept in")) << boxes;
+    } else {
+      ASSERT_EQ(1u, kept.size()) << boxes;
+      const std::string objects = FileText(kept[0] + "/objects.nxs"), rules = FileText(kept[0] + "/rules.nxs");
+      EXPECT_EQ(std::string::npos, objects.find("corpD")) << "the refused rename is in " << kept[0];
+      EXPECT_EQ(std::string::npos, rules.find("corpD")) << "the refused rename is in " << kept[0];
+      EXPECT_NE(std::string::npos, objects.find("(corp-lan")) << kept[0];
+      EXPECT_NE(std::string::npos, rules.find("corp-lan")) << kept[0];
+    }
+    if (app && app->m_serverDisconnected)
+      app->ExitInstance();
+    app.reset();
+    NxResetQueue();
+    std::filesystem::remove_all(recovery, ec);
+  }
 }
 
 }  // namespace

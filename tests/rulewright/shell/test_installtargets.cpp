@@ -454,6 +454,62 @@ TEST_F(InstallTargets, ARefusedInstalledPolicyIsSaidAndTheOwnPolicyStays)
   EXPECT_EQ(std::string(app->GetRulesDoc()->GetSelectedRuleBaseName(0).GetString()), policy);
 }
 
+// Show Policy whose requests the server answers late, each past its
+// time-out: what is said is that no answer came, never that the server
+// holds no objects for the target (it holds them, and they come later);
+// the editor's own policy is in front again, and the late answers change
+// nothing of it.
+TEST_F(InstallTargets, AnInstalledPolicyAnsweredLateIsNotSaidToHaveNoObjects)
+{
+  {
+    NxDialogScript script;
+    script.Expect(IDD_POLICY_WARNING, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); })
+        .Expect(IDD_INSTALL_TARGETS, [&](NxDialogDriver &d) { OkCorpGwSecurityAlone(d); })
+        .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
+          NxUiDriver::SettleUntil([&] { return g_installPending == 0; });
+          NxUiDriver(d.Window()).Click(IDC_OPERATION_BUTTON);
+        });
+    ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kInstall));
+    ASSERT_EQ(script.Remaining(), 0u);
+  }
+  const std::string policy = app->GetRulesDoc()->GetSelectedRuleBaseName(0).GetString();
+  for (const char *late : {"load-target-objects"}) {
+    SCOPED_TRACE(late);
+    ASSERT_EQ("ok", server->Command("clear-rules"));
+    ASSERT_EQ("ok", server->Command(std::string("rule subject=") + late + " mode=hold"));
+    boxes.Clear();
+    boxes.AllowUnscriptedOk(true);
+    TimeOutEachRequestOnceHeld(app->GetSessionPtr());
+    {
+      NxDialogScript script;
+      script
+          .Expect(IDD_INSTALLED_POLICIES,
+                  [&](NxDialogDriver &d) {
+                    d.ClickListItem(IDC_INSTALLED_LIST, 0);
+                    d.Click(IDC_SHOW_POLICY);
+                  })
+          .Expect(IDD_SERVER_OPERATION,
+                  [&](NxDialogDriver &d) { NxUiDriver::SettleUntil([&] { return d.Dialog()->IsEnded(); }); });
+      ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kInstalledPolicies));
+      script.DropRemaining();
+    }
+    NxSetIdleHandler(nullptr);
+    ASSERT_EQ("ok", server->Command("release"));
+    NxUiDriver::SettleUntil([&] { return false; }, 300);
+    std::vector<std::string> texts;
+    for (auto &b : boxes.Shown())
+      texts.push_back(b.text);
+    std::string all;
+    for (const std::string &t : texts)
+      all += t + "\n--\n";
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "Can't load installed Policy (No Objects)"), texts.end())
+        << all;
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "No response from server!"), texts.end()) << all;
+    EXPECT_FALSE(app->GetRulesDoc()->IsShowingInstalledPolicy());
+    EXPECT_EQ(std::string(app->GetRulesDoc()->GetSelectedRuleBaseName(0).GetString()), policy);
+  }
+}
+
 // Install Database: the check list shows its ticks as they change, and the
 // database goes only to the ticked targets.
 TEST_F(InstallTargets, TheDatabaseListShowsItsTicksAndSendsOnlyThem)
