@@ -1,0 +1,574 @@
+// The late state of the policy editor's sweep: an object's removal answered
+// after its time-out, its answer let go while a window that lists objects
+// stands before the person. The windows are the editor's own: every
+// pop-up menu of rule 1's cells in each rule grid (each column's menu, each
+// of its commands), and every dialog one of those commands opens. While the
+// window stands, nothing it shows may change under it (the objects and the
+// rules stay as they were, the status bar says that an answer waits); the
+// person then acts in it on the removed object (its row clicked and OK, or
+// the menu's command picked), and once the window has closed the removal
+// is taken in. Judged by data, as the closed state is: the objects the
+// editor shows are the server's, and after a Save the server's rules name
+// no removed object.
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <typeinfo>
+
+#include "bandwidth/qdrulesview.h"
+#include "bandwidth/qdview.h"
+#include "common/nxobjcategory.h"
+#include "common/nxsession.h"
+#include "nxset/nxsetio.h"
+#include "platform/core/apphooks.h"
+#include "platform/core/msgqueue.h"
+#include "platform/qt/controls.h"
+#include "platform/qt/listctrl.h"
+#include "platform/qt/menu.h"
+#include "platform/test/dialogscript.h"
+#include "platform/test/uidriver.h"
+#include "rules/addobjdlg.h"
+#include "rules/model/rulebase.h"
+#include "rules/model/ruletab.h"
+#include "rules/removeobjdlg.h"
+#include "rules/res/rwanswerres.h"
+#include "rules/rulecolumns.h"
+#include "rules/rulesview.h"
+#include "shell/maintabview.h"
+#include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/serverfixture.h"
+#include "tests/sweep/harness/sweep.h"
+
+namespace latesweep {
+
+// The managers that remove an object of a category, as Manage offers them.
+const std::pair<int, UINT> kManagers[] = {
+    {NXCAT_NETOBJ, ID_MANAGE_NETOBJ},   {NXCAT_SERVOBJ, ID_MANAGE_SERVICES}, {NXCAT_RESOURCES, ID_MANAGE_RESOURCES},
+    {NXCAT_SERVERS, ID_MANAGE_SERVERS}, {NXCAT_TIMEOBJ, ID_MANAGE_TIME},
+};
+
+// Where the server's objects file holds each of those categories.
+const std::pair<int, const char *> kServedTables[] = {
+    {NXCAT_NETOBJ, "netobj"},   {NXCAT_SERVOBJ, "servobj"}, {NXCAT_RESOURCES, "resourcesobj"},
+    {NXCAT_SERVERS, "servers"}, {NXCAT_TIMEOBJ, "timeobj"},
+};
+
+// A command item of a pop-up menu: its id and its path of captions.
+struct MenuItem {
+  UINT id;
+  std::string path;
+};
+
+void CollectItems(CMenu *menu, const std::string &prefix, std::vector<MenuItem> &out)
+{
+  for (int i = 0; menu && i < menu->GetMenuItemCount(); ++i) {
+    CString text;
+    menu->GetMenuString(UINT(i), text, MF_BYPOSITION);
+    std::string caption = text.GetString();
+    caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
+    if (size_t tab = caption.find('\t'); tab != std::string::npos)
+      caption.resize(tab);
+    const UINT state = menu->GetMenuState(UINT(i), MF_BYPOSITION);
+    if (state & (MF_GRAYED | MF_DISABLED))
+      continue;
+    if (CMenu *sub = menu->GetSubMenu(i)) {
+      CollectItems(sub, prefix + caption + " > ", out);
+      continue;
+    }
+    const UINT id = menu->GetMenuItemID(i);
+    if (id && id != UINT(-1) && !(state & MF_SEPARATOR))
+      out.push_back({id, prefix + caption});
+  }
+}
+
+// Pop-up menus: each handed to onMenu, which gives the command picked (0: none).
+class MenuHook : public NxPopupMenuHook {
+public:
+  MenuHook() : m_prev(NxGetPopupMenuHook()) { NxSetPopupMenuHook(this); }
+  ~MenuHook() override { NxSetPopupMenuHook(m_prev); }
+  UINT TrackPopup(CMenu *menu, UINT, int, int, CWnd *) override { return onMenu ? onMenu(menu) : 0; }
+  std::function<UINT(CMenu *)> onMenu;
+
+private:
+  NxPopupMenuHook *m_prev;
+};
+
+// Modal windows: each handed to onWindow with how deep it stands (1: the
+// first one the step opened).
+class WindowHook : public NxModalHook {
+public:
+  WindowHook() : m_prev(NxGetModalHook()) { NxSetModalHook(this); }
+  ~WindowHook() override { NxSetModalHook(m_prev); }
+  void RunModal(CWnd *wnd, UINT templateId) override
+  {
+    ++m_depth;
+    ++opened;
+    if (onWindow)
+      onWindow(wnd, templateId, m_depth);
+    else
+      Leave(wnd);
+    --m_depth;
+  }
+  // Leaves a window as a person who wants nothing of it: Cancel, else its
+  // close box.
+  static void Leave(CWnd *wnd)
+  {
+    if (sweep::LeaveFileOrPrintDialog(wnd))
+      return;
+    NxDialogDriver d(wnd);
+    if (!d.IsOpen())
+      return;
+    if (CWnd *cancel = wnd->GetDlgItem(IDCANCEL); cancel && cancel->IsWindowVisible() && cancel->IsWindowEnabled())
+      NxUiDriver(wnd).Click(IDCANCEL);
+    if (d.IsOpen())
+      d.CloseBox();
+  }
+  std::function<void(CWnd *, UINT, int)> onWindow;
+  int opened = 0;
+
+private:
+  NxModalHook *m_prev;
+  int m_depth = 0;
+};
+
+// The names a window's lists show (list boxes and list controls, first
+// column), with where each stands: the control's id and the row.
+struct Row {
+  std::string name;
+  int id;
+  int row;
+};
+
+std::vector<Row> ListedRows(CWnd *wnd)
+{
+  std::vector<Row> rows;
+  std::vector<CWnd *> controls;
+  EnumChildWindows(
+      wnd->GetSafeHwnd(),
+      [](HWND h, LPARAM data) -> BOOL {
+        reinterpret_cast<std::vector<CWnd *> *>(data)->push_back(CWnd::FromHandle(h));
+        return TRUE;
+      },
+      LPARAM(&controls));
+  for (CWnd *c : controls) {
+    if (!c || !c->IsWindowVisible())
+      continue;
+    if (auto *list = dynamic_cast<CListBox *>(c)) {
+      for (int i = 0; i < list->GetCount(); ++i) {
+        CString text;
+        list->GetText(i, text);
+        rows.push_back({text.GetString(), c->GetDlgCtrlID(), i});
+      }
+    } else if (auto *list = dynamic_cast<CListCtrl *>(c)) {
+      for (int i = 0; i < list->GetItemCount(); ++i)
+        rows.push_back({list->GetItemText(i, 0).GetString(), c->GetDlgCtrlID(), i});
+    }
+  }
+  return rows;
+}
+
+// Every name a set holds at any depth (the names its entries are given),
+// but a compression rule's peer, which its properties name as plain text
+// that no removal follows.
+void NamesIn(NxSet *set, std::set<std::string> &out, int depth)
+{
+  if (!set || depth > 16)
+    return;
+  out.insert(set->Name().Text());
+  for (int i = 0; i < set->Count(); ++i)
+    if (strcmp(set->KeyAt(i).Text(), "PeerName") != 0)
+      NamesIn(set->ValueAt(i), out, depth + 1);
+}
+
+// One case: rule 1's cell of a column of a main tab's grid, right-clicked;
+// the command item picked from its menu; the late answer let go while the
+// menu stands, or (window set) while the dialog the command opens stands.
+struct LateCase {
+  int tab, column;
+  MenuItem item;
+  std::string columnKind;
+  bool inWindow = false;
+  UINT templateId = 0;  // the dialog's, learnt when the command first ran
+  std::vector<std::string> listedNames;  // ... and what its lists showed
+  std::string Name() const
+  {
+    return "tab " + std::to_string(tab) + " rule 1 " + columnKind + " > " + item.path +
+           (inWindow ? " (its dialog " + std::to_string(templateId) + ")" : " (the menu)");
+  }
+};
+
+class RulewrightLateSweep : public EditorServerFixture<AppFixture> {
+protected:
+  std::string served;
+  CNxSession *session = nullptr;
+  std::set<std::string> removed;
+
+  void SetUp() override
+  {
+    EditorServerFixture::SetUp();
+    if (HasFatalFailure())
+      return;
+    ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(served));
+    g_bSecurityPolicy = g_bBandwidthPolicy = g_bCompressionPolicy = 1;
+    app->GetMainFrame()->ShowWindow(SW_SHOW);
+    NxUiDriver::Settle();
+    session = GetSession();
+    ASSERT_NE(session, nullptr);
+  }
+  void TearDown() override
+  {
+    NxSetIdleHandler(nullptr);
+    EditorServerFixture::TearDown();
+  }
+  CMainFrame *Frame() { return app->GetMainFrame(); }
+  std::string Status()
+  {
+    CMainFrame *frame = Frame();
+    auto *bar = frame ? DYNAMIC_DOWNCAST(CStatusBar, frame->GetMessageBar()) : nullptr;
+    return bar ? std::string(bar->GetPaneText(0).GetString()) : std::string();
+  }
+  static CNxRulesView *GridOf(CMainTabView *tabs, int tab)
+  {
+    CView *view = tabs ? tabs->GetViewAt(tab) : nullptr;
+    if (auto *bandwidth = dynamic_cast<CQDView *>(view))
+      return bandwidth->GetRulesView();
+    return dynamic_cast<CNxRulesView *>(view);
+  }
+  // What the person sees of the data: every object of every category, and
+  // every rule of every grid with the names of its cells.
+  std::string Model()
+  {
+    std::ostringstream out;
+    CNxObjectStore *store = app->GetStore();
+    for (int c = 0; c < NXCAT_COUNT; ++c) {
+      CNxObjectCategory *cat = store->GetCategory(c);
+      std::vector<std::string> names;
+      for (POSITION pos = cat->GetStartPosition(); pos;) {
+        CNxObject *o = nullptr;
+        cat->GetNextObject(pos, o);
+        if (o)
+          names.push_back(o->GetName());
+      }
+      std::sort(names.begin(), names.end());
+      for (const std::string &n : names)
+        out << "object " << c << " " << n << "\n";
+    }
+    CMainTabView *tabs = GetMainTabView();
+    for (int t = 0; tabs && t < tabs->GetTabCount(); ++t) {
+      CNxRulesView *grid = GridOf(tabs, t);
+      for (int r = 0; grid && r < grid->GetRuleCount(); ++r) {
+        out << "tab " << t << " rule " << r + 1 << ":";
+        CNxRuleGeneral *rule = grid->GetRule(r);
+        for (int c = 0; rule && c < rule->GetCellCount(); ++c) {
+          out << " |";
+          CRuleCell *cell = rule->GetCell(c);
+          for (int i = 0; cell && i < cell->GetCount(); ++i)
+            out << " " << (cell->GetAt(i) ? cell->GetAt(i)->GetName() : "?");
+        }
+        out << "\n";
+      }
+    }
+    return out.str();
+  }
+  // The category of a managed object of that name, or -1.
+  int CategoryOf(const std::string &name)
+  {
+    for (const auto &[category, manager] : kManagers)
+      if (app->GetStore()->GetCategory(category)->Lookup(name.c_str()))
+        return category;
+    return -1;
+  }
+  static UINT ManagerOf(int category)
+  {
+    for (const auto &[c, manager] : kManagers)
+      if (c == category)
+        return manager;
+    return 0;
+  }
+  // The names rule 1 and then the other rules of a grid hold, in order.
+  std::vector<std::string> NamedInGrid(CNxRulesView *grid)
+  {
+    std::vector<std::string> names;
+    for (int r = 0; grid && r < grid->GetRuleCount(); ++r) {
+      CNxRuleGeneral *rule = grid->GetRule(r);
+      for (int c = 0; rule && c < rule->GetCellCount(); ++c)
+        for (int i = 0; rule->GetCell(c) && i < rule->GetCell(c)->GetCount(); ++i)
+          if (CNxObject *o = rule->GetCell(c)->GetAt(i))
+            names.push_back(o->GetName());
+    }
+    return names;
+  }
+  // The first of names that a manager can remove and that no case has
+  // removed yet; else any such object of the store; "" when none is left.
+  std::string Pick(const std::vector<std::string> &names)
+  {
+    for (const std::string &n : names)
+      if (!removed.count(n) && CategoryOf(n) >= 0)
+        return n;
+    for (const auto &[category, manager] : kManagers) {
+      CNxObjectCategory *cat = app->GetStore()->GetCategory(category);
+      for (POSITION pos = cat->GetStartPosition(); pos;) {
+        CNxObject *o = nullptr;
+        cat->GetNextObject(pos, o);
+        if (o && !removed.count(o->GetName()) && GetAttrString(o->GetSet(), NxAtom("type")))
+          return o->GetName();
+      }
+    }
+    return "";
+  }
+  // name removed through its manager as a person removes it, the server
+  // holding the answer past the request's time-out: "No response from
+  // server!" and the box saying whether it was removed is not known, each
+  // OK'd, and the manager closed. True when the editor still holds it,
+  // waiting for the answer.
+  bool RemoveAnsweredLate(const std::string &name)
+  {
+    const int category = CategoryOf(name);
+    if (category < 0)
+      return false;
+    removed.insert(name);
+    EXPECT_EQ("ok", server->Command("holdall on"));
+    TimeOutEachRequestOnceHeld(session);
+    WindowHook windows;
+    windows.onWindow = [&](CWnd *wnd, UINT templateId, int depth) {
+      NxUiDriver ui(wnd);
+      if (depth == 1 && templateId == IDD_ADD_OBJECT) {
+        auto *list = dynamic_cast<CListBox *>(wnd->GetDlgItem(IDC_ADDOBJ_LIST));
+        const int at = list ? list->FindStringExact(-1, name.c_str()) : -1;
+        EXPECT_GE(at, 0) << name << " is not in its manager's list";
+        if (at >= 0) {
+          ui.ClickRow(IDC_ADDOBJ_LIST, at);
+          ui.Click(IDC_ADDOBJ_REMOVE);
+        }
+        if (NxDialogDriver(wnd).IsOpen())
+          ui.Click(IDOK);
+      } else if (templateId == IDD_REMOVE_OBJECT) {
+        ui.Click(IDC_REMOVE_YES);
+      } else {
+        WindowHook::Leave(wnd);
+      }
+    };
+    EXPECT_TRUE(NxUiDriver(Frame()).PickMenu(ManagerOf(category)));
+    NxSetIdleHandler(nullptr);
+    EXPECT_EQ("ok", server->Command("holdall off"));
+    return app->GetStore()->GetCategory(category)->Lookup(name.c_str()) != nullptr;
+  }
+  // The held answer goes; a request answered at once comes after it on the
+  // connection, so once that is answered the late answer has been read.
+  void LetGo()
+  {
+    EXPECT_EQ("ok", server->Command("release"));
+    EXPECT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+    NxUiDriver::Settle();
+  }
+  // Right-clicks rule 1's cell of column in main tab tab's grid, as a person does.
+  bool RightClickRuleCell(int tab, int column)
+  {
+    CMainTabView *tabs = GetMainTabView();
+    if (!tabs || tab >= tabs->GetTabCount())
+      return false;
+    NxUiDriver(tabs).ClickTab(1, tab);
+    NxUiDriver::Settle();
+    CNxRulesView *grid = GridOf(tabs, tab);
+    if (!grid || column >= grid->GetColumnCount() || grid->GetRuleCount() < 1)
+      return false;
+    CRect cell = grid->GetCellRect(0, column);
+    if (cell.IsRectEmpty())
+      return false;
+    grid->ScrollToPosition(CPoint(cell.left > 20 ? cell.left - 20 : 0, 0));
+    NxUiDriver::Settle();
+    const CPoint scrolled = grid->GetScrollPosition();
+    cell.OffsetRect(-scrolled.x, -scrolled.y);
+    NxUiDriver(Frame()).RightClick(grid, cell.CenterPoint());
+    NxUiDriver::Settle();
+    return true;
+  }
+};
+
+// Every case of rule 1's cell menus and the dialogs their commands open,
+// each with its own late removal.
+TEST_F(RulewrightLateSweep, ALateRemovalWaitsForEveryWindowThatListsObjects)
+{
+  sweep::DefaultBoxes boxes;
+  RwAddAnswerResources();
+  CString waits;
+  waits.LoadString(IDS_LATE_ANSWER_WAITS);
+  CMainTabView *tabs = GetMainTabView();
+  ASSERT_NE(tabs, nullptr);
+
+  // The menus, as each cell of rule 1 pops its own up, one case per kind of
+  // column; and the commands of each that open a window (a caption that
+  // ends in "...", or an entry of a sub-menu: a target to add), each
+  // opened once to learn what it lists, and cancelled.
+  std::vector<LateCase> menuCases, windowCases;
+  std::set<std::string> kinds;
+  std::set<std::vector<std::string>> lists;  // a window listing the same names once
+  for (int t = 0; t < tabs->GetTabCount(); ++t) {
+    NxUiDriver(tabs).ClickTab(1, t);
+    NxUiDriver::Settle();
+    CNxRulesView *grid = GridOf(tabs, t);
+    for (int c = 0; grid && c < grid->GetColumnCount(); ++c) {
+      std::vector<MenuItem> items;
+      {
+        MenuHook menus;
+        menus.onMenu = [&](CMenu *menu) {
+          CollectItems(menu, "", items);
+          return UINT(0);
+        };
+        if (!RightClickRuleCell(t, c) || items.empty())
+          continue;
+      }
+      const std::string kind = typeid(*grid->GetColumn(c)).name();
+      if (!kinds.insert(kind).second)
+        continue;
+      menuCases.push_back(LateCase{t, c, {0, "(left with Esc)"}, kind, false, 0, {}});
+      for (const MenuItem &item : items) {
+        const bool opensWindow = item.path.find(" > ") != std::string::npos ||
+                                 (item.path.size() > 3 && item.path.compare(item.path.size() - 3, 3, "...") == 0);
+        if (!opensWindow)
+          continue;
+        LateCase w{t, c, item, kind, true, 0, {}};
+        MenuHook menus;
+        menus.onMenu = [&](CMenu *) { return item.id; };
+        WindowHook windows;
+        windows.onWindow = [&](CWnd *wnd, UINT templateId, int depth) {
+          if (depth == 1) {
+            w.templateId = templateId;
+            for (const Row &r : ListedRows(wnd))
+              if (CategoryOf(r.name) >= 0)
+                w.listedNames.push_back(r.name);
+          }
+          WindowHook::Leave(wnd);
+        };
+        ASSERT_TRUE(RightClickRuleCell(t, c));
+        if (w.templateId && !w.listedNames.empty() && lists.insert(w.listedNames).second)
+          windowCases.push_back(w);
+      }
+    }
+  }
+  EXPECT_GE(menuCases.size(), 15u) << "the grids' columns pop up menus";
+  EXPECT_GE(windowCases.size(), 5u) << "commands of the cell menus open windows that list objects";
+  // The windows first, those that list the fewest first: each needs an
+  // object it lists.
+  std::stable_sort(windowCases.begin(), windowCases.end(), [](const LateCase &a, const LateCase &b) {
+    return a.listedNames.size() < b.listedNames.size();
+  });
+  for (const LateCase &w : windowCases) {
+    std::cout << w.Name() << " lists";
+    for (const std::string &n : w.listedNames)
+      std::cout << " " << n;
+    std::cout << "\n";
+  }
+  std::vector<LateCase> cases = windowCases;
+  cases.insert(cases.end(), menuCases.begin(), menuCases.end());
+
+  size_t run = 0;
+  for (const LateCase &c : cases) {
+    SCOPED_TRACE(c.Name());
+    CNxRulesView *grid = GridOf(tabs, c.tab);
+    // The removed object: one the window lists, else one the grid's rules name.
+    std::string object;
+    for (const std::string &n : c.inWindow ? c.listedNames : NamedInGrid(grid))
+      if (object.empty() && !removed.count(n) && CategoryOf(n) >= 0)
+        object = n;
+    if (object.empty() && !c.inWindow)
+      object = Pick({});
+    if (object.empty()) {
+      ADD_FAILURE() << "no object left to remove";
+      continue;
+    }
+    const int category = CategoryOf(object);
+    std::cout << c.Name() << ": " << object << std::endl;
+    if (!RemoveAnsweredLate(object)) {
+      ADD_FAILURE() << object << " left the editor before the server answered its removal";
+      continue;
+    }
+    bool letGo = false;
+    auto standing = [&](const char *what) {
+      const std::string before = Model();
+      LetGo();
+      letGo = true;
+      EXPECT_EQ(sweep::FirstDifference(before, Model()), "")
+          << "the late removal of " << object << " changed the data under " << what;
+      EXPECT_EQ(Status(), waits.GetString()) << "while " << what << " stands";
+    };
+    {
+      MenuHook menus;
+      WindowHook windows;
+      menus.onMenu = [&](CMenu *) -> UINT {
+        if (!c.inWindow)
+          standing("the menu");
+        return c.item.id;
+      };
+      windows.onWindow = [&](CWnd *wnd, UINT templateId, int depth) {
+        if (depth == 1 && c.inWindow && templateId == c.templateId) {
+          standing("the window");
+          // The person picks the removed object where the window lists it, and OKs.
+          for (const Row &r : ListedRows(wnd))
+            if (r.name == object) {
+              NxUiDriver(wnd).ClickRow(r.id, r.row);
+              if (NxDialogDriver(wnd).IsOpen())
+                NxUiDriver(wnd).Click(IDOK);
+              break;
+            }
+        }
+        WindowHook::Leave(wnd);
+      };
+      ASSERT_TRUE(RightClickRuleCell(c.tab, c.column));
+    }
+    if (!letGo) {
+      ADD_FAILURE() << "the window did not stand again";
+      LetGo();
+    }
+    NxUiDriver::Settle();
+    EXPECT_EQ(app->GetStore()->GetCategory(category)->Lookup(object.c_str()), nullptr)
+        << object << " was not taken out once the windows had closed";
+    EXPECT_EQ(Status(), "The server answered: " + object + " removed.");
+    const std::vector<std::string> named = NamedInGrid(grid);
+    EXPECT_EQ(std::count(named.begin(), named.end(), object), 0) << "the grid still names " << object;
+    ++run;
+  }
+  EXPECT_EQ(run, cases.size());
+
+  // Judged by data: the objects the editor shows are the server's, and
+  // once saved the server's rules name none of the removed objects.
+  ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(ID_FILE_SAVE));
+  NxUiDriver::Settle();
+  auto servedText = [&](const char *file) {
+    std::ifstream in(served + "/" + file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  NxSet *objects = nxset_from_string(servedText("objects.nxs").c_str());
+  ASSERT_NE(objects, nullptr);
+  nxset_addref(objects);
+  for (const auto &[category, table] : kServedTables) {
+    std::set<std::string> shown, held;
+    CNxObjectCategory *cat = app->GetStore()->GetCategory(category);
+    for (POSITION pos = cat->GetStartPosition(); pos;) {
+      CNxObject *o = nullptr;
+      cat->GetNextObject(pos, o);
+      if (o)
+        shown.insert(o->GetName());
+    }
+    NxSet *list = objects->Find(NxAtom(table));
+    for (int i = 0; list && i < list->Count(); ++i)
+      if (!*list->KeyAt(i).Text())
+        held.insert(list->ValueAt(i)->Name().Text());
+    EXPECT_EQ(shown, held) << table;
+  }
+  nxset_release(objects);
+  std::set<std::string> named;
+  for (const char *file : {"rules.nxs", "qdrules.nxs", "cmprules.nxs"})
+    if (NxSet *rules = nxset_from_string(servedText(file).c_str())) {
+      nxset_addref(rules);
+      NamesIn(rules, named, 0);
+      nxset_release(rules);
+    }
+  for (const std::string &name : removed)
+    EXPECT_FALSE(named.count(name) || named.count("##" + name) || named.count("#_" + name))
+        << "the server's rules still name " << name;
+}
+
+}  // namespace latesweep
