@@ -192,10 +192,14 @@ struct LateCase {
   bool inWindow = false;
   UINT templateId = 0;  // the dialog's, learnt when the command first ran
   std::vector<std::string> listedNames;  // ... and what its lists showed
+  // The rule-number menu's Delete rule, picked once the answer has come:
+  // the rule right-clicked goes, whatever the answer did meanwhile.
+  bool deletesRule = false;
   std::string Name() const
   {
     return "tab " + std::to_string(tab) + " rule 1 " + columnKind + " > " + item.path +
-           (inWindow ? " (its dialog " + std::to_string(templateId) + ")" : " (the menu)");
+           (inWindow ? " (its dialog " + std::to_string(templateId) + ")" : " (the menu)") +
+           (deletesRule ? " picked" : "");
   }
 };
 
@@ -339,7 +343,7 @@ protected:
   }
   // The first of names that a manager can remove and that no case has
   // removed yet; else any such object of the store; "" when none is left.
-  std::string Pick(const std::vector<std::string> &names)
+  std::string Pick(const std::vector<std::string> &names, const std::vector<std::string> &besides = {})
   {
     for (const std::string &n : names)
       if (!removed.count(n) && CategoryOf(n) >= 0)
@@ -349,11 +353,23 @@ protected:
       for (POSITION pos = cat->GetStartPosition(); pos;) {
         CNxObject *o = nullptr;
         cat->GetNextObject(pos, o);
-        if (o && !removed.count(o->GetName()) && GetAttrString(o->GetSet(), NxAtom("type")))
+        if (o && !removed.count(o->GetName()) && GetAttrString(o->GetSet(), NxAtom("type")) &&
+            std::find(besides.begin(), besides.end(), o->GetName()) == besides.end())
           return o->GetName();
       }
     }
     return "";
+  }
+  // The rules of main tab tab as Model gives them, each without its number.
+  std::vector<std::string> RulesOf(int tab)
+  {
+    std::vector<std::string> rules;
+    std::istringstream in(Model());
+    const std::string prefix = "tab " + std::to_string(tab) + " rule ";
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(prefix, 0) == 0)
+        rules.push_back(line.substr(line.find(':')));
+    return rules;
   }
   // name removed through its manager as a person removes it, the server
   // holding the answer past the request's time-out: "No response from
@@ -445,7 +461,7 @@ TEST_F(RulewrightLateSweep, ALateRemovalWaitsForEveryWindowThatListsObjects)
   // column; and the commands of each that open a window (a caption that
   // ends in "...", or an entry of a sub-menu: a target to add), each
   // opened once to learn what it lists, and cancelled.
-  std::vector<LateCase> menuCases, windowCases;
+  std::vector<LateCase> menuCases, windowCases, deleteCases;
   std::set<std::string> kinds;
   std::set<std::vector<std::string>> lists;  // a window listing the same names once
   for (int t = 0; t < tabs->GetTabCount(); ++t) {
@@ -468,6 +484,9 @@ TEST_F(RulewrightLateSweep, ALateRemovalWaitsForEveryWindowThatListsObjects)
       if (!kinds.insert(kind).second)
         continue;
       menuCases.push_back(LateCase{t, c, {0, "(left with Esc)"}, kind, false, 0, {}});
+      for (const MenuItem &item : items)
+        if (item.path == "Delete rule" && grid->GetRuleCount() >= 2)
+          deleteCases.push_back(LateCase{t, c, item, kind, false, 0, {}, true});
       for (const MenuItem &item : items) {
         const bool opensWindow = item.path.find(" > ") != std::string::npos ||
                                  (item.path.size() > 3 && item.path.compare(item.path.size() - 3, 3, "...") == 0);
@@ -512,6 +531,9 @@ TEST_F(RulewrightLateSweep, ALateRemovalWaitsForEveryWindowThatListsObjects)
   });
   std::vector<LateCase> cases = windowCases;
   cases.insert(cases.end(), menuCases.begin(), menuCases.end());
+  // Last, as they change the rules the others right-click.
+  EXPECT_GE(deleteCases.size(), 1u) << "a rule-number menu offers Delete rule";
+  cases.insert(cases.end(), deleteCases.begin(), deleteCases.end());
 
   size_t run = 0;
   for (const LateCase &c : cases) {
@@ -524,11 +546,12 @@ TEST_F(RulewrightLateSweep, ALateRemovalWaitsForEveryWindowThatListsObjects)
     int category = -1;
     for (;;) {
       object.clear();
-      for (const std::string &n : c.inWindow ? c.listedNames : NamedInGrid(grid))
-        if (object.empty() && !removed.count(n) && CategoryOf(n) >= 0)
-          object = n;
+      if (!c.deletesRule)
+        for (const std::string &n : c.inWindow ? c.listedNames : NamedInGrid(grid))
+          if (object.empty() && !removed.count(n) && CategoryOf(n) >= 0)
+            object = n;
       if (object.empty() && !c.inWindow)
-        object = Pick({});
+        object = Pick({}, c.deletesRule ? NamedInGrid(grid) : std::vector<std::string>());
       if (object.empty())
         break;
       category = CategoryOf(object);
@@ -542,7 +565,10 @@ TEST_F(RulewrightLateSweep, ALateRemovalWaitsForEveryWindowThatListsObjects)
     }
     std::cout << c.Name() << ": " << object << std::endl;
     bool letGo = false;
+    std::vector<std::string> rulesAtMenu;
+    const size_t boxesBefore = boxes.Count();
     auto standing = [&](const char *what) {
+      rulesAtMenu = RulesOf(c.tab);
       const std::string before = Model();
       LetGo();
       letGo = true;
@@ -584,6 +610,17 @@ TEST_F(RulewrightLateSweep, ALateRemovalWaitsForEveryWindowThatListsObjects)
     EXPECT_EQ(Status(), "The server answered: " + object + " removed.");
     const std::vector<std::string> named = NamedInGrid(grid);
     EXPECT_EQ(std::count(named.begin(), named.end(), object), 0) << "the grid still names " << object;
+    if (c.deletesRule && rulesAtMenu.size() >= 2) {
+      // The rule right-clicked went, and only it: the second is first now.
+      const std::vector<std::string> rules = RulesOf(c.tab);
+      EXPECT_EQ(rules.size() + 1, rulesAtMenu.size());
+      if (!rules.empty())
+        EXPECT_EQ(rules[0], rulesAtMenu[1]);
+      bool asked = false;
+      for (size_t b = boxesBefore; b < boxes.Texts().size(); ++b)
+        asked |= boxes.Texts()[b].find("delete rule number 1?") != std::string::npos;
+      EXPECT_TRUE(asked) << "the question names the rule right-clicked";
+    }
     ++run;
   }
   EXPECT_EQ(run, cases.size());
