@@ -169,6 +169,21 @@ std::vector<Row> ListedRows(CWnd *wnd)
   return rows;
 }
 
+// A rule's line of the model without the object called name in its cells.
+std::string Without(const std::string &line, const std::string &name)
+{
+  std::string out = line;
+  const std::string item = " " + name;
+  for (size_t at = out.find(item); at != std::string::npos; at = out.find(item, at)) {
+    const size_t end = at + item.size();
+    if (end == out.size() || out[end] == ' ')
+      out.erase(at, item.size());
+    else
+      at = end;
+  }
+  return out;
+}
+
 // Every name a set holds at any depth (the names its entries are given),
 // but a compression rule's peer, which its properties name as plain text
 // that no removal follows.
@@ -188,16 +203,17 @@ void NamesIn(NxSet *set, std::set<std::string> &out, int depth)
 struct LateCase {
   int tab, column;
   MenuItem item;
+  int row = 0;  // the rule right-clicked (Delete rule: the last)
   std::string columnKind;
   bool inWindow = false;
   UINT templateId = 0;  // the dialog's, learnt when the command first ran
   std::vector<std::string> listedNames;  // ... and what its lists showed
-  // The rule-number menu's Delete rule, picked once the answer has come:
-  // the rule right-clicked goes, whatever the answer did meanwhile.
+  // The last rule's rule-number menu's Delete rule, picked once the answer
+  // has come: the rule right-clicked goes, whatever the answer did meanwhile.
   bool deletesRule = false;
   std::string Name() const
   {
-    return "tab " + std::to_string(tab) + " rule 1 " + columnKind + " > " + item.path +
+    return "tab " + std::to_string(tab) + " rule " + std::to_string(row + 1) + " " + columnKind + " > " + item.path +
            (inWindow ? " (its dialog " + std::to_string(templateId) + ")" : " (the menu)") +
            (deletesRule ? " picked" : "");
   }
@@ -214,16 +230,19 @@ protected:
     EditorServerFixture::SetUp();
     if (HasFatalFailure())
       return;
-    // partner-gw asks for automatic address translation, so that the
-    // translation grid has rules (made from it) whose menus stand too.
+    // partner-gw and web-srv ask for automatic address translation, so
+    // that the translation grid has rules (made from them) whose menus stand
+    // too, and a late removal of one takes rules from above another.
     {
       std::ifstream in(policy + "/objects.nxs");
       std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      const size_t gateway = text.find("(partner-gw\n");
-      const std::string off = ":add_adtr_rule (false)";
-      const size_t at = gateway == std::string::npos ? gateway : text.find(off, gateway);
-      ASSERT_NE(at, std::string::npos);
-      text.replace(at, off.size(), ":add_adtr_rule (true)\n\t\t\t:valid_ipaddr (192.0.2.77)");
+      for (const char *name : {"partner-gw", "web-srv"}) {
+        const size_t object = text.find("(" + std::string(name) + "\n");
+        const std::string off = ":add_adtr_rule (false)";
+        const size_t at = object == std::string::npos ? object : text.find(off, object);
+        ASSERT_NE(at, std::string::npos) << name;
+        text.replace(at, off.size(), ":add_adtr_rule (true)\n\t\t\t:valid_ipaddr (192.0.2.77)");
+      }
       std::ofstream(policy + "/objects.nxs", std::ios::trunc) << text;
     }
     ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(served));
@@ -256,7 +275,14 @@ protected:
     }
     CNxRulesView *translation = GridOf(GetMainTabView(), 1);
     ASSERT_NE(translation, nullptr);
-    ASSERT_GE(translation->GetRuleCount(), 1) << "partner-gw's automatic rules";
+    const int automatic = translation->GetRuleCount();
+    ASSERT_GE(automatic, 1) << "partner-gw's automatic rules";
+    // And a rule of the person's own below them, added as a person adds one.
+    NxUiDriver(GetMainTabView()).ClickTab(1, 1);
+    NxUiDriver::Settle();
+    ASSERT_TRUE(NxUiDriver(Frame()).PressToolButton(ID_RULE_ADD_BOTTOM));
+    NxUiDriver::Settle();
+    ASSERT_EQ(translation->GetRuleCount(), automatic + 1);
   }
   void TearDown() override
   {
@@ -328,6 +354,16 @@ protected:
         return manager;
     return 0;
   }
+  std::vector<std::string> NamedInRule(CNxRulesView *grid, int row)
+  {
+    std::vector<std::string> names;
+    CNxRuleGeneral *rule = grid && row < grid->GetRuleCount() ? grid->GetRule(row) : nullptr;
+    for (int c = 0; rule && c < rule->GetCellCount(); ++c)
+      for (int i = 0; rule->GetCell(c) && i < rule->GetCell(c)->GetCount(); ++i)
+        if (CNxObject *o = rule->GetCell(c)->GetAt(i))
+          names.push_back(o->GetName());
+    return names;
+  }
   // The names rule 1 and then the other rules of a grid hold, in order.
   std::vector<std::string> NamedInGrid(CNxRulesView *grid)
   {
@@ -359,6 +395,25 @@ protected:
       }
     }
     return "";
+  }
+  // The last rule's rule-number menu (the first column's), when it offers
+  // Delete rule and the grid has another rule: a case.
+  void LearnDeleteRule(int tab, CNxRulesView *grid, const std::string &kind, std::vector<LateCase> &cases)
+  {
+    const int last = grid->GetRuleCount() - 1;
+    if (last < 1)
+      return;
+    std::vector<MenuItem> items;
+    MenuHook menus;
+    menus.onMenu = [&](CMenu *menu) {
+      CollectItems(menu, "", items);
+      return UINT(0);
+    };
+    if (!RightClickRuleCell(tab, 0, last))
+      return;
+    for (const MenuItem &item : items)
+      if (item.path == "Delete rule")
+        cases.push_back(LateCase{tab, 0, item, last, kind, false, 0, {}, true});
   }
   // The rules of main tab tab as Model gives them, each without its number.
   std::vector<std::string> RulesOf(int tab)
@@ -423,7 +478,7 @@ protected:
     NxUiDriver::Settle();
   }
   // Right-clicks rule 1's cell of column in main tab tab's grid, as a person does.
-  bool RightClickRuleCell(int tab, int column)
+  bool RightClickRuleCell(int tab, int column, int row = 0)
   {
     CMainTabView *tabs = GetMainTabView();
     if (!tabs || tab >= tabs->GetTabCount())
@@ -431,12 +486,12 @@ protected:
     NxUiDriver(tabs).ClickTab(1, tab);
     NxUiDriver::Settle();
     CNxRulesView *grid = GridOf(tabs, tab);
-    if (!grid || column >= grid->GetColumnCount() || grid->GetRuleCount() < 1)
+    if (!grid || column >= grid->GetColumnCount() || row >= grid->GetRuleCount())
       return false;
-    CRect cell = grid->GetCellRect(0, column);
+    CRect cell = grid->GetCellRect(row, column);
     if (cell.IsRectEmpty())
       return false;
-    grid->ScrollToPosition(CPoint(cell.left > 20 ? cell.left - 20 : 0, 0));
+    grid->ScrollToPosition(CPoint(cell.left > 20 ? cell.left - 20 : 0, cell.top > 20 ? cell.top - 20 : 0));
     NxUiDriver::Settle();
     const CPoint scrolled = grid->GetScrollPosition();
     cell.OffsetRect(-scrolled.x, -scrolled.y);
@@ -468,6 +523,8 @@ TEST_F(RulewrightLateSweep, ALateRemovalWaitsForEveryWindowThatListsObjects)
     NxUiDriver(tabs).ClickTab(1, t);
     NxUiDriver::Settle();
     CNxRulesView *grid = GridOf(tabs, t);
+    if (grid)
+      LearnDeleteRule(t, grid, typeid(*grid).name(), deleteCases);
     for (int c = 0; grid && c < grid->GetColumnCount(); ++c) {
       std::vector<MenuItem> items;
       {
@@ -483,16 +540,13 @@ TEST_F(RulewrightLateSweep, ALateRemovalWaitsForEveryWindowThatListsObjects)
       const std::string kind = std::string(typeid(*grid).name()) + " " + typeid(*grid->GetColumn(c)).name();
       if (!kinds.insert(kind).second)
         continue;
-      menuCases.push_back(LateCase{t, c, {0, "(left with Esc)"}, kind, false, 0, {}});
-      for (const MenuItem &item : items)
-        if (item.path == "Delete rule" && grid->GetRuleCount() >= 2)
-          deleteCases.push_back(LateCase{t, c, item, kind, false, 0, {}, true});
+      menuCases.push_back(LateCase{t, c, {0, "(left with Esc)"}, 0, kind, false, 0, {}});
       for (const MenuItem &item : items) {
         const bool opensWindow = item.path.find(" > ") != std::string::npos ||
                                  (item.path.size() > 3 && item.path.compare(item.path.size() - 3, 3, "...") == 0);
         if (!opensWindow)
           continue;
-        LateCase w{t, c, item, kind, true, 0, {}};
+        LateCase w{t, c, item, 0, kind, true, 0, {}};
         MenuHook menus;
         menus.onMenu = [&](CMenu *) { return item.id; };
         WindowHook windows;
@@ -530,10 +584,11 @@ TEST_F(RulewrightLateSweep, ALateRemovalWaitsForEveryWindowThatListsObjects)
     return NamedInGrid(GridOf(tabs, a.tab)).size() < NamedInGrid(GridOf(tabs, b.tab)).size();
   });
   std::vector<LateCase> cases = windowCases;
-  cases.insert(cases.end(), menuCases.begin(), menuCases.end());
-  // Last, as they change the rules the others right-click.
-  EXPECT_GE(deleteCases.size(), 1u) << "a rule-number menu offers Delete rule";
+  // Delete rule on each grid's last rule before the menus of rule 1: it
+  // needs an object the rules above it name.
+  EXPECT_GE(deleteCases.size(), 3u) << "the rule-number menus offer Delete rule";
   cases.insert(cases.end(), deleteCases.begin(), deleteCases.end());
+  cases.insert(cases.end(), menuCases.begin(), menuCases.end());
 
   size_t run = 0;
   for (const LateCase &c : cases) {
@@ -546,12 +601,22 @@ TEST_F(RulewrightLateSweep, ALateRemovalWaitsForEveryWindowThatListsObjects)
     int category = -1;
     for (;;) {
       object.clear();
-      if (!c.deletesRule)
-        for (const std::string &n : c.inWindow ? c.listedNames : NamedInGrid(grid))
-          if (object.empty() && !removed.count(n) && CategoryOf(n) >= 0)
-            object = n;
-      if (object.empty() && !c.inWindow)
-        object = Pick({}, c.deletesRule ? NamedInGrid(grid) : std::vector<std::string>());
+      // Delete rule: an object the rules above the right-clicked one name,
+      // so that the answer takes rules or items from above it.
+      const std::vector<std::string> lastRule = c.deletesRule ? NamedInRule(grid, c.row) : std::vector<std::string>();
+      for (const std::string &n : c.inWindow ? c.listedNames : NamedInGrid(grid))
+        if (object.empty() && !removed.count(n) && CategoryOf(n) >= 0 &&
+            std::find(lastRule.begin(), lastRule.end(), n) == lastRule.end())
+          object = n;
+      if (object.empty() && !c.inWindow) {
+        // Else one no other grid needs for its own cases.
+        std::vector<std::string> besides = lastRule;
+        for (int t = 0; t < tabs->GetTabCount(); ++t)
+          if (t != c.tab)
+            for (const std::string &n : NamedInGrid(GridOf(tabs, t)))
+              besides.push_back(n);
+        object = Pick({}, besides);
+      }
       if (object.empty())
         break;
       category = CategoryOf(object);
@@ -598,7 +663,7 @@ TEST_F(RulewrightLateSweep, ALateRemovalWaitsForEveryWindowThatListsObjects)
         }
         WindowHook::Leave(wnd);
       };
-      EXPECT_TRUE(RightClickRuleCell(c.tab, c.column)) << "rule 1's cell is gone";
+      EXPECT_TRUE(RightClickRuleCell(c.tab, c.column, c.row)) << "the rule's cell is gone";
     }
     if (!letGo) {
       ADD_FAILURE() << "the window did not stand again";
@@ -610,15 +675,29 @@ TEST_F(RulewrightLateSweep, ALateRemovalWaitsForEveryWindowThatListsObjects)
     EXPECT_EQ(Status(), "The server answered: " + object + " removed.");
     const std::vector<std::string> named = NamedInGrid(grid);
     EXPECT_EQ(std::count(named.begin(), named.end(), object), 0) << "the grid still names " << object;
-    if (c.deletesRule && rulesAtMenu.size() >= 2) {
-      // The rule right-clicked went, and only it: the second is first now.
-      const std::vector<std::string> rules = RulesOf(c.tab);
-      EXPECT_EQ(rules.size() + 1, rulesAtMenu.size());
-      if (!rules.empty())
-        EXPECT_EQ(rules[0], rulesAtMenu[1]);
+    if (c.deletesRule) {
+      // The rule right-clicked went, and only it: the others stand as the
+      // removal left them (the object out of their cells, or, made from
+      // it, gone).
+      std::vector<std::string> left;
+      for (size_t r = 0; r + 1 < rulesAtMenu.size(); ++r)
+        left.push_back(Without(rulesAtMenu[r], object));
+      std::vector<std::string> rules = RulesOf(c.tab);
+      for (const std::string &r : rules) {
+        auto at = std::find(left.begin(), left.end(), r);
+        EXPECT_NE(at, left.end()) << "a rule stands that did not: " << r;
+        if (at != left.end())
+          left.erase(at);
+      }
+      EXPECT_LT(rules.size(), rulesAtMenu.size()) << "the rule right-clicked is still there";
+      // What went besides it named the removed object.
+      for (size_t r = 0; r + 1 < rulesAtMenu.size(); ++r)
+        if (Without(rulesAtMenu[r], object) == rulesAtMenu[r])
+          EXPECT_EQ(std::count(left.begin(), left.end(), rulesAtMenu[r]), 0) << "a rule went: " << rulesAtMenu[r];
       bool asked = false;
+      const std::string number = "delete rule number " + std::to_string(c.row + 1) + "?";
       for (size_t b = boxesBefore; b < boxes.Texts().size(); ++b)
-        asked |= boxes.Texts()[b].find("delete rule number 1?") != std::string::npos;
+        asked |= boxes.Texts()[b].find(number) != std::string::npos;
       EXPECT_TRUE(asked) << "the question names the rule right-clicked";
     }
     ++run;
