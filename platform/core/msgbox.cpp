@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/core/modalstand.h"
 #include "platform/core/strtable.h"
 
 namespace {
@@ -143,8 +144,10 @@ int ShowBox(const char *text, UINT type, bool whole)
     return NxDismissButton(type);
   const std::string caption = CurrentCaption();
   const std::string shown = whole ? std::string(text ? text : "") : NxBoxShownText(text);
-  if (NxMessageBoxService *s = g_service.load())
+  if (NxMessageBoxService *s = g_service.load()) {
+    NxModalStanding standing;
     return whole ? s->ShowWhole(shown.c_str(), caption.c_str(), type) : s->Show(shown.c_str(), caption.c_str(), type);
+  }
   fprintf(stderr, "%s: %s\n", caption.c_str(), shown.c_str());
   return NxDismissButton(type);
 }
@@ -161,8 +164,10 @@ int NxMessageBoxCaptioned(const char *text, const char *caption, UINT type)
     return AfxMessageBox(text, type, 0);
   if (g_ended.load())
     return NxDismissButton(type);
-  if (NxMessageBoxService *s = g_service.load())
+  if (NxMessageBoxService *s = g_service.load()) {
+    NxModalStanding standing;
     return s->Show(NxBoxShownText(text).c_str(), caption, type);
+  }
   fprintf(stderr, "%s: %s\n", caption, NxBoxShownText(text).c_str());
   return NxDismissButton(type);
 }

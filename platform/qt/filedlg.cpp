@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/core/modalstand.h"
 #include "platform/core/msgqueue.h"
 #include "platform/qt/wininternal.h"
 
@@ -109,6 +110,7 @@ INT_PTR CFileDialog::DoModal()
     if (NxMessageBoxesEnded() || m_cancelled)
       return IDCANCEL;
     m_answered = m_chosen = false;
+    NxModalStanding standing;
     if (NxGetModalHook()) {
       NxClosedWithBoxes endsWithBoxes([this] {
         if (!m_answered)

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/core/modalstand.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/msgqueue.h"
 #include "platform/qt/cdcinternal.h"
@@ -456,6 +457,7 @@ UINT NxShowPopupMenu(CMenu *menu, int x, int y, CWnd *owner)
   if (!menu || !menu->m_hMenu || !owner || NxMessageBoxesEnded())
     return 0;
   NxEnsureGuiApp();
+  NxModalStanding standing;
   UINT picked = 0;
   QMenu shown;
   NxFillQMenu(&shown, menu->m_hMenu, owner, [&picked](UINT id) { picked = id; });
@@ -473,6 +475,9 @@ BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd *owner, LPCRECT)
   if (!m_hMenu || !owner)
     return FALSE;
   owner->OnInitMenuPopup(this, 0, FALSE);
+  // The menu stands until the command picked from it has run: what it acts
+  // on (a rule, a cell's item) stays as the person saw it meanwhile.
+  NxModalStanding standing;
   UINT picked = 0;
   if (g_popupHook) {
     picked = g_popupHook->TrackPopup(this, flags, x, y, owner);

@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/core/modalstand.h"
 #include "platform/core/timers.h"
 #include "platform/qt/cdcinternal.h"
 #include "platform/qt/controls.h"
@@ -1553,6 +1554,7 @@ NxOkPress::~NxOkPress()
 BOOL NxRunModal(CWnd *wnd, UINT templateId, bool (*done)(void *), void *context)
 {
   ModalDepthStep step;
+  NxModalStanding standing;
   if (g_modalHook) {
     g_modalHook->RunModal(wnd, templateId);
     return TRUE;

@@ -57,7 +57,12 @@ void Settle(const AwaitedChange &change)
       const int categoryWas = change.category->IsModified();
       if (NxSet *table = change.category->GetTable())
         NxRemoveListElementsNamed(table, change.name);
-      RwRemoveObjectHere(RwGetRuleBaseSource(), RwRulesDocGrids(), object, change.flags);
+      // Where it is used now, not only where it was when the removal was
+      // sent: while the answer was out the person may have put it into a
+      // rule or a group, and no cell may keep it once it is gone.
+      const unsigned flags =
+          change.flags | FindObjectReferences(RwGetRuleBaseSource(), object, change.category, 1, nullptr, 0);
+      RwRemoveObjectHere(RwGetRuleBaseSource(), RwRulesDocGrids(), object, flags);
       // A save's tables went without it: the server's tables lack it as
       // these do now, so its leaving is no work to save (what named it in
       // the rules is, and marks its kind).

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "nxset/nxset.h"
+#include "platform/core/modalstand.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/msgqueue.h"
 #include "platform/core/strtable.h"
@@ -322,7 +323,12 @@ void RwShowRefusal(const RwLateAnswer &answer)
 
 namespace {
 
-// The work late replies asked for, run by a message posted to it.
+// The work late replies asked for, run by a message posted to it. It runs
+// only while no dialog, sheet, box or menu stands: what it changes (an
+// object taken away, rules renumbered) must not pull the objects or rows
+// from under a window that lists them, nor a menu's command meant for
+// them. Meanwhile the status bar says that an answer waits, and the work
+// runs, in the order it came, once the last of those windows has closed.
 class LaterWork : public NxMessageTarget {
 public:
   static LaterWork &Instance()
@@ -330,11 +336,10 @@ public:
     static LaterWork instance;
     return instance;
   }
-  void Add(const void *owner, std::function<void()> work)
+  void Add(const void *owner, std::function<void()> work, bool whileWindowsStand)
   {
-    m_work.push_back(Work{owner, std::move(work)});
-    if (!m_posted)
-      m_posted = PostMessage(this, kRun, 0, 0) != FALSE;
+    m_work.push_back(Work{owner, std::move(work), whileWindowsStand});
+    Post();
   }
   void Forget(const void *owner)
   {
@@ -347,28 +352,64 @@ public:
       return 0;
     m_posted = false;
     // One at a time from the front: a piece of work may wait on a box,
-    // during which more comes.
-    while (!m_work.empty()) {
-      Work work = std::move(m_work.front());
-      m_work.erase(m_work.begin());
+    // during which more comes. What comes then waits for the box (a window
+    // stands), and this loop takes it on once the box has gone.
+    for (;;) {
+      auto next = m_work.begin();
+      if (NxModalStands())
+        next = std::find_if(m_work.begin(), m_work.end(), [](const Work &w) { return w.whileWindowsStand; });
+      if (next == m_work.end())
+        break;
+      Work work = std::move(*next);
+      m_work.erase(next);
       work.run();
     }
+    if (!m_work.empty())
+      Wait();
     return 0;
   }
 
 private:
+  void Post()
+  {
+    if (!m_posted)
+      m_posted = PostMessage(this, kRun, 0, 0) != FALSE;
+  }
+  void Wait()
+  {
+    RwAddAnswerResources();
+    ShowStatusMessage(IDS_LATE_ANSWER_WAITS);
+    if (m_watching)
+      return;
+    m_watching = true;
+    NxWhenNoModalStands([this] {
+      m_watching = false;
+      if (!m_work.empty())
+        Post();
+    });
+  }
   static constexpr UINT kRun = WM_USER + 0x151;
   struct Work {
     const void *owner;
     std::function<void()> run;
+    bool whileWindowsStand;  // it fills only the window that asked
   };
   std::vector<Work> m_work;
   bool m_posted = false;
+  bool m_watching = false;
 };
 
 }  // namespace
 
-void RwRunLater(const void *owner, std::function<void()> work) { LaterWork::Instance().Add(owner, std::move(work)); }
+void RwRunLater(const void *owner, std::function<void()> work)
+{
+  LaterWork::Instance().Add(owner, std::move(work), false);
+}
+
+void RwRunLaterInWindow(const void *owner, std::function<void()> work)
+{
+  LaterWork::Instance().Add(owner, std::move(work), true);
+}
 
 void RwForgetLater(const void *owner) { LaterWork::Instance().Forget(owner); }
 

@@ -136,8 +136,14 @@ bool RwShowOutcome(const char *subject, RwOutcomeSaid said, UINT word);
 // A late reply comes while the connection is being read, where nothing may
 // wait for the server or the person: what it settles runs from the
 // program's own loop, after the reply has been taken. owner names who asked,
-// for RwForgetLater.
+// for RwForgetLater. What it changes in the objects and rules must not be
+// pulled from under a dialog, sheet or menu that shows them: while one
+// stands, the work waits (the status bar says so) and runs, in the order it
+// came, once the last has closed.
 void RwRunLater(const void *owner, std::function<void()> work);
+// The same for work that fills only the window that asked (its list of the
+// server's answer) and changes no object or rule: it runs while windows stand.
+void RwRunLaterInWindow(const void *owner, std::function<void()> work);
 // Drops the work owner asked for and that has not run yet.
 void RwForgetLater(const void *owner);
 

@@ -330,7 +330,7 @@ void CInstalledPolicyList::Fill(CListCtrl *list)
     NxSet *body = answer.refused ? nullptr : late->Find(NxAtom("body"));
     std::shared_ptr<NxSet> objects(nxset_addref(body ? body->Find(NxAtom("objects")) : nullptr),
                                    [](NxSet *set) { nxset_release(set); });
-    RwRunLater(this, [this, answer, objects] { TakeLateAnswer(answer, objects.get()); });
+    RwRunLaterInWindow(this, [this, answer, objects] { TakeLateAnswer(answer, objects.get()); });
   });
   CRwRequestRun run(session, IDS_COMMAND_INSTALLED_POLICIES);
   NxSet *objects = source.Read(store ? store->GetDefinitions() : nullptr);

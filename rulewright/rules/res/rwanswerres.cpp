@@ -75,6 +75,8 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_PARTS_NOT_KNOWN, "Not known, the server has not answered yet: %1."},
     {IDS_SAVE_PART_OBJECTS, "the objects"},
     {IDS_SAVE_PART_RULES, "the %1 rule bases"},
+    {IDS_LATE_ANSWER_WAITS,
+     "The server has answered; its answer is taken in once the open dialogs and menus are closed."},
 };
 
 }  // namespace

@@ -80,6 +80,8 @@ enum : UINT {
   IDS_NAME_ABORT = 63313,
   IDS_SAVE_PART_OBJECTS = 63189,
   IDS_SAVE_PART_RULES = 63190,
+  // The status bar while a late answer waits for the open windows to close.
+  IDS_LATE_ANSWER_WAITS = 63366,
 };
 
 // Adds its string table (start-up, with the editor's other tables).

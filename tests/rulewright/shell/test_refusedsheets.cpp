@@ -14,6 +14,7 @@
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
 #include "netobj/res/rwhostres.h"
+#include "netobj/res/rwnetobjres.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 #include "platform/test/dialogscript.h"

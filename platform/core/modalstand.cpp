@@ -1,0 +1,33 @@
+#include "platform/core/modalstand.h"
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+int g_standing = 0;
+std::vector<std::function<void()>> g_watchers;
+
+}  // namespace
+
+NxModalStanding::NxModalStanding() { ++g_standing; }
+
+NxModalStanding::~NxModalStanding()
+{
+  if (--g_standing > 0)
+    return;
+  g_standing = 0;
+  // Taken off first: a watcher may open a window and ask again.
+  std::vector<std::function<void()>> told = std::move(g_watchers);
+  g_watchers.clear();
+  for (auto &watcher : told)
+    watcher();
+}
+
+int NxModalsStanding() { return g_standing; }
+
+void NxWhenNoModalStands(std::function<void()> told)
+{
+  if (told)
+    g_watchers.push_back(std::move(told));
+}

@@ -1,0 +1,746 @@
+// The late state of the policy editor's sweep: an object's removal answered
+// after its time-out, its answer let go while a window that lists objects
+// stands before the person. The windows are the editor's own: every
+// pop-up menu of rule 1's cells in each rule grid (each column's menu, each
+// of its commands), and every dialog one of those commands opens. While the
+// window stands, nothing it shows may change under it (the objects and the
+// rules stay as they were, the status bar says that an answer waits); the
+// person then acts in it on the removed object (its row clicked and OK, or
+// the menu's command picked), and once the window has closed the removal
+// is taken in. Judged by data, as the closed state is: the objects the
+// editor shows are the server's, and after a Save the server's rules name
+// no removed object.
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <typeinfo>
+
+#include "bandwidth/qdrulesview.h"
+#include "bandwidth/qdview.h"
+#include "common/nxobjcategory.h"
+#include "common/nxsession.h"
+#include "nxset/nxsetio.h"
+#include "platform/core/apphooks.h"
+#include "platform/core/msgqueue.h"
+#include "platform/qt/controls.h"
+#include "platform/qt/listctrl.h"
+#include "platform/qt/menu.h"
+#include "platform/test/dialogscript.h"
+#include "platform/test/uidriver.h"
+#include "rules/addobjdlg.h"
+#include "rules/model/rulebase.h"
+#include "rules/model/ruletab.h"
+#include "rules/removeobjdlg.h"
+#include "rules/res/rwanswerres.h"
+#include "rules/rulecolumns.h"
+#include "rules/rulesview.h"
+#include "shell/maintabview.h"
+#include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/serverfixture.h"
+#include "tests/sweep/harness/sweep.h"
+
+namespace latesweep {
+
+// The managers that remove an object of a category, as Manage offers them.
+const std::pair<int, UINT> kManagers[] = {
+    {NXCAT_NETOBJ, ID_MANAGE_NETOBJ},   {NXCAT_SERVOBJ, ID_MANAGE_SERVICES}, {NXCAT_RESOURCES, ID_MANAGE_RESOURCES},
+    {NXCAT_SERVERS, ID_MANAGE_SERVERS}, {NXCAT_TIMEOBJ, ID_MANAGE_TIME},
+};
+
+// Where the server's objects file holds each of those categories.
+const std::pair<int, const char *> kServedTables[] = {
+    {NXCAT_NETOBJ, "netobj"},   {NXCAT_SERVOBJ, "servobj"}, {NXCAT_RESOURCES, "resourcesobj"},
+    {NXCAT_SERVERS, "servers"}, {NXCAT_TIMEOBJ, "timeobj"},
+};
+
+// A command item of a pop-up menu: its id and its path of captions.
+struct MenuItem {
+  UINT id;
+  std::string path;
+};
+
+void CollectItems(CMenu *menu, const std::string &prefix, std::vector<MenuItem> &out)
+{
+  for (int i = 0; menu && i < menu->GetMenuItemCount(); ++i) {
+    CString text;
+    menu->GetMenuString(UINT(i), text, MF_BYPOSITION);
+    std::string caption = text.GetString();
+    caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
+    if (size_t tab = caption.find('\t'); tab != std::string::npos)
+      caption.resize(tab);
+    const UINT state = menu->GetMenuState(UINT(i), MF_BYPOSITION);
+    if (state & (MF_GRAYED | MF_DISABLED))
+      continue;
+    if (CMenu *sub = menu->GetSubMenu(i)) {
+      CollectItems(sub, prefix + caption + " > ", out);
+      continue;
+    }
+    const UINT id = menu->GetMenuItemID(i);
+    if (id && id != UINT(-1) && !(state & MF_SEPARATOR))
+      out.push_back({id, prefix + caption});
+  }
+}
+
+// Pop-up menus: each handed to onMenu, which gives the command picked (0: none).
+class MenuHook : public NxPopupMenuHook {
+public:
+  MenuHook() : m_prev(NxGetPopupMenuHook()) { NxSetPopupMenuHook(this); }
+  ~MenuHook() override { NxSetPopupMenuHook(m_prev); }
+  UINT TrackPopup(CMenu *menu, UINT, int, int, CWnd *) override { return onMenu ? onMenu(menu) : 0; }
+  std::function<UINT(CMenu *)> onMenu;
+
+private:
+  NxPopupMenuHook *m_prev;
+};
+
+// Modal windows: each handed to onWindow with how deep it stands (1: the
+// first one the step opened).
+class WindowHook : public NxModalHook {
+public:
+  WindowHook() : m_prev(NxGetModalHook()) { NxSetModalHook(this); }
+  ~WindowHook() override { NxSetModalHook(m_prev); }
+  void RunModal(CWnd *wnd, UINT templateId) override
+  {
+    ++m_depth;
+    ++opened;
+    if (onWindow)
+      onWindow(wnd, templateId, m_depth);
+    else
+      Leave(wnd);
+    --m_depth;
+  }
+  // Leaves a window as a person who wants nothing of it: Cancel, else its
+  // close box.
+  static void Leave(CWnd *wnd)
+  {
+    if (sweep::LeaveFileOrPrintDialog(wnd))
+      return;
+    NxDialogDriver d(wnd);
+    if (!d.IsOpen())
+      return;
+    if (CWnd *cancel = wnd->GetDlgItem(IDCANCEL); cancel && cancel->IsWindowVisible() && cancel->IsWindowEnabled())
+      NxUiDriver(wnd).Click(IDCANCEL);
+    if (d.IsOpen())
+      d.CloseBox();
+  }
+  std::function<void(CWnd *, UINT, int)> onWindow;
+  int opened = 0;
+
+private:
+  NxModalHook *m_prev;
+  int m_depth = 0;
+};
+
+// The names a window's lists show (list boxes and list controls, first
+// column), with where each stands: the control's id and the row.
+struct Row {
+  std::string name;
+  int id;
+  int row;
+};
+
+std::vector<Row> ListedRows(CWnd *wnd)
+{
+  std::vector<Row> rows;
+  std::vector<CWnd *> controls;
+  EnumChildWindows(
+      wnd->GetSafeHwnd(),
+      [](HWND h, LPARAM data) -> BOOL {
+        reinterpret_cast<std::vector<CWnd *> *>(data)->push_back(CWnd::FromHandle(h));
+        return TRUE;
+      },
+      LPARAM(&controls));
+  for (CWnd *c : controls) {
+    if (!c || !c->IsWindowVisible())
+      continue;
+    if (auto *list = dynamic_cast<CListBox *>(c)) {
+      for (int i = 0; i < list->GetCount(); ++i) {
+        CString text;
+        list->GetText(i, text);
+        rows.push_back({text.GetString(), c->GetDlgCtrlID(), i});
+      }
+    } else if (auto *list = dynamic_cast<CListCtrl *>(c)) {
+      for (int i = 0; i < list->GetItemCount(); ++i)
+        rows.push_back({list->GetItemText(i, 0).GetString(), c->GetDlgCtrlID(), i});
+    }
+  }
+  return rows;
+}
+
+// A rule's line of the model without the object called name in its cells.
+std::string Without(const std::string &line, const std::string &name)
+{
+  std::string out = line;
+  const std::string item = " " + name;
+  for (size_t at = out.find(item); at != std::string::npos; at = out.find(item, at)) {
+    const size_t end = at + item.size();
+    if (end == out.size() || out[end] == ' ')
+      out.erase(at, item.size());
+    else
+      at = end;
+  }
+  return out;
+}
+
+// Every name a set holds at any depth (the names its entries are given),
+// but a compression rule's peer, which its properties name as plain text
+// that no removal follows.
+void NamesIn(NxSet *set, std::set<std::string> &out, int depth)
+{
+  if (!set || depth > 16)
+    return;
+  out.insert(set->Name().Text());
+  for (int i = 0; i < set->Count(); ++i)
+    if (strcmp(set->KeyAt(i).Text(), "PeerName") != 0)
+      NamesIn(set->ValueAt(i), out, depth + 1);
+}
+
+// One case: rule 1's cell of a column of a main tab's grid, right-clicked;
+// the command item picked from its menu; the late answer let go while the
+// menu stands, or (window set) while the dialog the command opens stands.
+struct LateCase {
+  int tab, column;
+  MenuItem item;
+  int row = 0;  // the rule right-clicked (Delete rule: the last)
+  std::string columnKind;
+  bool inWindow = false;
+  UINT templateId = 0;  // the dialog's, learnt when the command first ran
+  std::vector<std::string> listedNames;  // ... and what its lists showed
+  // The last rule's rule-number menu's Delete rule, picked once the answer
+  // has come: the rule right-clicked goes, whatever the answer did meanwhile.
+  bool deletesRule = false;
+  std::string Name() const
+  {
+    return "tab " + std::to_string(tab) + " rule " + std::to_string(row + 1) + " " + columnKind + " > " + item.path +
+           (inWindow ? " (its dialog " + std::to_string(templateId) + ")" : " (the menu)") +
+           (deletesRule ? " picked" : "");
+  }
+};
+
+class RulewrightLateSweep : public EditorServerFixture<AppFixture> {
+protected:
+  std::string served;
+  CNxSession *session = nullptr;
+  std::set<std::string> removed;
+
+  void SetUp() override
+  {
+    EditorServerFixture::SetUp();
+    if (HasFatalFailure())
+      return;
+    // partner-gw and web-srv ask for automatic address translation, so
+    // that the translation grid has rules (made from them) whose menus stand
+    // too, and a late removal of one takes rules from above another.
+    {
+      std::ifstream in(policy + "/objects.nxs");
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      for (const char *name : {"partner-gw", "web-srv"}) {
+        const size_t object = text.find("(" + std::string(name) + "\n");
+        const std::string off = ":add_adtr_rule (false)";
+        const size_t at = object == std::string::npos ? object : text.find(off, object);
+        ASSERT_NE(at, std::string::npos) << name;
+        text.replace(at, off.size(), ":add_adtr_rule (true)\n\t\t\t:valid_ipaddr (192.0.2.77)");
+      }
+      std::ofstream(policy + "/objects.nxs", std::ios::trunc) << text;
+    }
+    ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(served));
+    g_bSecurityPolicy = g_bBandwidthPolicy = g_bCompressionPolicy = 1;
+    app->GetMainFrame()->ShowWindow(SW_SHOW);
+    NxUiDriver::Settle();
+    session = GetSession();
+    ASSERT_NE(session, nullptr);
+    // Its sheet OK'd as it is, as a person confirms it: the automatic
+    // rules are made.
+    {
+      sweep::DefaultBoxes boxes;
+      WindowHook windows;
+      windows.onWindow = [](CWnd *wnd, UINT templateId, int depth) {
+        NxUiDriver ui(wnd);
+        if (depth == 1 && templateId == IDD_ADD_OBJECT) {
+          auto *list = dynamic_cast<CListBox *>(wnd->GetDlgItem(IDC_ADDOBJ_LIST));
+          const int at = list ? list->FindStringExact(-1, "partner-gw") : -1;
+          ASSERT_GE(at, 0);
+          ui.ClickRow(IDC_ADDOBJ_LIST, at);
+          ui.Click(IDC_ADDOBJ_EDIT);
+          ui.Click(IDOK);
+        } else if (depth == 2) {
+          ui.Click(IDOK);
+        } else {
+          WindowHook::Leave(wnd);
+        }
+      };
+      ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(ID_MANAGE_NETOBJ));
+    }
+    CNxRulesView *translation = GridOf(GetMainTabView(), 1);
+    ASSERT_NE(translation, nullptr);
+    const int automatic = translation->GetRuleCount();
+    ASSERT_GE(automatic, 1) << "partner-gw's automatic rules";
+    // And a rule of the person's own below them, added as a person adds one.
+    NxUiDriver(GetMainTabView()).ClickTab(1, 1);
+    NxUiDriver::Settle();
+    ASSERT_TRUE(NxUiDriver(Frame()).PressToolButton(ID_RULE_ADD_BOTTOM));
+    NxUiDriver::Settle();
+    ASSERT_EQ(translation->GetRuleCount(), automatic + 1);
+  }
+  void TearDown() override
+  {
+    NxSetIdleHandler(nullptr);
+    EditorServerFixture::TearDown();
+  }
+  CMainFrame *Frame() { return app->GetMainFrame(); }
+  std::string Status()
+  {
+    CMainFrame *frame = Frame();
+    auto *bar = frame ? DYNAMIC_DOWNCAST(CStatusBar, frame->GetMessageBar()) : nullptr;
+    return bar ? std::string(bar->GetPaneText(0).GetString()) : std::string();
+  }
+  static CNxRulesView *GridOf(CMainTabView *tabs, int tab)
+  {
+    CView *view = tabs ? tabs->GetViewAt(tab) : nullptr;
+    if (auto *bandwidth = dynamic_cast<CQDView *>(view))
+      return bandwidth->GetRulesView();
+    return dynamic_cast<CNxRulesView *>(view);
+  }
+  // What the person sees of the data: every object of every category, and
+  // every rule of every grid with the names of its cells.
+  std::string Model()
+  {
+    std::ostringstream out;
+    CNxObjectStore *store = app->GetStore();
+    for (int c = 0; c < NXCAT_COUNT; ++c) {
+      CNxObjectCategory *cat = store->GetCategory(c);
+      std::vector<std::string> names;
+      for (POSITION pos = cat->GetStartPosition(); pos;) {
+        CNxObject *o = nullptr;
+        cat->GetNextObject(pos, o);
+        if (o)
+          names.push_back(o->GetName());
+      }
+      std::sort(names.begin(), names.end());
+      for (const std::string &n : names)
+        out << "object " << c << " " << n << "\n";
+    }
+    CMainTabView *tabs = GetMainTabView();
+    for (int t = 0; tabs && t < tabs->GetTabCount(); ++t) {
+      CNxRulesView *grid = GridOf(tabs, t);
+      for (int r = 0; grid && r < grid->GetRuleCount(); ++r) {
+        out << "tab " << t << " rule " << r + 1 << ":";
+        CNxRuleGeneral *rule = grid->GetRule(r);
+        for (int c = 0; rule && c < rule->GetCellCount(); ++c) {
+          out << " |";
+          CRuleCell *cell = rule->GetCell(c);
+          for (int i = 0; cell && i < cell->GetCount(); ++i)
+            out << " " << (cell->GetAt(i) ? cell->GetAt(i)->GetName() : "?");
+        }
+        out << "\n";
+      }
+    }
+    return out.str();
+  }
+  // The category of a managed object of that name, or -1.
+  int CategoryOf(const std::string &name)
+  {
+    for (const auto &[category, manager] : kManagers)
+      if (app->GetStore()->GetCategory(category)->Lookup(name.c_str()))
+        return category;
+    return -1;
+  }
+  static UINT ManagerOf(int category)
+  {
+    for (const auto &[c, manager] : kManagers)
+      if (c == category)
+        return manager;
+    return 0;
+  }
+  std::vector<std::string> NamedInRule(CNxRulesView *grid, int row)
+  {
+    std::vector<std::string> names;
+    CNxRuleGeneral *rule = grid && row < grid->GetRuleCount() ? grid->GetRule(row) : nullptr;
+    for (int c = 0; rule && c < rule->GetCellCount(); ++c)
+      for (int i = 0; rule->GetCell(c) && i < rule->GetCell(c)->GetCount(); ++i)
+        if (CNxObject *o = rule->GetCell(c)->GetAt(i))
+          names.push_back(o->GetName());
+    return names;
+  }
+  // The names rule 1 and then the other rules of a grid hold, in order.
+  std::vector<std::string> NamedInGrid(CNxRulesView *grid)
+  {
+    std::vector<std::string> names;
+    for (int r = 0; grid && r < grid->GetRuleCount(); ++r) {
+      CNxRuleGeneral *rule = grid->GetRule(r);
+      for (int c = 0; rule && c < rule->GetCellCount(); ++c)
+        for (int i = 0; rule->GetCell(c) && i < rule->GetCell(c)->GetCount(); ++i)
+          if (CNxObject *o = rule->GetCell(c)->GetAt(i))
+            names.push_back(o->GetName());
+    }
+    return names;
+  }
+  // The first of names that a manager can remove and that no case has
+  // removed yet; else any such object of the store; "" when none is left.
+  std::string Pick(const std::vector<std::string> &names, const std::vector<std::string> &besides = {})
+  {
+    for (const std::string &n : names)
+      if (!removed.count(n) && CategoryOf(n) >= 0)
+        return n;
+    for (const auto &[category, manager] : kManagers) {
+      CNxObjectCategory *cat = app->GetStore()->GetCategory(category);
+      for (POSITION pos = cat->GetStartPosition(); pos;) {
+        CNxObject *o = nullptr;
+        cat->GetNextObject(pos, o);
+        if (o && !removed.count(o->GetName()) && GetAttrString(o->GetSet(), NxAtom("type")) &&
+            std::find(besides.begin(), besides.end(), o->GetName()) == besides.end())
+          return o->GetName();
+      }
+    }
+    return "";
+  }
+  // The last rule's rule-number menu (the first column's), when it offers
+  // Delete rule and the grid has another rule: a case.
+  void LearnDeleteRule(int tab, CNxRulesView *grid, const std::string &kind, std::vector<LateCase> &cases)
+  {
+    const int last = grid->GetRuleCount() - 1;
+    if (last < 1)
+      return;
+    std::vector<MenuItem> items;
+    MenuHook menus;
+    menus.onMenu = [&](CMenu *menu) {
+      CollectItems(menu, "", items);
+      return UINT(0);
+    };
+    if (!RightClickRuleCell(tab, 0, last))
+      return;
+    for (const MenuItem &item : items)
+      if (item.path == "Delete rule")
+        cases.push_back(LateCase{tab, 0, item, last, kind, false, 0, {}, true});
+  }
+  // The rules of main tab tab as Model gives them, each without its number.
+  std::vector<std::string> RulesOf(int tab)
+  {
+    std::vector<std::string> rules;
+    std::istringstream in(Model());
+    const std::string prefix = "tab " + std::to_string(tab) + " rule ";
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(prefix, 0) == 0)
+        rules.push_back(line.substr(line.find(':')));
+    return rules;
+  }
+  // name removed through its manager as a person removes it, the server
+  // holding the answer past the request's time-out: "No response from
+  // server!" and the box saying whether it was removed is not known, each
+  // OK'd, and the manager closed. True when the editor still holds it,
+  // waiting for the answer.
+  bool RemoveAnsweredLate(const std::string &name)
+  {
+    const int category = CategoryOf(name);
+    if (category < 0)
+      return false;
+    removed.insert(name);
+    EXPECT_EQ("ok", server->Command("holdall on"));
+    TimeOutEachRequestOnceHeld(session);
+    sweep::DefaultBoxes boxes;
+    WindowHook windows;
+    windows.onWindow = [&](CWnd *wnd, UINT templateId, int depth) {
+      NxUiDriver ui(wnd);
+      if (depth == 1 && templateId == IDD_ADD_OBJECT) {
+        auto *list = dynamic_cast<CListBox *>(wnd->GetDlgItem(IDC_ADDOBJ_LIST));
+        const int at = list ? list->FindStringExact(-1, name.c_str()) : -1;
+        EXPECT_GE(at, 0) << name << " is not in its manager's list";
+        if (at >= 0) {
+          ui.ClickRow(IDC_ADDOBJ_LIST, at);
+          ui.Click(IDC_ADDOBJ_REMOVE);
+        }
+        if (NxDialogDriver(wnd).IsOpen())
+          ui.Click(IDOK);
+      } else if (templateId == IDD_REMOVE_OBJECT) {
+        ui.Click(IDC_REMOVE_YES);
+      } else {
+        WindowHook::Leave(wnd);
+      }
+    };
+    EXPECT_TRUE(NxUiDriver(Frame()).PickMenu(ManagerOf(category)));
+    NxSetIdleHandler(nullptr);
+    EXPECT_EQ("ok", server->Command("holdall off"));
+    // An object the editor will not remove (another object needs it) sends
+    // nothing: no answer is held for it.
+    const std::string notKnown = "No answer from the server: whether it removed " + name + " is not known.";
+    const bool held = std::any_of(boxes.Texts().begin(), boxes.Texts().end(),
+                                  [&](const std::string &t) { return t.rfind(notKnown, 0) == 0; });
+    return held && app->GetStore()->GetCategory(category)->Lookup(name.c_str()) != nullptr;
+  }
+  // The held answer goes; a request answered at once comes after it on the
+  // connection, so once that is answered the late answer has been read.
+  void LetGo()
+  {
+    EXPECT_EQ("ok", server->Command("release"));
+    EXPECT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+    NxUiDriver::Settle();
+  }
+  // Right-clicks rule 1's cell of column in main tab tab's grid, as a person does.
+  bool RightClickRuleCell(int tab, int column, int row = 0)
+  {
+    CMainTabView *tabs = GetMainTabView();
+    if (!tabs || tab >= tabs->GetTabCount())
+      return false;
+    NxUiDriver(tabs).ClickTab(1, tab);
+    NxUiDriver::Settle();
+    CNxRulesView *grid = GridOf(tabs, tab);
+    if (!grid || column >= grid->GetColumnCount() || row >= grid->GetRuleCount())
+      return false;
+    CRect cell = grid->GetCellRect(row, column);
+    if (cell.IsRectEmpty())
+      return false;
+    grid->ScrollToPosition(CPoint(cell.left > 20 ? cell.left - 20 : 0, cell.top > 20 ? cell.top - 20 : 0));
+    NxUiDriver::Settle();
+    const CPoint scrolled = grid->GetScrollPosition();
+    cell.OffsetRect(-scrolled.x, -scrolled.y);
+    NxUiDriver(Frame()).RightClick(grid, cell.CenterPoint());
+    NxUiDriver::Settle();
+    return true;
+  }
+};
+
+// Every case of rule 1's cell menus and the dialogs their commands open,
+// each with its own late removal.
+TEST_F(RulewrightLateSweep, ALateRemovalWaitsForEveryWindowThatListsObjects)
+{
+  sweep::DefaultBoxes boxes;
+  RwAddAnswerResources();
+  CString waits;
+  waits.LoadString(IDS_LATE_ANSWER_WAITS);
+  CMainTabView *tabs = GetMainTabView();
+  ASSERT_NE(tabs, nullptr);
+
+  // The menus, as each cell of rule 1 pops its own up, one case per kind of
+  // column; and the commands of each that open a window (a caption that
+  // ends in "...", or an entry of a sub-menu: a target to add), each
+  // opened once to learn what it lists, and cancelled.
+  std::vector<LateCase> menuCases, windowCases, deleteCases;
+  std::set<std::string> kinds;
+  std::set<std::vector<std::string>> lists;  // a window listing the same names once
+  for (int t = 0; t < tabs->GetTabCount(); ++t) {
+    NxUiDriver(tabs).ClickTab(1, t);
+    NxUiDriver::Settle();
+    CNxRulesView *grid = GridOf(tabs, t);
+    if (grid)
+      LearnDeleteRule(t, grid, typeid(*grid).name(), deleteCases);
+    for (int c = 0; grid && c < grid->GetColumnCount(); ++c) {
+      std::vector<MenuItem> items;
+      {
+        MenuHook menus;
+        menus.onMenu = [&](CMenu *menu) {
+          CollectItems(menu, "", items);
+          return UINT(0);
+        };
+        if (!RightClickRuleCell(t, c) || items.empty())
+          continue;
+      }
+      // A kind of column once in each kind of grid.
+      const std::string kind = std::string(typeid(*grid).name()) + " " + typeid(*grid->GetColumn(c)).name();
+      if (!kinds.insert(kind).second)
+        continue;
+      menuCases.push_back(LateCase{t, c, {0, "(left with Esc)"}, 0, kind, false, 0, {}});
+      for (const MenuItem &item : items) {
+        const bool opensWindow = item.path.find(" > ") != std::string::npos ||
+                                 (item.path.size() > 3 && item.path.compare(item.path.size() - 3, 3, "...") == 0);
+        if (!opensWindow)
+          continue;
+        LateCase w{t, c, item, 0, kind, true, 0, {}};
+        MenuHook menus;
+        menus.onMenu = [&](CMenu *) { return item.id; };
+        WindowHook windows;
+        windows.onWindow = [&](CWnd *wnd, UINT templateId, int depth) {
+          if (depth == 1) {
+            w.templateId = templateId;
+            for (const Row &r : ListedRows(wnd))
+              if (CategoryOf(r.name) >= 0)
+                w.listedNames.push_back(r.name);
+          }
+          WindowHook::Leave(wnd);
+        };
+        ASSERT_TRUE(RightClickRuleCell(t, c));
+        if (w.templateId && !w.listedNames.empty() && lists.insert(w.listedNames).second)
+          windowCases.push_back(w);
+      }
+    }
+  }
+  EXPECT_GE(menuCases.size(), 15u) << "the grids' columns pop up menus";
+  EXPECT_GE(windowCases.size(), 5u) << "commands of the cell menus open windows that list objects";
+  // The windows first, those that list the fewest first: each needs an
+  // object it lists.
+  std::stable_sort(windowCases.begin(), windowCases.end(), [](const LateCase &a, const LateCase &b) {
+    return a.listedNames.size() < b.listedNames.size();
+  });
+  for (const LateCase &w : windowCases) {
+    std::cout << w.Name() << " lists";
+    for (const std::string &n : w.listedNames)
+      std::cout << " " << n;
+    std::cout << "\n";
+  }
+  // Then the menus, those of the grids that name the fewest objects first
+  // (the translation grid's rules are made from one gateway).
+  std::stable_sort(menuCases.begin(), menuCases.end(), [&](const LateCase &a, const LateCase &b) {
+    return NamedInGrid(GridOf(tabs, a.tab)).size() < NamedInGrid(GridOf(tabs, b.tab)).size();
+  });
+  std::vector<LateCase> cases = windowCases;
+  // Delete rule on each grid's last rule before the menus of rule 1: it
+  // needs an object the rules above it name.
+  EXPECT_GE(deleteCases.size(), 3u) << "the rule-number menus offer Delete rule";
+  cases.insert(cases.end(), deleteCases.begin(), deleteCases.end());
+  cases.insert(cases.end(), menuCases.begin(), menuCases.end());
+
+  size_t run = 0;
+  for (const LateCase &c : cases) {
+    SCOPED_TRACE(c.Name());
+    CNxRulesView *grid = GridOf(tabs, c.tab);
+    // The removed object: one the window lists, else one the grid's rules
+    // name, else any; one whose removal the editor refuses (another object
+    // needs it) gives way to the next.
+    std::string object;
+    int category = -1;
+    for (;;) {
+      object.clear();
+      // Delete rule: an object the rules above the right-clicked one name,
+      // so that the answer takes rules or items from above it.
+      const std::vector<std::string> lastRule = c.deletesRule ? NamedInRule(grid, c.row) : std::vector<std::string>();
+      for (const std::string &n : c.inWindow ? c.listedNames : NamedInGrid(grid))
+        if (object.empty() && !removed.count(n) && CategoryOf(n) >= 0 &&
+            std::find(lastRule.begin(), lastRule.end(), n) == lastRule.end())
+          object = n;
+      if (object.empty() && !c.inWindow) {
+        // Else one no other grid needs for its own cases.
+        std::vector<std::string> besides = lastRule;
+        for (int t = 0; t < tabs->GetTabCount(); ++t)
+          if (t != c.tab)
+            for (const std::string &n : NamedInGrid(GridOf(tabs, t)))
+              besides.push_back(n);
+        object = Pick({}, besides);
+      }
+      if (object.empty())
+        break;
+      category = CategoryOf(object);
+      if (RemoveAnsweredLate(object))
+        break;
+      std::cout << object << ": no removal was sent\n";
+    }
+    if (object.empty()) {
+      ADD_FAILURE() << "no object left to remove";
+      continue;
+    }
+    std::cout << c.Name() << ": " << object << std::endl;
+    bool letGo = false;
+    std::vector<std::string> rulesAtMenu;
+    const size_t boxesBefore = boxes.Count();
+    auto standing = [&](const char *what) {
+      rulesAtMenu = RulesOf(c.tab);
+      const std::string before = Model();
+      LetGo();
+      letGo = true;
+      EXPECT_EQ(sweep::FirstDifference(before, Model()), "")
+          << "the late removal of " << object << " changed the data under " << what;
+      EXPECT_EQ(Status(), waits.GetString()) << "while " << what << " stands";
+    };
+    {
+      MenuHook menus;
+      WindowHook windows;
+      menus.onMenu = [&](CMenu *) -> UINT {
+        if (!c.inWindow)
+          standing("the menu");
+        return c.item.id;
+      };
+      windows.onWindow = [&](CWnd *wnd, UINT templateId, int depth) {
+        if (depth == 1 && c.inWindow && templateId == c.templateId) {
+          standing("the window");
+          // The person picks the removed object where the window lists it, and OKs.
+          for (const Row &r : ListedRows(wnd))
+            if (r.name == object) {
+              NxUiDriver(wnd).ClickRow(r.id, r.row);
+              if (NxDialogDriver(wnd).IsOpen())
+                NxUiDriver(wnd).Click(IDOK);
+              break;
+            }
+        }
+        WindowHook::Leave(wnd);
+      };
+      EXPECT_TRUE(RightClickRuleCell(c.tab, c.column, c.row)) << "the rule's cell is gone";
+    }
+    if (!letGo) {
+      ADD_FAILURE() << "the window did not stand again";
+      LetGo();
+    }
+    NxUiDriver::Settle();
+    EXPECT_EQ(app->GetStore()->GetCategory(category)->Lookup(object.c_str()), nullptr)
+        << object << " was not taken out once the windows had closed";
+    EXPECT_EQ(Status(), "The server answered: " + object + " removed.");
+    const std::vector<std::string> named = NamedInGrid(grid);
+    EXPECT_EQ(std::count(named.begin(), named.end(), object), 0) << "the grid still names " << object;
+    if (c.deletesRule) {
+      // The rule right-clicked went, and only it: the others stand as the
+      // removal left them (the object out of their cells, or, made from
+      // it, gone).
+      std::vector<std::string> left;
+      for (size_t r = 0; r + 1 < rulesAtMenu.size(); ++r)
+        left.push_back(Without(rulesAtMenu[r], object));
+      std::vector<std::string> rules = RulesOf(c.tab);
+      for (const std::string &r : rules) {
+        auto at = std::find(left.begin(), left.end(), r);
+        EXPECT_NE(at, left.end()) << "a rule stands that did not: " << r;
+        if (at != left.end())
+          left.erase(at);
+      }
+      EXPECT_LT(rules.size(), rulesAtMenu.size()) << "the rule right-clicked is still there";
+      // What went besides it named the removed object.
+      for (size_t r = 0; r + 1 < rulesAtMenu.size(); ++r)
+        if (Without(rulesAtMenu[r], object) == rulesAtMenu[r])
+          EXPECT_EQ(std::count(left.begin(), left.end(), rulesAtMenu[r]), 0) << "a rule went: " << rulesAtMenu[r];
+      bool asked = false;
+      const std::string number = "delete rule number " + std::to_string(c.row + 1) + "?";
+      for (size_t b = boxesBefore; b < boxes.Texts().size(); ++b)
+        asked |= boxes.Texts()[b].find(number) != std::string::npos;
+      EXPECT_TRUE(asked) << "the question names the rule right-clicked";
+    }
+    ++run;
+  }
+  EXPECT_EQ(run, cases.size());
+
+  // Judged by data: the objects the editor shows are the server's, and
+  // once saved the server's rules name none of the removed objects.
+  ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(ID_FILE_SAVE));
+  NxUiDriver::Settle();
+  auto servedText = [&](const char *file) {
+    std::ifstream in(served + "/" + file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  NxSet *objects = nxset_from_string(servedText("objects.nxs").c_str());
+  ASSERT_NE(objects, nullptr);
+  nxset_addref(objects);
+  for (const auto &[category, table] : kServedTables) {
+    std::set<std::string> shown, held;
+    CNxObjectCategory *cat = app->GetStore()->GetCategory(category);
+    for (POSITION pos = cat->GetStartPosition(); pos;) {
+      CNxObject *o = nullptr;
+      cat->GetNextObject(pos, o);
+      if (o)
+        shown.insert(o->GetName());
+    }
+    NxSet *list = objects->Find(NxAtom(table));
+    for (int i = 0; list && i < list->Count(); ++i)
+      if (!*list->KeyAt(i).Text())
+        held.insert(list->ValueAt(i)->Name().Text());
+    EXPECT_EQ(shown, held) << table;
+  }
+  nxset_release(objects);
+  std::set<std::string> named;
+  for (const char *file : {"rules.nxs", "qdrules.nxs", "cmprules.nxs"})
+    if (NxSet *rules = nxset_from_string(servedText(file).c_str())) {
+      nxset_addref(rules);
+      NamesIn(rules, named, 0);
+      nxset_release(rules);
+    }
+  for (const std::string &name : removed)
+    EXPECT_FALSE(named.count(name) || named.count("##" + name) || named.count("#_" + name))
+        << "the server's rules still name " << name;
+}
+
+}  // namespace latesweep
