@@ -52,9 +52,8 @@
 #include "platform/core/msgbox.h"
 #include "platform/core/msgqueue.h"
 #include "platform/core/strtable.h"
-#include "platform/core/takebackbox.h"
+#include "platform/core/modalstand.h"
 #include "platform/qt/heldwait.h"
-#include "platform/qt/okpress.h"
 #include "platform/qt/afxids.h"
 #include "platform/qt/print.h"
 #include "platform/qt/menu.h"
@@ -74,13 +73,9 @@
 
 namespace {
 
-// Whether a modal window, a box or a held wait stands: the code that opened
-// it goes on when it ends.
-bool CallersStand()
-{
-  auto *boxes = dynamic_cast<NxStandingBoxes *>(NxGetMessageBoxService());
-  return NxModalDepth() > 0 || (boxes && boxes->OpenBoxCount() > 0) || NxInputHold::Current();
-}
+// Whether a modal window, a box, a pop-up menu or a held wait stands: the
+// code that opened it goes on when it ends.
+bool CallersStand() { return NxModalStands() || NxInputHold::Current(); }
 
 CRulewrightApp *g_rwApp = nullptr;
 
