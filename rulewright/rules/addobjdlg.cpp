@@ -25,6 +25,7 @@
 #include "platform/qt/menu.h"
 #include "platform/qt/winutil.h"
 #include "rules/awaitedchanges.h"
+#include "rules/objectchange.h"
 #include "rules/editobject.h"
 #include "rules/editorhost.h"
 #include "rules/model/rulebase.h"
@@ -881,14 +882,13 @@ void CAddObjDialog::OnRemove()
       }
     }
   }
-  // With a session the server decides first: a refused removal leaves the
+  // With a session the server decides first, the groups and users that
+  // name the object with it, as one change: a refused removal leaves the
   // object, its references and the list as they were, and so does one it
   // has not answered until its late answer says otherwise.
-  int withSession = GetSession() != nullptr;
-  if (withSession) {
-    CObjectChangeSend send(object, CObjectChangeSend::REMOVAL, flags);
-    if (send.End(object->RemoveFromServer() != 0) != RW_REQUEST_DONE)
-      return;
+  if (GetSession() && RwRemoveObjectOnServer(object, flags) != RW_REQUEST_DONE) {
+    m_list.Invalidate();
+    return;
   }
   if (IsAttrValue(set, NxAtom("type"), "defender")) {
     // The policy's properties live in the objects set.

@@ -75,6 +75,18 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_PARTS_NOT_KNOWN, "Not known, the server has not answered yet: %1."},
     {IDS_SAVE_PART_OBJECTS, "the objects"},
     {IDS_SAVE_PART_RULES, "the %1 rule bases"},
+    {IDS_CHANGE_TAKEN_BACK, "Taken back, here and on the server: %1."},
+    {IDS_CHANGE_NOT_TAKEN_BACK,
+     "The server would not take back %1: it is kept here as shown, and the next Save sends it."},
+    {IDS_CHANGE_NOT_KNOWN, "%1: no answer from the server, whether it took %2 is not known."},
+    {IDS_CHANGE_LOST,
+     "%1: the connection to the server went before it answered, whether it took %2 is not known."},
+    {IDS_CHANGE_TOOK_BEFORE, "It took %1 before."},
+    {IDS_CHANGE_KEPT_HERE, "The change is kept here as given, and the next Save sends it."},
+    {IDS_CHANGE_KEPT_ASIDE, "The change as given is kept with the changes that were not saved."},
+    {IDS_PART_UPDATE_OF, "the update of %1"},
+    {IDS_PART_REMOVAL_OF, "the removal of %1"},
+    {IDS_CHANGE_TOOK_ONLY, "%1: the server took %2 before."},
 };
 
 }  // namespace

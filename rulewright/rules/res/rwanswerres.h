@@ -80,6 +80,18 @@ enum : UINT {
   IDS_NAME_ABORT = 63313,
   IDS_SAVE_PART_OBJECTS = 63189,
   IDS_SAVE_PART_RULES = 63190,
+  // A change of several requests: refused, what the server took goes back;
+  // cut or unanswered, what went through is named and the rest not known.
+  IDS_CHANGE_TAKEN_BACK = 63330,
+  IDS_CHANGE_NOT_TAKEN_BACK = 63331,
+  IDS_CHANGE_NOT_KNOWN = 63332,
+  IDS_CHANGE_LOST = 63333,
+  IDS_CHANGE_TOOK_BEFORE = 63334,
+  IDS_CHANGE_KEPT_HERE = 63335,
+  IDS_CHANGE_KEPT_ASIDE = 63336,
+  IDS_PART_UPDATE_OF = 63337,
+  IDS_PART_REMOVAL_OF = 63338,
+  IDS_CHANGE_TOOK_ONLY = 63339,
 };
 
 // Adds its string table (start-up, with the editor's other tables).

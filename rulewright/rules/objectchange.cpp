@@ -1,0 +1,314 @@
+#include "rules/objectchange.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "common/nxbaseobj.h"
+#include "common/nxgroupobj.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
+#include "common/nxrefwalk.h"
+#include "common/nxsession.h"
+#include "common/nxusrgroups.h"
+#include "common/nxusrobj.h"
+#include "nxset/nxset.h"
+#include "platform/core/apphooks.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/strtable.h"
+#include "rules/awaitedchanges.h"
+#include "rules/editobject.h"
+#include "rules/editorhost.h"
+#include "rules/res/rwanswerres.h"
+
+namespace {
+
+CString ChangeWords(UINT id, const char *name)
+{
+  RwAddAnswerResources();
+  CString text;
+  AfxFormatString1(text, id, name ? name : "");
+  return text;
+}
+
+CString ChangeWords2(UINT id, const char *first, const char *second)
+{
+  RwAddAnswerResources();
+  CString text;
+  AfxFormatString2(text, id, first ? first : "", second ? second : "");
+  return text;
+}
+
+// "a", "a and b", "a, b and c".
+CString ChangePartList(const std::vector<CString> &parts)
+{
+  CString out;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0)
+      out += i + 1 == parts.size() ? " and " : ", ";
+    out += parts[i];
+  }
+  return out;
+}
+
+std::vector<CRwChange *> &StandingChanges()
+{
+  static std::vector<CRwChange *> standing;
+  return standing;
+}
+
+// Who follows the late answers of a change's parts: they outlive the change.
+const void *ChangeFollower()
+{
+  static const char follower = 0;
+  return &follower;
+}
+
+// The parts whose answers are awaited, by request number: the object each
+// names, for the status bar's word once the answer comes.
+std::map<int, CString> &AwaitedParts()
+{
+  static std::map<int, CString> awaited;
+  return awaited;
+}
+
+void HeardPartLate(NxSet *reply)
+{
+  CNxSession *session = GetSession();
+  RwLateAnswer answer = RwReadLateAnswer(session, reply);
+  const std::string subject = session ? session->FollowedSubject(answer.seq) : std::string();
+  RwRunLater(ChangeFollower(), [answer, subject] {
+    auto found = AwaitedParts().find(answer.seq);
+    if (found == AwaitedParts().end())
+      return;
+    const CString name = found->second;
+    AwaitedParts().erase(found);
+    RwShowRefusal(answer);
+    RwShowObjectSaveHeard(subject.c_str(), name, answer.refused);
+  });
+}
+
+using HeldPartSet = std::shared_ptr<NxSet>;
+
+HeldPartSet HoldCopy(NxSet *set)
+{
+  return HeldPartSet(nxset_addref(nxset_copy(set, -1)), [](NxSet *s) { nxset_release(s); });
+}
+
+void MarkPartChanged(CNxObject *object)
+{
+  if (CNxObjectCategory *category = object->GetCategory())
+    category->SetModified(1);
+  if (CNxObjectStore *store = GetObjectStore())
+    store->SetObjectsModified(1);
+}
+
+// A group as it was (before): its set, and its members resolved from it.
+void PutGroupBack(CNxGroupObj *group, const HeldPartSet &before, CNxObjectCategory *members)
+{
+  group->AssignSet(nxset_addref(nxset_copy(before.get(), -1)));
+  group->GetMembers().RemoveAll();
+  group->ResolveMembers(members);
+}
+
+// A user group is sent naming itself in `old-name`: it is not renamed.
+int SendGroupNamingItself(CNxGroupObj *group)
+{
+  if (NxIsMemberListGroup(group))
+    SetAttrString(group->GetSet(), NxAtom("old-name"), group->GetName());
+  return group->SaveToServer();
+}
+
+}  // namespace
+
+CRwChange::CRwChange(const CString &name)
+    : m_name(name), m_given(std::make_unique<CGivenWork>()),
+      m_run(std::make_unique<CRwRequestRun>(GetSession(), ChangeFollower(), HeardPartLate, false,
+                                            [this](const char *subject, const char *reason) {
+                                              if (m_heard)
+                                                return;
+                                              m_heard = true;
+                                              m_subject = subject ? subject : "";
+                                              m_reason = reason ? reason : "";
+                                            }))
+{
+  StandingChanges().push_back(this);
+}
+
+CRwChange::~CRwChange()
+{
+  End();
+  std::erase(StandingChanges(), this);
+}
+
+void CRwChange::Sending(const CString &part, const CString &object, bool ownRemoval)
+{
+  m_sending = part;
+  m_sendingObject = object;
+  m_ownRemoval = ownRemoval;
+}
+
+void CRwChange::Took(std::function<bool()> undo)
+{
+  m_taken.push_back(m_sending);
+  m_undo.push_back(std::move(undo));
+  m_sending.Empty();
+  m_ownRemoval = false;
+}
+
+bool CRwChange::Refused() const
+{
+  CNxSession *session = GetSession();
+  return m_heard && session && !session->IsClosed() && !session->IsRunUnanswered();
+}
+
+void CRwChange::TakeBack()
+{
+  std::vector<CString> back, notBack;
+  for (size_t i = m_undo.size(); i-- > 0;)
+    (m_undo[i]() ? back : notBack).push_back(m_taken[i]);
+  m_undo.clear();
+  m_taken.clear();
+  m_outcome = RW_REQUEST_REFUSED;
+  m_told = true;
+  CString reason = m_reason.c_str();
+  if (reason.IsEmpty())
+    reason = ChangeWords(IDS_REFUSAL_NO_REASON, "");
+  CString text = ChangeWords2(IDS_COMMAND_REFUSED, m_name, reason);
+  if (!back.empty())
+    text += "\n\n" + ChangeWords(IDS_CHANGE_TAKEN_BACK, ChangePartList(back));
+  if (!notBack.empty())
+    text += "\n\n" + ChangeWords(IDS_CHANGE_NOT_TAKEN_BACK, ChangePartList(notBack));
+  AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+}
+
+CString CRwChange::NotKnownText(bool lost) const
+{
+  CString text;
+  // A removal's own request not known is told by its own box: what went
+  // before it is added here.
+  if (!m_ownRemoval && !m_sending.IsEmpty())
+    text = ChangeWords2(lost ? IDS_CHANGE_LOST : IDS_CHANGE_NOT_KNOWN, m_name, m_sending);
+  if (!m_taken.empty())
+    text = text.IsEmpty() ? ChangeWords2(IDS_CHANGE_TOOK_ONLY, m_name, ChangePartList(m_taken))
+                          : text + " " + ChangeWords(IDS_CHANGE_TOOK_BEFORE, ChangePartList(m_taken));
+  if (!text.IsEmpty())
+    text += "\n" + ChangeWords(lost ? IDS_CHANGE_KEPT_ASIDE : IDS_CHANGE_KEPT_HERE, "");
+  return text;
+}
+
+RwRequestEnd CRwChange::End()
+{
+  if (m_ended)
+    return m_outcome;
+  m_ended = true;
+  CNxSession *session = GetSession();
+  const CNxSession::RunEnd end = m_run->End();
+  for (int number : end.unanswered)
+    AwaitedParts()[number] = m_sendingObject;
+  m_given->End();
+  if (m_outcome == RW_REQUEST_REFUSED)
+    return m_outcome;
+  if (end.Known() && !(session && session->IsClosed()))
+    return m_outcome = RW_REQUEST_DONE;
+  m_outcome = RW_REQUEST_NOT_KNOWN;
+  if (!m_told) {
+    m_told = true;
+    const CString text = NotKnownText(end.lost || !session || session->IsClosed());
+    if (!text.IsEmpty())
+      AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+  }
+  return m_outcome;
+}
+
+void CRwChange::TellCutByTheClose()
+{
+  for (CRwChange *change : StandingChanges())
+    if (!change->m_told && !change->m_ended) {
+      change->m_told = true;
+      const CString text = change->NotKnownText(true);
+      if (!text.IsEmpty())
+        AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+    }
+}
+
+RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags)
+{
+  CNxObjectStore *store = GetObjectStore();
+  CNxObjectCategory *category = object ? object->GetCategory() : nullptr;
+  if (!object || !store)
+    return RW_REQUEST_REFUSED;
+  const CString name = object->GetName();
+  CRwChange change(ChangeWords(IDS_NAME_REMOVAL_OF, name));
+  // Each part that failed: refused, what went before goes back and the
+  // object stays; not known, the change stops there, kept as given.
+  auto failed = [&change](const std::function<void()> &putBack) {
+    if (!change.Refused())
+      return change.End();
+    putBack();
+    change.TakeBack();
+    return change.End();
+  };
+  // The groups of its kind that hold it leave it first: the server's groups
+  // never name an object it no longer has.
+  std::vector<CNxGroupObj *> groups;
+  CNxObject *entry = nullptr;
+  for (POSITION pos = category ? category->GetStartPosition() : nullptr; pos;) {
+    category->GetNextObject(pos, entry);
+    auto *group = dynamic_cast<CNxGroupObj *>(entry);
+    if (group && group != object && group->GetMembers().Find(object))
+      groups.push_back(group);
+  }
+  for (CNxGroupObj *group : groups) {
+    const HeldPartSet before = HoldCopy(group->GetSet());
+    while (POSITION at = group->GetMembers().Find(object))
+      group->GetMembers().RemoveAt(at);
+    change.Sending(ChangeWords(IDS_PART_UPDATE_OF, group->GetName()), group->GetName());
+    MarkPartChanged(group);
+    if (!SendGroupNamingItself(group))
+      return failed([&] { PutGroupBack(group, before, category); });
+    change.Took([group, before, category] {
+      PutGroupBack(group, before, category);
+      return SendGroupNamingItself(group) != 0;
+    });
+  }
+  // The users that name it in a list of names (a user group in its users'
+  // groups) leave it too.
+  CNxObjectCategory *users = store->GetCategory(NXCAT_USERS);
+  std::vector<CNxObject *> naming;
+  for (POSITION pos = users ? users->GetStartPosition() : nullptr; pos;) {
+    users->GetNextObject(pos, entry);
+    if (!entry || entry == object || !entry->GetSet() || !entry->IsKindOf(RUNTIME_CLASS(CNxUserTemplateObj)))
+      continue;
+    NxSet *probe = nxset_addref(nxset_copy(entry->GetSet(), -1));
+    const bool names = NxDropFromNamingLists(probe, name) > 0;
+    nxset_release(probe);
+    if (names)
+      naming.push_back(entry);
+  }
+  for (CNxObject *user : naming) {
+    const HeldPartSet before = HoldCopy(user->GetSet());
+    NxDropFromNamingLists(user->GetSet(), name);
+    change.Sending(ChangeWords(IDS_PART_UPDATE_OF, user->GetName()), user->GetName());
+    MarkPartChanged(user);
+    if (!user->SaveToServer())
+      return failed([&] { user->AssignSet(nxset_addref(nxset_copy(before.get(), -1))); });
+    change.Took([user, before] {
+      user->AssignSet(nxset_addref(nxset_copy(before.get(), -1)));
+      return user->SaveToServer() != 0;
+    });
+  }
+  // Then the object itself.
+  change.Sending(ChangeWords(IDS_PART_REMOVAL_OF, name), name, true);
+  RwRequestEnd removed;
+  {
+    CObjectChangeSend send(object, CObjectChangeSend::REMOVAL, flags);
+    removed = send.End(object->RemoveFromServer() != 0);
+  }
+  if (removed == RW_REQUEST_REFUSED) {
+    change.TakeBack();
+    return change.End();
+  }
+  return change.End();
+}

@@ -1,0 +1,431 @@
+// The closed and refused states of the removals that send several requests:
+// an object that groups hold, or that users name, removed in its manager.
+// Each object state is learnt once with the server answering (the requests
+// of the removal, from the press of Yes); then for each of those requests
+// one editor start has the server close the connection at it, and one has
+// it refuse it (`skip` counting the earlier ones of its subject). Judged by
+// the data: the server's files never hold a group or user naming an object
+// they no longer have; refused, the server and the editor hold everything as
+// before and one box says what went back; cut, the boxes say what went
+// through and what is not known, and the recovery copy holds what the
+// editor showed.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/nxgroupobj.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
+#include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
+#include "platform/core/msgbox.h"
+#include "platform/test/dialogscript.h"
+#include "platform/test/uidriver.h"
+#include "rules/addobjdlg.h"
+#include "rules/removeobjdlg.h"
+#include "shell/mainfrm.h"
+#include "tests/rulewright/support/addobjlist.h"
+#include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/managerpick.h"
+#include "tests/rulewright/support/serverfixture.h"
+
+namespace {
+
+// How a holder names the removed object: a group lists it among its
+// members, a user names a user group in its `groups`.
+enum class Naming { Member, GroupsList };
+
+struct Holder {
+  const char *name;
+  Naming naming;
+};
+
+// An object in a state whose removal sends several requests.
+struct RemovalState {
+  const char *name;
+  UINT manager;
+  const char *object;
+  int category;
+  const char *file;   // the server's file that lists its kind
+  const char *table;  // ... and the table in it (null: the file is the list)
+  std::vector<Holder> holders;
+  // What the served copy needs added for the state (null: as bundled).
+  const char *from = nullptr;
+  const char *to = nullptr;
+};
+
+const RemovalState kRemovalStates[] = {
+    {"Services > echo-request, the only member of a service group",
+     kManageServices,
+     "echo-request",
+     NXCAT_SERVOBJ,
+     "objects.nxs",
+     "servobj",
+     {{"echo-only", Naming::Member}},
+     "\t\t: (web\n\t\t\t:type (group)\n",
+     "\t\t: (echo-only\n\t\t\t:type (group)\n\t\t\t: (echo-request)\n\t\t)\n\t\t: (web\n\t\t\t:type (group)\n"},
+    {"Network Objects > web-srv, a member of a network group",
+     kManageNetworkObjects,
+     "web-srv",
+     NXCAT_NETOBJ,
+     "objects.nxs",
+     "netobj",
+     {{"dmz-servers", Naming::Member}}},
+    {"Users > alice, ops's only member",
+     ID_MANAGE_USERS,
+     "alice",
+     NXCAT_USERS,
+     "users.nxs",
+     nullptr,
+     {{"ops", Naming::Member}, {"All Users", Naming::Member}}},
+    {"Users > ops, a user group alice is in",
+     ID_MANAGE_USERS,
+     "ops",
+     NXCAT_USERS,
+     "users.nxs",
+     nullptr,
+     {{"alice", Naming::GroupsList}, {"All Users", Naming::Member}}},
+};
+
+// The unnamed element of list called name, or null.
+NxSet *CompoundElementNamed(NxSet *list, const char *name)
+{
+  for (int i = 0; list && i < list->Count(); ++i)
+    if (!*list->KeyAt(i).Text() && strcmp(list->ValueAt(i)->Name().Text(), name) == 0)
+      return list->ValueAt(i);
+  return nullptr;
+}
+
+// What a folder of policy files (the server's, or a recovery copy) holds of
+// a state: whether the object is listed, and which holders name it.
+struct HeldOfState {
+  bool listed = false;
+  std::set<std::string> naming;
+  bool operator==(const HeldOfState &) const = default;
+};
+
+std::string Described(const HeldOfState &h)
+{
+  std::string out = h.listed ? "listed" : "not listed";
+  out += "; named by:";
+  for (const std::string &n : h.naming)
+    out += " " + n;
+  return out;
+}
+
+void PrintTo(const HeldOfState &h, std::ostream *out) { *out << Described(h); }
+
+HeldOfState CompoundFilesHold(const std::string &folder, const RemovalState &state)
+{
+  HeldOfState held;
+  FILE *f = fopen((folder + "/" + state.file).c_str(), "r");
+  NxSet *top = f ? nxset_read(f, nullptr) : nullptr;
+  if (f)
+    fclose(f);
+  if (!top)
+    return held;
+  nxset_addref(top);
+  NxSet *list = state.table ? top->Find(NxAtom(state.table)) : top;
+  held.listed = CompoundElementNamed(list, state.object) != nullptr;
+  for (const Holder &h : state.holders) {
+    NxSet *holder = CompoundElementNamed(list, h.name);
+    NxSet *names = holder && h.naming == Naming::GroupsList ? holder->Find(NxAtom("groups")) : holder;
+    if (CompoundElementNamed(names, state.object))
+      held.naming.insert(h.name);
+  }
+  nxset_release(top);
+  return held;
+}
+
+HeldOfState CompoundEditorShows(CNxObjectStore *store, const RemovalState &state)
+{
+  HeldOfState shown;
+  CNxObjectCategory *category = store ? store->GetCategory(state.category) : nullptr;
+  if (!category)
+    return shown;
+  shown.listed = category->Lookup(state.object) != nullptr;
+  for (const Holder &h : state.holders) {
+    CNxObject *holder = category->Lookup(h.name);
+    if (!holder || !holder->GetSet())
+      continue;
+    bool names = false;
+    if (h.naming == Naming::GroupsList) {
+      names = CompoundElementNamed(holder->GetSet()->Find(NxAtom("groups")), state.object) != nullptr;
+    } else if (auto *group = dynamic_cast<CNxGroupObj *>(holder)) {
+      for (POSITION pos = group->GetMembers().GetHeadPosition(); pos && !names;) {
+        auto *member = static_cast<CNxObject *>(group->GetMembers().GetNext(pos));
+        names = member && strcmp(member->GetName(), state.object) == 0;
+      }
+    }
+    if (names)
+      shown.naming.insert(h.name);
+  }
+  return shown;
+}
+
+class CompoundRemovalSweep : public EditorServerFixture<AppFixture> {
+protected:
+  static constexpr const char *kKept = "The changes that were not saved are kept in ";
+  static constexpr const char *kReason = "Policy locked by the auditor";
+  // The boxes, answered as Enter answers them; at the close's own box, what
+  // the editor showed of the state then.
+  struct Boxes : NxMessageBoxService {
+    NxMessageBoxService *prev = NxGetMessageBoxService();
+    std::vector<std::string> texts;
+    std::function<void()> atClose;
+    Boxes() { NxSetMessageBoxService(this); }
+    ~Boxes() override { NxSetMessageBoxService(prev); }
+    int Show(const char *text, const char *, UINT type) override
+    {
+      texts.emplace_back(text ? text : "");
+      if (texts.back() == "Server is disconnected !" && atClose)
+        atClose();
+      return NxDefaultButton(type);
+    }
+    std::string Folder() const
+    {
+      for (const std::string &t : texts)
+        if (t.rfind(kKept, 0) == 0)
+          return t.substr(strlen(kKept), t.find('\n') - strlen(kKept));
+      return "";
+    }
+  };
+  // The manager: the object picked and Remove pressed; its question
+  // answered Yes once armed() has set the server's rule; every other window
+  // closed as it is. The manager is closed after.
+  struct Person : NxModalHook {
+    NxModalHook *prev = NxGetModalHook();
+    const RemovalState &state;
+    std::function<void()> armed;
+    bool removalGiven = false;
+    explicit Person(const RemovalState &s) : state(s) { NxSetModalHook(this); }
+    ~Person() override { NxSetModalHook(prev); }
+    void RunModal(CWnd *wnd, UINT templateId) override
+    {
+      NxDialogDriver d(wnd);
+      if (templateId == IDD_ADD_OBJECT) {
+        ClickListBoxName(d, IDC_ADDOBJ_LIST, state.object);
+        NxUiDriver(wnd).Click(IDC_ADDOBJ_REMOVE);
+        if (d.IsOpen())
+          d.Click(IDOK);
+        return;
+      }
+      if (templateId == IDD_REMOVE_OBJECT) {
+        if (armed)
+          armed();
+        removalGiven = true;
+        NxUiDriver(wnd).Click(IDC_REMOVE_YES);
+        return;
+      }
+      d.Click(IDCANCEL);
+    }
+  };
+  // The editor logged in as the writer on a fresh copy of the policy, with
+  // the state's objects added; its window shown.
+  bool StartOn(const RemovalState &state, std::string &served)
+  {
+    if (state.from) {
+      std::filesystem::remove_all(policy);
+      std::filesystem::copy(NX_SOURCE_DIR "/policy", policy);
+      Edit("objects.nxs", state.from, state.to);
+    }
+    std::string answer = server->Command("database " + policy);
+    if (answer.rfind("ok ", 0) != 0)
+      return false;
+    served = answer.substr(3);
+    if (!RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())))
+      return false;
+    boxes.AllowUnscriptedOk(true);
+    if (!Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}))
+      return false;
+    app->GetStore()->SetPermissions(0x7fffffff);
+    app->GetMainFrame()->ShowWindow(SW_SHOW);
+    NxUiDriver::Settle();
+    return true;
+  }
+  size_t Count()
+  {
+    std::string answer = server->Command("wait 0");
+    return answer.rfind("ok ", 0) == 0 ? size_t(strtoul(answer.c_str() + 3, nullptr, 10)) : 0;
+  }
+  // The subjects of the requests from first on.
+  std::vector<std::string> SubjectsFrom(size_t first)
+  {
+    std::vector<std::string> out;
+    const auto all = server->Requests();
+    for (size_t i = first; i < all.size(); ++i) {
+      NxSet *s = nxset_from_string(all[i].second.c_str());
+      if (!s)
+        continue;
+      nxset_addref(s);
+      if (NxSet *subject = s->Find(NxAtom("subject")))
+        out.push_back(subject->Name().Text());
+      nxset_release(s);
+    }
+    return out;
+  }
+  void Finish()
+  {
+    if (app && app->m_serverDisconnected)
+      app->ExitInstance();
+    app.reset();
+    NxResetQueue();
+    ASSERT_EQ("ok", server->Command("clear-rules"));
+  }
+};
+
+// Whether one of texts holds every one of words.
+bool CompoundSaysAll(const std::vector<std::string> &texts, size_t from, const std::vector<std::string> &words)
+{
+  for (size_t i = from; i < texts.size(); ++i) {
+    bool all = true;
+    for (const std::string &w : words)
+      all = all && texts[i].find(w) != std::string::npos;
+    if (all)
+      return true;
+  }
+  return false;
+}
+
+TEST_F(CompoundRemovalSweep, ClosedOrRefusedAtEachRequest)
+{
+  // The recovery copies go into the test's own folder.
+  struct DataFolder {
+    std::string was;
+    bool had = getenv("XDG_DATA_HOME") != nullptr;
+    explicit DataFolder(const std::string &dir)
+    {
+      if (had)
+        was = getenv("XDG_DATA_HOME");
+      setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    }
+    ~DataFolder()
+    {
+      if (had)
+        setenv("XDG_DATA_HOME", was.c_str(), 1);
+      else
+        unsetenv("XDG_DATA_HOME");
+    }
+  } dataFolder(reg.dir() + "/data");
+  size_t runs = 0;
+  for (const RemovalState &state : kRemovalStates) {
+    SCOPED_TRACE(state.name);
+    // Learnt with the server answering: the requests from the press of Yes.
+    std::vector<std::string> subjects;
+    {
+      std::string served;
+      ASSERT_TRUE(StartOn(state, served));
+      const HeldOfState before = CompoundFilesHold(served, state);
+      ASSERT_TRUE(before.listed) << Described(before);
+      ASSERT_EQ(before.naming.size(), state.holders.size()) << Described(before);
+      ASSERT_EQ(CompoundEditorShows(app->GetStore(), state), before);
+      size_t first = 0;
+      Boxes shown;
+      Person person(state);
+      person.armed = [&] { first = Count(); };
+      ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(state.manager));
+      NxUiDriver::Settle();
+      ASSERT_TRUE(person.removalGiven);
+      subjects = SubjectsFrom(first);
+      // Taken whole: gone here and named by nothing, here and on the
+      // server (which keeps a user group its stored rules name until they
+      // are saved without it).
+      EXPECT_EQ(CompoundFilesHold(served, state).naming, std::set<std::string>());
+      EXPECT_EQ(CompoundEditorShows(app->GetStore(), state), HeldOfState{});
+      ASSERT_NO_FATAL_FAILURE(Finish());
+    }
+    std::string sent;
+    for (const std::string &s : subjects)
+      sent += " " + s;
+    std::cout << state.name << ":" << sent << "\n";
+    ASSERT_GE(subjects.size(), state.holders.size() + 1) << "the removal sent fewer requests than it has parts";
+    std::map<std::string, int> skips;
+    for (size_t k = 0; k < subjects.size(); ++k) {
+      const std::string subject = subjects[k];
+      const int skip = skips[subject]++;
+      for (const bool close : {true, false}) {
+        SCOPED_TRACE((close ? "closed at " : "refused at ") + subject + " #" + std::to_string(skip + 1));
+        std::string served;
+        ASSERT_TRUE(StartOn(state, served));
+        ++runs;
+        const HeldOfState before = CompoundFilesHold(served, state);
+        const std::string rule = "rule subject=" + subject + " skip=" + std::to_string(skip) +
+                                 (close ? std::string(" mode=close")
+                                        : " status=error code=503 errtext=Policy%20locked%20by%20the%20auditor");
+        HeldOfState shownAtClose;
+        std::vector<std::string> said;
+        {
+          Boxes shown;
+          shown.atClose = [&] { shownAtClose = CompoundEditorShows(app->GetStore(), state); };
+          Person person(state);
+          person.armed = [&] { ASSERT_EQ("ok", server->Command(rule)); };
+          ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(state.manager));
+          NxUiDriver::Settle();
+          said = shown.texts;
+          ASSERT_TRUE(person.removalGiven);
+        }
+        const HeldOfState held = CompoundFilesHold(served, state);
+        // Never a holder naming what the server no longer has.
+        if (!held.listed) {
+          EXPECT_TRUE(held.naming.empty()) << "the server's files name a removed " << state.object << ": "
+                                           << Described(held);
+        }
+        std::string all;
+        for (const std::string &t : said)
+          all += "[" + t + "] ";
+        if (getenv("NX_SWEEP_TRACE"))
+          std::cout << state.object << (close ? " closed at " : " refused at ") << subject << ": " << all << "\n";
+        if (!close) {
+          EXPECT_FALSE(app->m_serverDisconnected);
+          // Refused: as before, on the server and here, in one box that
+          // gives the reason and, past the first request, what went back.
+          EXPECT_EQ(held, before) << "on the server: " << Described(held);
+          EXPECT_EQ(CompoundEditorShows(app->GetStore(), state), before)
+              << "the editor: " << Described(CompoundEditorShows(app->GetStore(), state));
+          size_t reasons = 0;
+          for (const std::string &t : said)
+            reasons += t.find(kReason) != std::string::npos;
+          EXPECT_EQ(reasons, 1u) << all;
+          if (k > 0) {
+            EXPECT_TRUE(CompoundSaysAll(said, 0, {kReason, "Taken back"})) << all;
+          }
+          ASSERT_NO_FATAL_FAILURE(Finish());
+          continue;
+        }
+        ASSERT_TRUE(app->m_serverDisconnected) << all;
+        ASSERT_NO_FATAL_FAILURE(Finish());
+        const auto closeBox = std::find(said.begin(), said.end(), "Server is disconnected !");
+        ASSERT_NE(closeBox, said.end()) << all;
+        const size_t afterClose = size_t(closeBox - said.begin()) + 1;
+        // After the close the boxes say that what the cut request sent is
+        // not known, and name what went through before it.
+        EXPECT_TRUE(CompoundSaysAll(said, afterClose, {"is not known"})) << all;
+        for (const Holder &h : state.holders)
+          if (before.naming.count(h.name) && !held.naming.count(h.name)) {
+            EXPECT_TRUE(CompoundSaysAll(said, afterClose, {h.name}))
+                << "the server took the update of " << h.name << ", which no box names: " << all;
+          }
+        // The change was given and its outcome is open: the copy is kept,
+        // and holds what the editor showed.
+        std::string folder;
+        for (const std::string &t : said)
+          if (t.rfind(kKept, 0) == 0)
+            folder = t.substr(strlen(kKept), t.find('\n') - strlen(kKept));
+        EXPECT_NE(folder, "") << "no copy kept; the boxes: " << all;
+        if (!folder.empty())
+          EXPECT_EQ(CompoundFilesHold(folder, state), shownAtClose)
+            << "the copy holds " << Described(CompoundFilesHold(folder, state)) << ", the editor showed "
+            << Described(shownAtClose);
+      }
+    }
+  }
+  std::cout << runs << " runs\n";
+}
+
+}  // namespace
