@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "common/nxbaseobj.h"
@@ -256,10 +257,27 @@ bool RwFollowUserGroupMembership(CNxObject *object, const char *oldName, NxSet *
   // whose member it will not update goes back as it was, and its box says
   // so once that is done.
   const CString name = object ? object->GetName() : "";
+  CNxSession *session = GetSession();
+  // The object's own save has no answer yet: what the server holds of the
+  // other side cannot be read now (each read would go unanswered too, and
+  // its member left as it was). The other side follows once the late
+  // answer says the server took the save, from the membership as the
+  // dialog left it.
+  if (session && !session->IsClosed() && session->IsRunUnanswered() && object) {
+    const CString held = object->GetName(), former = oldName ? oldName : "";
+    std::shared_ptr<NxSet> was(before ? nxset_addref(nxset_copy(before, -1)) : nullptr,
+                               [](NxSet *set) { if (set) nxset_release(set); });
+    if (CRefusableEdit::ThenWhenSaveTaken(object, [held, former, was] {
+          CNxObjectStore *now = GetObjectStore();
+          CNxObjectCategory *users = now ? now->GetCategory(NXCAT_USERS) : nullptr;
+          if (CNxObject *taken = users ? users->Lookup(held) : nullptr)
+            RwFollowUserGroupMembership(taken, former.IsEmpty() ? nullptr : former.GetString(), was.get());
+        }))
+      return true;
+  }
   // The groups' updates are part of the OK given: the object may have
   // reached the server and its groups not.
   CGivenWork given;
-  CNxSession *session = GetSession();
   // Told only when the object's own save was answered: the connection
   // stands and no request of the work around went unanswered.
   const bool connected = session && !session->IsClosed() && !session->IsRunUnanswered();
@@ -392,6 +410,16 @@ void CRefusableEdit::NoteWorkingCopy(CNxObject *object, NxSet *copy)
       (*it)->m_working = nxset_addref(copy);
       return;
     }
+}
+
+bool CRefusableEdit::ThenWhenSaveTaken(CNxObject *object, std::function<void()> then)
+{
+  for (auto it = UnderWay().rbegin(); it != UnderWay().rend(); ++it)
+    if ((*it)->m_object == object && (*it)->m_send) {
+      (*it)->m_send->ThenWhenTaken(std::move(then));
+      return true;
+    }
+  return false;
 }
 
 void CRefusableEdit::DropWorkingCopy()

@@ -111,6 +111,10 @@ public:
   // (a key's OK checks it with the server first, a gateway's OK sends its
   // peers' secrets first), and the lost connection's copy keeps that.
   static void NoteWorkingCopy(CNxObject *object, NxSet *copy);
+  // What follows the innermost edit of object once the server took its
+  // save, when its answer has not come yet (see
+  // CObjectChangeSend::ThenWhenTaken). False when no such save stands.
+  static bool ThenWhenSaveTaken(CNxObject *object, std::function<void()> then);
 
 private:
   CNxObject *m_object;

@@ -1,4 +1,5 @@
-// The closed and refused states of the removals that send several requests:
+// Changes that send several requests, each request reached. The closed and
+// refused states of the removals that send several requests:
 // an object that groups hold, or that users name, removed in its manager.
 // Each object state is learnt once with the server answering (the requests
 // of the removal, from the press of Yes); then for each of those requests
@@ -8,7 +9,8 @@
 // they no longer have; refused, the server and the editor hold everything as
 // before and one box says what went back; cut, the boxes say what went
 // through and what is not known, and the recovery copy holds what the
-// editor showed.
+// editor showed. And a user group's OK whose own save is answered only
+// after its time-out: its members follow once the answer says it was taken.
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -22,12 +24,15 @@
 #include "common/nxgroupobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
+#include "common/nxsession.h"
+#include "platform/core/apphooks.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 #include "platform/core/msgbox.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/uidriver.h"
 #include "rules/addobjdlg.h"
+#include "netobj/res/rwnetobjres.h"
 #include "rules/removeobjdlg.h"
 #include "shell/mainfrm.h"
 #include "tests/rulewright/support/addobjlist.h"
@@ -109,6 +114,13 @@ struct HeldOfState {
   std::set<std::string> naming;
   bool operator==(const HeldOfState &) const = default;
 };
+
+HeldOfState ListedNamedByNone()
+{
+  HeldOfState h;
+  h.listed = true;
+  return h;
+}
 
 std::string Described(const HeldOfState &h)
 {
@@ -426,6 +438,91 @@ TEST_F(CompoundRemovalSweep, ClosedOrRefusedAtEachRequest)
     }
   }
   std::cout << runs << " runs\n";
+}
+
+// Users > ops > Edit, alice removed from its members, OK while the server
+// holds every answer: "No response", the not-known box; then the answers
+// come. The server took ops without alice, and alice follows: neither the
+// server nor the editor has her naming ops, and the status bar says ops
+// was saved.
+TEST_F(CompoundRemovalSweep, HeldGroupEditFollowsOnceTaken)
+{
+  const RemovalState inOps{"ops holds alice", ID_MANAGE_USERS, "alice", NXCAT_USERS, "users.nxs", nullptr,
+                           {{"ops", Naming::Member}}};
+  const RemovalState namesOps{"alice names ops", ID_MANAGE_USERS, "ops", NXCAT_USERS, "users.nxs", nullptr,
+                              {{"alice", Naming::GroupsList}}};
+  std::string served;
+  ASSERT_TRUE(StartOn(inOps, served));
+  ASSERT_EQ(CompoundFilesHold(served, inOps).naming.size(), 1u);
+  ASSERT_EQ(CompoundFilesHold(served, namesOps).naming.size(), 1u);
+  CNxSession *session = GetSession();
+  ASSERT_NE(session, nullptr);
+  struct IdleBack {
+    ~IdleBack() { NxSetIdleHandler(nullptr); }
+  } idleBack;
+  struct EditOps : NxModalHook {
+    NxModalHook *prev = NxGetModalHook();
+    std::function<void()> hold;
+    bool given = false;
+    EditOps() { NxSetModalHook(this); }
+    ~EditOps() override { NxSetModalHook(prev); }
+    void RunModal(CWnd *wnd, UINT templateId) override
+    {
+      NxDialogDriver d(wnd);
+      if (templateId == IDD_ADD_OBJECT) {
+        ClickListBoxName(d, IDC_ADDOBJ_LIST, "ops");
+        NxUiDriver(wnd).Click(IDC_ADDOBJ_EDIT);
+        if (d.IsOpen())
+          d.Click(IDOK);
+        return;
+      }
+      if (templateId == IDD_GROUP_PROPERTIES && !given) {
+        ClickListBoxName(d, IDC_GROUP_IN, "alice");
+        NxUiDriver ui(wnd);
+        ui.Click(IDC_GROUP_REMOVE);
+        hold();
+        given = true;
+        ui.Click(IDOK);
+        return;
+      }
+      d.Click(IDCANCEL);
+    }
+  } person;
+  person.hold = [&] {
+    ASSERT_EQ("ok", server->Command("holdall on"));
+    TimeOutEachRequestOnceHeld(session);
+  };
+  std::vector<std::string> said;
+  {
+    Boxes shown;
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
+    NxUiDriver::Settle();
+    said = shown.texts;
+  }
+  ASSERT_TRUE(person.given);
+  std::string all;
+  for (const std::string &t : said)
+    all += "[" + t + "] ";
+  EXPECT_TRUE(CompoundSaysAll(said, 0, {"whether it saved ops is not known"})) << all;
+  // The answers go, and one asked after them is answered last.
+  NxSetIdleHandler(nullptr);
+  ASSERT_EQ("ok", server->Command("holdall off"));
+  ASSERT_EQ("ok", server->Command("release"));
+  {
+    Boxes later;
+    ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+    NxUiDriver::Settle();
+    std::string more;
+    for (const std::string &t : later.texts)
+      more += "[" + t + "] ";
+    EXPECT_TRUE(later.texts.empty()) << more;
+  }
+  EXPECT_EQ(CompoundFilesHold(served, inOps), ListedNamedByNone());
+  EXPECT_EQ(CompoundFilesHold(served, namesOps), ListedNamedByNone()) << "the server's alice still names ops";
+  EXPECT_EQ(CompoundEditorShows(app->GetStore(), inOps), ListedNamedByNone());
+  EXPECT_EQ(CompoundEditorShows(app->GetStore(), namesOps), ListedNamedByNone());
+  EXPECT_EQ(std::string(app->GetMainFrame()->m_wndStatusBar.GetPaneText(0).GetString()),
+            "The server answered: ops saved.");
 }
 
 }  // namespace
