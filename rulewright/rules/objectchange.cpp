@@ -124,7 +124,7 @@ int SendGroupNamingItself(CNxGroupObj *group)
 
 CRwChange::CRwChange(const CString &name)
     : m_name(name), m_given(std::make_unique<CGivenWork>()),
-      m_run(std::make_unique<CRwRequestRun>(GetSession(), ChangeFollower(), HeardPartLate, false,
+      m_run(std::make_unique<CRwRequestRun>(GetSession(), ChangeFollower(), HeardPartLate, true,
                                             [this](const char *subject, const char *reason) {
                                               if (m_heard)
                                                 return;
@@ -134,6 +134,29 @@ CRwChange::CRwChange(const CString &name)
                                             }))
 {
   StandingChanges().push_back(this);
+  if (CNxObjectStore *store = GetObjectStore()) {
+    m_objectsWere = store->IsObjectsModified();
+    m_policyWas = store->IsPolicyModified();
+  }
+}
+
+void CRwChange::NotKnownPart()
+{
+  // Its late answer says what the server did, in the status bar.
+  if (CNxSession *session = GetSession())
+    AwaitedParts()[session->GetSequence()] = m_sendingObject;
+  m_notKnown.push_back(m_sending);
+  m_sending.Empty();
+}
+
+void CRwChange::Marking(CNxObjectCategory *category)
+{
+  if (!category)
+    return;
+  for (const auto &mark : m_marks)
+    if (mark.first == category)
+      return;
+  m_marks.emplace_back(category, category->IsModified());
 }
 
 CRwChange::~CRwChange()
@@ -171,6 +194,15 @@ void CRwChange::TakeBack()
   m_undo.clear();
   m_taken.clear();
   m_outcome = RW_REQUEST_REFUSED;
+  // Everything as it was: so are the marks of what is unsaved.
+  if (notBack.empty()) {
+    for (const auto &[category, was] : m_marks)
+      category->SetModified(was);
+    if (CNxObjectStore *store = GetObjectStore()) {
+      store->SetObjectsModified(m_objectsWere);
+      store->SetPolicyModified(m_policyWas);
+    }
+  }
   m_told = true;
   CString reason = m_reason.c_str();
   if (reason.IsEmpty())
@@ -205,8 +237,6 @@ RwRequestEnd CRwChange::End()
   m_ended = true;
   CNxSession *session = GetSession();
   const CNxSession::RunEnd end = m_run->End();
-  for (int number : end.unanswered)
-    AwaitedParts()[number] = m_sendingObject;
   m_given->End();
   if (m_outcome == RW_REQUEST_REFUSED)
     return m_outcome;
@@ -241,11 +271,24 @@ RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags)
     return RW_REQUEST_REFUSED;
   const CString name = object->GetName();
   CRwChange change(ChangeWords(IDS_NAME_REMOVAL_OF, name));
-  // Each part that failed: refused, what went before goes back and the
-  // object stays; not known, the change stops there, kept as given.
-  auto failed = [&change](const std::function<void()> &putBack) {
-    if (!change.Refused())
-      return change.End();
+  CNxSession *session = GetSession();
+  // What became of the part just sent: taken; not known (unanswered: the
+  // change goes on, as a save does); cut by the close (the change stops
+  // there, kept as given); or refused (what went before goes back, and the
+  // object stays).
+  enum Sent { TAKEN, NOT_KNOWN, CUT, REFUSED };
+  auto outcome = [&](bool ok) {
+    if (!session || session->IsClosed())
+      return CUT;
+    if (session->IsRunUnanswered()) {
+      change.NotKnownPart();
+      return NOT_KNOWN;
+    }
+    if (ok)
+      return TAKEN;
+    return change.Refused() ? REFUSED : CUT;
+  };
+  auto refused = [&change](const std::function<void()> &putBack) {
     putBack();
     change.TakeBack();
     return change.End();
@@ -265,13 +308,18 @@ RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags)
     while (POSITION at = group->GetMembers().Find(object))
       group->GetMembers().RemoveAt(at);
     change.Sending(ChangeWords(IDS_PART_UPDATE_OF, group->GetName()), group->GetName());
+    change.Marking(group->GetCategory());
     MarkPartChanged(group);
-    if (!SendGroupNamingItself(group))
-      return failed([&] { PutGroupBack(group, before, category); });
-    change.Took([group, before, category] {
-      PutGroupBack(group, before, category);
-      return SendGroupNamingItself(group) != 0;
-    });
+    const Sent sent = outcome(SendGroupNamingItself(group) != 0);
+    if (sent == CUT)
+      return change.End();
+    if (sent == REFUSED)
+      return refused([&] { PutGroupBack(group, before, category); });
+    if (sent == TAKEN)
+      change.Took([group, before, category] {
+        PutGroupBack(group, before, category);
+        return SendGroupNamingItself(group) != 0;
+      });
   }
   // The users that name it in a list of names (a user group in its users'
   // groups) leave it too.
@@ -291,13 +339,18 @@ RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags)
     const HeldPartSet before = HoldCopy(user->GetSet());
     NxDropFromNamingLists(user->GetSet(), name);
     change.Sending(ChangeWords(IDS_PART_UPDATE_OF, user->GetName()), user->GetName());
+    change.Marking(user->GetCategory());
     MarkPartChanged(user);
-    if (!user->SaveToServer())
-      return failed([&] { user->AssignSet(nxset_addref(nxset_copy(before.get(), -1))); });
-    change.Took([user, before] {
-      user->AssignSet(nxset_addref(nxset_copy(before.get(), -1)));
-      return user->SaveToServer() != 0;
-    });
+    const Sent sent = outcome(user->SaveToServer() != 0);
+    if (sent == CUT)
+      return change.End();
+    if (sent == REFUSED)
+      return refused([&] { user->AssignSet(nxset_addref(nxset_copy(before.get(), -1))); });
+    if (sent == TAKEN)
+      change.Took([user, before] {
+        user->AssignSet(nxset_addref(nxset_copy(before.get(), -1)));
+        return user->SaveToServer() != 0;
+      });
   }
   // Then the object itself.
   change.Sending(ChangeWords(IDS_PART_REMOVAL_OF, name), name, true);

@@ -17,6 +17,7 @@
 
 class CGivenWork;
 class CNxObject;
+class CNxObjectCategory;
 
 class CRwChange {
 public:
@@ -33,6 +34,12 @@ public:
   // The part just sent was taken by the server; undo puts it back as it
   // was, here and on the server (false when the server would not take that).
   void Took(std::function<bool()> undo);
+  // The part just sent got no answer in time: sent, its outcome not known
+  // until its late answer (the change goes on, as a save does).
+  void NotKnownPart();
+  // A category (and the store) about to be marked changed by a part: its
+  // marks as they were come back when every part is taken back.
+  void Marking(CNxObjectCategory *category);
   // Whether the part just sent, which failed, was refused by the server
   // (rather than left unanswered, or cut by the connection's close).
   bool Refused() const;
@@ -54,7 +61,9 @@ private:
   CString m_name;
   CString m_sending, m_sendingObject;
   bool m_ownRemoval = false;
-  std::vector<CString> m_taken;
+  std::vector<CString> m_taken, m_notKnown;
+  std::vector<std::pair<CNxObjectCategory *, int>> m_marks;
+  int m_objectsWere = 0, m_policyWas = 0;
   std::vector<std::function<bool()>> m_undo;
   std::unique_ptr<CGivenWork> m_given;
   std::unique_ptr<CRwRequestRun> m_run;

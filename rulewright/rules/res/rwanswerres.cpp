@@ -87,6 +87,10 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_PART_UPDATE_OF, "the update of %1"},
     {IDS_PART_REMOVAL_OF, "the removal of %1"},
     {IDS_CHANGE_TOOK_ONLY, "%1: the server took %2 before."},
+    {IDS_MEMBER_NOT_READ, "%1 was saved, but the server would not give its member %2 to be updated:"},
+    {IDS_GROUPS_NOT_READ,
+     "%1 was saved, but the server would not give its groups to be updated:\n\n%2\n\nThe groups keep the "
+     "members the server holds, and %1 names them as they do."},
 };
 
 }  // namespace

@@ -92,6 +92,10 @@ enum : UINT {
   IDS_PART_UPDATE_OF = 63337,
   IDS_PART_REMOVAL_OF = 63338,
   IDS_CHANGE_TOOK_ONLY = 63339,
+  // An OK whose other side the server would not give to be updated (a
+  // user group's member, a user's group).
+  IDS_MEMBER_NOT_READ = 63340,
+  IDS_GROUPS_NOT_READ = 63341,
 };
 
 // Adds its string table (start-up, with the editor's other tables).

@@ -9,8 +9,10 @@
 // they no longer have; refused, the server and the editor hold everything as
 // before and one box says what went back; cut, the boxes say what went
 // through and what is not known, and the recovery copy holds what the
-// editor showed. And a user group's OK whose own save is answered only
-// after its time-out: its members follow once the answer says it was taken.
+// editor showed. A user group's OK whose own save is answered only after
+// its time-out: its members follow once the answer says it was taken. And
+// an OK whose other side's read is refused: neither side, here or on the
+// server, names a membership the other lacks.
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -33,6 +35,7 @@
 #include "platform/test/uidriver.h"
 #include "rules/addobjdlg.h"
 #include "netobj/res/rwnetobjres.h"
+#include "objdlg/res/rwuserres.h"
 #include "rules/removeobjdlg.h"
 #include "shell/mainfrm.h"
 #include "tests/rulewright/support/addobjlist.h"
@@ -523,6 +526,114 @@ TEST_F(CompoundRemovalSweep, HeldGroupEditFollowsOnceTaken)
   EXPECT_EQ(CompoundEditorShows(app->GetStore(), namesOps), ListedNamedByNone());
   EXPECT_EQ(std::string(app->GetMainFrame()->m_wndStatusBar.GetPaneText(0).GetString()),
             "The server answered: ops saved.");
+}
+
+// Whether ops holds alice, and whether alice names ops: on the server's
+// files, and in the editor.
+std::pair<bool, bool> CompoundOpsAndAlice(const std::string &folder)
+{
+  const RemovalState inOps{"", 0, "alice", NXCAT_USERS, "users.nxs", nullptr, {{"ops", Naming::Member}}};
+  const RemovalState namesOps{"", 0, "ops", NXCAT_USERS, "users.nxs", nullptr, {{"alice", Naming::GroupsList}}};
+  return {!CompoundFilesHold(folder, inOps).naming.empty(), !CompoundFilesHold(folder, namesOps).naming.empty()};
+}
+
+std::pair<bool, bool> CompoundOpsAndAliceShown(CNxObjectStore *store)
+{
+  const RemovalState inOps{"", 0, "alice", NXCAT_USERS, "users.nxs", nullptr, {{"ops", Naming::Member}}};
+  const RemovalState namesOps{"", 0, "ops", NXCAT_USERS, "users.nxs", nullptr, {{"alice", Naming::GroupsList}}};
+  return {!CompoundEditorShows(store, inOps).naming.empty(), !CompoundEditorShows(store, namesOps).naming.empty()};
+}
+
+// ops's OK with alice taken out, its read of alice refused; alice's OK with
+// ops left on her Groups page, its read of ops refused. Afterwards ops
+// holds alice exactly when alice names ops, on the server and here, and
+// one box gives the server's reason.
+TEST_F(CompoundRemovalSweep, RefusedReadLeavesNoHalfMembership)
+{
+  struct Case {
+    const char *name;
+    const char *object;
+    const char *read;
+  };
+  const Case cases[] = {{"Users > ops > Edit, alice taken out", "ops", "get-user"},
+                        {"Users > alice > Edit, Groups: ops left", "alice", "get-user-group"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const RemovalState plain{c.name, ID_MANAGE_USERS, c.object, NXCAT_USERS, "users.nxs", nullptr, {}};
+    std::string served;
+    ASSERT_TRUE(StartOn(plain, served));
+    ASSERT_EQ(CompoundOpsAndAlice(served), std::make_pair(true, true));
+    struct EditOne : NxModalHook {
+      NxModalHook *prev = NxGetModalHook();
+      const char *object;
+      std::function<void()> arm;
+      bool given = false;
+      EditOne() { NxSetModalHook(this); }
+      ~EditOne() override { NxSetModalHook(prev); }
+      void RunModal(CWnd *wnd, UINT templateId) override
+      {
+        NxDialogDriver d(wnd);
+        if (templateId == IDD_ADD_OBJECT) {
+          ClickListBoxName(d, IDC_ADDOBJ_LIST, object);
+          NxUiDriver(wnd).Click(IDC_ADDOBJ_EDIT);
+          if (d.IsOpen())
+            d.Click(IDOK);
+          return;
+        }
+        if (given) {
+          d.Click(IDCANCEL);
+          return;
+        }
+        given = true;
+        if (templateId == IDD_GROUP_PROPERTIES) {
+          ClickListBoxName(d, IDC_GROUP_IN, "alice");
+          NxUiDriver(wnd).Click(IDC_GROUP_REMOVE);
+        } else {
+          PickSheetTab(d, "Groups");
+          CWnd *page = d.Sheet() ? d.Sheet()->GetActivePage() : wnd;
+          NxDialogDriver groups(page);
+          ClickListBoxName(groups, IDC_USRGRP_MEMBER, "ops");
+          NxUiDriver(page).Click(IDC_USRGRP_DELETE);
+        }
+        arm();
+        NxUiDriver(wnd).Click(IDOK);
+        if (d.IsOpen())
+          d.Click(IDCANCEL);
+      }
+    } person;
+    person.object = c.object;
+    person.arm = [&] {
+      ASSERT_EQ("ok", server->Command(std::string("rule subject=") + c.read +
+                                      " status=error code=503 errtext=Policy%20locked%20by%20the%20auditor"));
+    };
+    std::vector<std::string> said;
+    {
+      Boxes shown;
+      ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
+      NxUiDriver::Settle();
+      said = shown.texts;
+    }
+    ASSERT_TRUE(person.given);
+    std::string all;
+    size_t reasons = 0;
+    for (const std::string &t : said) {
+      all += "[" + t + "] ";
+      reasons += t.find(kReason) != std::string::npos;
+    }
+    EXPECT_EQ(reasons, 1u) << all;
+    // The box names the part that went through, not only the refused read.
+    EXPECT_TRUE(CompoundSaysAll(said, 0, {kReason, std::string(c.object) + " was saved"})) << all;
+    if (getenv("NX_SWEEP_TRACE"))
+      std::cout << c.name << ": " << all << "\n";
+    const auto held = CompoundOpsAndAlice(served);
+    EXPECT_EQ(held.first, held.second) << "on the server, ops holds alice: " << held.first
+                                       << ", alice names ops: " << held.second << "; " << all;
+    const auto shown = CompoundOpsAndAliceShown(app->GetStore());
+    EXPECT_EQ(shown.first, shown.second) << "in the editor, ops holds alice: " << shown.first
+                                         << ", alice names ops: " << shown.second;
+    EXPECT_EQ(shown, held) << "the editor shows another membership than the server holds";
+    ASSERT_NO_FATAL_FAILURE(Finish());
+  }
 }
 
 }  // namespace
