@@ -9,6 +9,7 @@
 #include "common/nxgroupobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
+#include "common/nxrenamemark.h"
 #include "common/nxrefwalk.h"
 #include "common/nxsession.h"
 #include "common/nxusrgroups.h"
@@ -364,4 +365,81 @@ RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags)
     return change.End();
   }
   return change.End();
+}
+
+namespace {
+
+// The object's removal asked of the server alone: the editor keeps it.
+bool RemoveFromServerOnly(CNxObject *object)
+{
+  CNxSession *session = GetSession();
+  CNxObjectCategory *category = object->GetCategory();
+  const char *subject = category ? category->GetRemoveSubject() : nullptr;
+  if (!session || !subject || !object->GetSet())
+    return false;
+  NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
+  body->Set(NxAtom("#name"), MakeObjectRef(object->GetSet()));
+  const int result = session->SendCommand(subject, body, nullptr, 1, 1, 0, 1);
+  nxset_release(body);
+  return result == 0;
+}
+
+}  // namespace
+
+bool RwSaveWizardObject(CNxObject *object, NxSet *before)
+{
+  CNxSession *session = GetSession();
+  if (!object || !session)
+    return object && object->SaveToServer() != 0;
+  // The connection went before (the program is on its way out): nothing
+  // goes, and there is nothing to tell.
+  if (session->IsClosed())
+    return true;
+  const CString name = object->GetName();
+  CRwChange change(ChangeWords(IDS_NAME_SAVE_OF, name));
+  // Taken back: a new object leaves the server, one it held has its set of
+  // before again there, and keeps what was typed here for the run.
+  const HeldPartSet was = before ? HoldCopy(before) : HeldPartSet();
+  auto undo = [object, was] {
+    if (!was)
+      return RemoveFromServerOnly(object);
+    const HeldPartSet typed = HoldCopy(object->GetSet());
+    object->AssignSet(nxset_addref(nxset_copy(was.get(), -1)));
+    const bool sent = object->SaveToServer() != 0;
+    object->AssignSet(nxset_addref(nxset_copy(typed.get(), -1)));
+    return sent;
+  };
+  // Each request: refused, what went before goes back and the run opens
+  // again; cut, it stops there (the close's boxes say what went through);
+  // unanswered, the rest goes on, its outcome not known.
+  auto send = [&](UINT words) {
+    change.Sending(ChangeWords(words, name), name);
+    const bool ok = object->SaveToServer() != 0;
+    if (session->IsClosed())
+      return false;
+    if (session->IsRunUnanswered()) {
+      change.NotKnownPart();
+      return true;
+    }
+    if (!ok && change.Refused()) {
+      change.TakeBack();
+      return false;
+    }
+    if (ok)
+      change.Took(undo);
+    return ok;
+  };
+  if (!send(IDS_PART_SAVE_OF)) {
+    const bool refused = change.End() == RW_REQUEST_REFUSED;
+    return !refused;
+  }
+  NxSet *set = object->GetSet();
+  if (set && !HasAttr(set, NxRenameMarkerKey())) {
+    set->Set(NxRenameMarkerKey(), MakeObjectRef(set));
+    const bool named = send(IDS_PART_SAVE_NAMED_OF);
+    RemoveAttr(object->GetSet(), NxRenameMarkerKey());
+    if (!named)
+      return change.End() != RW_REQUEST_REFUSED;
+  }
+  return change.End() != RW_REQUEST_REFUSED;
 }

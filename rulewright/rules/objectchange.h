@@ -18,6 +18,7 @@
 class CGivenWork;
 class CNxObject;
 class CNxObjectCategory;
+class NxSet;
 
 class CRwChange {
 public:
@@ -82,3 +83,12 @@ private:
 // Returns the outcome of the whole: done only when the server took every
 // part and removed the object.
 RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags);
+
+// An object a wizard run described, to the server as one change: saved,
+// then saved again under a reference to itself (so that the server knows it
+// by the name the run gave it). before: the object as the run found it
+// (null for one the run made, which the server does not hold yet). Refused
+// at either request, what the server took goes back and the answer is
+// false: the run opens again. Cut or unanswered, what went through is told
+// and the rest is not known. The editor's NxWizardObjectSaver.
+bool RwSaveWizardObject(CNxObject *object, NxSet *before);

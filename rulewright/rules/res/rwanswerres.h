@@ -96,6 +96,8 @@ enum : UINT {
   // user group's member, a user's group).
   IDS_MEMBER_NOT_READ = 63340,
   IDS_GROUPS_NOT_READ = 63341,
+  IDS_PART_SAVE_OF = 63342,
+  IDS_PART_SAVE_NAMED_OF = 63343,
 };
 
 // Adds its string table (start-up, with the editor's other tables).

@@ -12,7 +12,8 @@
 // editor showed. A user group's OK whose own save is answered only after
 // its time-out: its members follow once the answer says it was taken. And
 // an OK whose other side's read is refused: neither side, here or on the
-// server, names a membership the other lacks.
+// server, names a membership the other lacks. And the rule-base wizard's
+// gateway, whose two saves are closed and refused in turn.
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,7 @@
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/serverfixture.h"
+#include "tests/rulewright/wizards/rbnewscript.h"
 
 namespace {
 
@@ -245,11 +248,11 @@ protected:
   // the state's objects added; its window shown.
   bool StartOn(const RemovalState &state, std::string &served)
   {
-    if (state.from) {
-      std::filesystem::remove_all(policy);
-      std::filesystem::copy(NX_SOURCE_DIR "/policy", policy);
+    // A fresh copy each start: nothing an earlier start wrote stays.
+    std::filesystem::remove_all(policy);
+    std::filesystem::copy(NX_SOURCE_DIR "/policy", policy);
+    if (state.from)
       Edit("objects.nxs", state.from, state.to);
-    }
     std::string answer = server->Command("database " + policy);
     if (answer.rfind("ok ", 0) != 0)
       return false;
@@ -634,6 +637,161 @@ TEST_F(CompoundRemovalSweep, RefusedReadLeavesNoHalfMembership)
     EXPECT_EQ(shown, held) << "the editor shows another membership than the server holds";
     ASSERT_NO_FATAL_FAILURE(Finish());
   }
+}
+
+// Whether the server's (or a copy's) objects name a network object.
+bool CompoundNetObjListed(const std::string &folder, const char *name)
+{
+  const RemovalState netobj{"", 0, name, NXCAT_NETOBJ, "objects.nxs", "netobj", {}};
+  return CompoundFilesHold(folder, netobj).listed;
+}
+
+// File > New, a security rule base by the guided wizard; on its gateway
+// page the gateway is described (its name, address and one interface) and
+// Finish sends it: saved, then saved again under its name. Each of the two
+// is closed, and refused, in an editor start of its own. Refused, the server
+// keeps no gateway, the wizard does not go on to the network, and one box
+// gives the reason; closed, the boxes say what went through and what is not
+// known, and the copy holds the gateway the editor had.
+TEST_F(CompoundRemovalSweep, WizardGatewayClosedOrRefusedAtEachSave)
+{
+  struct DataFolder {
+    std::string was;
+    bool had = getenv("XDG_DATA_HOME") != nullptr;
+    explicit DataFolder(const std::string &dir)
+    {
+      if (had)
+        was = getenv("XDG_DATA_HOME");
+      setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    }
+    ~DataFolder()
+    {
+      if (had)
+        setenv("XDG_DATA_HOME", was.c_str(), 1);
+      else
+        unsetenv("XDG_DATA_HOME");
+    }
+  } dataFolder(reg.dir() + "/data");
+  // The guided run as a person answers it; armed() just before the
+  // gateway's Finish. A gateway's wizard that opens again is cancelled.
+  struct Guided : NxModalHook {
+    NxModalHook *prev = NxGetModalHook();
+    std::function<void()> armed;
+    int gatewayRuns = 0;
+    bool networkAsked = false;
+    Guided() { NxSetModalHook(this); }
+    ~Guided() override { NxSetModalHook(prev); }
+    void RunModal(CWnd *wnd, UINT templateId) override
+    {
+      NxDialogDriver d(wnd);
+      CString text;
+      wnd->GetWindowText(text);
+      const std::string caption = text.GetString();
+      if (getenv("NX_SWEEP_TRACE"))
+        std::cout << "window " << templateId << " " << caption << "\n";
+      if (templateId == IDD_NEW_POLICY) {
+        d.Type(IDC_NEW_POLICY_NAME, "Branch");
+        d.Click(IDC_POLICY_KIND_SECURITY);
+        d.Click(IDC_HELPER_WIZARD);
+        d.Click(IDOK);
+      } else if (templateId == IDD_RBWIZ_CHOOSER) {
+        d.Click(IDOK);
+      } else if (caption == "Your gateway" || caption == "Your services") {
+        d.Finish();
+      } else if (caption == "Your hosts") {
+        AnswerNo(d);
+      } else if (caption == "Interface Properties") {
+        d.Type(IDC_IFGEN_NAME, "eth0");
+        d.Type(IDC_IFGEN_ADDRESS, "198.51.100.1");
+        d.Type(IDC_IFGEN_NETMASK, "255.255.255.0");
+        d.Click(IDOK);
+      } else if (caption == "Machine Wizard" && gatewayRuns == 0) {
+        ++gatewayRuns;
+        d.Type(IDC_WIZ_NAME, "site-gw");
+        d.Next();
+        d.Type(IDC_WIZ_IP, "198.51.100.10");
+        d.Next();
+        AddInterfaceByHand(d);
+        armed();
+        d.Finish();
+      } else if (caption == "Machine Wizard" && !networkAsked && d.Text(IDC_WIZ_NAME) == "site-gw") {
+        ++gatewayRuns;
+        d.Click(IDCANCEL);
+      } else if (caption == "Machine Wizard") {
+        networkAsked = true;
+        d.Type(IDC_WIZ_NAME, "site-lan");
+        d.Next();
+        d.Type(IDC_WIZ_NET_ADDRESS, "10.20.0.0");
+        d.Type(IDC_WIZ_NET_MASK, "255.255.0.0");
+        d.Finish();
+      } else {
+        d.Click(IDCANCEL);
+      }
+    }
+  };
+  for (int k = 0; k < 2; ++k)
+    for (const bool close : {true, false}) {
+      SCOPED_TRACE((close ? "closed at the gateway's save " : "refused at the gateway's save ") + std::to_string(k + 1));
+      const RemovalState plain{"", 0, "site-gw", NXCAT_NETOBJ, "objects.nxs", "netobj", {}};
+      std::string served;
+      ASSERT_TRUE(StartOn(plain, served));
+      // The wizard's templates are read from the current folder, as the
+      // editor started in its policy's folder reads them.
+      ASSERT_EQ(0, chdir(policy.c_str()));
+      const std::string rule = "rule subject=modify-net-obj skip=" + std::to_string(k) +
+                               (close ? std::string(" mode=close")
+                                      : " status=error code=503 errtext=Policy%20locked%20by%20the%20auditor");
+      size_t first = 0;
+      std::vector<std::string> said;
+      bool listedAtClose = false;
+      Guided person;
+      {
+        Boxes shown;
+        shown.atClose = [&] {
+          listedAtClose = app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("site-gw") != nullptr;
+        };
+        person.armed = [&] {
+          first = Count();
+          ASSERT_EQ("ok", server->Command(rule));
+        };
+        ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_FILE_NEW));
+        NxUiDriver::Settle();
+        said = shown.texts;
+      }
+      std::string all;
+      for (const std::string &t : said)
+        all += "[" + t + "] ";
+      ASSERT_GE(person.gatewayRuns, 1) << all;
+      std::string sent;
+      for (const std::string &t : SubjectsFrom(first))
+        sent += " " + t;
+      if (getenv("NX_SWEEP_TRACE"))
+        std::cout << (close ? "closed" : "refused") << " at save " << k + 1 << ":" << sent << ": " << all << "\n";
+      if (!close) {
+        EXPECT_FALSE(CompoundNetObjListed(served, "site-gw")) << "the server keeps the refused gateway;" << sent;
+        EXPECT_FALSE(person.networkAsked) << "the wizard went on past the refused gateway";
+        EXPECT_EQ(person.gatewayRuns, 2) << "the gateway's wizard did not open again over what was typed";
+        size_t reasons = 0;
+        for (const std::string &t : said)
+          reasons += t.find(kReason) != std::string::npos;
+        EXPECT_EQ(reasons, 1u) << all;
+        ASSERT_NO_FATAL_FAILURE(Finish());
+        continue;
+      }
+      ASSERT_TRUE(app->m_serverDisconnected) << all;
+      ASSERT_NO_FATAL_FAILURE(Finish());
+      const auto closeBox = std::find(said.begin(), said.end(), "Server is disconnected !");
+      ASSERT_NE(closeBox, said.end()) << all;
+      const size_t afterClose = size_t(closeBox - said.begin()) + 1;
+      EXPECT_TRUE(CompoundSaysAll(said, afterClose, {"site-gw", "is not known"})) << all;
+      std::string folder;
+      for (const std::string &t : said)
+        if (t.rfind(kKept, 0) == 0)
+          folder = t.substr(strlen(kKept), t.find('\n') - strlen(kKept));
+      EXPECT_NE(folder, "") << "no copy kept; the boxes: " << all;
+      if (!folder.empty())
+        EXPECT_EQ(CompoundNetObjListed(folder, "site-gw"), listedAtClose) << folder;
+    }
 }
 
 }  // namespace
