@@ -35,7 +35,7 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_COMMAND_NEW, "New"},
     {IDS_GROUPS_NOT_FOLLOWED,
      "%1 was saved, but the server refused the update of its groups:\n\n%2\n\nThe groups keep the members the "
-     "server holds."},
+     "server holds, and %1 names them as they do."},
     {IDS_OBJECT_REMOVAL_LOST,
      "The connection to the server went before it answered: whether it removed %1 is not known.\n%1 is kept with "
      "the changes that were not saved."},
