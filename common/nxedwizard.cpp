@@ -131,9 +131,14 @@ int RunObjectWizard(CNxObject *object, const char *finishText, const char *kind,
         object->MarkAsWizard();
       break;
     }
+    // The marks as they were, for a refused save to give back.
+    CNxObjectStore *store = category ? category->GetStore() : nullptr;
+    const int categoryWas = category ? category->IsModified() : 0;
+    const int objectsWere = store ? store->IsObjectsModified() : 0;
+    const int policyWas = store ? store->IsPolicyModified() : 0;
     if (category) {
       category->SetModified(1);
-      if (CNxObjectStore *store = category->GetStore()) {
+      if (store) {
         store->SetObjectsModified(1);
         store->SetPolicyModified(1);
       }
@@ -156,6 +161,11 @@ int RunObjectWizard(CNxObject *object, const char *finishText, const char *kind,
     if (category) {
       category->Remove(object, nullptr);
       inCategory = false;
+      category->SetModified(categoryWas);
+    }
+    if (store) {
+      store->SetObjectsModified(objectsWere);
+      store->SetPolicyModified(policyWas);
     }
   }
   if (before)
