@@ -184,7 +184,7 @@ namespace {
 // The user whose groups' updates are being sent now (its own save taken),
 // and whether the close's boxes told that they were cut.
 struct GroupsUnderWay {
-  explicit GroupsUnderWay(const CString &user) : name(user)
+  GroupsUnderWay(const CString &user, bool group) : name(user), isGroup(group)
   {
     if (!name.IsEmpty())
       Standing().push_back(this);
@@ -198,6 +198,7 @@ struct GroupsUnderWay {
     return standing;
   }
   CString name;
+  bool isGroup;  // a user group, whose members follow it
   bool told = false;
 };
 
@@ -208,7 +209,7 @@ void RwTellGroupsCutByTheClose()
   for (GroupsUnderWay *groups : GroupsUnderWay::Standing())
     if (!groups->told) {
       groups->told = true;
-      RwTellGroupsNotKnown(groups->name);
+      RwTellGroupsNotKnown(groups->name, groups->isGroup);
     }
 }
 
@@ -285,7 +286,7 @@ bool RwFollowUserGroupMembership(CNxObject *object, const char *oldName, NxSet *
   std::string member;
   // A close that cuts an update tells it among its own boxes, before the
   // program ends: told after the wait, the box would meet the ending.
-  GroupsUnderWay underWay(connected ? name : CString());
+  GroupsUnderWay underWay(connected ? name : CString(), NxIsMemberListGroup(object));
   if (NxFollowMembership(store->GetCategory(NXCAT_USERS), object, oldName, &member))
     store->SetObjectsModified(1);
   if (member.empty()) {
@@ -296,7 +297,7 @@ bool RwFollowUserGroupMembership(CNxObject *object, const char *oldName, NxSet *
     // object reached the server and whether its groups did is not known.
     const CNxSession::RunEnd &end = run.End();
     if (connected && !run.Told() && !end.Known() && !underWay.told)
-      RwTellGroupsNotKnown(name);
+      RwTellGroupsNotKnown(name, NxIsMemberListGroup(object));
     return true;
   }
   // Within the run: its refusal has been heard, and a refusal of the
@@ -486,6 +487,12 @@ void CRefusableEdit::PutBack()
     // AssignSet takes the reference held here over.
     m_object->AssignSet(m_before);
     m_before = nullptr;
+    // A group's members are held apart from its set: they are as the set
+    // names them again, or the group would show the members its dialog left.
+    if (auto *group = dynamic_cast<CNxGroupObj *>(m_object); group && m_category) {
+      group->GetMembers().RemoveAll();
+      group->ResolveMembers(m_category);
+    }
   }
   if (CNxObjectStore *store = GetObjectStore()) {
     store->SetObjectsModified(m_objectsWere);

@@ -140,7 +140,7 @@ const RwRequestOutcome kOutcomes[] = {
     {"set-user", "Manage > Users: OK", RW_NONE, "the object as the server took it", kRefusalBox,
      {IDS_COMMAND_REFUSED, IDS_MEMBER_NOT_FOLLOWED, IDS_GROUP_CHANGE_TAKEN_BACK, IDS_NEW_GROUP_TAKEN_BACK, 0, 0},
      "the object as it was; the edit still open; of a group's member, the group as it was, here and on the server",
-     {kNoAnswer, IDS_OBJECT_SAVE_NOT_KNOWN, 0},
+     {kNoAnswer, IDS_OBJECT_SAVE_NOT_KNOWN, IDS_MEMBERS_NOT_KNOWN},
      "the edit kept; the late answer puts the object as the server did it",
      {IDS_OBJECT_SAVED_LATE, IDS_OBJECT_NOT_SAVED_LATE}, IDS_NAME_OBJECT_SAVE},
     // Also the users a rule-base wizard's answers make, one by one: a

@@ -280,10 +280,11 @@ void RwTellGroupsNotFollowed(const char *subject, const char *name, const char *
   AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
 
-void RwTellGroupsNotKnown(const char *name)
+void RwTellGroupsNotKnown(const char *name, bool group)
 {
   RwAddAnswerResources();
-  const UINT id = RwOutcomeWord("set-user-group", kSaysNotKnown, IDS_GROUPS_NOT_KNOWN);
+  const UINT id = group ? RwOutcomeWord("set-user", kSaysNotKnown, IDS_MEMBERS_NOT_KNOWN)
+                        : RwOutcomeWord("set-user-group", kSaysNotKnown, IDS_GROUPS_NOT_KNOWN);
   if (!id)
     return;
   CString text;

@@ -89,6 +89,9 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_CHANGE_TOOK_ONLY, "%1: the server took %2 before."},
     {IDS_PART_SAVE_OF, "the save of %1"},
     {IDS_PART_SAVE_NAMED_OF, "the save of %1 under its name"},
+    {IDS_MEMBERS_NOT_KNOWN,
+     "%1 reached the server, but not every update of its members did: whether the server updated them is not "
+     "known.\nThe whole change is kept with the changes that were not saved."},
     {IDS_MEMBER_NOT_READ, "%1 was saved, but the server would not give its member %2 to be updated:"},
     {IDS_GROUPS_NOT_READ,
      "%1 was saved, but the server would not give its groups to be updated:\n\n%2\n\nThe groups keep the "

@@ -98,6 +98,8 @@ enum : UINT {
   IDS_GROUPS_NOT_READ = 63341,
   IDS_PART_SAVE_OF = 63342,
   IDS_PART_SAVE_NAMED_OF = 63343,
+  // A user group saved whose members' update got no answer.
+  IDS_MEMBERS_NOT_KNOWN = 63344,
 };
 
 // Adds its string table (start-up, with the editor's other tables).

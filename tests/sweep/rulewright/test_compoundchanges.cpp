@@ -794,4 +794,137 @@ TEST_F(CompoundRemovalSweep, WizardGatewayClosedOrRefusedAtEachSave)
     }
 }
 
+// Users > ops > Edit, alice taken out, OK: the group's save and then
+// alice's update. Learnt once with the server answering, then closed and
+// refused at each of its requests. Refused: ops holds alice exactly when
+// alice names ops, on the server and here, as before. Closed: a half
+// membership on the server is said to be not known, and the copy holds
+// what the editor showed.
+TEST_F(CompoundRemovalSweep, GroupEditClosedOrRefusedAtEachRequest)
+{
+  struct DataFolder {
+    std::string was;
+    bool had = getenv("XDG_DATA_HOME") != nullptr;
+    explicit DataFolder(const std::string &dir)
+    {
+      if (had)
+        was = getenv("XDG_DATA_HOME");
+      setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    }
+    ~DataFolder()
+    {
+      if (had)
+        setenv("XDG_DATA_HOME", was.c_str(), 1);
+      else
+        unsetenv("XDG_DATA_HOME");
+    }
+  } dataFolder(reg.dir() + "/data");
+  struct EditOps : NxModalHook {
+    NxModalHook *prev = NxGetModalHook();
+    std::function<void()> armed;
+    bool given = false;
+    EditOps() { NxSetModalHook(this); }
+    ~EditOps() override { NxSetModalHook(prev); }
+    void RunModal(CWnd *wnd, UINT templateId) override
+    {
+      NxDialogDriver d(wnd);
+      if (templateId == IDD_ADD_OBJECT) {
+        ClickListBoxName(d, IDC_ADDOBJ_LIST, "ops");
+        NxUiDriver(wnd).Click(IDC_ADDOBJ_EDIT);
+        if (d.IsOpen())
+          d.Click(IDOK);
+        return;
+      }
+      if (templateId == IDD_GROUP_PROPERTIES && !given) {
+        given = true;
+        ClickListBoxName(d, IDC_GROUP_IN, "alice");
+        NxUiDriver(wnd).Click(IDC_GROUP_REMOVE);
+        armed();
+        NxUiDriver(wnd).Click(IDOK);
+        if (d.IsOpen())
+          d.Click(IDCANCEL);
+        return;
+      }
+      d.Click(IDCANCEL);
+    }
+  };
+  const RemovalState plain{"", ID_MANAGE_USERS, "ops", NXCAT_USERS, "users.nxs", nullptr, {}};
+  std::vector<std::string> subjects;
+  {
+    std::string served;
+    ASSERT_TRUE(StartOn(plain, served));
+    size_t first = 0;
+    EditOps person;
+    person.armed = [&] { first = Count(); };
+    {
+      Boxes shown;
+      ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
+      NxUiDriver::Settle();
+    }
+    subjects = SubjectsFrom(first);
+    EXPECT_EQ(CompoundOpsAndAlice(served), std::make_pair(false, false));
+    ASSERT_NO_FATAL_FAILURE(Finish());
+  }
+  std::string sent;
+  for (const std::string &t : subjects)
+    sent += " " + t;
+  std::cout << "Users > ops > Edit, alice taken out:" << sent << "\n";
+  ASSERT_GE(subjects.size(), 2u);
+  std::map<std::string, int> skips;
+  for (const std::string &subject : subjects) {
+    const int skip = skips[subject]++;
+    for (const bool close : {true, false}) {
+      SCOPED_TRACE((close ? "closed at " : "refused at ") + subject + " #" + std::to_string(skip + 1));
+      std::string served;
+      ASSERT_TRUE(StartOn(plain, served));
+      const std::string rule = "rule subject=" + subject + " skip=" + std::to_string(skip) +
+                               (close ? std::string(" mode=close")
+                                      : " status=error code=503 errtext=Policy%20locked%20by%20the%20auditor");
+      std::pair<bool, bool> shownAtClose{false, false};
+      std::vector<std::string> said;
+      EditOps person;
+      person.armed = [&] { ASSERT_EQ("ok", server->Command(rule)); };
+      {
+        Boxes shown;
+        shown.atClose = [&] { shownAtClose = CompoundOpsAndAliceShown(app->GetStore()); };
+        ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
+        NxUiDriver::Settle();
+        said = shown.texts;
+      }
+      std::string all;
+      for (const std::string &t : said)
+        all += "[" + t + "] ";
+      if (getenv("NX_SWEEP_TRACE"))
+        std::cout << (close ? "closed at " : "refused at ") << subject << ": " << all << "\n";
+      const auto held = CompoundOpsAndAlice(served);
+      if (!close) {
+        EXPECT_EQ(held.first, held.second) << "on the server, ops holds alice: " << held.first
+                                           << ", alice names ops: " << held.second << "; " << all;
+        EXPECT_EQ(CompoundOpsAndAliceShown(app->GetStore()), held) << all;
+        size_t reasons = 0;
+        for (const std::string &t : said)
+          reasons += t.find(kReason) != std::string::npos;
+        EXPECT_EQ(reasons, 1u) << all;
+        ASSERT_NO_FATAL_FAILURE(Finish());
+        continue;
+      }
+      ASSERT_TRUE(app->m_serverDisconnected) << all;
+      ASSERT_NO_FATAL_FAILURE(Finish());
+      const auto closeBox = std::find(said.begin(), said.end(), "Server is disconnected !");
+      ASSERT_NE(closeBox, said.end()) << all;
+      if (held.first != held.second) {
+        EXPECT_TRUE(CompoundSaysAll(said, size_t(closeBox - said.begin()) + 1, {"ops", "not known"}))
+            << "the server holds half the membership, and nothing says what is not known: " << all;
+      }
+      std::string folder;
+      for (const std::string &t : said)
+        if (t.rfind(kKept, 0) == 0)
+          folder = t.substr(strlen(kKept), t.find('\n') - strlen(kKept));
+      EXPECT_NE(folder, "") << "no copy kept; the boxes: " << all;
+      if (!folder.empty())
+        EXPECT_EQ(CompoundOpsAndAlice(folder), shownAtClose) << folder;
+    }
+  }
+}
+
 }  // namespace
