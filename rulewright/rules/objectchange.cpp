@@ -166,8 +166,11 @@ CRwChange::~CRwChange()
   std::erase(StandingChanges(), this);
 }
 
+void CRwChange::Planned(const CString &part) { m_planned.push_back(part); }
+
 void CRwChange::Sending(const CString &part, const CString &object, bool ownRemoval)
 {
+  std::erase(m_planned, part);
   m_sending = part;
   m_sendingObject = object;
   m_ownRemoval = ownRemoval;
@@ -226,6 +229,8 @@ CString CRwChange::NotKnownText(bool lost) const
   if (!m_taken.empty())
     text = text.IsEmpty() ? ChangeWords2(IDS_CHANGE_TOOK_ONLY, m_name, ChangePartList(m_taken))
                           : text + " " + ChangeWords(IDS_CHANGE_TOOK_BEFORE, ChangePartList(m_taken));
+  if (!text.IsEmpty() && !m_planned.empty())
+    text += " " + ChangeWords(IDS_CHANGE_NOT_SENT, ChangePartList(m_planned));
   if (!text.IsEmpty())
     text += "\n" + ChangeWords(lost ? IDS_CHANGE_KEPT_ASIDE : IDS_CHANGE_KEPT_HERE, "");
   return text;
@@ -268,18 +273,50 @@ RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags)
 {
   CNxObjectStore *store = GetObjectStore();
   CNxObjectCategory *category = object ? object->GetCategory() : nullptr;
-  if (!object || !store)
+  CNxSession *session = GetSession();
+  if (!object || !store || !session)
     return RW_REQUEST_REFUSED;
   const CString name = object->GetName();
   CRwChange change(ChangeWords(IDS_NAME_REMOVAL_OF, name));
-  CNxSession *session = GetSession();
-  // What became of the part just sent: taken; not known (unanswered: the
+  // The object's own removal goes first: the server keeps an object its
+  // stored rules name, whole, in the groups and users that name it, until
+  // the rules are stored without it. Refused or not answered, nothing else
+  // is sent (a late answer that says removed makes the rest follow).
+  change.Sending(ChangeWords(IDS_PART_REMOVAL_OF, name), name, true);
+  change.Marking(category);
+  RwRequestEnd removed;
+  {
+    CObjectChangeSend send(object, CObjectChangeSend::REMOVAL, flags);
+    removed = send.End(object->RemoveFromServer() != 0);
+  }
+  if (removed == RW_REQUEST_REFUSED) {
+    change.TakeBack();
+    return change.End();
+  }
+  if (removed != RW_REQUEST_DONE)
+    return change.End();
+  // Taken back, it is made again on the server and listed here again.
+  const HeldPartSet was = HoldCopy(object->GetSet());
+  change.Took([object, category, was] {
+    if (category && category->Lookup(object->GetName()) != object) {
+      category->Add(object, nullptr);
+      if (NxSet *table = category->GetTable())
+        table->Add(NxAtom(""), object->GetSet());
+    }
+    object->AssignSet(nxset_addref(nxset_copy(was.get(), -1)));
+    if (auto *group = dynamic_cast<CNxGroupObj *>(object)) {
+      group->GetMembers().RemoveAll();
+      group->ResolveMembers(category);
+    }
+    return object->SaveToServer() != 0;
+  });
+  // What became of a part sent after it: taken; not known (unanswered: the
   // change goes on, as a save does); cut by the close (the change stops
-  // there, kept as given); or refused (what went before goes back, and the
-  // object stays).
+  // there, kept as given); or refused (what went before goes back, the
+  // object's removal with it).
   enum Sent { TAKEN, NOT_KNOWN, CUT, REFUSED };
   auto outcome = [&](bool ok) {
-    if (!session || session->IsClosed())
+    if (session->IsClosed())
       return CUT;
     if (session->IsRunUnanswered()) {
       change.NotKnownPart();
@@ -289,38 +326,25 @@ RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags)
       return TAKEN;
     return change.Refused() ? REFUSED : CUT;
   };
-  auto refused = [&change](const std::function<void()> &putBack) {
+  // The groups of its kind that held it, without it: the server's groups
+  // name no object it no longer has.
+  std::vector<CNxGroupObj *> groups;
+  auto refused = [&](const std::function<void()> &putBack) {
     putBack();
     change.TakeBack();
+    // The object is listed again: the groups hold it as their sets name it.
+    for (CNxGroupObj *group : groups) {
+      group->GetMembers().RemoveAll();
+      group->ResolveMembers(category);
+    }
     return change.End();
   };
-  // The groups of its kind that hold it leave it first: the server's groups
-  // never name an object it no longer has.
-  std::vector<CNxGroupObj *> groups;
   CNxObject *entry = nullptr;
   for (POSITION pos = category ? category->GetStartPosition() : nullptr; pos;) {
     category->GetNextObject(pos, entry);
     auto *group = dynamic_cast<CNxGroupObj *>(entry);
     if (group && group != object && group->GetMembers().Find(object))
       groups.push_back(group);
-  }
-  for (CNxGroupObj *group : groups) {
-    const HeldPartSet before = HoldCopy(group->GetSet());
-    while (POSITION at = group->GetMembers().Find(object))
-      group->GetMembers().RemoveAt(at);
-    change.Sending(ChangeWords(IDS_PART_UPDATE_OF, group->GetName()), group->GetName());
-    change.Marking(group->GetCategory());
-    MarkPartChanged(group);
-    const Sent sent = outcome(SendGroupNamingItself(group) != 0);
-    if (sent == CUT)
-      return change.End();
-    if (sent == REFUSED)
-      return refused([&] { PutGroupBack(group, before, category); });
-    if (sent == TAKEN)
-      change.Took([group, before, category] {
-        PutGroupBack(group, before, category);
-        return SendGroupNamingItself(group) != 0;
-      });
   }
   // The users that name it in a list of names (a user group in its users'
   // groups) leave it too.
@@ -335,6 +359,30 @@ RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags)
     nxset_release(probe);
     if (names)
       naming.push_back(entry);
+  }
+  for (CNxGroupObj *group : groups)
+    change.Planned(ChangeWords(IDS_PART_UPDATE_OF, group->GetName()));
+  for (CNxObject *user : naming)
+    change.Planned(ChangeWords(IDS_PART_UPDATE_OF, user->GetName()));
+  for (CNxGroupObj *group : groups) {
+    const HeldPartSet before = HoldCopy(group->GetSet());
+    // Taken back after the object is listed again, so that it resolves.
+    auto putBack = [group, before, category] { PutGroupBack(group, before, category); };
+    while (POSITION at = group->GetMembers().Find(object))
+      group->GetMembers().RemoveAt(at);
+    change.Sending(ChangeWords(IDS_PART_UPDATE_OF, group->GetName()), group->GetName());
+    change.Marking(group->GetCategory());
+    MarkPartChanged(group);
+    const Sent sent = outcome(SendGroupNamingItself(group) != 0);
+    if (sent == CUT)
+      return change.End();
+    if (sent == REFUSED)
+      return refused(putBack);
+    if (sent == TAKEN)
+      change.Took([group, putBack] {
+        putBack();
+        return SendGroupNamingItself(group) != 0;
+      });
   }
   for (CNxObject *user : naming) {
     const HeldPartSet before = HoldCopy(user->GetSet());
@@ -352,17 +400,6 @@ RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags)
         user->AssignSet(nxset_addref(nxset_copy(before.get(), -1)));
         return user->SaveToServer() != 0;
       });
-  }
-  // Then the object itself.
-  change.Sending(ChangeWords(IDS_PART_REMOVAL_OF, name), name, true);
-  RwRequestEnd removed;
-  {
-    CObjectChangeSend send(object, CObjectChangeSend::REMOVAL, flags);
-    removed = send.End(object->RemoveFromServer() != 0);
-  }
-  if (removed == RW_REQUEST_REFUSED) {
-    change.TakeBack();
-    return change.End();
   }
   return change.End();
 }

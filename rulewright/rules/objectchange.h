@@ -35,6 +35,9 @@ public:
   // The part just sent was taken by the server; undo puts it back as it
   // was, here and on the server (false when the server would not take that).
   void Took(std::function<bool()> undo);
+  // A part the change will send later (its words): told as not sent when
+  // the change stops before it.
+  void Planned(const CString &part);
   // The part just sent got no answer in time: sent, its outcome not known
   // until its late answer (the change goes on, as a save does).
   void NotKnownPart();
@@ -62,7 +65,7 @@ private:
   CString m_name;
   CString m_sending, m_sendingObject;
   bool m_ownRemoval = false;
-  std::vector<CString> m_taken, m_notKnown;
+  std::vector<CString> m_taken, m_notKnown, m_planned;
   std::vector<std::pair<CNxObjectCategory *, int>> m_marks;
   int m_objectsWere = 0, m_policyWas = 0;
   std::vector<std::function<bool()>> m_undo;

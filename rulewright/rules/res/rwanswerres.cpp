@@ -86,6 +86,7 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_CHANGE_KEPT_ASIDE, "The change as given is kept with the changes that were not saved."},
     {IDS_PART_UPDATE_OF, "the update of %1"},
     {IDS_PART_REMOVAL_OF, "the removal of %1"},
+    {IDS_CHANGE_NOT_SENT, "Not sent: %1."},
     {IDS_CHANGE_TOOK_ONLY, "%1: the server took %2 before."},
     {IDS_PART_SAVE_OF, "the save of %1"},
     {IDS_PART_SAVE_NAMED_OF, "the save of %1 under its name"},

@@ -100,6 +100,7 @@ enum : UINT {
   IDS_PART_SAVE_NAMED_OF = 63343,
   // A user group saved whose members' update got no answer.
   IDS_MEMBERS_NOT_KNOWN = 63344,
+  IDS_CHANGE_NOT_SENT = 63345,
 };
 
 // Adds its string table (start-up, with the editor's other tables).

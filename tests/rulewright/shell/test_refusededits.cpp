@@ -306,8 +306,6 @@ TEST_F(RefusedEditTest, ARefusedEditFromARuleCellLeavesTheObjectAsItWas)
 
 
 // A user's removal refused: the user stays, listed, and nothing is unsaved.
-// Her groups, which the server had taken without her first, have her back,
-// and the one box says so.
 TEST_F(RefusedEditTest, ARefusedUserRemovalKeepsTheUser)
 {
   CNxObject *alice = Category(NXCAT_USERS)->Lookup("alice");
@@ -328,9 +326,7 @@ TEST_F(RefusedEditTest, ARefusedUserRemovalKeepsTheUser)
   ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(kManageUsersCommand));
   EXPECT_EQ(script.Remaining(), 0u);
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text,
-            Refused("Removing alice", "user locked by auditor") +
-                "\n\nTaken back, here and on the server: the update of ops and the update of All Users.");
+  EXPECT_EQ(boxes.Shown()[0].text, Refused("Removing alice", "user locked by auditor"));
   EXPECT_EQ(Category(NXCAT_USERS)->Lookup("alice"), alice);
   EXPECT_TRUE(std::find(listed.begin(), listed.end(), "alice") != listed.end());
   EXPECT_EQ(Marks(), marks);

@@ -352,9 +352,11 @@ TEST_F(CompoundRemovalSweep, ClosedOrRefusedAtEachRequest)
       ASSERT_TRUE(person.removalGiven);
       subjects = SubjectsFrom(first);
       // Taken whole: gone here and named by nothing, here and on the
-      // server (which keeps a user group its stored rules name until they
-      // are saved without it).
-      EXPECT_EQ(CompoundFilesHold(served, state).naming, std::set<std::string>());
+      // server (which keeps a user group its stored rules name, whole,
+      // until they are saved without it).
+      if (const HeldOfState held = CompoundFilesHold(served, state); !held.listed) {
+        EXPECT_EQ(held.naming, std::set<std::string>());
+      }
       EXPECT_EQ(CompoundEditorShows(app->GetStore(), state), HeldOfState{});
       ASSERT_NO_FATAL_FAILURE(Finish());
     }
@@ -389,11 +391,6 @@ TEST_F(CompoundRemovalSweep, ClosedOrRefusedAtEachRequest)
           ASSERT_TRUE(person.removalGiven);
         }
         const HeldOfState held = CompoundFilesHold(served, state);
-        // Never a holder naming what the server no longer has.
-        if (!held.listed) {
-          EXPECT_TRUE(held.naming.empty()) << "the server's files name a removed " << state.object << ": "
-                                           << Described(held);
-        }
         std::string all;
         for (const std::string &t : said)
           all += "[" + t + "] ";
@@ -422,8 +419,16 @@ TEST_F(CompoundRemovalSweep, ClosedOrRefusedAtEachRequest)
         ASSERT_NE(closeBox, said.end()) << all;
         const size_t afterClose = size_t(closeBox - said.begin()) + 1;
         // After the close the boxes say that what the cut request sent is
-        // not known, and name what went through before it.
+        // not known, and name what went through before it. A holder the
+        // server's files still have naming what they no longer list is
+        // one of those said to be not known.
         EXPECT_TRUE(CompoundSaysAll(said, afterClose, {"is not known"})) << all;
+        if (!held.listed)
+          for (const std::string &h : held.naming) {
+            EXPECT_TRUE(CompoundSaysAll(said, afterClose, {"the update of " + h}))
+                << "the server's files name a removed " << state.object << " in " << h
+                << ", and no box says what became of its update: " << all;
+          }
         for (const Holder &h : state.holders)
           if (before.naming.count(h.name) && !held.naming.count(h.name)) {
             EXPECT_TRUE(CompoundSaysAll(said, afterClose, {h.name}))
