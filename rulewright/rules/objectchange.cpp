@@ -224,8 +224,11 @@ CString CRwChange::NotKnownText(bool lost) const
   CString text;
   // A removal's own request not known is told by its own box: what went
   // before it is added here.
+  std::vector<CString> unsettled = m_notKnown;
   if (!m_ownRemoval && !m_sending.IsEmpty())
-    text = ChangeWords2(lost ? IDS_CHANGE_LOST : IDS_CHANGE_NOT_KNOWN, m_name, m_sending);
+    unsettled.push_back(m_sending);
+  if (!unsettled.empty())
+    text = ChangeWords2(lost ? IDS_CHANGE_LOST : IDS_CHANGE_NOT_KNOWN, m_name, ChangePartList(unsettled));
   if (!m_taken.empty())
     text = text.IsEmpty() ? ChangeWords2(IDS_CHANGE_TOOK_ONLY, m_name, ChangePartList(m_taken))
                           : text + " " + ChangeWords(IDS_CHANGE_TOOK_BEFORE, ChangePartList(m_taken));
