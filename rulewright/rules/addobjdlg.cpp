@@ -12,6 +12,7 @@
 #include "common/nxdraw.h"
 #include "common/nxgroupobj.h"
 #include "common/nxobjcategory.h"
+#include "common/nxsession.h"
 #include "common/nxobjstore.h"
 #include "common/nxquery.h"
 #include "common/nxqueryobj.h"
@@ -886,9 +887,18 @@ void CAddObjDialog::OnRemove()
   // name the object with it, as one change: a refused removal leaves the
   // object, its references and the list as they were, and so does one it
   // has not answered until its late answer says otherwise.
-  if (GetSession() && RwRemoveObjectOnServer(object, flags) != RW_REQUEST_DONE) {
-    m_list.Invalidate();
-    return;
+  if (CNxSession *session = GetSession()) {
+    bool removedThere = false;
+    RwRemoveObjectOnServer(object, flags, &removedThere);
+    // Not removed there (refused, not known), or the connection went while
+    // the rest was sent: the object stays as the editor, and its copy, hold it.
+    if (!removedThere || session->IsClosed()) {
+      m_list.Invalidate();
+      return;
+    }
+    if (CNxObjectCategory *category = object->GetCategory())
+      if (NxSet *table = category->GetTable())
+        NxRemoveListElementsNamed(table, object->GetName());
   }
   if (IsAttrValue(set, NxAtom("type"), "defender")) {
     // The policy's properties live in the objects set.

@@ -272,8 +272,10 @@ void CRwChange::TellCutByTheClose()
     }
 }
 
-RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags)
+RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags, bool *removedThere)
 {
+  if (removedThere)
+    *removedThere = false;
   CNxObjectStore *store = GetObjectStore();
   CNxObjectCategory *category = object ? object->GetCategory() : nullptr;
   CNxSession *session = GetSession();
@@ -298,14 +300,19 @@ RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags)
   }
   if (removed != RW_REQUEST_DONE)
     return change.End();
-  // Taken back, it is made again on the server and listed here again.
+  // Listed here until the rest has gone, with the rules that name it: what
+  // the lost connection keeps is then what the editor shows, whole. The
+  // caller removes it here once the change has ended.
+  if (category && category->Lookup(name) != object) {
+    category->Add(object, nullptr);
+    if (NxSet *table = category->GetTable())
+      table->Add(NxAtom(""), object->GetSet());
+  }
+  // Taken back, it is made again on the server.
   const HeldPartSet was = HoldCopy(object->GetSet());
-  change.Took([object, category, was] {
-    if (category && category->Lookup(object->GetName()) != object) {
-      category->Add(object, nullptr);
-      if (NxSet *table = category->GetTable())
-        table->Add(NxAtom(""), object->GetSet());
-    }
+  change.Took([object, category, was, removedThere] {
+    if (removedThere)
+      *removedThere = false;
     object->AssignSet(nxset_addref(nxset_copy(was.get(), -1)));
     if (auto *group = dynamic_cast<CNxGroupObj *>(object)) {
       group->GetMembers().RemoveAll();
@@ -313,6 +320,8 @@ RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags)
     }
     return object->SaveToServer() != 0;
   });
+  if (removedThere)
+    *removedThere = true;
   // What became of a part sent after it: taken; not known (unanswered: the
   // change goes on, as a save does); cut by the close (the change stops
   // there, kept as given); or refused (what went before goes back, the

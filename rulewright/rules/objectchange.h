@@ -84,8 +84,10 @@ private:
 // back and the object stays; cut or unanswered, what went through is told
 // and the rest is not known. flags: what ConfirmRemove found naming it.
 // Returns the outcome of the whole: done only when the server took every
-// part and removed the object.
-RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags);
+// part and removed the object. *removedThere: whether the server removed
+// the object and the change kept that (the object is then still listed
+// here, for the caller to remove).
+RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags, bool *removedThere);
 
 // An object a wizard run described, to the server as one change: saved,
 // then saved again under a reference to itself (so that the server knows it
