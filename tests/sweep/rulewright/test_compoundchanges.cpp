@@ -187,7 +187,7 @@ HeldOfState CompoundEditorShows(CNxObjectStore *store, const RemovalState &state
   return shown;
 }
 
-class CompoundRemovalSweep : public EditorServerFixture<AppFixture> {
+class CompoundChangeSweep : public EditorServerFixture<AppFixture> {
 protected:
   static constexpr const char *kKept = "The changes that were not saved are kept in ";
   static constexpr const char *kReason = "Policy locked by the auditor";
@@ -311,7 +311,7 @@ bool CompoundSaysAll(const std::vector<std::string> &texts, size_t from, const s
   return false;
 }
 
-TEST_F(CompoundRemovalSweep, ClosedOrRefusedAtEachRequest)
+TEST_F(CompoundChangeSweep, ClosedOrRefusedAtEachRequest)
 {
   // The recovery copies go into the test's own folder.
   struct DataFolder {
@@ -456,7 +456,7 @@ TEST_F(CompoundRemovalSweep, ClosedOrRefusedAtEachRequest)
 // come. The server took ops without alice, and alice follows: neither the
 // server nor the editor has her naming ops, and the status bar says ops
 // was saved.
-TEST_F(CompoundRemovalSweep, HeldGroupEditFollowsOnceTaken)
+TEST_F(CompoundChangeSweep, HeldGroupEditFollowsOnceTaken)
 {
   const RemovalState inOps{"ops holds alice", ID_MANAGE_USERS, "alice", NXCAT_USERS, "users.nxs", nullptr,
                            {{"ops", Naming::Member}}};
@@ -556,7 +556,7 @@ std::pair<bool, bool> CompoundOpsAndAliceShown(CNxObjectStore *store)
 // ops left on her Groups page, its read of ops refused. Afterwards ops
 // holds alice exactly when alice names ops, on the server and here, and
 // one box gives the server's reason.
-TEST_F(CompoundRemovalSweep, RefusedReadLeavesNoHalfMembership)
+TEST_F(CompoundChangeSweep, RefusedReadLeavesNoHalfMembership)
 {
   struct Case {
     const char *name;
@@ -658,7 +658,7 @@ bool CompoundNetObjListed(const std::string &folder, const char *name)
 // keeps no gateway, the wizard does not go on to the network, and one box
 // gives the reason; closed, the boxes say what went through and what is not
 // known, and the copy holds the gateway the editor had.
-TEST_F(CompoundRemovalSweep, WizardGatewayClosedOrRefusedAtEachSave)
+TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
 {
   struct DataFolder {
     std::string was;
@@ -805,7 +805,7 @@ TEST_F(CompoundRemovalSweep, WizardGatewayClosedOrRefusedAtEachSave)
 // alice names ops, on the server and here, as before. Closed: a half
 // membership on the server is said to be not known, and the copy holds
 // what the editor showed.
-TEST_F(CompoundRemovalSweep, GroupEditClosedOrRefusedAtEachRequest)
+TEST_F(CompoundChangeSweep, GroupEditClosedOrRefusedAtEachRequest)
 {
   struct DataFolder {
     std::string was;
