@@ -61,6 +61,31 @@ CNxWizardActionGen *CreateWizardAction(NxSet *set, CNxObject *object, const char
   return action;
 }
 
+namespace {
+
+NxWizardObjectSaver &WizardSaver()
+{
+  static NxWizardObjectSaver saver = nullptr;
+  return saver;
+}
+
+// Both saves of a finished run, as they go without a program's own saver.
+bool SaveRunObject(CNxObject *object, NxSet *)
+{
+  object->SaveToServer();
+  NxSet *set = object->GetSet();
+  if (set && !HasAttr(set, NxRenameMarkerKey())) {
+    set->Set(NxRenameMarkerKey(), MakeObjectRef(set));
+    object->SaveToServer();
+    RemoveAttr(set, NxRenameMarkerKey());
+  }
+  return true;
+}
+
+}  // namespace
+
+void NxSetWizardObjectSaver(NxWizardObjectSaver saver) { WizardSaver() = saver; }
+
 int RunObjectWizard(CNxObject *object, const char *finishText, const char *kind, int *back, void *,
                     CNxAutoRuleBases *ruleBases, int withHomePage, int mode)
 {
@@ -73,50 +98,82 @@ int RunObjectWizard(CNxObject *object, const char *finishText, const char *kind,
     category->Remove(object, nullptr);
   int hadMark = object->UnmarkWizard();
   object->ClearFlags(NXOBJ_WIZARD);
+  // The object as the run found it: a refused save leaves the server with
+  // that, and a run cancelled after it gives it back here too.
+  const bool isNew = hadMark && !(object->GetFlags() & NXOBJ_WIZARD_SAVED);
+  NxSet *before = object->GetSet() ? nxset_addref(nxset_copy(object->GetSet(), -1)) : nullptr;
+  const int startMode = mode;
+  const int startBack = back ? *back : 0;
+  bool refused = false, inCategory = false;
+  for (;;) {
+    mode = startMode;
+    if (back)
+      *back = startBack;
+    if (CNxWizardActionGen *action = CreateWizardAction(object->GetSet(), object, kind)) {
+      action->m_finishText = finishText;
+      action->m_withHomePage = withHomePage;
+      action->m_nameEditable = withHomePage;
+      action->m_offerDirectEditing = 0;
+      mode = action->RunWizard(back, mode);
+      // It belongs to no category: nothing is removed or sent.
+      action->RemoveFromServer();
+      delete action;
+    } else if (back) {
+      *back = !mode;
+    }
 
-  if (CNxWizardActionGen *action = CreateWizardAction(object->GetSet(), object, kind)) {
-    action->m_finishText = finishText;
-    action->m_withHomePage = withHomePage;
-    action->m_nameEditable = withHomePage;
-    action->m_offerDirectEditing = 0;
-    mode = action->RunWizard(back, mode);
-    // It belongs to no category: nothing is removed or sent.
-    action->RemoveFromServer();
-    delete action;
-  } else if (back) {
-    *back = !mode;
-  }
-
-  if (mode == 2 || (back && *back == 1)) {
-    // Cancelled or left by Back: the object is as the run found it, still
-    // to be described (unless an earlier step of the sequence saved it).
-    if (hadMark && !(object->GetFlags() & NXOBJ_WIZARD_SAVED))
-      object->MarkAsWizard();
-  } else {
+    if (mode == 2 || (back && *back == 1)) {
+      // Cancelled or left by Back: the object is as the run found it, still
+      // to be described (unless an earlier step of the sequence saved it).
+      if (refused && before)
+        object->AssignSet(nxset_addref(nxset_copy(before, -1)));
+      if (hadMark && !(object->GetFlags() & NXOBJ_WIZARD_SAVED))
+        object->MarkAsWizard();
+      break;
+    }
+    // The marks as they were, for a refused save to give back.
+    CNxObjectStore *store = category ? category->GetStore() : nullptr;
+    const int categoryWas = category ? category->IsModified() : 0;
+    const int objectsWere = store ? store->IsObjectsModified() : 0;
+    const int policyWas = store ? store->IsPolicyModified() : 0;
     if (category) {
       category->SetModified(1);
-      if (CNxObjectStore *store = category->GetStore()) {
+      if (store) {
         store->SetObjectsModified(1);
         store->SetPolicyModified(1);
       }
+      // Back in its category while it is sent: the run was given, and what
+      // a lost connection keeps of the work holds it.
+      category->Add(object, nullptr);
+      inCategory = true;
     }
     if (hadMark)
       mode = mode == 4 ? 3 : 0;
-    object->SaveToServer();
-    // Saved again under a reference to itself, so that the server knows it by
-    // the name the run gave it; the marker told of that save only.
-    NxSet *set = object->GetSet();
-    if (set && !HasAttr(set, NxRenameMarkerKey())) {
-      set->Set(NxRenameMarkerKey(), MakeObjectRef(set));
-      object->SaveToServer();
-      RemoveAttr(set, NxRenameMarkerKey());
+    // Saved, and again under a reference to itself so that the server knows
+    // it by the name the run gave it. Refused, the run opens again over what
+    // was typed, to be given again or cancelled.
+    NxWizardObjectSaver saver = WizardSaver() ? WizardSaver() : SaveRunObject;
+    if (saver(object, isNew ? nullptr : before)) {
+      object->AddFlags(NXOBJ_WIZARD_SAVED);
+      break;
     }
-    object->AddFlags(NXOBJ_WIZARD_SAVED);
+    refused = true;
+    if (category) {
+      category->Remove(object, nullptr);
+      inCategory = false;
+      category->SetModified(categoryWas);
+    }
+    if (store) {
+      store->SetObjectsModified(objectsWere);
+      store->SetPolicyModified(policyWas);
+    }
   }
+  if (before)
+    nxset_release(before);
 
   // Back in its category in every case, its server table entry untouched:
   // only the code that made an object may remove it.
-  if (category)
+  if (category && !inCategory)
     category->Add(object, nullptr);
   if ((mode == 3 || mode == 4) && ruleBases)
     ruleBases->UpdateAutomaticRules();

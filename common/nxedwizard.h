@@ -27,7 +27,10 @@ CNxWizardActionGen *CreateWizardAction(NxSet *set, CNxObject *object, const char
 // after a finished run, 3 asking the caller to rebuild the automatic rules;
 // 2 cancelled). An object without the wizard mark gives 1 at once; one whose
 // details cannot be fetched gives mode back unchanged. A finished run saves
-// the object (twice when it gains `#oldname`) and marks it saved by a wizard;
+// the object (twice when it gains `#oldname`, through the program's saver,
+// NxSetWizardObjectSaver) and marks it saved by a wizard; a save the server
+// refused opens the run again over what was typed, to be given again or
+// cancelled (the object then as the run found it);
 // a run ended by Back or cancelled keeps the object unsaved and gives it its
 // wizard mark back (unless a wizard saved it before). back, when given,
 // chains the run into a longer sequence and receives whether it ended by
@@ -37,6 +40,15 @@ CNxWizardActionGen *CreateWizardAction(NxSet *set, CNxObject *object, const char
 // steps back into its wizard: the caller removes them when it is done.
 int RunObjectWizard(CNxObject *object, const char *finishText, const char *kind, int *back, void *unused,
                     CNxAutoRuleBases *ruleBases, int withHomePage, int mode);
+
+// How the object of a finished run goes to the server (saved, then saved
+// again under a reference to itself): the program's own way of sending a
+// change of several requests, when it sets one. before: the object as the
+// run found it (null for one the run made, which the server does not hold
+// yet). False when the server refused it: the run then opens again over
+// what was typed. Without one, both saves go and their answers are not read.
+using NxWizardObjectSaver = bool (*)(CNxObject *object, NxSet *before);
+void NxSetWizardObjectSaver(NxWizardObjectSaver saver);
 
 // Runs the wizard of a wizard object as the editor's starters do (the
 // object managers' Edit, the rule cells' Activate Wizard, the editing

@@ -130,6 +130,16 @@ struct UserBefore {
   NxSet *set;  // one reference held
 };
 
+// A group the server would not update (or read) for user: the user's
+// `groups` names it exactly when the group holds the user, here and on the
+// server, so that neither side names a membership the other lacks.
+void FollowHeldGroup(CNxObject *user, CNxUserGroupObj *group) {
+  const bool holds = group->GetMembers().Find(user) != nullptr;
+  if (!NeedsChange(NamingOf(user->GetSet(), nullptr, group->GetName()), holds)) return;
+  RenameInGroups(user->GetSet(), group, nullptr, holds);
+  SendUser(user);
+}
+
 // The groups of users hold user exactly when its `groups` names them; a
 // user whose sheet left its groups as shown changes none.
 int FollowUser(CNxObjectCategory *users, CNxObject *user) {
@@ -146,7 +156,13 @@ int FollowUser(CNxObjectCategory *users, CNxObject *user) {
     bool named = Has(names, group->GetName());
     if (named == (group->GetMembers().Find(user) != nullptr)) continue;
     // The server's members, not the list as loaded: the group goes back whole.
-    if (online && (!group->Fetch() || named == (group->GetMembers().Find(user) != nullptr))) continue;
+    if (online && !group->Fetch()) {
+      // Refused (not merely unanswered): the group stays as the server
+      // holds it, and so does the user's side of it.
+      if (!GetSession()->IsRunUnanswered()) FollowHeldGroup(user, group);
+      continue;
+    }
+    if (online && named == (group->GetMembers().Find(user) != nullptr)) continue;
     if (named)
       group->GetMembers().AddTail(user);
     else
@@ -159,7 +175,10 @@ int FollowUser(CNxObjectCategory *users, CNxObject *user) {
     // Refused, the server keeps the group's members as they were: so does
     // the editor, which takes them from it again, so that the group shows
     // what the server holds.
-    if (!group->SaveToServer() && online && !GetSession()->IsRunUnanswered()) group->Fetch();
+    if (!group->SaveToServer() && online && !GetSession()->IsRunUnanswered()) {
+      group->Fetch();
+      FollowHeldGroup(user, group);
+    }
   }
   return changed;
 }
@@ -188,9 +207,25 @@ int FollowGroup(CNxObjectCategory *users, CNxUserGroupObj *group, const char *ol
     if (noted && (opened.Find(object) != nullptr) == member) continue;
     if (!NeedsChange(NamingOf(object->GetSet(), oldName, name), member)) continue;
     // The user's whole set from the server, which the send gives back.
-    if (online && (!object->Fetch() || !object->GetSet() ||
-                   !NeedsChange(NamingOf(object->GetSet(), oldName, name), member)))
+    // A read the server refused stops the follow as a refused update does.
+    bool read = true;
+    if (online && !object->Fetch()) {
+      if (GetSession()->IsRunUnanswered()) continue;
+      read = false;
+    }
+    if (read && online && (!object->GetSet() || !NeedsChange(NamingOf(object->GetSet(), oldName, name), member)))
       continue;
+    if (!read) {
+      if (refused) *refused = object->GetName();
+      for (auto it = sent.rbegin(); it != sent.rend(); ++it) {
+        it->user->AssignSet(it->set);
+        it->set = nullptr;
+        SendUser(it->user);
+      }
+      sent.clear();
+      changed = 0;
+      break;
+    }
     NxSet *before = online ? nxset_addref(nxset_copy(object->GetSet(), -1)) : nullptr;
     RenameInGroups(object->GetSet(), group, oldName, member);
     ++changed;

@@ -40,7 +40,9 @@ int NxTakeNamingUsers(CNxObjectCategory *users, CNxUserGroupObj *group);
 // changed marks users modified and, against a server, is read afresh, changed
 // and sent (a user with `old-name` its own name, for it is not renamed). The
 // number of objects changed.
-// A group's user whose update the server refuses stops the follow: that user
+// A user's group the server would not read or update keeps the members the
+// server holds, and the user's `groups` follows it (the user sent again).
+// A group's user whose read or update the server refuses stops the follow: that user
 // keeps the set the server holds, the users sent before it are sent again as
 // they were, and *refused (when given; else emptied) names it, for the
 // caller to take the group's own change back. An unanswered update is no

@@ -12,6 +12,7 @@
 #include "common/nxdraw.h"
 #include "common/nxgroupobj.h"
 #include "common/nxobjcategory.h"
+#include "common/nxsession.h"
 #include "common/nxobjstore.h"
 #include "common/nxquery.h"
 #include "common/nxqueryobj.h"
@@ -25,6 +26,7 @@
 #include "platform/qt/menu.h"
 #include "platform/qt/winutil.h"
 #include "rules/awaitedchanges.h"
+#include "rules/objectchange.h"
 #include "rules/editobject.h"
 #include "rules/editorhost.h"
 #include "rules/model/rulebase.h"
@@ -881,14 +883,22 @@ void CAddObjDialog::OnRemove()
       }
     }
   }
-  // With a session the server decides first: a refused removal leaves the
+  // With a session the server decides first, the groups and users that
+  // name the object with it, as one change: a refused removal leaves the
   // object, its references and the list as they were, and so does one it
   // has not answered until its late answer says otherwise.
-  int withSession = GetSession() != nullptr;
-  if (withSession) {
-    CObjectChangeSend send(object, CObjectChangeSend::REMOVAL, flags);
-    if (send.End(object->RemoveFromServer() != 0) != RW_REQUEST_DONE)
+  if (CNxSession *session = GetSession()) {
+    bool removedThere = false;
+    RwRemoveObjectOnServer(object, flags, &removedThere);
+    // Not removed there (refused, not known), or the connection went while
+    // the rest was sent: the object stays as the editor, and its copy, hold it.
+    if (!removedThere || session->IsClosed()) {
+      m_list.Invalidate();
       return;
+    }
+    if (CNxObjectCategory *category = object->GetCategory())
+      if (NxSet *table = category->GetTable())
+        NxRemoveListElementsNamed(table, object->GetName());
   }
   if (IsAttrValue(set, NxAtom("type"), "defender")) {
     // The policy's properties live in the objects set.

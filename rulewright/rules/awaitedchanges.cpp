@@ -27,6 +27,7 @@ struct AwaitedChange {
   std::vector<int> numbers;
   bool refused;
   bool savedWithout;  // a save's tables may have gone without the object
+  std::function<void()> then;  // a save's follow, once taken
 };
 
 std::vector<AwaitedChange> &Awaited()
@@ -46,6 +47,8 @@ void Settle(const AwaitedChange &change)
 {
   if (change.kind == CObjectChangeSend::SAVE) {
     RwShowObjectSaveHeard(change.subject.c_str(), change.name, change.refused);
+    if (!change.refused && change.then)
+      change.then();
     return;
   }
   if (!change.refused) {
@@ -211,7 +214,8 @@ RwRequestEnd CObjectChangeSend::End(bool sent)
   // A save names the object as it is now: its new name after a rename.
   CNxSession *session = GetSession();
   const std::string subject = session ? session->FollowedSubject(end.unanswered.front()) : std::string();
-  Awaited().push_back(AwaitedChange{m_kind, subject, m_name, m_category, m_flags, end.unanswered, false, false});
+  Awaited().push_back(
+      AwaitedChange{m_kind, subject, m_name, m_category, m_flags, end.unanswered, false, false, std::move(m_then)});
   if (m_kind == SAVE)
     RwTellObjectSaveNotKnown(subject.c_str(), m_name);
   else

@@ -7,6 +7,7 @@
 // here too.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,8 +36,13 @@ public:
   // no: the server refused it, rather than leaving it unanswered or the
   // connection going. A refused edit is taken back and left open.
   bool Refused(bool sent) const;
+  // What follows a save whose answer has not come (the users of a user
+  // group, the groups of a user): run once its late answer says the server
+  // took it; dropped when it says no, or the connection goes.
+  void ThenWhenTaken(std::function<void()> then) { m_then = std::move(then); }
 
 private:
+  std::function<void()> m_then;
   CRwRequestRun *m_run;
   // The change counts as the person's unsaved work while it is sent.
   std::unique_ptr<CGivenWork> m_given;

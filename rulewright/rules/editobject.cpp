@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "common/nxbaseobj.h"
@@ -183,7 +184,7 @@ namespace {
 // The user whose groups' updates are being sent now (its own save taken),
 // and whether the close's boxes told that they were cut.
 struct GroupsUnderWay {
-  explicit GroupsUnderWay(const CString &user) : name(user)
+  GroupsUnderWay(const CString &user, bool group) : name(user), isGroup(group)
   {
     if (!name.IsEmpty())
       Standing().push_back(this);
@@ -197,6 +198,7 @@ struct GroupsUnderWay {
     return standing;
   }
   CString name;
+  bool isGroup;  // a user group, whose members follow it
   bool told = false;
 };
 
@@ -207,7 +209,7 @@ void RwTellGroupsCutByTheClose()
   for (GroupsUnderWay *groups : GroupsUnderWay::Standing())
     if (!groups->told) {
       groups->told = true;
-      RwTellGroupsNotKnown(groups->name);
+      RwTellGroupsNotKnown(groups->name, groups->isGroup);
     }
 }
 
@@ -256,10 +258,27 @@ bool RwFollowUserGroupMembership(CNxObject *object, const char *oldName, NxSet *
   // whose member it will not update goes back as it was, and its box says
   // so once that is done.
   const CString name = object ? object->GetName() : "";
+  CNxSession *session = GetSession();
+  // The object's own save has no answer yet: what the server holds of the
+  // other side cannot be read now (each read would go unanswered too, and
+  // its member left as it was). The other side follows once the late
+  // answer says the server took the save, from the membership as the
+  // dialog left it.
+  if (session && !session->IsClosed() && session->IsRunUnanswered() && object) {
+    const CString held = object->GetName(), former = oldName ? oldName : "";
+    std::shared_ptr<NxSet> was(before ? nxset_addref(nxset_copy(before, -1)) : nullptr,
+                               [](NxSet *set) { if (set) nxset_release(set); });
+    if (CRefusableEdit::ThenWhenSaveTaken(object, [held, former, was] {
+          CNxObjectStore *now = GetObjectStore();
+          CNxObjectCategory *users = now ? now->GetCategory(NXCAT_USERS) : nullptr;
+          if (CNxObject *taken = users ? users->Lookup(held) : nullptr)
+            RwFollowUserGroupMembership(taken, former.IsEmpty() ? nullptr : former.GetString(), was.get());
+        }))
+      return true;
+  }
   // The groups' updates are part of the OK given: the object may have
   // reached the server and its groups not.
   CGivenWork given;
-  CNxSession *session = GetSession();
   // Told only when the object's own save was answered: the connection
   // stands and no request of the work around went unanswered.
   const bool connected = session && !session->IsClosed() && !session->IsRunUnanswered();
@@ -267,7 +286,7 @@ bool RwFollowUserGroupMembership(CNxObject *object, const char *oldName, NxSet *
   std::string member;
   // A close that cuts an update tells it among its own boxes, before the
   // program ends: told after the wait, the box would meet the ending.
-  GroupsUnderWay underWay(connected ? name : CString());
+  GroupsUnderWay underWay(connected ? name : CString(), NxIsMemberListGroup(object));
   if (NxFollowMembership(store->GetCategory(NXCAT_USERS), object, oldName, &member))
     store->SetObjectsModified(1);
   if (member.empty()) {
@@ -278,7 +297,7 @@ bool RwFollowUserGroupMembership(CNxObject *object, const char *oldName, NxSet *
     // object reached the server and whether its groups did is not known.
     const CNxSession::RunEnd &end = run.End();
     if (connected && !run.Told() && !end.Known() && !underWay.told)
-      RwTellGroupsNotKnown(name);
+      RwTellGroupsNotKnown(name, NxIsMemberListGroup(object));
     return true;
   }
   // Within the run: its refusal has been heard, and a refusal of the
@@ -404,6 +423,16 @@ void CRefusableEdit::OkRefusedByTheEditor(CNxObject *object)
     }
 }
 
+bool CRefusableEdit::ThenWhenSaveTaken(CNxObject *object, std::function<void()> then)
+{
+  for (auto it = UnderWay().rbegin(); it != UnderWay().rend(); ++it)
+    if ((*it)->m_object == object && (*it)->m_send) {
+      (*it)->m_send->ThenWhenTaken(std::move(then));
+      return true;
+    }
+  return false;
+}
+
 void CRefusableEdit::DropWorkingCopy()
 {
   if (m_working)
@@ -468,6 +497,12 @@ void CRefusableEdit::PutBack()
     // AssignSet takes the reference held here over.
     m_object->AssignSet(m_before);
     m_before = nullptr;
+    // A group's members are held apart from its set: they are as the set
+    // names them again, or the group would show the members its dialog left.
+    if (auto *group = dynamic_cast<CNxGroupObj *>(m_object); group && m_category) {
+      group->GetMembers().RemoveAll();
+      group->ResolveMembers(m_category);
+    }
   }
   if (CNxObjectStore *store = GetObjectStore()) {
     store->SetObjectsModified(m_objectsWere);

@@ -115,6 +115,10 @@ public:
   // (a rename that what names the object forbids), and aborts it: the edit
   // is not given, and its working copy is no longer what the person gave.
   static void OkRefusedByTheEditor(CNxObject *object);
+  // What follows the innermost edit of object once the server took its
+  // save, when its answer has not come yet (see
+  // CObjectChangeSend::ThenWhenTaken). False when no such save stands.
+  static bool ThenWhenSaveTaken(CNxObject *object, std::function<void()> then);
 
 private:
   CNxObject *m_object;

@@ -140,7 +140,7 @@ const RwRequestOutcome kOutcomes[] = {
     {"set-user", "Manage > Users: OK", RW_NONE, "the object as the server took it", kRefusalBox,
      {IDS_COMMAND_REFUSED, IDS_MEMBER_NOT_FOLLOWED, IDS_GROUP_CHANGE_TAKEN_BACK, IDS_NEW_GROUP_TAKEN_BACK, 0, 0},
      "the object as it was; the edit still open; of a group's member, the group as it was, here and on the server",
-     {kNoAnswer, IDS_OBJECT_SAVE_NOT_KNOWN, 0},
+     {kNoAnswer, IDS_OBJECT_SAVE_NOT_KNOWN, IDS_MEMBERS_NOT_KNOWN},
      "the edit kept; the late answer puts the object as the server did it",
      {IDS_OBJECT_SAVED_LATE, IDS_OBJECT_NOT_SAVED_LATE}, IDS_NAME_OBJECT_SAVE},
     // Also the users a rule-base wizard's answers make, one by one: a
@@ -170,9 +170,20 @@ const RwRequestOutcome kOutcomes[] = {
     RW_OBJECT("set-pki-host-cert", "a certificate tab's OK"),
     RW_OBJECT("set-pki-ca-cert", "a certificate authority's page"),
     RW_OBJECT("snmp-set-info", "a router's SNMP tab: Set"),
-    RW_ASK_NAMED("get-user", "Manage > Users: Edit", IDS_NAME_READ_USER),
+    // Also a user group's member read to follow the group saved before it:
+    // refused, the group's change is taken back, here and on the server, in
+    // one box that says so.
+    {"get-user", "Manage > Users: Edit; a user group's OK", RW_NONE, "the answer in its window", kRefusalBox,
+     {IDS_COMMAND_REFUSED, IDS_MEMBER_NOT_READ, IDS_GROUP_CHANGE_TAKEN_BACK, IDS_NEW_GROUP_TAKEN_BACK, 0, 0},
+     "the window as it was; of a group's member, the group as it was, here and on the server", RW_NO_ANSWER,
+     "the window as it was; the late answer fills it", RW_NO_LATE, IDS_NAME_READ_USER},
     RW_ASK_NAMED("get-template", "Manage > Users: Edit", IDS_NAME_READ_TEMPLATE),
-    RW_ASK_NAMED("get-user-group", "Manage > Users: Edit", IDS_NAME_READ_GROUP),
+    // Also a user's group read to follow the user saved before it: refused,
+    // the group keeps the members the server holds and the user names it so.
+    {"get-user-group", "Manage > Users: Edit; a user's OK", RW_NONE, "the answer in its window", kRefusalBox,
+     {IDS_COMMAND_REFUSED, IDS_GROUPS_NOT_READ, 0, 0, 0, 0},
+     "the window as it was; of a user's group, the user naming the group as the server holds it", RW_NO_ANSWER,
+     "the window as it was; the late answer fills it", RW_NO_LATE, IDS_NAME_READ_GROUP},
     RW_ASK_NAMED("get-ext-usr-group", "Manage > Users: Edit", IDS_NAME_READ_GROUP),
     RW_ASK_NAMED("get-spi-key", "Manage > Keys: Edit", IDS_NAME_READ_KEY),
     RW_ASK_NAMED("check-spi-key", "a key's page", IDS_NAME_CHECK_KEY),

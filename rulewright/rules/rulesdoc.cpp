@@ -41,6 +41,7 @@
 #include "rules/editorhost.h"
 #include "rules/editormode.h"
 #include "rules/editobject.h"
+#include "rules/objectchange.h"
 #include "rules/objrefs.h"
 #include "rules/recoverycopy.h"
 #include "rules/res/rwanswerres.h"
@@ -238,6 +239,7 @@ public:
     // What the close cut is said while the program still shows its boxes.
     RwTellRemovalsCutByTheClose();
     RwTellGroupsCutByTheClose();
+    CRwChange::TellCutByTheClose();
     if (host)
       host->SetServerDisconnected();
     if (edited && !outcome.kept && !NxMessageBoxesEnded()) {

@@ -254,10 +254,24 @@ void RwTellRefusedPartway(const char *subject, UINT command, const char *reason,
   ShowRefusal(text);
 }
 
+namespace {
+
+// read when subject's row gives it for a refusal (a read refused), else the
+// row's word for an update refused (noted when it gives neither).
+UINT ReadOrUpdateWord(const char *subject, UINT read, UINT update)
+{
+  const std::vector<UINT> says = RwOutcomeSays(subject, kSaysRefused);
+  if (std::find(says.begin(), says.end(), read) != says.end())
+    return read;
+  return RwOutcomeWord(subject, kSaysRefused, update);
+}
+
+}  // namespace
+
 void RwTellGroupsNotFollowed(const char *subject, const char *name, const char *reason)
 {
   RwAddAnswerResources();
-  const UINT id = RwOutcomeWord(subject, kSaysRefused, IDS_GROUPS_NOT_FOLLOWED);
+  const UINT id = ReadOrUpdateWord(subject, IDS_GROUPS_NOT_READ, IDS_GROUPS_NOT_FOLLOWED);
   if (!id) {
     RwTellPlainRefusal(subject, reason);
     return;
@@ -267,10 +281,11 @@ void RwTellGroupsNotFollowed(const char *subject, const char *name, const char *
   AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
 
-void RwTellGroupsNotKnown(const char *name)
+void RwTellGroupsNotKnown(const char *name, bool group)
 {
   RwAddAnswerResources();
-  const UINT id = RwOutcomeWord("set-user-group", kSaysNotKnown, IDS_GROUPS_NOT_KNOWN);
+  const UINT id = group ? RwOutcomeWord("set-user", kSaysNotKnown, IDS_MEMBERS_NOT_KNOWN)
+                        : RwOutcomeWord("set-user-group", kSaysNotKnown, IDS_GROUPS_NOT_KNOWN);
   if (!id)
     return;
   CString text;
@@ -282,7 +297,7 @@ void RwTellMembersNotFollowed(const char *subject, const char *name, const char 
                               bool isNew)
 {
   RwAddAnswerResources();
-  const UINT id = RwOutcomeWord(subject, kSaysRefused, IDS_MEMBER_NOT_FOLLOWED);
+  const UINT id = ReadOrUpdateWord(subject, IDS_MEMBER_NOT_READ, IDS_MEMBER_NOT_FOLLOWED);
   if (!id) {
     RwTellPlainRefusal(subject, reason);
     return;

@@ -75,7 +75,8 @@ void RwTellGroupsNotFollowed(const char *subject, const char *name, const char *
 // The one box of a user's OK whose groups' update got no answer (the
 // connection lost at it): the user (name) reached the server, and whether
 // its groups followed is not known.
-void RwTellGroupsNotKnown(const char *name);
+// ... of a user group's OK whose members' update got no answer (group).
+void RwTellGroupsNotKnown(const char *name, bool group = false);
 // The one box of a user group's OK whose member (member) the server would
 // not update (subject: the refused request): the group (name) was saved,
 // the server's reason, and that the group's change (made, when isNew) was

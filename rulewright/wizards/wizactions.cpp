@@ -10,6 +10,7 @@
 #include "common/nxobjstore.h"
 #include "platform/core/apphooks.h"
 #include "rules/editobject.h"
+#include "rules/objectchange.h"
 #include "rules/rulesdoc.h"
 #include "wizards/rbtemplate.h"
 #include "nxset/nxset.h"
@@ -32,6 +33,8 @@ int RwRunObjectWizard(CNxObject *object, const char *finishText, const char *kin
                       CNxAutoRuleBases *ruleBases, int withHomePage, int mode)
 {
   CString oldName = object ? object->GetName() : "";
+  // Its two saves are one change, with one outcome for the person.
+  NxSetWizardObjectSaver(RwSaveWizardObject);
   int result = RunObjectWizard(object, finishText, kind, back, nullptr, ruleBases, withHomePage, mode);
   if (result != 2 && object && oldName != object->GetName())
     RwFollowKeptEdit(object, object->GetCategory(), oldName);

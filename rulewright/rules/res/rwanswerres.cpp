@@ -35,7 +35,7 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_COMMAND_NEW, "New"},
     {IDS_GROUPS_NOT_FOLLOWED,
      "%1 was saved, but the server refused the update of its groups:\n\n%2\n\nThe groups keep the members the "
-     "server holds."},
+     "server holds, and %1 names them as they do."},
     {IDS_OBJECT_REMOVAL_LOST,
      "The connection to the server went before it answered: whether it removed %1 is not known.\n%1 is kept with "
      "the changes that were not saved."},
@@ -77,6 +77,28 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_SAVE_PART_RULES, "the %1 rule bases"},
     {IDS_LATE_ANSWER_WAITS,
      "The server has answered; its answer is taken in once the open dialogs and menus are closed."},
+    {IDS_CHANGE_TAKEN_BACK, "Taken back, here and on the server: %1."},
+    {IDS_CHANGE_NOT_TAKEN_BACK,
+     "The server would not take back %1: it is kept here as shown, and the next Save sends it."},
+    {IDS_CHANGE_NOT_KNOWN, "%1: no answer from the server, whether it took %2 is not known."},
+    {IDS_CHANGE_LOST,
+     "%1: the connection to the server went before it answered, whether it took %2 is not known."},
+    {IDS_CHANGE_TOOK_BEFORE, "It took %1 before."},
+    {IDS_CHANGE_KEPT_HERE, "The change is kept here as given, and the next Save sends it."},
+    {IDS_CHANGE_KEPT_ASIDE, "The change as given is kept with the changes that were not saved."},
+    {IDS_PART_UPDATE_OF, "the update of %1"},
+    {IDS_PART_REMOVAL_OF, "the removal of %1"},
+    {IDS_CHANGE_NOT_SENT, "Not sent: %1."},
+    {IDS_CHANGE_TOOK_ONLY, "%1: the server took %2 before."},
+    {IDS_PART_SAVE_OF, "the save of %1"},
+    {IDS_PART_SAVE_NAMED_OF, "the save of %1 under its name"},
+    {IDS_MEMBERS_NOT_KNOWN,
+     "%1 reached the server, but not every update of its members did: whether the server updated them is not "
+     "known.\nThe whole change is kept with the changes that were not saved."},
+    {IDS_MEMBER_NOT_READ, "%1 was saved, but the server would not give its member %2 to be updated:"},
+    {IDS_GROUPS_NOT_READ,
+     "%1 was saved, but the server would not give its groups to be updated:\n\n%2\n\nThe groups keep the "
+     "members the server holds, and %1 names them as they do."},
 };
 
 }  // namespace

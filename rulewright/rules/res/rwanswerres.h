@@ -82,6 +82,27 @@ enum : UINT {
   IDS_SAVE_PART_RULES = 63190,
   // The status bar while a late answer waits for the open windows to close.
   IDS_LATE_ANSWER_WAITS = 63366,
+  // A change of several requests: refused, what the server took goes back;
+  // cut or unanswered, what went through is named and the rest not known.
+  IDS_CHANGE_TAKEN_BACK = 63330,
+  IDS_CHANGE_NOT_TAKEN_BACK = 63331,
+  IDS_CHANGE_NOT_KNOWN = 63332,
+  IDS_CHANGE_LOST = 63333,
+  IDS_CHANGE_TOOK_BEFORE = 63334,
+  IDS_CHANGE_KEPT_HERE = 63335,
+  IDS_CHANGE_KEPT_ASIDE = 63336,
+  IDS_PART_UPDATE_OF = 63337,
+  IDS_PART_REMOVAL_OF = 63338,
+  IDS_CHANGE_TOOK_ONLY = 63339,
+  // An OK whose other side the server would not give to be updated (a
+  // user group's member, a user's group).
+  IDS_MEMBER_NOT_READ = 63340,
+  IDS_GROUPS_NOT_READ = 63341,
+  IDS_PART_SAVE_OF = 63342,
+  IDS_PART_SAVE_NAMED_OF = 63343,
+  // A user group saved whose members' update got no answer.
+  IDS_MEMBERS_NOT_KNOWN = 63344,
+  IDS_CHANGE_NOT_SENT = 63345,
 };
 
 // Adds its string table (start-up, with the editor's other tables).

@@ -449,8 +449,10 @@ namespace usergroups {
 // Against the server, alice taken out of ops on her Groups page, the
 // server refusing ops's update: alice's save went through, ops's did not,
 // and the editor's ops lists what the server's does (alice still), on its
-// dialog, on her page and in the server's users file; one box says that
-// alice was saved and her groups were not updated, with the reason.
+// dialog, on her page and in the server's users file; alice names ops again
+// there, so that neither side holds a membership the other lacks; one box
+// says that alice was saved and her groups were not updated, with the
+// reason.
 class UserGroupsServed : public UserGroupsTest {};
 
 TEST_P(UserGroupsServed, AGroupWhoseUpdateIsRefusedShowsTheMembersTheServerKeeps)
@@ -466,10 +468,10 @@ TEST_P(UserGroupsServed, AGroupWhoseUpdateIsRefusedShowsTheMembersTheServerKeeps
   for (const auto &box : boxes.Shown())
     said.push_back(box.text);
   EXPECT_EQ(said, (Names{"alice was saved, but the server refused the update of its groups:\n\ngroup locked\n\n"
-                         "The groups keep the members the server holds."}));
+                         "The groups keep the members the server holds, and alice names them as they do."}));
   boxes.Clear();
   EXPECT_EQ(StoredMembers("ops"), Names{"alice"}) << "the server kept ops as it was";
-  EXPECT_FALSE(Has(StoredGroups("alice"), "ops")) << "alice's own save went through";
+  EXPECT_TRUE(Has(StoredGroups("alice"), "ops")) << "alice names the group that still lists her";
   EXPECT_TRUE(Has(GroupsOf("alice").in, "ops")) << "her page shows the group that lists her";
   EXPECT_EQ(MembersOf("ops").in, StoredMembers("ops"));
 }

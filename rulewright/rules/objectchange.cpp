@@ -1,0 +1,494 @@
+#include "rules/objectchange.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "common/nxbaseobj.h"
+#include "common/nxgroupobj.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
+#include "common/nxrenamemark.h"
+#include "common/nxrefwalk.h"
+#include "common/nxsession.h"
+#include "common/nxusrgroups.h"
+#include "common/nxusrobj.h"
+#include "nxset/nxset.h"
+#include "platform/core/apphooks.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/strtable.h"
+#include "rules/awaitedchanges.h"
+#include "rules/editobject.h"
+#include "rules/editorhost.h"
+#include "rules/res/rwanswerres.h"
+
+namespace {
+
+CString ChangeWords(UINT id, const char *name)
+{
+  RwAddAnswerResources();
+  CString text;
+  AfxFormatString1(text, id, name ? name : "");
+  return text;
+}
+
+CString ChangeWords2(UINT id, const char *first, const char *second)
+{
+  RwAddAnswerResources();
+  CString text;
+  AfxFormatString2(text, id, first ? first : "", second ? second : "");
+  return text;
+}
+
+// "a", "a and b", "a, b and c".
+CString ChangePartList(const std::vector<CString> &parts)
+{
+  CString out;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0)
+      out += i + 1 == parts.size() ? " and " : ", ";
+    out += parts[i];
+  }
+  return out;
+}
+
+std::vector<CRwChange *> &StandingChanges()
+{
+  static std::vector<CRwChange *> standing;
+  return standing;
+}
+
+// Who follows the late answers of a change's parts: they outlive the change.
+const void *ChangeFollower()
+{
+  static const char follower = 0;
+  return &follower;
+}
+
+// The parts whose answers are awaited, by request number: the object each
+// names, for the status bar's word once the answer comes.
+std::map<int, CString> &AwaitedParts()
+{
+  static std::map<int, CString> awaited;
+  return awaited;
+}
+
+void HeardPartLate(NxSet *reply)
+{
+  CNxSession *session = GetSession();
+  RwLateAnswer answer = RwReadLateAnswer(session, reply);
+  const std::string subject = session ? session->FollowedSubject(answer.seq) : std::string();
+  RwRunLater(ChangeFollower(), [answer, subject] {
+    auto found = AwaitedParts().find(answer.seq);
+    if (found == AwaitedParts().end())
+      return;
+    const CString name = found->second;
+    AwaitedParts().erase(found);
+    RwShowRefusal(answer);
+    RwShowObjectSaveHeard(subject.c_str(), name, answer.refused);
+  });
+}
+
+using HeldPartSet = std::shared_ptr<NxSet>;
+
+HeldPartSet HoldCopy(NxSet *set)
+{
+  return HeldPartSet(nxset_addref(nxset_copy(set, -1)), [](NxSet *s) { nxset_release(s); });
+}
+
+void MarkPartChanged(CNxObject *object)
+{
+  if (CNxObjectCategory *category = object->GetCategory())
+    category->SetModified(1);
+  if (CNxObjectStore *store = GetObjectStore())
+    store->SetObjectsModified(1);
+}
+
+// A group as it was (before): its set, and its members resolved from it.
+void PutGroupBack(CNxGroupObj *group, const HeldPartSet &before, CNxObjectCategory *members)
+{
+  group->AssignSet(nxset_addref(nxset_copy(before.get(), -1)));
+  group->GetMembers().RemoveAll();
+  group->ResolveMembers(members);
+}
+
+// A user group is sent naming itself in `old-name`: it is not renamed.
+int SendGroupNamingItself(CNxGroupObj *group)
+{
+  if (NxIsMemberListGroup(group))
+    SetAttrString(group->GetSet(), NxAtom("old-name"), group->GetName());
+  return group->SaveToServer();
+}
+
+}  // namespace
+
+CRwChange::CRwChange(const CString &name)
+    : m_name(name), m_given(std::make_unique<CGivenWork>()),
+      m_run(std::make_unique<CRwRequestRun>(GetSession(), ChangeFollower(), HeardPartLate, true,
+                                            [this](const char *subject, const char *reason) {
+                                              if (m_heard)
+                                                return;
+                                              m_heard = true;
+                                              m_subject = subject ? subject : "";
+                                              m_reason = reason ? reason : "";
+                                            }))
+{
+  StandingChanges().push_back(this);
+  if (CNxObjectStore *store = GetObjectStore()) {
+    m_objectsWere = store->IsObjectsModified();
+    m_policyWas = store->IsPolicyModified();
+  }
+}
+
+void CRwChange::NotKnownPart()
+{
+  // Its late answer says what the server did, in the status bar.
+  if (CNxSession *session = GetSession())
+    AwaitedParts()[session->GetSequence()] = m_sendingObject;
+  m_notKnown.push_back(m_sending);
+  m_sending.Empty();
+}
+
+void CRwChange::Marking(CNxObjectCategory *category)
+{
+  if (!category)
+    return;
+  for (const auto &mark : m_marks)
+    if (mark.first == category)
+      return;
+  m_marks.emplace_back(category, category->IsModified());
+}
+
+CRwChange::~CRwChange()
+{
+  End();
+  std::erase(StandingChanges(), this);
+}
+
+void CRwChange::Planned(const CString &part) { m_planned.push_back(part); }
+
+void CRwChange::Sending(const CString &part, const CString &object, bool ownRemoval)
+{
+  std::erase(m_planned, part);
+  m_sending = part;
+  m_sendingObject = object;
+  m_ownRemoval = ownRemoval;
+}
+
+void CRwChange::Took(std::function<bool()> undo)
+{
+  m_taken.push_back(m_sending);
+  m_undo.push_back(std::move(undo));
+  m_sending.Empty();
+  m_ownRemoval = false;
+}
+
+bool CRwChange::Refused() const
+{
+  CNxSession *session = GetSession();
+  return m_heard && session && !session->IsClosed() && !session->IsRunUnanswered();
+}
+
+void CRwChange::TakeBack()
+{
+  std::vector<CString> back, notBack;
+  for (size_t i = m_undo.size(); i-- > 0;)
+    (m_undo[i]() ? back : notBack).push_back(m_taken[i]);
+  m_undo.clear();
+  m_taken.clear();
+  m_outcome = RW_REQUEST_REFUSED;
+  // Everything as it was: so are the marks of what is unsaved.
+  if (notBack.empty()) {
+    for (const auto &[category, was] : m_marks)
+      category->SetModified(was);
+    if (CNxObjectStore *store = GetObjectStore()) {
+      store->SetObjectsModified(m_objectsWere);
+      store->SetPolicyModified(m_policyWas);
+    }
+  }
+  m_told = true;
+  CString reason = m_reason.c_str();
+  if (reason.IsEmpty())
+    reason = ChangeWords(IDS_REFUSAL_NO_REASON, "");
+  CString text = ChangeWords2(IDS_COMMAND_REFUSED, m_name, reason);
+  if (!back.empty())
+    text += "\n\n" + ChangeWords(IDS_CHANGE_TAKEN_BACK, ChangePartList(back));
+  if (!notBack.empty())
+    text += "\n\n" + ChangeWords(IDS_CHANGE_NOT_TAKEN_BACK, ChangePartList(notBack));
+  AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+}
+
+CString CRwChange::NotKnownText(bool lost) const
+{
+  CString text;
+  // A removal's own request not known is told by its own box: what went
+  // before it is added here.
+  std::vector<CString> unsettled = m_notKnown;
+  if (!m_ownRemoval && !m_sending.IsEmpty())
+    unsettled.push_back(m_sending);
+  if (!unsettled.empty())
+    text = ChangeWords2(lost ? IDS_CHANGE_LOST : IDS_CHANGE_NOT_KNOWN, m_name, ChangePartList(unsettled));
+  if (!m_taken.empty())
+    text = text.IsEmpty() ? ChangeWords2(IDS_CHANGE_TOOK_ONLY, m_name, ChangePartList(m_taken))
+                          : text + " " + ChangeWords(IDS_CHANGE_TOOK_BEFORE, ChangePartList(m_taken));
+  if (!text.IsEmpty() && !m_planned.empty())
+    text += " " + ChangeWords(IDS_CHANGE_NOT_SENT, ChangePartList(m_planned));
+  if (!text.IsEmpty())
+    text += "\n" + ChangeWords(lost ? IDS_CHANGE_KEPT_ASIDE : IDS_CHANGE_KEPT_HERE, "");
+  return text;
+}
+
+RwRequestEnd CRwChange::End()
+{
+  if (m_ended)
+    return m_outcome;
+  m_ended = true;
+  CNxSession *session = GetSession();
+  const CNxSession::RunEnd end = m_run->End();
+  m_given->End();
+  if (m_outcome == RW_REQUEST_REFUSED)
+    return m_outcome;
+  if (end.Known() && !(session && session->IsClosed()))
+    return m_outcome = RW_REQUEST_DONE;
+  m_outcome = RW_REQUEST_NOT_KNOWN;
+  if (!m_told) {
+    m_told = true;
+    const CString text = NotKnownText(end.lost || !session || session->IsClosed());
+    if (!text.IsEmpty())
+      AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+  }
+  return m_outcome;
+}
+
+void CRwChange::TellCutByTheClose()
+{
+  for (CRwChange *change : StandingChanges())
+    if (!change->m_told && !change->m_ended) {
+      change->m_told = true;
+      const CString text = change->NotKnownText(true);
+      if (!text.IsEmpty())
+        AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+    }
+}
+
+RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags, bool *removedThere)
+{
+  if (removedThere)
+    *removedThere = false;
+  CNxObjectStore *store = GetObjectStore();
+  CNxObjectCategory *category = object ? object->GetCategory() : nullptr;
+  CNxSession *session = GetSession();
+  if (!object || !store || !session)
+    return RW_REQUEST_REFUSED;
+  const CString name = object->GetName();
+  CRwChange change(ChangeWords(IDS_NAME_REMOVAL_OF, name));
+  // The object's own removal goes first: the server keeps an object its
+  // stored rules name, whole, in the groups and users that name it, until
+  // the rules are stored without it. Refused or not answered, nothing else
+  // is sent (a late answer that says removed makes the rest follow).
+  change.Sending(ChangeWords(IDS_PART_REMOVAL_OF, name), name, true);
+  change.Marking(category);
+  RwRequestEnd removed;
+  {
+    CObjectChangeSend send(object, CObjectChangeSend::REMOVAL, flags);
+    removed = send.End(object->RemoveFromServer() != 0);
+  }
+  if (removed == RW_REQUEST_REFUSED) {
+    change.TakeBack();
+    return change.End();
+  }
+  if (removed != RW_REQUEST_DONE)
+    return change.End();
+  // Listed here until the rest has gone, with the rules that name it: what
+  // the lost connection keeps is then what the editor shows, whole. The
+  // caller removes it here once the change has ended.
+  if (category && category->Lookup(name) != object) {
+    category->Add(object, nullptr);
+    if (NxSet *table = category->GetTable())
+      table->Add(NxAtom(""), object->GetSet());
+  }
+  // Taken back, it is made again on the server.
+  const HeldPartSet was = HoldCopy(object->GetSet());
+  change.Took([object, category, was, removedThere] {
+    if (removedThere)
+      *removedThere = false;
+    object->AssignSet(nxset_addref(nxset_copy(was.get(), -1)));
+    if (auto *group = dynamic_cast<CNxGroupObj *>(object)) {
+      group->GetMembers().RemoveAll();
+      group->ResolveMembers(category);
+    }
+    return object->SaveToServer() != 0;
+  });
+  if (removedThere)
+    *removedThere = true;
+  // What became of a part sent after it: taken; not known (unanswered: the
+  // change goes on, as a save does); cut by the close (the change stops
+  // there, kept as given); or refused (what went before goes back, the
+  // object's removal with it).
+  enum Sent { TAKEN, NOT_KNOWN, CUT, REFUSED };
+  auto outcome = [&](bool ok) {
+    if (session->IsClosed())
+      return CUT;
+    if (session->IsRunUnanswered()) {
+      change.NotKnownPart();
+      return NOT_KNOWN;
+    }
+    if (ok)
+      return TAKEN;
+    return change.Refused() ? REFUSED : CUT;
+  };
+  // The groups of its kind that held it, without it: the server's groups
+  // name no object it no longer has.
+  std::vector<CNxGroupObj *> groups;
+  auto refused = [&](const std::function<void()> &putBack) {
+    putBack();
+    change.TakeBack();
+    // The object is listed again: the groups hold it as their sets name it.
+    for (CNxGroupObj *group : groups) {
+      group->GetMembers().RemoveAll();
+      group->ResolveMembers(category);
+    }
+    return change.End();
+  };
+  CNxObject *entry = nullptr;
+  for (POSITION pos = category ? category->GetStartPosition() : nullptr; pos;) {
+    category->GetNextObject(pos, entry);
+    auto *group = dynamic_cast<CNxGroupObj *>(entry);
+    if (group && group != object && group->GetMembers().Find(object))
+      groups.push_back(group);
+  }
+  // The users that name it in a list of names (a user group in its users'
+  // groups) leave it too.
+  CNxObjectCategory *users = store->GetCategory(NXCAT_USERS);
+  std::vector<CNxObject *> naming;
+  for (POSITION pos = users ? users->GetStartPosition() : nullptr; pos;) {
+    users->GetNextObject(pos, entry);
+    if (!entry || entry == object || !entry->GetSet() || !entry->IsKindOf(RUNTIME_CLASS(CNxUserTemplateObj)))
+      continue;
+    NxSet *probe = nxset_addref(nxset_copy(entry->GetSet(), -1));
+    const bool names = NxDropFromNamingLists(probe, name) > 0;
+    nxset_release(probe);
+    if (names)
+      naming.push_back(entry);
+  }
+  for (CNxGroupObj *group : groups)
+    change.Planned(ChangeWords(IDS_PART_UPDATE_OF, group->GetName()));
+  for (CNxObject *user : naming)
+    change.Planned(ChangeWords(IDS_PART_UPDATE_OF, user->GetName()));
+  for (CNxGroupObj *group : groups) {
+    const HeldPartSet before = HoldCopy(group->GetSet());
+    // Taken back after the object is listed again, so that it resolves.
+    auto putBack = [group, before, category] { PutGroupBack(group, before, category); };
+    while (POSITION at = group->GetMembers().Find(object))
+      group->GetMembers().RemoveAt(at);
+    change.Sending(ChangeWords(IDS_PART_UPDATE_OF, group->GetName()), group->GetName());
+    change.Marking(group->GetCategory());
+    MarkPartChanged(group);
+    const Sent sent = outcome(SendGroupNamingItself(group) != 0);
+    if (sent == CUT)
+      return change.End();
+    if (sent == REFUSED)
+      return refused(putBack);
+    if (sent == TAKEN)
+      change.Took([group, putBack] {
+        putBack();
+        return SendGroupNamingItself(group) != 0;
+      });
+  }
+  for (CNxObject *user : naming) {
+    const HeldPartSet before = HoldCopy(user->GetSet());
+    NxDropFromNamingLists(user->GetSet(), name);
+    change.Sending(ChangeWords(IDS_PART_UPDATE_OF, user->GetName()), user->GetName());
+    change.Marking(user->GetCategory());
+    MarkPartChanged(user);
+    const Sent sent = outcome(user->SaveToServer() != 0);
+    if (sent == CUT)
+      return change.End();
+    if (sent == REFUSED)
+      return refused([&] { user->AssignSet(nxset_addref(nxset_copy(before.get(), -1))); });
+    if (sent == TAKEN)
+      change.Took([user, before] {
+        user->AssignSet(nxset_addref(nxset_copy(before.get(), -1)));
+        return user->SaveToServer() != 0;
+      });
+  }
+  return change.End();
+}
+
+namespace {
+
+// The object's removal asked of the server alone: the editor keeps it.
+bool RemoveFromServerOnly(CNxObject *object)
+{
+  CNxSession *session = GetSession();
+  CNxObjectCategory *category = object->GetCategory();
+  const char *subject = category ? category->GetRemoveSubject() : nullptr;
+  if (!session || !subject || !object->GetSet())
+    return false;
+  NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
+  body->Set(NxAtom("#name"), MakeObjectRef(object->GetSet()));
+  const int result = session->SendCommand(subject, body, nullptr, 1, 1, 0, 1);
+  nxset_release(body);
+  return result == 0;
+}
+
+}  // namespace
+
+bool RwSaveWizardObject(CNxObject *object, NxSet *before)
+{
+  CNxSession *session = GetSession();
+  if (!object || !session)
+    return object && object->SaveToServer() != 0;
+  // The connection went before (the program is on its way out): nothing
+  // goes, and there is nothing to tell.
+  if (session->IsClosed())
+    return true;
+  const CString name = object->GetName();
+  CRwChange change(ChangeWords(IDS_NAME_SAVE_OF, name));
+  // Taken back: a new object leaves the server, one it held has its set of
+  // before again there, and keeps what was typed here for the run.
+  const HeldPartSet was = before ? HoldCopy(before) : HeldPartSet();
+  auto undo = [object, was] {
+    if (!was)
+      return RemoveFromServerOnly(object);
+    const HeldPartSet typed = HoldCopy(object->GetSet());
+    object->AssignSet(nxset_addref(nxset_copy(was.get(), -1)));
+    const bool sent = object->SaveToServer() != 0;
+    object->AssignSet(nxset_addref(nxset_copy(typed.get(), -1)));
+    return sent;
+  };
+  // Each request: refused, what went before goes back and the run opens
+  // again; cut, it stops there (the close's boxes say what went through);
+  // unanswered, the rest goes on, its outcome not known.
+  auto send = [&](UINT words) {
+    change.Sending(ChangeWords(words, name), name);
+    const bool ok = object->SaveToServer() != 0;
+    if (session->IsClosed())
+      return false;
+    if (session->IsRunUnanswered()) {
+      change.NotKnownPart();
+      return true;
+    }
+    if (!ok && change.Refused()) {
+      change.TakeBack();
+      return false;
+    }
+    if (ok)
+      change.Took(undo);
+    return ok;
+  };
+  if (!send(IDS_PART_SAVE_OF)) {
+    const bool refused = change.End() == RW_REQUEST_REFUSED;
+    return !refused;
+  }
+  NxSet *set = object->GetSet();
+  if (set && !HasAttr(set, NxRenameMarkerKey())) {
+    set->Set(NxRenameMarkerKey(), MakeObjectRef(set));
+    const bool named = send(IDS_PART_SAVE_NAMED_OF);
+    RemoveAttr(object->GetSet(), NxRenameMarkerKey());
+    if (!named)
+      return change.End() != RW_REQUEST_REFUSED;
+  }
+  return change.End() != RW_REQUEST_REFUSED;
+}

@@ -1,0 +1,99 @@
+// A change the person gave that sends several requests (an object removed
+// together with the groups and users that name it): one object owns its
+// requests, its outcome, its take-back and its place in the lost
+// connection's copy, so that the person hears one outcome of the whole:
+// all taken; or refused, what the server had taken named and taken back,
+// here and on the server; or, when an answer does not come, what went
+// through named and the rest not known, the change kept as unsaved work.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/cstring.h"
+#include "rules/unanswered.h"
+
+class CGivenWork;
+class CNxObject;
+class CNxObjectCategory;
+class NxSet;
+
+class CRwChange {
+public:
+  // name: what the change does, as its boxes name it ("Removing web-srv").
+  explicit CRwChange(const CString &name);
+  ~CRwChange();
+  CRwChange(const CRwChange &) = delete;
+  CRwChange &operator=(const CRwChange &) = delete;
+
+  // The part about to be sent (its words: "the update of web-grp", and the
+  // object it sends): named as not known when its answer does not come.
+  // ownRemoval: the object's own removal, whose not-known box is its own.
+  void Sending(const CString &part, const CString &object, bool ownRemoval = false);
+  // The part just sent was taken by the server; undo puts it back as it
+  // was, here and on the server (false when the server would not take that).
+  void Took(std::function<bool()> undo);
+  // A part the change will send later (its words): told as not sent when
+  // the change stops before it.
+  void Planned(const CString &part);
+  // The part just sent got no answer in time: sent, its outcome not known
+  // until its late answer (the change goes on, as a save does).
+  void NotKnownPart();
+  // A category (and the store) about to be marked changed by a part: its
+  // marks as they were come back when every part is taken back.
+  void Marking(CNxObjectCategory *category);
+  // Whether the part just sent, which failed, was refused by the server
+  // (rather than left unanswered, or cut by the connection's close).
+  bool Refused() const;
+  // After a refusal: the parts the server took go back, the last first, and
+  // one box says what was refused, why, and what went back. The change
+  // ends as refused.
+  void TakeBack();
+  // Ends the change (once). A part whose answer did not come is told, with
+  // the parts that went through, unless the close's boxes told it already.
+  RwRequestEnd End();
+
+  // The changes the connection's close cut, told now (the close's own
+  // boxes come before the program ends): what of each went through, and
+  // that whether the server took the rest is not known. Each is told once.
+  static void TellCutByTheClose();
+
+private:
+  CString NotKnownText(bool lost) const;
+  CString m_name;
+  CString m_sending, m_sendingObject;
+  bool m_ownRemoval = false;
+  std::vector<CString> m_taken, m_notKnown, m_planned;
+  std::vector<std::pair<CNxObjectCategory *, int>> m_marks;
+  int m_objectsWere = 0, m_policyWas = 0;
+  std::vector<std::function<bool()>> m_undo;
+  std::unique_ptr<CGivenWork> m_given;
+  std::unique_ptr<CRwRequestRun> m_run;
+  bool m_heard = false;
+  std::string m_subject, m_reason;
+  bool m_told = false;
+  bool m_ended = false;
+  RwRequestEnd m_outcome = RW_REQUEST_DONE;
+};
+
+// An object's removal against a server, as one change: the groups that hold
+// it and the users that name it are sent without it first, then the object's
+// own removal. Refused at any of its requests, what went before is taken
+// back and the object stays; cut or unanswered, what went through is told
+// and the rest is not known. flags: what ConfirmRemove found naming it.
+// Returns the outcome of the whole: done only when the server took every
+// part and removed the object. *removedThere: whether the server removed
+// the object and the change kept that (the object is then still listed
+// here, for the caller to remove).
+RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags, bool *removedThere);
+
+// An object a wizard run described, to the server as one change: saved,
+// then saved again under a reference to itself (so that the server knows it
+// by the name the run gave it). before: the object as the run found it
+// (null for one the run made, which the server does not hold yet). Refused
+// at either request, what the server took goes back and the answer is
+// false: the run opens again. Cut or unanswered, what went through is told
+// and the rest is not known. The editor's NxWizardObjectSaver.
+bool RwSaveWizardObject(CNxObject *object, NxSet *before);

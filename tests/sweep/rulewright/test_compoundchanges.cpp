@@ -1,0 +1,935 @@
+// Changes that send several requests, each request reached. The closed and
+// refused states of the removals that send several requests:
+// an object that groups hold, or that users name, removed in its manager.
+// Each object state is learnt once with the server answering (the requests
+// of the removal, from the press of Yes); then for each of those requests
+// one editor start has the server close the connection at it, and one has
+// it refuse it (`skip` counting the earlier ones of its subject). Judged by
+// the data: the server's files never hold a group or user naming an object
+// they no longer have; refused, the server and the editor hold everything as
+// before and one box says what went back; cut, the boxes say what went
+// through and what is not known, and the recovery copy holds what the
+// editor showed. A user group's OK whose own save is answered only after
+// its time-out: its members follow once the answer says it was taken. And
+// an OK whose other side's read is refused: neither side, here or on the
+// server, names a membership the other lacks. And the rule-base wizard's
+// gateway, whose two saves are closed and refused in turn.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <functional>
+#include <map>
+#include <set>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+#include "common/nxgroupobj.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
+#include "common/nxsession.h"
+#include "platform/core/apphooks.h"
+#include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
+#include "platform/core/msgbox.h"
+#include "platform/test/dialogscript.h"
+#include "platform/test/uidriver.h"
+#include "rules/addobjdlg.h"
+#include "netobj/res/rwnetobjres.h"
+#include "objdlg/res/rwuserres.h"
+#include "rules/removeobjdlg.h"
+#include "shell/mainfrm.h"
+#include "tests/rulewright/support/addobjlist.h"
+#include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/managerpick.h"
+#include "tests/rulewright/support/serverfixture.h"
+#include "tests/rulewright/wizards/rbnewscript.h"
+
+namespace {
+
+// How a holder names the removed object: a group lists it among its
+// members, a user names a user group in its `groups`.
+enum class Naming { Member, GroupsList };
+
+struct Holder {
+  const char *name;
+  Naming naming;
+};
+
+// An object in a state whose removal sends several requests.
+struct RemovalState {
+  const char *name;
+  UINT manager;
+  const char *object;
+  int category;
+  const char *file;   // the server's file that lists its kind
+  const char *table;  // ... and the table in it (null: the file is the list)
+  std::vector<Holder> holders;
+  // What the served copy needs added for the state (null: as bundled).
+  const char *from = nullptr;
+  const char *to = nullptr;
+};
+
+const RemovalState kRemovalStates[] = {
+    {"Services > echo-request, the only member of a service group",
+     kManageServices,
+     "echo-request",
+     NXCAT_SERVOBJ,
+     "objects.nxs",
+     "servobj",
+     {{"echo-only", Naming::Member}},
+     "\t\t: (web\n\t\t\t:type (group)\n",
+     "\t\t: (echo-only\n\t\t\t:type (group)\n\t\t\t: (echo-request)\n\t\t)\n\t\t: (web\n\t\t\t:type (group)\n"},
+    {"Network Objects > web-srv, a member of a network group",
+     kManageNetworkObjects,
+     "web-srv",
+     NXCAT_NETOBJ,
+     "objects.nxs",
+     "netobj",
+     {{"dmz-servers", Naming::Member}}},
+    {"Users > alice, ops's only member",
+     ID_MANAGE_USERS,
+     "alice",
+     NXCAT_USERS,
+     "users.nxs",
+     nullptr,
+     {{"ops", Naming::Member}, {"All Users", Naming::Member}}},
+    {"Users > ops, a user group alice is in",
+     ID_MANAGE_USERS,
+     "ops",
+     NXCAT_USERS,
+     "users.nxs",
+     nullptr,
+     {{"alice", Naming::GroupsList}, {"All Users", Naming::Member}}},
+};
+
+// The unnamed element of list called name, or null.
+NxSet *CompoundElementNamed(NxSet *list, const char *name)
+{
+  for (int i = 0; list && i < list->Count(); ++i)
+    if (!*list->KeyAt(i).Text() && strcmp(list->ValueAt(i)->Name().Text(), name) == 0)
+      return list->ValueAt(i);
+  return nullptr;
+}
+
+// What a folder of policy files (the server's, or a recovery copy) holds of
+// a state: whether the object is listed, and which holders name it.
+struct HeldOfState {
+  bool listed = false;
+  std::set<std::string> naming;
+  bool operator==(const HeldOfState &) const = default;
+};
+
+HeldOfState ListedNamedByNone()
+{
+  HeldOfState h;
+  h.listed = true;
+  return h;
+}
+
+std::string Described(const HeldOfState &h)
+{
+  std::string out = h.listed ? "listed" : "not listed";
+  out += "; named by:";
+  for (const std::string &n : h.naming)
+    out += " " + n;
+  return out;
+}
+
+void PrintTo(const HeldOfState &h, std::ostream *out) { *out << Described(h); }
+
+HeldOfState CompoundFilesHold(const std::string &folder, const RemovalState &state)
+{
+  HeldOfState held;
+  FILE *f = fopen((folder + "/" + state.file).c_str(), "r");
+  NxSet *top = f ? nxset_read(f, nullptr) : nullptr;
+  if (f)
+    fclose(f);
+  if (!top)
+    return held;
+  nxset_addref(top);
+  NxSet *list = state.table ? top->Find(NxAtom(state.table)) : top;
+  held.listed = CompoundElementNamed(list, state.object) != nullptr;
+  for (const Holder &h : state.holders) {
+    NxSet *holder = CompoundElementNamed(list, h.name);
+    NxSet *names = holder && h.naming == Naming::GroupsList ? holder->Find(NxAtom("groups")) : holder;
+    if (CompoundElementNamed(names, state.object))
+      held.naming.insert(h.name);
+  }
+  nxset_release(top);
+  return held;
+}
+
+HeldOfState CompoundEditorShows(CNxObjectStore *store, const RemovalState &state)
+{
+  HeldOfState shown;
+  CNxObjectCategory *category = store ? store->GetCategory(state.category) : nullptr;
+  if (!category)
+    return shown;
+  shown.listed = category->Lookup(state.object) != nullptr;
+  for (const Holder &h : state.holders) {
+    CNxObject *holder = category->Lookup(h.name);
+    if (!holder || !holder->GetSet())
+      continue;
+    bool names = false;
+    if (h.naming == Naming::GroupsList) {
+      names = CompoundElementNamed(holder->GetSet()->Find(NxAtom("groups")), state.object) != nullptr;
+    } else if (auto *group = dynamic_cast<CNxGroupObj *>(holder)) {
+      for (POSITION pos = group->GetMembers().GetHeadPosition(); pos && !names;) {
+        auto *member = static_cast<CNxObject *>(group->GetMembers().GetNext(pos));
+        names = member && strcmp(member->GetName(), state.object) == 0;
+      }
+    }
+    if (names)
+      shown.naming.insert(h.name);
+  }
+  return shown;
+}
+
+class CompoundChangeSweep : public EditorServerFixture<AppFixture> {
+protected:
+  static constexpr const char *kKept = "The changes that were not saved are kept in ";
+  static constexpr const char *kReason = "Policy locked by the auditor";
+  // The boxes, answered as Enter answers them; at the close's own box, what
+  // the editor showed of the state then.
+  struct Boxes : NxMessageBoxService {
+    NxMessageBoxService *prev = NxGetMessageBoxService();
+    std::vector<std::string> texts;
+    std::function<void()> atClose;
+    Boxes() { NxSetMessageBoxService(this); }
+    ~Boxes() override { NxSetMessageBoxService(prev); }
+    int Show(const char *text, const char *, UINT type) override
+    {
+      texts.emplace_back(text ? text : "");
+      if (texts.back() == "Server is disconnected !" && atClose)
+        atClose();
+      return NxDefaultButton(type);
+    }
+    std::string Folder() const
+    {
+      for (const std::string &t : texts)
+        if (t.rfind(kKept, 0) == 0)
+          return t.substr(strlen(kKept), t.find('\n') - strlen(kKept));
+      return "";
+    }
+  };
+  // The manager: the object picked and Remove pressed; its question
+  // answered Yes once armed() has set the server's rule; every other window
+  // closed as it is. The manager is closed after.
+  struct Person : NxModalHook {
+    NxModalHook *prev = NxGetModalHook();
+    const RemovalState &state;
+    std::function<void()> armed;
+    bool removalGiven = false;
+    explicit Person(const RemovalState &s) : state(s) { NxSetModalHook(this); }
+    ~Person() override { NxSetModalHook(prev); }
+    void RunModal(CWnd *wnd, UINT templateId) override
+    {
+      NxDialogDriver d(wnd);
+      if (templateId == IDD_ADD_OBJECT) {
+        ClickListBoxName(d, IDC_ADDOBJ_LIST, state.object);
+        NxUiDriver(wnd).Click(IDC_ADDOBJ_REMOVE);
+        if (d.IsOpen())
+          d.Click(IDOK);
+        return;
+      }
+      if (templateId == IDD_REMOVE_OBJECT) {
+        if (armed)
+          armed();
+        removalGiven = true;
+        NxUiDriver(wnd).Click(IDC_REMOVE_YES);
+        return;
+      }
+      d.Click(IDCANCEL);
+    }
+  };
+  // The editor logged in as the writer on a fresh copy of the policy, with
+  // the state's objects added; its window shown.
+  bool StartOn(const RemovalState &state, std::string &served)
+  {
+    // A fresh copy each start: nothing an earlier start wrote stays.
+    std::filesystem::remove_all(policy);
+    std::filesystem::copy(NX_SOURCE_DIR "/policy", policy);
+    if (state.from)
+      Edit("objects.nxs", state.from, state.to);
+    std::string answer = server->Command("database " + policy);
+    if (answer.rfind("ok ", 0) != 0)
+      return false;
+    served = answer.substr(3);
+    if (!RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())))
+      return false;
+    boxes.AllowUnscriptedOk(true);
+    if (!Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}))
+      return false;
+    app->GetStore()->SetPermissions(0x7fffffff);
+    app->GetMainFrame()->ShowWindow(SW_SHOW);
+    NxUiDriver::Settle();
+    return true;
+  }
+  size_t Count()
+  {
+    std::string answer = server->Command("wait 0");
+    return answer.rfind("ok ", 0) == 0 ? size_t(strtoul(answer.c_str() + 3, nullptr, 10)) : 0;
+  }
+  // The subjects of the requests from first on.
+  std::vector<std::string> SubjectsFrom(size_t first)
+  {
+    std::vector<std::string> out;
+    const auto all = server->Requests();
+    for (size_t i = first; i < all.size(); ++i) {
+      NxSet *s = nxset_from_string(all[i].second.c_str());
+      if (!s)
+        continue;
+      nxset_addref(s);
+      if (NxSet *subject = s->Find(NxAtom("subject")))
+        out.push_back(subject->Name().Text());
+      nxset_release(s);
+    }
+    return out;
+  }
+  void Finish()
+  {
+    if (app && app->m_serverDisconnected)
+      app->ExitInstance();
+    app.reset();
+    NxResetQueue();
+    ASSERT_EQ("ok", server->Command("clear-rules"));
+  }
+};
+
+// Whether one of texts holds every one of words.
+bool CompoundSaysAll(const std::vector<std::string> &texts, size_t from, const std::vector<std::string> &words)
+{
+  for (size_t i = from; i < texts.size(); ++i) {
+    bool all = true;
+    for (const std::string &w : words)
+      all = all && texts[i].find(w) != std::string::npos;
+    if (all)
+      return true;
+  }
+  return false;
+}
+
+TEST_F(CompoundChangeSweep, ClosedOrRefusedAtEachRequest)
+{
+  // The recovery copies go into the test's own folder.
+  struct DataFolder {
+    std::string was;
+    bool had = getenv("XDG_DATA_HOME") != nullptr;
+    explicit DataFolder(const std::string &dir)
+    {
+      if (had)
+        was = getenv("XDG_DATA_HOME");
+      setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    }
+    ~DataFolder()
+    {
+      if (had)
+        setenv("XDG_DATA_HOME", was.c_str(), 1);
+      else
+        unsetenv("XDG_DATA_HOME");
+    }
+  } dataFolder(reg.dir() + "/data");
+  size_t runs = 0;
+  for (const RemovalState &state : kRemovalStates) {
+    SCOPED_TRACE(state.name);
+    // Learnt with the server answering: the requests from the press of Yes.
+    std::vector<std::string> subjects;
+    {
+      std::string served;
+      ASSERT_TRUE(StartOn(state, served));
+      const HeldOfState before = CompoundFilesHold(served, state);
+      ASSERT_TRUE(before.listed) << Described(before);
+      ASSERT_EQ(before.naming.size(), state.holders.size()) << Described(before);
+      ASSERT_EQ(CompoundEditorShows(app->GetStore(), state), before);
+      size_t first = 0;
+      Boxes shown;
+      Person person(state);
+      person.armed = [&] { first = Count(); };
+      ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(state.manager));
+      NxUiDriver::Settle();
+      ASSERT_TRUE(person.removalGiven);
+      subjects = SubjectsFrom(first);
+      // Taken whole: gone here and named by nothing, here and on the
+      // server (which keeps a user group its stored rules name, whole,
+      // until they are saved without it).
+      if (const HeldOfState held = CompoundFilesHold(served, state); !held.listed) {
+        EXPECT_EQ(held.naming, std::set<std::string>());
+      }
+      EXPECT_EQ(CompoundEditorShows(app->GetStore(), state), HeldOfState{});
+      ASSERT_NO_FATAL_FAILURE(Finish());
+    }
+    std::string sent;
+    for (const std::string &s : subjects)
+      sent += " " + s;
+    std::cout << state.name << ":" << sent << "\n";
+    ASSERT_GE(subjects.size(), state.holders.size() + 1) << "the removal sent fewer requests than it has parts";
+    std::map<std::string, int> skips;
+    for (size_t k = 0; k < subjects.size(); ++k) {
+      const std::string subject = subjects[k];
+      const int skip = skips[subject]++;
+      for (const bool close : {true, false}) {
+        SCOPED_TRACE((close ? "closed at " : "refused at ") + subject + " #" + std::to_string(skip + 1));
+        std::string served;
+        ASSERT_TRUE(StartOn(state, served));
+        ++runs;
+        const HeldOfState before = CompoundFilesHold(served, state);
+        const std::string rule = "rule subject=" + subject + " skip=" + std::to_string(skip) +
+                                 (close ? std::string(" mode=close")
+                                        : " status=error code=503 errtext=Policy%20locked%20by%20the%20auditor");
+        HeldOfState shownAtClose;
+        std::vector<std::string> said;
+        {
+          Boxes shown;
+          shown.atClose = [&] { shownAtClose = CompoundEditorShows(app->GetStore(), state); };
+          Person person(state);
+          person.armed = [&] { ASSERT_EQ("ok", server->Command(rule)); };
+          ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(state.manager));
+          NxUiDriver::Settle();
+          said = shown.texts;
+          ASSERT_TRUE(person.removalGiven);
+        }
+        const HeldOfState held = CompoundFilesHold(served, state);
+        std::string all;
+        for (const std::string &t : said)
+          all += "[" + t + "] ";
+        if (getenv("NX_SWEEP_TRACE"))
+          std::cout << state.object << (close ? " closed at " : " refused at ") << subject << ": " << all << "\n";
+        if (!close) {
+          EXPECT_FALSE(app->m_serverDisconnected);
+          // Refused: as before, on the server and here, in one box that
+          // gives the reason and, past the first request, what went back.
+          EXPECT_EQ(held, before) << "on the server: " << Described(held);
+          EXPECT_EQ(CompoundEditorShows(app->GetStore(), state), before)
+              << "the editor: " << Described(CompoundEditorShows(app->GetStore(), state));
+          size_t reasons = 0;
+          for (const std::string &t : said)
+            reasons += t.find(kReason) != std::string::npos;
+          EXPECT_EQ(reasons, 1u) << all;
+          if (k > 0) {
+            EXPECT_TRUE(CompoundSaysAll(said, 0, {kReason, "Taken back"})) << all;
+          }
+          ASSERT_NO_FATAL_FAILURE(Finish());
+          continue;
+        }
+        ASSERT_TRUE(app->m_serverDisconnected) << all;
+        ASSERT_NO_FATAL_FAILURE(Finish());
+        const auto closeBox = std::find(said.begin(), said.end(), "Server is disconnected !");
+        ASSERT_NE(closeBox, said.end()) << all;
+        const size_t afterClose = size_t(closeBox - said.begin()) + 1;
+        // After the close the boxes say that what the cut request sent is
+        // not known, and name what went through before it. A holder the
+        // server's files still have naming what they no longer list is
+        // one of those said to be not known.
+        EXPECT_TRUE(CompoundSaysAll(said, afterClose, {"is not known"})) << all;
+        if (!held.listed)
+          for (const std::string &h : held.naming) {
+            EXPECT_TRUE(CompoundSaysAll(said, afterClose, {"the update of " + h}))
+                << "the server's files name a removed " << state.object << " in " << h
+                << ", and no box says what became of its update: " << all;
+          }
+        for (const Holder &h : state.holders)
+          if (before.naming.count(h.name) && !held.naming.count(h.name)) {
+            EXPECT_TRUE(CompoundSaysAll(said, afterClose, {h.name}))
+                << "the server took the update of " << h.name << ", which no box names: " << all;
+          }
+        // The change was given and its outcome is open: the copy is kept,
+        // and holds what the editor showed.
+        std::string folder;
+        for (const std::string &t : said)
+          if (t.rfind(kKept, 0) == 0)
+            folder = t.substr(strlen(kKept), t.find('\n') - strlen(kKept));
+        EXPECT_NE(folder, "") << "no copy kept; the boxes: " << all;
+        if (!folder.empty())
+          EXPECT_EQ(CompoundFilesHold(folder, state), shownAtClose)
+            << "the copy holds " << Described(CompoundFilesHold(folder, state)) << ", the editor showed "
+            << Described(shownAtClose);
+      }
+    }
+  }
+  std::cout << runs << " runs\n";
+}
+
+// Users > ops > Edit, alice removed from its members, OK while the server
+// holds every answer: "No response", the not-known box; then the answers
+// come. The server took ops without alice, and alice follows: neither the
+// server nor the editor has her naming ops, and the status bar says ops
+// was saved.
+TEST_F(CompoundChangeSweep, HeldGroupEditFollowsOnceTaken)
+{
+  const RemovalState inOps{"ops holds alice", ID_MANAGE_USERS, "alice", NXCAT_USERS, "users.nxs", nullptr,
+                           {{"ops", Naming::Member}}};
+  const RemovalState namesOps{"alice names ops", ID_MANAGE_USERS, "ops", NXCAT_USERS, "users.nxs", nullptr,
+                              {{"alice", Naming::GroupsList}}};
+  std::string served;
+  ASSERT_TRUE(StartOn(inOps, served));
+  ASSERT_EQ(CompoundFilesHold(served, inOps).naming.size(), 1u);
+  ASSERT_EQ(CompoundFilesHold(served, namesOps).naming.size(), 1u);
+  CNxSession *session = GetSession();
+  ASSERT_NE(session, nullptr);
+  struct IdleBack {
+    ~IdleBack() { NxSetIdleHandler(nullptr); }
+  } idleBack;
+  struct EditOps : NxModalHook {
+    NxModalHook *prev = NxGetModalHook();
+    std::function<void()> hold;
+    bool given = false;
+    EditOps() { NxSetModalHook(this); }
+    ~EditOps() override { NxSetModalHook(prev); }
+    void RunModal(CWnd *wnd, UINT templateId) override
+    {
+      NxDialogDriver d(wnd);
+      if (templateId == IDD_ADD_OBJECT) {
+        ClickListBoxName(d, IDC_ADDOBJ_LIST, "ops");
+        NxUiDriver(wnd).Click(IDC_ADDOBJ_EDIT);
+        if (d.IsOpen())
+          d.Click(IDOK);
+        return;
+      }
+      if (templateId == IDD_GROUP_PROPERTIES && !given) {
+        ClickListBoxName(d, IDC_GROUP_IN, "alice");
+        NxUiDriver ui(wnd);
+        ui.Click(IDC_GROUP_REMOVE);
+        hold();
+        given = true;
+        ui.Click(IDOK);
+        return;
+      }
+      d.Click(IDCANCEL);
+    }
+  } person;
+  person.hold = [&] {
+    ASSERT_EQ("ok", server->Command("holdall on"));
+    TimeOutEachRequestOnceHeld(session);
+  };
+  std::vector<std::string> said;
+  {
+    Boxes shown;
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
+    NxUiDriver::Settle();
+    said = shown.texts;
+  }
+  ASSERT_TRUE(person.given);
+  std::string all;
+  for (const std::string &t : said)
+    all += "[" + t + "] ";
+  EXPECT_TRUE(CompoundSaysAll(said, 0, {"whether it saved ops is not known"})) << all;
+  // The answers go, and one asked after them is answered last.
+  NxSetIdleHandler(nullptr);
+  ASSERT_EQ("ok", server->Command("holdall off"));
+  ASSERT_EQ("ok", server->Command("release"));
+  {
+    Boxes later;
+    ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+    NxUiDriver::Settle();
+    std::string more;
+    for (const std::string &t : later.texts)
+      more += "[" + t + "] ";
+    EXPECT_TRUE(later.texts.empty()) << more;
+  }
+  EXPECT_EQ(CompoundFilesHold(served, inOps), ListedNamedByNone());
+  EXPECT_EQ(CompoundFilesHold(served, namesOps), ListedNamedByNone()) << "the server's alice still names ops";
+  EXPECT_EQ(CompoundEditorShows(app->GetStore(), inOps), ListedNamedByNone());
+  EXPECT_EQ(CompoundEditorShows(app->GetStore(), namesOps), ListedNamedByNone());
+  EXPECT_EQ(std::string(app->GetMainFrame()->m_wndStatusBar.GetPaneText(0).GetString()),
+            "The server answered: ops saved.");
+}
+
+// Whether ops holds alice, and whether alice names ops: on the server's
+// files, and in the editor.
+std::pair<bool, bool> CompoundOpsAndAlice(const std::string &folder)
+{
+  const RemovalState inOps{"", 0, "alice", NXCAT_USERS, "users.nxs", nullptr, {{"ops", Naming::Member}}};
+  const RemovalState namesOps{"", 0, "ops", NXCAT_USERS, "users.nxs", nullptr, {{"alice", Naming::GroupsList}}};
+  return {!CompoundFilesHold(folder, inOps).naming.empty(), !CompoundFilesHold(folder, namesOps).naming.empty()};
+}
+
+std::pair<bool, bool> CompoundOpsAndAliceShown(CNxObjectStore *store)
+{
+  const RemovalState inOps{"", 0, "alice", NXCAT_USERS, "users.nxs", nullptr, {{"ops", Naming::Member}}};
+  const RemovalState namesOps{"", 0, "ops", NXCAT_USERS, "users.nxs", nullptr, {{"alice", Naming::GroupsList}}};
+  return {!CompoundEditorShows(store, inOps).naming.empty(), !CompoundEditorShows(store, namesOps).naming.empty()};
+}
+
+// ops's OK with alice taken out, its read of alice refused; alice's OK with
+// ops left on her Groups page, its read of ops refused. Afterwards ops
+// holds alice exactly when alice names ops, on the server and here, and
+// one box gives the server's reason.
+TEST_F(CompoundChangeSweep, RefusedReadLeavesNoHalfMembership)
+{
+  struct Case {
+    const char *name;
+    const char *object;
+    const char *read;
+  };
+  const Case cases[] = {{"Users > ops > Edit, alice taken out", "ops", "get-user"},
+                        {"Users > alice > Edit, Groups: ops left", "alice", "get-user-group"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const RemovalState plain{c.name, ID_MANAGE_USERS, c.object, NXCAT_USERS, "users.nxs", nullptr, {}};
+    std::string served;
+    ASSERT_TRUE(StartOn(plain, served));
+    ASSERT_EQ(CompoundOpsAndAlice(served), std::make_pair(true, true));
+    struct EditOne : NxModalHook {
+      NxModalHook *prev = NxGetModalHook();
+      const char *object;
+      std::function<void()> arm;
+      bool given = false;
+      EditOne() { NxSetModalHook(this); }
+      ~EditOne() override { NxSetModalHook(prev); }
+      void RunModal(CWnd *wnd, UINT templateId) override
+      {
+        NxDialogDriver d(wnd);
+        if (templateId == IDD_ADD_OBJECT) {
+          ClickListBoxName(d, IDC_ADDOBJ_LIST, object);
+          NxUiDriver(wnd).Click(IDC_ADDOBJ_EDIT);
+          if (d.IsOpen())
+            d.Click(IDOK);
+          return;
+        }
+        if (given) {
+          d.Click(IDCANCEL);
+          return;
+        }
+        given = true;
+        if (templateId == IDD_GROUP_PROPERTIES) {
+          ClickListBoxName(d, IDC_GROUP_IN, "alice");
+          NxUiDriver(wnd).Click(IDC_GROUP_REMOVE);
+        } else {
+          PickSheetTab(d, "Groups");
+          CWnd *page = d.Sheet() ? d.Sheet()->GetActivePage() : wnd;
+          NxDialogDriver groups(page);
+          ClickListBoxName(groups, IDC_USRGRP_MEMBER, "ops");
+          NxUiDriver(page).Click(IDC_USRGRP_DELETE);
+        }
+        arm();
+        NxUiDriver(wnd).Click(IDOK);
+        if (d.IsOpen())
+          d.Click(IDCANCEL);
+      }
+    } person;
+    person.object = c.object;
+    person.arm = [&] {
+      ASSERT_EQ("ok", server->Command(std::string("rule subject=") + c.read +
+                                      " status=error code=503 errtext=Policy%20locked%20by%20the%20auditor"));
+    };
+    std::vector<std::string> said;
+    {
+      Boxes shown;
+      ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
+      NxUiDriver::Settle();
+      said = shown.texts;
+    }
+    ASSERT_TRUE(person.given);
+    std::string all;
+    size_t reasons = 0;
+    for (const std::string &t : said) {
+      all += "[" + t + "] ";
+      reasons += t.find(kReason) != std::string::npos;
+    }
+    EXPECT_EQ(reasons, 1u) << all;
+    // The box names the part that went through, not only the refused read.
+    EXPECT_TRUE(CompoundSaysAll(said, 0, {kReason, std::string(c.object) + " was saved"})) << all;
+    if (getenv("NX_SWEEP_TRACE"))
+      std::cout << c.name << ": " << all << "\n";
+    const auto held = CompoundOpsAndAlice(served);
+    EXPECT_EQ(held.first, held.second) << "on the server, ops holds alice: " << held.first
+                                       << ", alice names ops: " << held.second << "; " << all;
+    const auto shown = CompoundOpsAndAliceShown(app->GetStore());
+    EXPECT_EQ(shown.first, shown.second) << "in the editor, ops holds alice: " << shown.first
+                                         << ", alice names ops: " << shown.second;
+    EXPECT_EQ(shown, held) << "the editor shows another membership than the server holds";
+    ASSERT_NO_FATAL_FAILURE(Finish());
+  }
+}
+
+// Whether the server's (or a copy's) objects name a network object.
+bool CompoundNetObjListed(const std::string &folder, const char *name)
+{
+  const RemovalState netobj{"", 0, name, NXCAT_NETOBJ, "objects.nxs", "netobj", {}};
+  return CompoundFilesHold(folder, netobj).listed;
+}
+
+// File > New, a security rule base by the guided wizard; on its gateway
+// page the gateway is described (its name, address and one interface) and
+// Finish sends it: saved, then saved again under its name. Each of the two
+// is closed, and refused, in an editor start of its own. Refused, the server
+// keeps no gateway, the wizard does not go on to the network, and one box
+// gives the reason; closed, the boxes say what went through and what is not
+// known, and the copy holds the gateway the editor had.
+TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
+{
+  struct DataFolder {
+    std::string was;
+    bool had = getenv("XDG_DATA_HOME") != nullptr;
+    explicit DataFolder(const std::string &dir)
+    {
+      if (had)
+        was = getenv("XDG_DATA_HOME");
+      setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    }
+    ~DataFolder()
+    {
+      if (had)
+        setenv("XDG_DATA_HOME", was.c_str(), 1);
+      else
+        unsetenv("XDG_DATA_HOME");
+    }
+  } dataFolder(reg.dir() + "/data");
+  // The guided run as a person answers it; armed() just before the
+  // gateway's Finish. A gateway's wizard that opens again is cancelled.
+  struct Guided : NxModalHook {
+    NxModalHook *prev = NxGetModalHook();
+    std::function<void()> armed;
+    int gatewayRuns = 0;
+    bool networkAsked = false;
+    Guided() { NxSetModalHook(this); }
+    ~Guided() override { NxSetModalHook(prev); }
+    void RunModal(CWnd *wnd, UINT templateId) override
+    {
+      NxDialogDriver d(wnd);
+      CString text;
+      wnd->GetWindowText(text);
+      const std::string caption = text.GetString();
+      if (getenv("NX_SWEEP_TRACE"))
+        std::cout << "window " << templateId << " " << caption << "\n";
+      if (templateId == IDD_NEW_POLICY) {
+        d.Type(IDC_NEW_POLICY_NAME, "Branch");
+        d.Click(IDC_POLICY_KIND_SECURITY);
+        d.Click(IDC_HELPER_WIZARD);
+        d.Click(IDOK);
+      } else if (templateId == IDD_RBWIZ_CHOOSER) {
+        d.Click(IDOK);
+      } else if (caption == "Your gateway" || caption == "Your services") {
+        d.Finish();
+      } else if (caption == "Your hosts") {
+        AnswerNo(d);
+      } else if (caption == "Interface Properties") {
+        d.Type(IDC_IFGEN_NAME, "eth0");
+        d.Type(IDC_IFGEN_ADDRESS, "198.51.100.1");
+        d.Type(IDC_IFGEN_NETMASK, "255.255.255.0");
+        d.Click(IDOK);
+      } else if (caption == "Machine Wizard" && gatewayRuns == 0) {
+        ++gatewayRuns;
+        d.Type(IDC_WIZ_NAME, "site-gw");
+        d.Next();
+        d.Type(IDC_WIZ_IP, "198.51.100.10");
+        d.Next();
+        AddInterfaceByHand(d);
+        armed();
+        d.Finish();
+      } else if (caption == "Machine Wizard" && !networkAsked && d.Text(IDC_WIZ_NAME) == "site-gw") {
+        ++gatewayRuns;
+        d.Click(IDCANCEL);
+      } else if (caption == "Machine Wizard") {
+        networkAsked = true;
+        d.Type(IDC_WIZ_NAME, "site-lan");
+        d.Next();
+        d.Type(IDC_WIZ_NET_ADDRESS, "10.20.0.0");
+        d.Type(IDC_WIZ_NET_MASK, "255.255.0.0");
+        d.Finish();
+      } else {
+        d.Click(IDCANCEL);
+      }
+    }
+  };
+  for (int k = 0; k < 2; ++k)
+    for (const bool close : {true, false}) {
+      SCOPED_TRACE((close ? "closed at the gateway's save " : "refused at the gateway's save ") + std::to_string(k + 1));
+      const RemovalState plain{"", 0, "site-gw", NXCAT_NETOBJ, "objects.nxs", "netobj", {}};
+      std::string served;
+      ASSERT_TRUE(StartOn(plain, served));
+      // The wizard's templates are read from the current folder, as the
+      // editor started in its policy's folder reads them.
+      ASSERT_EQ(0, chdir(policy.c_str()));
+      const std::string rule = "rule subject=modify-net-obj skip=" + std::to_string(k) +
+                               (close ? std::string(" mode=close")
+                                      : " status=error code=503 errtext=Policy%20locked%20by%20the%20auditor");
+      size_t first = 0;
+      std::vector<std::string> said;
+      bool listedAtClose = false;
+      Guided person;
+      {
+        Boxes shown;
+        shown.atClose = [&] {
+          listedAtClose = app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("site-gw") != nullptr;
+        };
+        person.armed = [&] {
+          first = Count();
+          ASSERT_EQ("ok", server->Command(rule));
+        };
+        ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_FILE_NEW));
+        NxUiDriver::Settle();
+        said = shown.texts;
+      }
+      std::string all;
+      for (const std::string &t : said)
+        all += "[" + t + "] ";
+      ASSERT_GE(person.gatewayRuns, 1) << all;
+      std::string sent;
+      for (const std::string &t : SubjectsFrom(first))
+        sent += " " + t;
+      if (getenv("NX_SWEEP_TRACE"))
+        std::cout << (close ? "closed" : "refused") << " at save " << k + 1 << ":" << sent << ": " << all << "\n";
+      if (!close) {
+        EXPECT_FALSE(CompoundNetObjListed(served, "site-gw")) << "the server keeps the refused gateway;" << sent;
+        EXPECT_FALSE(person.networkAsked) << "the wizard went on past the refused gateway";
+        EXPECT_EQ(person.gatewayRuns, 2) << "the gateway's wizard did not open again over what was typed";
+        size_t reasons = 0;
+        for (const std::string &t : said)
+          reasons += t.find(kReason) != std::string::npos;
+        EXPECT_EQ(reasons, 1u) << all;
+        ASSERT_NO_FATAL_FAILURE(Finish());
+        continue;
+      }
+      ASSERT_TRUE(app->m_serverDisconnected) << all;
+      ASSERT_NO_FATAL_FAILURE(Finish());
+      const auto closeBox = std::find(said.begin(), said.end(), "Server is disconnected !");
+      ASSERT_NE(closeBox, said.end()) << all;
+      const size_t afterClose = size_t(closeBox - said.begin()) + 1;
+      EXPECT_TRUE(CompoundSaysAll(said, afterClose, {"site-gw", "is not known"})) << all;
+      std::string folder;
+      for (const std::string &t : said)
+        if (t.rfind(kKept, 0) == 0)
+          folder = t.substr(strlen(kKept), t.find('\n') - strlen(kKept));
+      EXPECT_NE(folder, "") << "no copy kept; the boxes: " << all;
+      if (!folder.empty())
+        EXPECT_EQ(CompoundNetObjListed(folder, "site-gw"), listedAtClose) << folder;
+    }
+}
+
+// Users > ops > Edit, alice taken out, OK: the group's save and then
+// alice's update. Learnt once with the server answering, then closed and
+// refused at each of its requests. Refused: ops holds alice exactly when
+// alice names ops, on the server and here, as before. Closed: a half
+// membership on the server is said to be not known, and the copy holds
+// what the editor showed.
+TEST_F(CompoundChangeSweep, GroupEditClosedOrRefusedAtEachRequest)
+{
+  struct DataFolder {
+    std::string was;
+    bool had = getenv("XDG_DATA_HOME") != nullptr;
+    explicit DataFolder(const std::string &dir)
+    {
+      if (had)
+        was = getenv("XDG_DATA_HOME");
+      setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    }
+    ~DataFolder()
+    {
+      if (had)
+        setenv("XDG_DATA_HOME", was.c_str(), 1);
+      else
+        unsetenv("XDG_DATA_HOME");
+    }
+  } dataFolder(reg.dir() + "/data");
+  struct EditOps : NxModalHook {
+    NxModalHook *prev = NxGetModalHook();
+    std::function<void()> armed;
+    bool given = false;
+    EditOps() { NxSetModalHook(this); }
+    ~EditOps() override { NxSetModalHook(prev); }
+    void RunModal(CWnd *wnd, UINT templateId) override
+    {
+      NxDialogDriver d(wnd);
+      if (templateId == IDD_ADD_OBJECT) {
+        ClickListBoxName(d, IDC_ADDOBJ_LIST, "ops");
+        NxUiDriver(wnd).Click(IDC_ADDOBJ_EDIT);
+        if (d.IsOpen())
+          d.Click(IDOK);
+        return;
+      }
+      if (templateId == IDD_GROUP_PROPERTIES && !given) {
+        given = true;
+        ClickListBoxName(d, IDC_GROUP_IN, "alice");
+        NxUiDriver(wnd).Click(IDC_GROUP_REMOVE);
+        armed();
+        NxUiDriver(wnd).Click(IDOK);
+        if (d.IsOpen())
+          d.Click(IDCANCEL);
+        return;
+      }
+      d.Click(IDCANCEL);
+    }
+  };
+  const RemovalState plain{"", ID_MANAGE_USERS, "ops", NXCAT_USERS, "users.nxs", nullptr, {}};
+  std::vector<std::string> subjects;
+  {
+    std::string served;
+    ASSERT_TRUE(StartOn(plain, served));
+    size_t first = 0;
+    EditOps person;
+    person.armed = [&] { first = Count(); };
+    {
+      Boxes shown;
+      ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
+      NxUiDriver::Settle();
+    }
+    subjects = SubjectsFrom(first);
+    EXPECT_EQ(CompoundOpsAndAlice(served), std::make_pair(false, false));
+    ASSERT_NO_FATAL_FAILURE(Finish());
+  }
+  std::string sent;
+  for (const std::string &t : subjects)
+    sent += " " + t;
+  std::cout << "Users > ops > Edit, alice taken out:" << sent << "\n";
+  ASSERT_GE(subjects.size(), 2u);
+  std::map<std::string, int> skips;
+  for (const std::string &subject : subjects) {
+    const int skip = skips[subject]++;
+    for (const bool close : {true, false}) {
+      SCOPED_TRACE((close ? "closed at " : "refused at ") + subject + " #" + std::to_string(skip + 1));
+      std::string served;
+      ASSERT_TRUE(StartOn(plain, served));
+      const std::string rule = "rule subject=" + subject + " skip=" + std::to_string(skip) +
+                               (close ? std::string(" mode=close")
+                                      : " status=error code=503 errtext=Policy%20locked%20by%20the%20auditor");
+      std::pair<bool, bool> shownAtClose{false, false};
+      std::vector<std::string> said;
+      EditOps person;
+      person.armed = [&] { ASSERT_EQ("ok", server->Command(rule)); };
+      {
+        Boxes shown;
+        shown.atClose = [&] { shownAtClose = CompoundOpsAndAliceShown(app->GetStore()); };
+        ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
+        NxUiDriver::Settle();
+        said = shown.texts;
+      }
+      std::string all;
+      for (const std::string &t : said)
+        all += "[" + t + "] ";
+      if (getenv("NX_SWEEP_TRACE"))
+        std::cout << (close ? "closed at " : "refused at ") << subject << ": " << all << "\n";
+      const auto held = CompoundOpsAndAlice(served);
+      if (!close) {
+        EXPECT_EQ(held.first, held.second) << "on the server, ops holds alice: " << held.first
+                                           << ", alice names ops: " << held.second << "; " << all;
+        EXPECT_EQ(CompoundOpsAndAliceShown(app->GetStore()), held) << all;
+        size_t reasons = 0;
+        for (const std::string &t : said)
+          reasons += t.find(kReason) != std::string::npos;
+        EXPECT_EQ(reasons, 1u) << all;
+        ASSERT_NO_FATAL_FAILURE(Finish());
+        continue;
+      }
+      ASSERT_TRUE(app->m_serverDisconnected) << all;
+      ASSERT_NO_FATAL_FAILURE(Finish());
+      const auto closeBox = std::find(said.begin(), said.end(), "Server is disconnected !");
+      ASSERT_NE(closeBox, said.end()) << all;
+      if (held.first != held.second) {
+        EXPECT_TRUE(CompoundSaysAll(said, size_t(closeBox - said.begin()) + 1, {"ops", "not known"}))
+            << "the server holds half the membership, and nothing says what is not known: " << all;
+      }
+      std::string folder;
+      for (const std::string &t : said)
+        if (t.rfind(kKept, 0) == 0)
+          folder = t.substr(strlen(kKept), t.find('\n') - strlen(kKept));
+      EXPECT_NE(folder, "") << "no copy kept; the boxes: " << all;
+      if (!folder.empty())
+        EXPECT_EQ(CompoundOpsAndAlice(folder), shownAtClose) << folder;
+    }
+  }
+}
+
+}  // namespace
