@@ -907,7 +907,7 @@ void CAddObjDialog::OnRemove()
         SetAttrString(props, NxAtom(key), "");
     store->SetObjectsModified(1);
     // Locally the cleared properties wait for Save with the removal.
-    if (withSession)
+    if (GetSession())
       store->SendConfObjects();
   }
   if (RwRemoveObjectHere(RuleBases(), RuleGrids(), object, flags))
