@@ -479,7 +479,7 @@ TEST_F(InstallTargets, AnInstalledPolicyAnsweredLateIsNotSaidToHaveNoObjects)
     ASSERT_EQ("ok", server->Command(std::string("rule subject=") + late + " mode=hold"));
     boxes.Clear();
     boxes.AllowUnscriptedOk(true);
-    TimeOutEachRequestOnceHeld(app->GetSessionPtr());
+    TimeOutEachRequestOnceHeld(app->GetSessionPtr(), late);
     {
       NxDialogScript script;
       script

@@ -97,24 +97,30 @@ protected:
   // notices come through) runs into its time-out on the manual clock, but
   // only once the server holds the request the session numbered last: no
   // earlier answer is outrun by the clock. The caller takes the idle
-  // handler back.
-  void TimeOutEachRequestOnceHeld(CNxSession *session)
+  // handler back. subject (when given): only the waits of that request run
+  // into their time-out; the others wait for their answers, however long
+  // a loaded machine takes to give them.
+  void TimeOutEachRequestOnceHeld(CNxSession *session, const char *subject = nullptr)
   {
     const UINT requestWait = NX_MSG_TIMER | NX_MSG_PAINT | NX_MSG_SOCKET;
-    NxSetIdleHandler([this, session, requestWait](LONG) -> BOOL {
+    const std::string only = subject ? subject : "";
+    NxSetIdleHandler([this, session, requestWait, only](LONG) -> BOOL {
       if (NxInnermostMask() != requestWait)
         return FALSE;
       const std::string seq = ":seq (" + std::to_string(session->GetSequence()) + ")";
-      for (size_t seen = 0;;) {
+      std::string held;
+      for (size_t seen = 0; held.empty();) {
         const auto all = server->Requests();
-        bool there = false;
-        for (size_t i = all.size(); i > seen && !there; --i)
-          there = all[i - 1].second.find(seq) != std::string::npos;
-        if (there)
+        for (size_t i = all.size(); i > seen && held.empty(); --i)
+          if (all[i - 1].second.find(seq) != std::string::npos)
+            held = all[i - 1].second;
+        if (!held.empty())
           break;
         seen = all.size();
         server->WaitRequests(seen + 1);
       }
+      if (!only.empty() && held.find(only) == std::string::npos)
+        return FALSE;
       clock.Advance(int64_t(session->GetReplyTimeout()) * 1000 + 1);
       return FALSE;
     });
