@@ -438,6 +438,8 @@ TEST_F(NodeboardSweep, AnswerThatNeverComesAtEachCommand)
     std::function<void(NxUiDriver &)> before, act;
   };
   std::vector<SilentCommand> commands;
+  // The start's silence is not among them: its loads wait before the main
+  // window shows, where no held wait lets the person move the clock.
   for (const ClosedCommand &step : Commands())
     if (step.act)
       commands.push_back({step.name, nullptr, step.act});
