@@ -22,6 +22,7 @@ namespace {
 
 NxInputHold *g_hold = nullptr;
 NxHeldWaitHook *g_hook = nullptr;
+int64_t g_hookDeadline = -1;
 
 // What the held wait dispatches itself; the person's input comes through
 // Qt's event processing, where the filter below lets only the admitted in.
@@ -238,7 +239,10 @@ BOOL NxHeldWaitStep(int64_t deadlineMs)
     return !over();
   if (g_hook) {
     NxPumpScope scope(classes);
+    const int64_t outer = g_hookDeadline;
+    g_hookDeadline = deadlineMs;
     g_hook->Waiting();
+    g_hookDeadline = outer;
     if (over() || NxHasMessage(classes))
       return !over();
   }
@@ -249,6 +253,7 @@ BOOL NxHeldWaitStep(int64_t deadlineMs)
 
 void NxSetHeldWaitHook(NxHeldWaitHook *hook) { g_hook = hook; }
 NxHeldWaitHook *NxGetHeldWaitHook() { return g_hook; }
+int64_t NxHeldWaitDeadline() { return g_hookDeadline; }
 
 NxEndableWaitHold::NxEndableWaitHold()
 {

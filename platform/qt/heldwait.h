@@ -90,6 +90,10 @@ public:
 };
 void NxSetHeldWaitHook(NxHeldWaitHook *hook);
 NxHeldWaitHook *NxGetHeldWaitHook();
+// The clock time the innermost held wait stops at by itself (below 0:
+// none), for the hook: a wait bounded by a time-out alone (a request's
+// answer) has no timer that falls due at its end.
+int64_t NxHeldWaitDeadline();
 
 // The hold of a wait the person may end the program from (a request waiting
 // for its server's answer): File > Exit picked from the menus and the main

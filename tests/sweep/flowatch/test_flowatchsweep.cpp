@@ -22,11 +22,14 @@
 #include "tests/support/regtestdir.h"
 #include "tests/support/viewerserver.h"
 #include "tests/flowatch/workfolder.h"
+#include "tests/sweep/harness/closedperson.h"
 #include "tests/sweep/harness/sweep.h"
 #include "tests/support/childproc.h"
 #include "tests/sweep/knownfaults.h"
 #include "platform/test/uidriver.h"
 #include "common/nxsession.h"
+#include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
 
 namespace {
 
@@ -230,6 +233,138 @@ TEST_F(FlowatchSweep, ClosedAtEachRequestOfEachCommand)
     quit();
   }
   std::cout << starts << " starts\n";
+}
+
+// The unanswered state: once the session runs, the server answers nothing
+// from the moment a command is picked, for every command that waits on the
+// server (the setup's, the scheduling's), one start each. The person waits
+// as a person does (the clock runs on while the monitor waits on the silent
+// server, every question answered Yes) and is told that the server did not
+// answer; the monitor stays, and from then on nothing waits for the lost
+// answer. The server answers again: the next Session Setup's OK goes out
+// and is answered, the server then runs the setup the window shows, the
+// module runs as the server schedules it, and the server's next data is
+// charted.
+TEST_F(FlowatchSweep, AnswerThatNeverComesAtEachCommand)
+{
+  struct SilentCommand {
+    const char *name;
+    std::function<void(sweep::ClosedPerson &, NxUiDriver &)> pick;
+  };
+  const SilentCommand commands[] = {
+      {"Monitor > Session Setup, OK", [](sweep::ClosedPerson &, NxUiDriver &ui) {
+         NxDialogScript script;
+         script.Expect("Session Setup", [](NxDialogDriver &d) { d.Click(IDOK); });
+         EXPECT_TRUE(ui.PickMenu(ID_SESSION_SETUP));
+       }},
+      {"Monitor > Chart Criteria > Packets", [](sweep::ClosedPerson &, NxUiDriver &ui) {
+         EXPECT_TRUE(ui.PickMenu(ID_PACKETS_PER_SECOND));
+       }},
+      {"Monitor > Connection Display > Individual", [](sweep::ClosedPerson &, NxUiDriver &ui) {
+         EXPECT_TRUE(ui.PickMenu(ID_INDIVIDUAL_CONNECTION));
+       }},
+      {"Monitor > Suspend Module", [](sweep::ClosedPerson &, NxUiDriver &ui) { EXPECT_TRUE(ui.PickMenu(ID_SUSPEND_RESUME)); }},
+  };
+  // The body of the last session setup the server took, as text.
+  auto setupText = [](NxSet *setup) {
+    std::string text;
+    std::vector<char> buf(1 << 16);
+    for (int i = 0; setup && i < setup->Count(); ++i) {
+      if (!strcmp(setup->KeyAt(i).Text(), "session-id"))
+        continue;
+      text += std::string(setup->KeyAt(i).Text()) + "=" +
+              nxset_to_string(buf.data(), int(buf.size()), setup->ValueAt(i)) + "\n";
+    }
+    return text;
+  };
+  auto serversSetup = [&] {
+    std::string text;
+    for (const auto &r : server.Requests()) {
+      NxSet *request = nxset_from_string(r.second.c_str());
+      NxSet *subject = request ? request->Find(NxAtom("subject")) : nullptr;
+      if (subject && !strcmp(subject->Name().Text(), "RTM-session-setup-request"))
+        text = setupText(request->Find(NxAtom("body")));
+      if (request)
+        nxset_release(request);
+    }
+    return text;
+  };
+  for (const SilentCommand &command : commands) {
+    SCOPED_TRACE(std::string(command.name) + ", its answer never comes");
+    std::ofstream(folder / "alice_127.0.0.1_rtm_setup.C") << kThreeServices;
+    {
+      NxDialogScript script;
+      script.Expect("Session Setup", [](NxDialogDriver &d) { d.Click(IDOK); });
+      NewApp();
+      ASSERT_TRUE(app->InitInstance());
+    }
+    NxUiDriver::Settle();
+    ASSERT_NE(nullptr, doc());
+    ASSERT_EQ(1, doc()->GetScheduling());
+    const size_t from = server.Requests().size();
+    {
+      bool silent = true;
+      auto waitsOnSilence = [&] {
+        CNxSession *session = ::GetSession();
+        return silent && ((session && session->IsWaiting()) || NxUiDriver::OpenWindows().size() > 1);
+      };
+      sweep::ClosedPerson person(clock, sweep::FirstAnswer::AlwaysYes, waitsOnSilence);
+      // Once told, the person finds the server answering again (the lost
+      // request stays unanswered).
+      person.OnBox([&](const std::string &) {
+        if (silent) {
+          EXPECT_EQ("ok", server.Command("clear-rules"));
+          silent = false;
+        }
+      });
+      ASSERT_EQ("ok", server.Command("rule subject=* count=-1 mode=none"));
+      NxUiDriver ui(frame());
+      command.pick(person, ui);
+      ASSERT_GT(server.Requests().size(), from) << "the command asked nothing";
+      EXPECT_TRUE(person.WaitUntil([&] { return !silent; })) << "the person was never told";
+      EXPECT_TRUE(NxUiDriver::SettleUntil([&] {
+        CNxSession *session = ::GetSession();
+        return !frame() || (session && !session->IsWaiting() && NxUiDriver::OpenWindows().size() <= 1);
+      }, 2000)) << "the monitor still waits for the lost answer";
+      size_t noResponse = 0;
+      for (const std::string &line : person.Boxes()) {
+        noResponse += line.rfind("No response from server!", 0) == 0;
+        std::cout << command.name << " unanswered: " << line << "\n";
+      }
+      EXPECT_EQ(1u, noResponse) << "told " << noResponse << " times that the server did not answer";
+      for (const std::string &fault : person.Faults())
+        ADD_FAILURE() << fault;
+    }
+    ASSERT_EQ("ok", server.Command("clear-rules"));  // for a command that told nothing
+    ASSERT_NE(nullptr, frame()) << "the monitor ended on a silent server";
+    ASSERT_NE(nullptr, doc());
+    // The server never took the lost request: the module still runs, and
+    // the window says so.
+    EXPECT_EQ(1, doc()->GetScheduling()) << "the window shows a scheduling the server does not run";
+    EXPECT_EQ(1, doc()->GetModuleState()) << "the title shows a scheduling the server does not run";
+    {
+      sweep::DefaultBoxes said;
+      NxUiDriver ui(frame());
+      const size_t asked = server.Requests().size();
+      {
+        NxDialogScript script;
+        script.Expect("Session Setup", [](NxDialogDriver &d) { d.Click(IDOK); });
+        EXPECT_TRUE(ui.PickMenu(ID_SESSION_SETUP)) << "Session Setup is off after the lost answer";
+      }
+      NxUiDriver::Settle();
+      EXPECT_GT(server.Requests().size(), asked) << "Session Setup's OK sent nothing";
+      EXPECT_EQ(setupText(doc()->GetSetup()), serversSetup()) << "the server runs another setup than the window shows";
+      EXPECT_EQ(1, doc()->GetScheduling()) << "the window shows a scheduling the server does not run";
+      const int before = doc()->GetHistory().WritePos();
+      ASSERT_EQ(0u, server.Command("monitor push").find("ok"));
+      EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return doc()->GetHistory().WritePos() != before; }, 2000))
+          << "the server's data is not charted";
+      for (const std::string &line : said.Texts())
+        std::cout << command.name << " afterwards: " << line << "\n";
+      EXPECT_EQ(0u, said.Count()) << "the next command said: " << said.Texts().front();
+    }
+    EndApp();
+  }
 }
 
 }  // namespace

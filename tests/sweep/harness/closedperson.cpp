@@ -124,9 +124,11 @@ void ClosedPerson::Waiting()
   }
   if (!m_closed())
     return;
-  // On, step by step, until something falls due (a time-out's timer).
+  // On, step by step, until something falls due (a time-out's timer) or
+  // the wait's own time-out has passed.
   constexpr UINT kDue = NX_MSG_TIMER | NX_MSG_SOCKET | NX_MSG_PAINT;
-  while (!NxHasMessage(kDue)) {
+  const int64_t deadline = NxHeldWaitDeadline();
+  while (!NxHasMessage(kDue) && (deadline < 0 || NxNowMs() <= deadline)) {
     if (++m_waited > kPatience) {
       m_faults.push_back("a wait held the program past every time-out on a closed connection");
       m_waited = 0;

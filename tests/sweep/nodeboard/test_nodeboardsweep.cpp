@@ -1,6 +1,7 @@
 // The status viewer's command and dialog sweep: every menu item and tool
 // button, logged in to the test server, one start.
 #include "tests/nodeboard/appfixture.h"
+#include "tests/sweep/harness/closedperson.h"
 #include "tests/sweep/harness/outcomes.h"
 #include "tests/sweep/harness/sweep.h"
 #include "tests/sweep/harness/sweepdriver.h"
@@ -416,6 +417,142 @@ TEST_F(NodeboardSweep, RefusedAtEachRequestOfEachCommand)
   }
   for (const std::string &fault : faults)
     ADD_FAILURE() << fault;
+}
+
+// The unanswered state: from the moment a command is picked the server
+// answers nothing, for every command that waits on the server, one start
+// each. The person waits as a person does (the clock runs on while the
+// viewer waits on the silent server, every question answered Yes) and is
+// told once that the server did not answer; from then on nothing waits for
+// the lost answer, and the server answers again. The next Update Status is
+// enabled, goes out and is answered, and the window shows what the server
+// holds: the status a module took at the server meanwhile, every module
+// listed with a status.
+TEST_F(NodeboardSweep, AnswerThatNeverComesAtEachCommand)
+{
+  app.reset();
+  // A command, with what the person does first on a server that answers
+  // (null: nothing).
+  struct SilentCommand {
+    std::string name;
+    std::function<void(NxUiDriver &)> before, act;
+  };
+  std::vector<SilentCommand> commands;
+  // The start's silence is not among them: its loads wait before the main
+  // window shows, where no held wait lets the person move the clock.
+  for (const ClosedCommand &step : Commands())
+    if (step.act)
+      commands.push_back({step.name, nullptr, step.act});
+  // The tile's own Update: a module left out of the update is asked for alone.
+  const std::string module = "gw00005";
+  auto tileUpdate = [this, module](NxUiDriver &ui) {
+    CSsView *view = app->m_view;
+    const int row = app->m_doc->Table().DisplayRowOf(module.c_str());
+    ASSERT_GE(row, 0);
+    const int n = view->TilesPerRow();
+    NxPopupMenuPicks menu;
+    menu.Pick(ID_NB_MODULE_UPDATE);
+    ui.RightClick(view, CPoint((row % n) * CSsView::kTileWidth + 60, (row / n) * view->TileHeight() + 30));
+  };
+  commands.push_back({"the tile's Update on " + module,
+                      [this, tileUpdate, module](NxUiDriver &ui) {
+                        frame()->MoveWindow(0, 0, 1000, 800);
+                        ASSERT_TRUE(ui.PickMenu(ID_NB_ICONS_VIEW));
+                        SettleAll();
+                        tileUpdate(ui);  // out of the update: asks nothing
+                        ASSERT_FALSE(app->m_doc->FindEntry(module.c_str())->updated);
+                      },
+                      tileUpdate});
+  // The automatic update, every minute (as the dialog offers it), falling due.
+  commands.push_back({"the automatic update falls due",
+                      [this](NxUiDriver &ui) {
+                        NxDialogScript script;
+                        script.Expect(IDD_NB_AUTO_UPDATE, [](NxDialogDriver &d) {
+                          if (!d.Check(IDC_SEL_ENABLED))
+                            d.Click(IDC_SEL_ENABLED);
+                          EXPECT_EQ("1", std::string(d.Text(IDC_SEL_INTERVAL)));
+                          d.Click(IDOK);
+                        });
+                        ASSERT_TRUE(ui.PickMenu(ID_NB_AUTO_UPDATE));
+                        SettleAll();
+                        ASSERT_TRUE(app->m_doc->m_autoEnabled);
+                      },
+                      [this](NxUiDriver &) { clock.Advance(60000); }});
+  size_t cases = 0;
+  for (const SilentCommand &step : commands) {
+    SCOPED_TRACE(step.name + ", its answer never comes");
+    ++cases;
+    ASSERT_EQ("ok", server.Command("status gw00001 nexora installed"));
+    std::filesystem::remove(dbDir + "/monitor.nxs");
+    NewApp();
+    {
+      sweep::DefaultBoxes quiet;
+      ASSERT_TRUE(app->InitInstance());
+      SettleAll();
+      if (step.before) {
+        NxUiDriver ui(frame());
+        step.before(ui);
+        SettleAll();
+      }
+      ASSERT_EQ(0u, quiet.Count()) << quiet.Texts().front();
+    }
+    const size_t requestsBefore = server.Requests().size();
+    ASSERT_STREQ("installed", app->m_doc->FindComponentStatus("gw00001")->GetState());
+    {
+      bool silent = true;
+      auto waitsOnSilence = [&] {
+        CNxSession *session = ::GetSession();
+        return silent && ((session && session->IsWaiting()) || NxUiDriver::OpenWindows().size() > 1);
+      };
+      sweep::ClosedPerson person(clock, sweep::FirstAnswer::AlwaysYes, waitsOnSilence);
+      // Once told, the person finds the server answering again (the lost
+      // request stays unanswered).
+      person.OnBox([&](const std::string &) {
+        if (silent) {
+          EXPECT_EQ("ok", server.Command("clear-rules"));
+          silent = false;
+        }
+      });
+      ASSERT_EQ("ok", server.Command("rule subject=* count=-1 mode=none"));
+      NxUiDriver ui(frame());
+      step.act(ui);
+      EXPECT_TRUE(person.WaitUntil([&] { return !silent; })) << "the person was never told";
+      EXPECT_GT(server.Requests().size(), requestsBefore) << "the command asked nothing";
+      EXPECT_TRUE(NxUiDriver::SettleUntil([&] {
+        CNxSession *session = ::GetSession();
+        return !AfxGetMainWnd() || (app->m_doc->OutstandingFetches() == 0 && session && !session->IsWaiting());
+      }, 2000)) << "the viewer still waits for the lost answer";
+      for (const std::string &line : person.Boxes())
+        std::cout << step.name << " unanswered: " << line << "\n";
+      EXPECT_EQ(1u, person.Boxes().size()) << "the person was told " << person.Boxes().size() << " things";
+      for (const std::string &fault : person.Faults())
+        ADD_FAILURE() << fault;
+    }
+    ASSERT_EQ("ok", server.Command("clear-rules"));  // for a command that told nothing
+    ASSERT_NE(nullptr, AfxGetMainWnd()) << "the viewer ended";
+    EXPECT_TRUE(app->m_connected) << "a silent server is not a closed connection";
+    {
+      // What changed at the server meanwhile shows at the next Update Status.
+      sweep::DefaultBoxes said;
+      ASSERT_EQ("ok", server.Command("status gw00001 nexora disconnected"));
+      const size_t asked = Subjects("fetch-product-statuses");
+      NxUiDriver ui(frame());
+      EXPECT_TRUE(ui.PickMenu(ID_NB_UPDATE_STATUS)) << "Update Status stays off after the lost answer";
+      SettleAll();
+      EXPECT_GT(Subjects("fetch-product-statuses"), asked) << "Update Status sent nothing";
+      EXPECT_EQ(0, app->m_doc->OutstandingFetches()) << "the next update was not answered";
+      ASSERT_NE(nullptr, app->m_doc->FindComponentStatus("gw00001"));
+      EXPECT_STREQ("disconnected", app->m_doc->FindComponentStatus("gw00001")->GetState())
+          << "the window does not show the status the server holds";
+      EXPECT_EQ(24u, app->m_doc->Modules().size()) << "the modules are not the server's";
+      for (int r = 0; r < app->m_doc->Table().DisplayCount(); ++r)
+        EXPECT_NE(SS_ICON_WAITING, app->m_doc->Table().DisplayRecord(r)->state) << "row " << r << " has no status";
+      EXPECT_EQ(0u, said.Count()) << "the next command said: " << said.Texts().front();
+    }
+    EndApp();
+  }
+  ASSERT_EQ("ok", server.Command("status gw00001 nexora installed"));
+  EXPECT_GE(cases, 5u);
 }
 
 }  // namespace
