@@ -42,6 +42,7 @@
 #include "shell/mainfrm.h"
 #include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/datahome.h"
 #include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/rulewright/wizards/rbnewscript.h"
@@ -187,10 +188,76 @@ HeldOfState CompoundEditorShows(CNxObjectStore *store, const RemovalState &state
   return shown;
 }
 
+// What the server's refusal says, and the rule's words that make it refuse.
+constexpr const char *kCompoundReason = "Policy locked by the auditor";
+constexpr const char *kCompoundRefusal = " status=error code=503 errtext=Policy%20locked%20by%20the%20auditor";
+constexpr const char *kCompoundKept = "The changes that were not saved are kept in ";
+
+// The server's rule for the request of subject past skip others of it:
+// the connection closed at it, or it refused.
+std::string CompoundRule(const std::string &subject, int skip, bool close)
+{
+  return "rule subject=" + subject + " skip=" + std::to_string(skip) +
+         (close ? std::string(" mode=close") : std::string(kCompoundRefusal));
+}
+
+// The boxes' texts, each in brackets, for a failure's message.
+std::string CompoundBracketed(const std::vector<std::string> &texts)
+{
+  std::string all;
+  for (const std::string &t : texts)
+    all += "[" + t + "] ";
+  return all;
+}
+
+// The subjects, each after a space.
+std::string CompoundSpaced(const std::vector<std::string> &subjects)
+{
+  std::string sent;
+  for (const std::string &s : subjects)
+    sent += " " + s;
+  return sent;
+}
+
+// How many of texts hold word.
+size_t CompoundCountHolding(const std::vector<std::string> &texts, const char *word)
+{
+  size_t n = 0;
+  for (const std::string &t : texts)
+    n += t.find(word) != std::string::npos;
+  return n;
+}
+
+// The folder the last box that says so keeps the changes in ("": none).
+std::string CompoundKeptFolder(const std::vector<std::string> &texts)
+{
+  std::string folder;
+  for (const std::string &t : texts)
+    if (t.rfind(kCompoundKept, 0) == 0)
+      folder = t.substr(strlen(kCompoundKept), t.find('\n') - strlen(kCompoundKept));
+  return folder;
+}
+
+// Where the boxes after the one that says the server is disconnected
+// begin (0: no such box).
+size_t CompoundAfterCloseBox(const std::vector<std::string> &texts)
+{
+  const auto closeBox = std::find(texts.begin(), texts.end(), "Server is disconnected !");
+  return closeBox == texts.end() ? 0 : size_t(closeBox - texts.begin()) + 1;
+}
+
+// In a manager: name picked in its list and button pressed, as a person
+// does; the manager then closed by OK.
+void CompoundPressInManager(CWnd *wnd, NxDialogDriver &d, const char *name, UINT button)
+{
+  ClickListBoxName(d, IDC_ADDOBJ_LIST, name);
+  NxUiDriver(wnd).Click(button);
+  if (d.IsOpen())
+    d.Click(IDOK);
+}
+
 class CompoundChangeSweep : public EditorServerFixture<AppFixture> {
 protected:
-  static constexpr const char *kKept = "The changes that were not saved are kept in ";
-  static constexpr const char *kReason = "Policy locked by the auditor";
   // The boxes, answered as Enter answers them; at the close's own box, what
   // the editor showed of the state then.
   struct Boxes : NxMessageBoxService {
@@ -205,13 +272,6 @@ protected:
       if (texts.back() == "Server is disconnected !" && atClose)
         atClose();
       return NxDefaultButton(type);
-    }
-    std::string Folder() const
-    {
-      for (const std::string &t : texts)
-        if (t.rfind(kKept, 0) == 0)
-          return t.substr(strlen(kKept), t.find('\n') - strlen(kKept));
-      return "";
     }
   };
   // The manager: the object picked and Remove pressed; its question
@@ -228,10 +288,7 @@ protected:
     {
       NxDialogDriver d(wnd);
       if (templateId == IDD_ADD_OBJECT) {
-        ClickListBoxName(d, IDC_ADDOBJ_LIST, state.object);
-        NxUiDriver(wnd).Click(IDC_ADDOBJ_REMOVE);
-        if (d.IsOpen())
-          d.Click(IDOK);
+        CompoundPressInManager(wnd, d, state.object, IDC_ADDOBJ_REMOVE);
         return;
       }
       if (templateId == IDD_REMOVE_OBJECT) {
@@ -314,23 +371,7 @@ bool CompoundSaysAll(const std::vector<std::string> &texts, size_t from, const s
 TEST_F(CompoundChangeSweep, ClosedOrRefusedAtEachRequest)
 {
   // The recovery copies go into the test's own folder.
-  struct DataFolder {
-    std::string was;
-    bool had = getenv("XDG_DATA_HOME") != nullptr;
-    explicit DataFolder(const std::string &dir)
-    {
-      if (had)
-        was = getenv("XDG_DATA_HOME");
-      setenv("XDG_DATA_HOME", dir.c_str(), 1);
-    }
-    ~DataFolder()
-    {
-      if (had)
-        setenv("XDG_DATA_HOME", was.c_str(), 1);
-      else
-        unsetenv("XDG_DATA_HOME");
-    }
-  } dataFolder(reg.dir() + "/data");
+  const ScopedDataHome dataFolder(reg.dir() + "/data");
   size_t runs = 0;
   for (const RemovalState &state : kRemovalStates) {
     SCOPED_TRACE(state.name);
@@ -360,9 +401,7 @@ TEST_F(CompoundChangeSweep, ClosedOrRefusedAtEachRequest)
       EXPECT_EQ(CompoundEditorShows(app->GetStore(), state), HeldOfState{});
       ASSERT_NO_FATAL_FAILURE(Finish());
     }
-    std::string sent;
-    for (const std::string &s : subjects)
-      sent += " " + s;
+    const std::string sent = CompoundSpaced(subjects);
     std::cout << state.name << ":" << sent << "\n";
     ASSERT_GE(subjects.size(), state.holders.size() + 1) << "the removal sent fewer requests than it has parts";
     std::map<std::string, int> skips;
@@ -375,9 +414,7 @@ TEST_F(CompoundChangeSweep, ClosedOrRefusedAtEachRequest)
         ASSERT_TRUE(StartOn(state, served));
         ++runs;
         const HeldOfState before = CompoundFilesHold(served, state);
-        const std::string rule = "rule subject=" + subject + " skip=" + std::to_string(skip) +
-                                 (close ? std::string(" mode=close")
-                                        : " status=error code=503 errtext=Policy%20locked%20by%20the%20auditor");
+        const std::string rule = CompoundRule(subject, skip, close);
         HeldOfState shownAtClose;
         std::vector<std::string> said;
         {
@@ -391,9 +428,7 @@ TEST_F(CompoundChangeSweep, ClosedOrRefusedAtEachRequest)
           ASSERT_TRUE(person.removalGiven);
         }
         const HeldOfState held = CompoundFilesHold(served, state);
-        std::string all;
-        for (const std::string &t : said)
-          all += "[" + t + "] ";
+        const std::string all = CompoundBracketed(said);
         if (getenv("NX_SWEEP_TRACE"))
           std::cout << state.object << (close ? " closed at " : " refused at ") << subject << ": " << all << "\n";
         if (!close) {
@@ -403,22 +438,18 @@ TEST_F(CompoundChangeSweep, ClosedOrRefusedAtEachRequest)
           EXPECT_EQ(held, before) << "on the server: " << Described(held);
           EXPECT_EQ(CompoundEditorShows(app->GetStore(), state), before)
               << "the editor: " << Described(CompoundEditorShows(app->GetStore(), state));
-          size_t reasons = 0;
-          for (const std::string &t : said)
-            reasons += t.find(kReason) != std::string::npos;
-          EXPECT_EQ(reasons, 1u) << all;
+          EXPECT_EQ(CompoundCountHolding(said, kCompoundReason), 1u) << all;
           if (k > 0) {
-            EXPECT_TRUE(CompoundSaysAll(said, 0, {kReason, "Taken back"})) << all;
+            EXPECT_TRUE(CompoundSaysAll(said, 0, {kCompoundReason, "Taken back"})) << all;
           }
           ASSERT_NO_FATAL_FAILURE(Finish());
           continue;
         }
         ASSERT_TRUE(app->m_serverDisconnected) << all;
         ASSERT_NO_FATAL_FAILURE(Finish());
-        const auto closeBox = std::find(said.begin(), said.end(), "Server is disconnected !");
-        ASSERT_NE(closeBox, said.end()) << all;
-        const size_t afterClose = size_t(closeBox - said.begin()) + 1;
-        // After the close the boxes say that what the cut request sent is
+        const size_t afterClose = CompoundAfterCloseBox(said);
+        ASSERT_NE(afterClose, 0u) << "no box says the server is disconnected: " << all;
+          // After the close the boxes say that what the cut request sent is
         // not known, and name what went through before it. A holder the
         // server's files still have naming what they no longer list is
         // one of those said to be not known.
@@ -436,15 +467,13 @@ TEST_F(CompoundChangeSweep, ClosedOrRefusedAtEachRequest)
           }
         // The change was given and its outcome is open: the copy is kept,
         // and holds what the editor showed.
-        std::string folder;
-        for (const std::string &t : said)
-          if (t.rfind(kKept, 0) == 0)
-            folder = t.substr(strlen(kKept), t.find('\n') - strlen(kKept));
+        const std::string folder = CompoundKeptFolder(said);
         EXPECT_NE(folder, "") << "no copy kept; the boxes: " << all;
-        if (!folder.empty())
+        if (!folder.empty()) {
           EXPECT_EQ(CompoundFilesHold(folder, state), shownAtClose)
             << "the copy holds " << Described(CompoundFilesHold(folder, state)) << ", the editor showed "
             << Described(shownAtClose);
+        }
       }
     }
   }
@@ -481,10 +510,7 @@ TEST_F(CompoundChangeSweep, HeldGroupEditFollowsOnceTaken)
     {
       NxDialogDriver d(wnd);
       if (templateId == IDD_ADD_OBJECT) {
-        ClickListBoxName(d, IDC_ADDOBJ_LIST, "ops");
-        NxUiDriver(wnd).Click(IDC_ADDOBJ_EDIT);
-        if (d.IsOpen())
-          d.Click(IDOK);
+        CompoundPressInManager(wnd, d, "ops", IDC_ADDOBJ_EDIT);
         return;
       }
       if (templateId == IDD_GROUP_PROPERTIES && !given) {
@@ -511,9 +537,7 @@ TEST_F(CompoundChangeSweep, HeldGroupEditFollowsOnceTaken)
     said = shown.texts;
   }
   ASSERT_TRUE(person.given);
-  std::string all;
-  for (const std::string &t : said)
-    all += "[" + t + "] ";
+  const std::string all = CompoundBracketed(said);
   EXPECT_TRUE(CompoundSaysAll(said, 0, {"whether it saved ops is not known"})) << all;
   // The answers go, and one asked after them is answered last.
   NxSetIdleHandler(nullptr);
@@ -582,10 +606,7 @@ TEST_F(CompoundChangeSweep, RefusedReadLeavesNoHalfMembership)
       {
         NxDialogDriver d(wnd);
         if (templateId == IDD_ADD_OBJECT) {
-          ClickListBoxName(d, IDC_ADDOBJ_LIST, object);
-          NxUiDriver(wnd).Click(IDC_ADDOBJ_EDIT);
-          if (d.IsOpen())
-            d.Click(IDOK);
+          CompoundPressInManager(wnd, d, object, IDC_ADDOBJ_EDIT);
           return;
         }
         if (given) {
@@ -611,8 +632,7 @@ TEST_F(CompoundChangeSweep, RefusedReadLeavesNoHalfMembership)
     } person;
     person.object = c.object;
     person.arm = [&] {
-      ASSERT_EQ("ok", server->Command(std::string("rule subject=") + c.read +
-                                      " status=error code=503 errtext=Policy%20locked%20by%20the%20auditor"));
+      ASSERT_EQ("ok", server->Command(std::string("rule subject=") + c.read + kCompoundRefusal));
     };
     std::vector<std::string> said;
     {
@@ -622,15 +642,10 @@ TEST_F(CompoundChangeSweep, RefusedReadLeavesNoHalfMembership)
       said = shown.texts;
     }
     ASSERT_TRUE(person.given);
-    std::string all;
-    size_t reasons = 0;
-    for (const std::string &t : said) {
-      all += "[" + t + "] ";
-      reasons += t.find(kReason) != std::string::npos;
-    }
-    EXPECT_EQ(reasons, 1u) << all;
+    const std::string all = CompoundBracketed(said);
+    EXPECT_EQ(CompoundCountHolding(said, kCompoundReason), 1u) << all;
     // The box names the part that went through, not only the refused read.
-    EXPECT_TRUE(CompoundSaysAll(said, 0, {kReason, std::string(c.object) + " was saved"})) << all;
+    EXPECT_TRUE(CompoundSaysAll(said, 0, {kCompoundReason, std::string(c.object) + " was saved"})) << all;
     if (getenv("NX_SWEEP_TRACE"))
       std::cout << c.name << ": " << all << "\n";
     const auto held = CompoundOpsAndAlice(served);
@@ -660,23 +675,7 @@ bool CompoundNetObjListed(const std::string &folder, const char *name)
 // known, and the copy holds the gateway the editor had.
 TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
 {
-  struct DataFolder {
-    std::string was;
-    bool had = getenv("XDG_DATA_HOME") != nullptr;
-    explicit DataFolder(const std::string &dir)
-    {
-      if (had)
-        was = getenv("XDG_DATA_HOME");
-      setenv("XDG_DATA_HOME", dir.c_str(), 1);
-    }
-    ~DataFolder()
-    {
-      if (had)
-        setenv("XDG_DATA_HOME", was.c_str(), 1);
-      else
-        unsetenv("XDG_DATA_HOME");
-    }
-  } dataFolder(reg.dir() + "/data");
+  const ScopedDataHome dataFolder(reg.dir() + "/data");
   // The guided run as a person answers it; armed() just before the
   // gateway's Finish. A gateway's wizard that opens again is cancelled.
   struct Guided : NxModalHook {
@@ -743,9 +742,7 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
       // The wizard's templates are read from the current folder, as the
       // editor started in its policy's folder reads them.
       ASSERT_EQ(0, chdir(policy.c_str()));
-      const std::string rule = "rule subject=modify-net-obj skip=" + std::to_string(k) +
-                               (close ? std::string(" mode=close")
-                                      : " status=error code=503 errtext=Policy%20locked%20by%20the%20auditor");
+      const std::string rule = CompoundRule("modify-net-obj", k, close);
       size_t first = 0;
       std::vector<std::string> said;
       bool listedAtClose = false;
@@ -763,39 +760,29 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
         NxUiDriver::Settle();
         said = shown.texts;
       }
-      std::string all;
-      for (const std::string &t : said)
-        all += "[" + t + "] ";
+      const std::string all = CompoundBracketed(said);
       ASSERT_GE(person.gatewayRuns, 1) << all;
-      std::string sent;
-      for (const std::string &t : SubjectsFrom(first))
-        sent += " " + t;
+      const std::string sent = CompoundSpaced(SubjectsFrom(first));
       if (getenv("NX_SWEEP_TRACE"))
         std::cout << (close ? "closed" : "refused") << " at save " << k + 1 << ":" << sent << ": " << all << "\n";
       if (!close) {
         EXPECT_FALSE(CompoundNetObjListed(served, "site-gw")) << "the server keeps the refused gateway;" << sent;
         EXPECT_FALSE(person.networkAsked) << "the wizard went on past the refused gateway";
         EXPECT_EQ(person.gatewayRuns, 2) << "the gateway's wizard did not open again over what was typed";
-        size_t reasons = 0;
-        for (const std::string &t : said)
-          reasons += t.find(kReason) != std::string::npos;
-        EXPECT_EQ(reasons, 1u) << all;
+        EXPECT_EQ(CompoundCountHolding(said, kCompoundReason), 1u) << all;
         ASSERT_NO_FATAL_FAILURE(Finish());
         continue;
       }
       ASSERT_TRUE(app->m_serverDisconnected) << all;
       ASSERT_NO_FATAL_FAILURE(Finish());
-      const auto closeBox = std::find(said.begin(), said.end(), "Server is disconnected !");
-      ASSERT_NE(closeBox, said.end()) << all;
-      const size_t afterClose = size_t(closeBox - said.begin()) + 1;
+      const size_t afterClose = CompoundAfterCloseBox(said);
+      ASSERT_NE(afterClose, 0u) << "no box says the server is disconnected: " << all;
       EXPECT_TRUE(CompoundSaysAll(said, afterClose, {"site-gw", "is not known"})) << all;
-      std::string folder;
-      for (const std::string &t : said)
-        if (t.rfind(kKept, 0) == 0)
-          folder = t.substr(strlen(kKept), t.find('\n') - strlen(kKept));
+      const std::string folder = CompoundKeptFolder(said);
       EXPECT_NE(folder, "") << "no copy kept; the boxes: " << all;
-      if (!folder.empty())
+      if (!folder.empty()) {
         EXPECT_EQ(CompoundNetObjListed(folder, "site-gw"), listedAtClose) << folder;
+      }
     }
 }
 
@@ -807,23 +794,7 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
 // what the editor showed.
 TEST_F(CompoundChangeSweep, GroupEditClosedOrRefusedAtEachRequest)
 {
-  struct DataFolder {
-    std::string was;
-    bool had = getenv("XDG_DATA_HOME") != nullptr;
-    explicit DataFolder(const std::string &dir)
-    {
-      if (had)
-        was = getenv("XDG_DATA_HOME");
-      setenv("XDG_DATA_HOME", dir.c_str(), 1);
-    }
-    ~DataFolder()
-    {
-      if (had)
-        setenv("XDG_DATA_HOME", was.c_str(), 1);
-      else
-        unsetenv("XDG_DATA_HOME");
-    }
-  } dataFolder(reg.dir() + "/data");
+  const ScopedDataHome dataFolder(reg.dir() + "/data");
   struct EditOps : NxModalHook {
     NxModalHook *prev = NxGetModalHook();
     std::function<void()> armed;
@@ -834,10 +805,7 @@ TEST_F(CompoundChangeSweep, GroupEditClosedOrRefusedAtEachRequest)
     {
       NxDialogDriver d(wnd);
       if (templateId == IDD_ADD_OBJECT) {
-        ClickListBoxName(d, IDC_ADDOBJ_LIST, "ops");
-        NxUiDriver(wnd).Click(IDC_ADDOBJ_EDIT);
-        if (d.IsOpen())
-          d.Click(IDOK);
+        CompoundPressInManager(wnd, d, "ops", IDC_ADDOBJ_EDIT);
         return;
       }
       if (templateId == IDD_GROUP_PROPERTIES && !given) {
@@ -870,9 +838,7 @@ TEST_F(CompoundChangeSweep, GroupEditClosedOrRefusedAtEachRequest)
     EXPECT_EQ(CompoundOpsAndAlice(served), std::make_pair(false, false));
     ASSERT_NO_FATAL_FAILURE(Finish());
   }
-  std::string sent;
-  for (const std::string &t : subjects)
-    sent += " " + t;
+  const std::string sent = CompoundSpaced(subjects);
   std::cout << "Users > ops > Edit, alice taken out:" << sent << "\n";
   ASSERT_GE(subjects.size(), 2u);
   std::map<std::string, int> skips;
@@ -882,9 +848,7 @@ TEST_F(CompoundChangeSweep, GroupEditClosedOrRefusedAtEachRequest)
       SCOPED_TRACE((close ? "closed at " : "refused at ") + subject + " #" + std::to_string(skip + 1));
       std::string served;
       ASSERT_TRUE(StartOn(plain, served));
-      const std::string rule = "rule subject=" + subject + " skip=" + std::to_string(skip) +
-                               (close ? std::string(" mode=close")
-                                      : " status=error code=503 errtext=Policy%20locked%20by%20the%20auditor");
+      const std::string rule = CompoundRule(subject, skip, close);
       std::pair<bool, bool> shownAtClose{false, false};
       std::vector<std::string> said;
       EditOps person;
@@ -896,9 +860,7 @@ TEST_F(CompoundChangeSweep, GroupEditClosedOrRefusedAtEachRequest)
         NxUiDriver::Settle();
         said = shown.texts;
       }
-      std::string all;
-      for (const std::string &t : said)
-        all += "[" + t + "] ";
+      const std::string all = CompoundBracketed(said);
       if (getenv("NX_SWEEP_TRACE"))
         std::cout << (close ? "closed at " : "refused at ") << subject << ": " << all << "\n";
       const auto held = CompoundOpsAndAlice(served);
@@ -906,28 +868,23 @@ TEST_F(CompoundChangeSweep, GroupEditClosedOrRefusedAtEachRequest)
         EXPECT_EQ(held.first, held.second) << "on the server, ops holds alice: " << held.first
                                            << ", alice names ops: " << held.second << "; " << all;
         EXPECT_EQ(CompoundOpsAndAliceShown(app->GetStore()), held) << all;
-        size_t reasons = 0;
-        for (const std::string &t : said)
-          reasons += t.find(kReason) != std::string::npos;
-        EXPECT_EQ(reasons, 1u) << all;
+        EXPECT_EQ(CompoundCountHolding(said, kCompoundReason), 1u) << all;
         ASSERT_NO_FATAL_FAILURE(Finish());
         continue;
       }
       ASSERT_TRUE(app->m_serverDisconnected) << all;
       ASSERT_NO_FATAL_FAILURE(Finish());
-      const auto closeBox = std::find(said.begin(), said.end(), "Server is disconnected !");
-      ASSERT_NE(closeBox, said.end()) << all;
+      const size_t afterClose = CompoundAfterCloseBox(said);
+      ASSERT_NE(afterClose, 0u) << "no box says the server is disconnected: " << all;
       if (held.first != held.second) {
-        EXPECT_TRUE(CompoundSaysAll(said, size_t(closeBox - said.begin()) + 1, {"ops", "not known"}))
+        EXPECT_TRUE(CompoundSaysAll(said, afterClose, {"ops", "not known"}))
             << "the server holds half the membership, and nothing says what is not known: " << all;
       }
-      std::string folder;
-      for (const std::string &t : said)
-        if (t.rfind(kKept, 0) == 0)
-          folder = t.substr(strlen(kKept), t.find('\n') - strlen(kKept));
+      const std::string folder = CompoundKeptFolder(said);
       EXPECT_NE(folder, "") << "no copy kept; the boxes: " << all;
-      if (!folder.empty())
+      if (!folder.empty()) {
         EXPECT_EQ(CompoundOpsAndAlice(folder), shownAtClose) << folder;
+      }
     }
   }
 }
