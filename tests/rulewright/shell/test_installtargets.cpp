@@ -124,6 +124,20 @@ protected:
       beforeOk();
     ui.Click(IDOK);
   }
+  // Policy > Install as a person gives it: the warning taken, corp-gw's
+  // Security box alone ticked, and the report closed once the install ended.
+  void InstallOnCorpGwSecurityAlone()
+  {
+    NxDialogScript script;
+    script.Expect(IDD_POLICY_WARNING, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); })
+        .Expect(IDD_INSTALL_TARGETS, [&](NxDialogDriver &d) { OkCorpGwSecurityAlone(d); })
+        .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
+          NxUiDriver::SettleUntil([&] { return g_installPending == 0; });
+          NxUiDriver(d.Window()).Click(IDC_OPERATION_BUTTON);
+        });
+    ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kInstall));
+    ASSERT_EQ(script.Remaining(), 0u);
+  }
   // The pixels shown of a box of the grid.
   static std::vector<COLORREF> Box(CInstallTargetsDlg *dlg, int row, int column)
   {
@@ -373,19 +387,7 @@ TEST_F(InstallTargets, AnInstalledPolicyIsListedAfterwards)
 // ends by itself, leaving the installed rule base on the screen.
 TEST_F(InstallTargets, AnInstalledPolicyIsShownFromTheList)
 {
-  {
-    NxDialogScript script;
-    script.Expect(IDD_POLICY_WARNING, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); })
-        .Expect(IDD_INSTALL_TARGETS,
-                [&](NxDialogDriver &d) { OkCorpGwSecurityAlone(d); })
-        .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
-          NxUiDriver::SettleUntil([&] { return g_installPending == 0; });
-          NxUiDriver(d.Window()).Click(IDC_OPERATION_BUTTON);
-        });
-    NxUiDriver ui(Frame());
-    ASSERT_TRUE(ui.PickMenu(kInstall));
-    ASSERT_EQ(script.Remaining(), 0u);
-  }
+  ASSERT_NO_FATAL_FAILURE(InstallOnCorpGwSecurityAlone());
   const std::string policy = app->GetRulesDoc()->GetSelectedRuleBaseName(0).GetString();
   bool ended = false;
   {
@@ -418,17 +420,7 @@ TEST_F(InstallTargets, AnInstalledPolicyIsShownFromTheList)
 // front again.
 TEST_F(InstallTargets, ARefusedInstalledPolicyIsSaidAndTheOwnPolicyStays)
 {
-  {
-    NxDialogScript script;
-    script.Expect(IDD_POLICY_WARNING, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); })
-        .Expect(IDD_INSTALL_TARGETS, [&](NxDialogDriver &d) { OkCorpGwSecurityAlone(d); })
-        .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
-          NxUiDriver::SettleUntil([&] { return g_installPending == 0; });
-          NxUiDriver(d.Window()).Click(IDC_OPERATION_BUTTON);
-        });
-    ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kInstall));
-    ASSERT_EQ(script.Remaining(), 0u);
-  }
+  ASSERT_NO_FATAL_FAILURE(InstallOnCorpGwSecurityAlone());
   const std::string policy = app->GetRulesDoc()->GetSelectedRuleBaseName(0).GetString();
   ASSERT_EQ("ok", server->Command("rule subject=load-installed-rulebase status=error code=7 "
                                   "errtext=rule%20base%20busy"));
@@ -461,17 +453,7 @@ TEST_F(InstallTargets, ARefusedInstalledPolicyIsSaidAndTheOwnPolicyStays)
 // nothing of it.
 TEST_F(InstallTargets, AnInstalledPolicyAnsweredLateIsNotSaidToHaveNoObjects)
 {
-  {
-    NxDialogScript script;
-    script.Expect(IDD_POLICY_WARNING, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); })
-        .Expect(IDD_INSTALL_TARGETS, [&](NxDialogDriver &d) { OkCorpGwSecurityAlone(d); })
-        .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
-          NxUiDriver::SettleUntil([&] { return g_installPending == 0; });
-          NxUiDriver(d.Window()).Click(IDC_OPERATION_BUTTON);
-        });
-    ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kInstall));
-    ASSERT_EQ(script.Remaining(), 0u);
-  }
+  ASSERT_NO_FATAL_FAILURE(InstallOnCorpGwSecurityAlone());
   const std::string policy = app->GetRulesDoc()->GetSelectedRuleBaseName(0).GetString();
   for (const char *late : {"load-target-objects"}) {
     SCOPED_TRACE(late);
