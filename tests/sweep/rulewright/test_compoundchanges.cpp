@@ -316,34 +316,12 @@ protected:
     served = answer.substr(3);
     if (!RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())))
       return false;
-    boxes.AllowUnscriptedOk(true);
-    if (!Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}))
-      return false;
-    app->GetStore()->SetPermissions(0x7fffffff);
-    app->GetMainFrame()->ShowWindow(SW_SHOW);
-    NxUiDriver::Settle();
-    return true;
+    return StartShownWriter();
   }
   size_t Count()
   {
     std::string answer = server->Command("wait 0");
     return answer.rfind("ok ", 0) == 0 ? size_t(strtoul(answer.c_str() + 3, nullptr, 10)) : 0;
-  }
-  // The subjects of the requests from first on.
-  std::vector<std::string> SubjectsFrom(size_t first)
-  {
-    std::vector<std::string> out;
-    const auto all = server->Requests();
-    for (size_t i = first; i < all.size(); ++i) {
-      NxSet *s = nxset_from_string(all[i].second.c_str());
-      if (!s)
-        continue;
-      nxset_addref(s);
-      if (NxSet *subject = s->Find(NxAtom("subject")))
-        out.push_back(subject->Name().Text());
-      nxset_release(s);
-    }
-    return out;
   }
   void Finish()
   {

@@ -163,13 +163,7 @@ protected:
     Serve(served);
     if (::testing::Test::HasFatalFailure())
       return false;
-    boxes.AllowUnscriptedOk(true);
-    if (!Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}))
-      return false;
-    app->GetStore()->SetPermissions(0x7fffffff);
-    app->GetMainFrame()->ShowWindow(SW_SHOW);
-    NxUiDriver::Settle();
-    return true;
+    return StartShownWriter();
   }
   // The editor's table of request outcomes, its words as the editor shows them.
   static std::vector<sweep::OutcomeRow> OutcomeTable()
