@@ -138,6 +138,20 @@ protected:
     ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kInstall));
     ASSERT_EQ(script.Remaining(), 0u);
   }
+  // File > Installed Policies as a person uses it to look at the first
+  // installed policy: its row picked, Show Policy clicked, and the operation
+  // window left to end by itself.
+  static void ExpectShowFirstInstalled(NxDialogScript &script)
+  {
+    script
+        .Expect(IDD_INSTALLED_POLICIES,
+                [](NxDialogDriver &d) {
+                  d.ClickListItem(IDC_INSTALLED_LIST, 0);
+                  d.Click(IDC_SHOW_POLICY);
+                })
+        .Expect(IDD_SERVER_OPERATION,
+                [](NxDialogDriver &d) { NxUiDriver::SettleUntil([&] { return d.Dialog()->IsEnded(); }); });
+  }
   // The pixels shown of a box of the grid.
   static std::vector<COLORREF> Box(CInstallTargetsDlg *dlg, int row, int column)
   {
@@ -427,14 +441,7 @@ TEST_F(InstallTargets, ARefusedInstalledPolicyIsSaidAndTheOwnPolicyStays)
   boxes.Clear();
   boxes.Answer(IDOK);
   NxDialogScript script;
-  script
-      .Expect(IDD_INSTALLED_POLICIES,
-              [&](NxDialogDriver &d) {
-                d.ClickListItem(IDC_INSTALLED_LIST, 0);
-                d.Click(IDC_SHOW_POLICY);
-              })
-      .Expect(IDD_SERVER_OPERATION,
-              [&](NxDialogDriver &d) { NxUiDriver::SettleUntil([&] { return d.Dialog()->IsEnded(); }); });
+  ExpectShowFirstInstalled(script);
   ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kInstalledPolicies));
   EXPECT_EQ(script.Remaining(), 0u);
   EXPECT_EQ(RequestCount("load-installed-rulebase"), 1u);
@@ -464,14 +471,7 @@ TEST_F(InstallTargets, AnInstalledPolicyAnsweredLateIsNotSaidToHaveNoObjects)
     TimeOutEachRequestOnceHeld(app->GetSessionPtr());
     {
       NxDialogScript script;
-      script
-          .Expect(IDD_INSTALLED_POLICIES,
-                  [&](NxDialogDriver &d) {
-                    d.ClickListItem(IDC_INSTALLED_LIST, 0);
-                    d.Click(IDC_SHOW_POLICY);
-                  })
-          .Expect(IDD_SERVER_OPERATION,
-                  [&](NxDialogDriver &d) { NxUiDriver::SettleUntil([&] { return d.Dialog()->IsEnded(); }); });
+      ExpectShowFirstInstalled(script);
       ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kInstalledPolicies));
       script.DropRemaining();
     }
