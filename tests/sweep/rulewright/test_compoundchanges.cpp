@@ -256,6 +256,36 @@ void CompoundPressInManager(CWnd *wnd, NxDialogDriver &d, const char *name, UINT
     d.Click(IDOK);
 }
 
+// Users > ops > Edit as a person does it: alice taken out of its members,
+// armed() run, then OK (the dialog cancelled should it stay up); any other
+// window cancelled. given: the OK was reached.
+struct CompoundAliceOutOfOps : NxModalHook {
+  NxModalHook *prev = NxGetModalHook();
+  std::function<void()> armed;
+  bool given = false;
+  CompoundAliceOutOfOps() { NxSetModalHook(this); }
+  ~CompoundAliceOutOfOps() override { NxSetModalHook(prev); }
+  void RunModal(CWnd *wnd, UINT templateId) override
+  {
+    NxDialogDriver d(wnd);
+    if (templateId == IDD_ADD_OBJECT) {
+      CompoundPressInManager(wnd, d, "ops", IDC_ADDOBJ_EDIT);
+      return;
+    }
+    if (templateId == IDD_GROUP_PROPERTIES && !given) {
+      given = true;
+      ClickListBoxName(d, IDC_GROUP_IN, "alice");
+      NxUiDriver(wnd).Click(IDC_GROUP_REMOVE);
+      armed();
+      NxUiDriver(wnd).Click(IDOK);
+      if (d.IsOpen())
+        d.Click(IDCANCEL);
+      return;
+    }
+    d.Click(IDCANCEL);
+  }
+};
+
 class CompoundChangeSweep : public EditorServerFixture<AppFixture> {
 protected:
   // The boxes, answered as Enter answers them; at the close's own box, what
@@ -478,32 +508,8 @@ TEST_F(CompoundChangeSweep, HeldGroupEditFollowsOnceTaken)
   struct IdleBack {
     ~IdleBack() { NxSetIdleHandler(nullptr); }
   } idleBack;
-  struct EditOps : NxModalHook {
-    NxModalHook *prev = NxGetModalHook();
-    std::function<void()> hold;
-    bool given = false;
-    EditOps() { NxSetModalHook(this); }
-    ~EditOps() override { NxSetModalHook(prev); }
-    void RunModal(CWnd *wnd, UINT templateId) override
-    {
-      NxDialogDriver d(wnd);
-      if (templateId == IDD_ADD_OBJECT) {
-        CompoundPressInManager(wnd, d, "ops", IDC_ADDOBJ_EDIT);
-        return;
-      }
-      if (templateId == IDD_GROUP_PROPERTIES && !given) {
-        ClickListBoxName(d, IDC_GROUP_IN, "alice");
-        NxUiDriver ui(wnd);
-        ui.Click(IDC_GROUP_REMOVE);
-        hold();
-        given = true;
-        ui.Click(IDOK);
-        return;
-      }
-      d.Click(IDCANCEL);
-    }
-  } person;
-  person.hold = [&] {
+  CompoundAliceOutOfOps person;
+  person.armed = [&] {
     ASSERT_EQ("ok", server->Command("holdall on"));
     TimeOutEachRequestOnceHeld(session);
   };
@@ -773,39 +779,13 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
 TEST_F(CompoundChangeSweep, GroupEditClosedOrRefusedAtEachRequest)
 {
   const ScopedDataHome dataFolder(reg.dir() + "/data");
-  struct EditOps : NxModalHook {
-    NxModalHook *prev = NxGetModalHook();
-    std::function<void()> armed;
-    bool given = false;
-    EditOps() { NxSetModalHook(this); }
-    ~EditOps() override { NxSetModalHook(prev); }
-    void RunModal(CWnd *wnd, UINT templateId) override
-    {
-      NxDialogDriver d(wnd);
-      if (templateId == IDD_ADD_OBJECT) {
-        CompoundPressInManager(wnd, d, "ops", IDC_ADDOBJ_EDIT);
-        return;
-      }
-      if (templateId == IDD_GROUP_PROPERTIES && !given) {
-        given = true;
-        ClickListBoxName(d, IDC_GROUP_IN, "alice");
-        NxUiDriver(wnd).Click(IDC_GROUP_REMOVE);
-        armed();
-        NxUiDriver(wnd).Click(IDOK);
-        if (d.IsOpen())
-          d.Click(IDCANCEL);
-        return;
-      }
-      d.Click(IDCANCEL);
-    }
-  };
   const RemovalState plain{"", ID_MANAGE_USERS, "ops", NXCAT_USERS, "users.nxs", nullptr, {}};
   std::vector<std::string> subjects;
   {
     std::string served;
     ASSERT_TRUE(StartOn(plain, served));
     size_t first = 0;
-    EditOps person;
+    CompoundAliceOutOfOps person;
     person.armed = [&] { first = Count(); };
     {
       Boxes shown;
@@ -829,7 +809,7 @@ TEST_F(CompoundChangeSweep, GroupEditClosedOrRefusedAtEachRequest)
       const std::string rule = CompoundRule(subject, skip, close);
       std::pair<bool, bool> shownAtClose{false, false};
       std::vector<std::string> said;
-      EditOps person;
+      CompoundAliceOutOfOps person;
       person.armed = [&] { ASSERT_EQ("ok", server->Command(rule)); };
       {
         Boxes shown;
