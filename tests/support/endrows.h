@@ -16,6 +16,7 @@
 // the first signal).
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/syscall.h>
@@ -365,6 +366,19 @@ inline std::string NextChildLine(ChildProcess &child, const std::string &prefix,
     said += line + "\n";
   } while (line.rfind(prefix, 0) != 0 && line != "<eof>" && line != "<silent>");
   return line;
+}
+
+// This child's standard error written to the file at path from its start,
+// for the parent to read what the program said there. False when the file
+// could not be made or put in place.
+inline bool StderrToFile(const std::string &path)
+{
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0)
+    return false;
+  const bool moved = dup2(fd, 2) == 2;
+  close(fd);
+  return moved;
 }
 
 // This test program started again as a child that runs the tests filter

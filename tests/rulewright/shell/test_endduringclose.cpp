@@ -270,10 +270,7 @@ TEST_F(CloseBoxesChild, RunsAClosedRemovalToTheEnd)
     GTEST_SKIP() << "run by CloseBoxesFixture.AClosedRemovalRunsToTheProgramsEnd in a process of its own";
   const ClosedRemovalRow &row = kClosedRemovalRows[size_t(std::atoi(spec)) % std::size(kClosedRemovalRows)];
   const std::string said = reg.dir() + "/boxes.txt";
-  const int fd = open((reg.dir() + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(2, dup2(fd, 2));
-  close(fd);
+  ASSERT_TRUE(StderrToFile(reg.dir() + "/stderr.txt"));
   SayToParent("file " + said);
   SayToParent("folders " + reg.dir());
   std::string served;
@@ -336,10 +333,7 @@ TEST_F(CloseBoxesChild, EndsWhileTheRowsBoxIsUp)
   std::string kinds;
   words >> way >> kinds >> at;
   const std::string said = reg.dir() + "/stderr.txt";
-  const int fd = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(2, dup2(fd, 2));
-  close(fd);
+  ASSERT_TRUE(StderrToFile(said));
   SayToParent("file " + reg.dir());
   SayToParent("folders " + reg.dir());
   {
