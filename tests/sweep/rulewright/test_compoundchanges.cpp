@@ -22,6 +22,7 @@
 #include <map>
 #include <set>
 #include <unistd.h>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -348,6 +349,17 @@ protected:
       return false;
     return StartShownWriter();
   }
+  // The menu command picked as a person picks it, each box it shows answered
+  // as Enter answers it (atClose run at the close's own box): the boxes'
+  // texts in order. picked: whether the command could be picked.
+  std::vector<std::string> PickAnsweringBoxes(UINT command, bool &picked, std::function<void()> atClose = nullptr)
+  {
+    Boxes shown;
+    shown.atClose = std::move(atClose);
+    picked = NxUiDriver(app->GetMainFrame()).PickMenu(command);
+    NxUiDriver::Settle();
+    return shown.texts;
+  }
   size_t Count()
   {
     std::string answer = server->Command("wait 0");
@@ -426,13 +438,12 @@ TEST_F(CompoundChangeSweep, ClosedOrRefusedAtEachRequest)
         HeldOfState shownAtClose;
         std::vector<std::string> said;
         {
-          Boxes shown;
-          shown.atClose = [&] { shownAtClose = CompoundEditorShows(app->GetStore(), state); };
           Person person(state);
           person.armed = [&] { ASSERT_EQ("ok", server->Command(rule)); };
-          ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(state.manager));
-          NxUiDriver::Settle();
-          said = shown.texts;
+          bool picked = false;
+          said = PickAnsweringBoxes(state.manager, picked,
+                                    [&] { shownAtClose = CompoundEditorShows(app->GetStore(), state); });
+          ASSERT_TRUE(picked);
           ASSERT_TRUE(person.removalGiven);
         }
         const HeldOfState held = CompoundFilesHold(served, state);
@@ -513,13 +524,9 @@ TEST_F(CompoundChangeSweep, HeldGroupEditFollowsOnceTaken)
     ASSERT_EQ("ok", server->Command("holdall on"));
     TimeOutEachRequestOnceHeld(session);
   };
-  std::vector<std::string> said;
-  {
-    Boxes shown;
-    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
-    NxUiDriver::Settle();
-    said = shown.texts;
-  }
+  bool picked = false;
+  const std::vector<std::string> said = PickAnsweringBoxes(ID_MANAGE_USERS, picked);
+  ASSERT_TRUE(picked);
   ASSERT_TRUE(person.given);
   const std::string all = CompoundBracketed(said);
   EXPECT_TRUE(CompoundSaysAll(said, 0, {"whether it saved ops is not known"})) << all;
@@ -618,13 +625,9 @@ TEST_F(CompoundChangeSweep, RefusedReadLeavesNoHalfMembership)
     person.arm = [&] {
       ASSERT_EQ("ok", server->Command(std::string("rule subject=") + c.read + kCompoundRefusal));
     };
-    std::vector<std::string> said;
-    {
-      Boxes shown;
-      ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
-      NxUiDriver::Settle();
-      said = shown.texts;
-    }
+    bool picked = false;
+    const std::vector<std::string> said = PickAnsweringBoxes(ID_MANAGE_USERS, picked);
+    ASSERT_TRUE(picked);
     ASSERT_TRUE(person.given);
     const std::string all = CompoundBracketed(said);
     EXPECT_EQ(CompoundCountHolding(said, kCompoundReason), 1u) << all;
@@ -728,22 +731,17 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
       ASSERT_EQ(0, chdir(policy.c_str()));
       const std::string rule = CompoundRule("modify-net-obj", k, close);
       size_t first = 0;
-      std::vector<std::string> said;
       bool listedAtClose = false;
       Guided person;
-      {
-        Boxes shown;
-        shown.atClose = [&] {
-          listedAtClose = app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("site-gw") != nullptr;
-        };
-        person.armed = [&] {
-          first = Count();
-          ASSERT_EQ("ok", server->Command(rule));
-        };
-        ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_FILE_NEW));
-        NxUiDriver::Settle();
-        said = shown.texts;
-      }
+      person.armed = [&] {
+        first = Count();
+        ASSERT_EQ("ok", server->Command(rule));
+      };
+      bool picked = false;
+      const std::vector<std::string> said = PickAnsweringBoxes(ID_FILE_NEW, picked, [&] {
+        listedAtClose = app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("site-gw") != nullptr;
+      });
+      ASSERT_TRUE(picked);
       const std::string all = CompoundBracketed(said);
       ASSERT_GE(person.gatewayRuns, 1) << all;
       const std::string sent = CompoundSpaced(SubjectsFrom(first));
@@ -787,11 +785,9 @@ TEST_F(CompoundChangeSweep, GroupEditClosedOrRefusedAtEachRequest)
     size_t first = 0;
     CompoundAliceOutOfOps person;
     person.armed = [&] { first = Count(); };
-    {
-      Boxes shown;
-      ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
-      NxUiDriver::Settle();
-    }
+    bool picked = false;
+    PickAnsweringBoxes(ID_MANAGE_USERS, picked);
+    ASSERT_TRUE(picked);
     subjects = SubjectsFrom(first);
     EXPECT_EQ(CompoundOpsAndAlice(served), std::make_pair(false, false));
     ASSERT_NO_FATAL_FAILURE(Finish());
@@ -808,16 +804,12 @@ TEST_F(CompoundChangeSweep, GroupEditClosedOrRefusedAtEachRequest)
       ASSERT_TRUE(StartOn(plain, served));
       const std::string rule = CompoundRule(subject, skip, close);
       std::pair<bool, bool> shownAtClose{false, false};
-      std::vector<std::string> said;
       CompoundAliceOutOfOps person;
       person.armed = [&] { ASSERT_EQ("ok", server->Command(rule)); };
-      {
-        Boxes shown;
-        shown.atClose = [&] { shownAtClose = CompoundOpsAndAliceShown(app->GetStore()); };
-        ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
-        NxUiDriver::Settle();
-        said = shown.texts;
-      }
+      bool picked = false;
+      const std::vector<std::string> said =
+          PickAnsweringBoxes(ID_MANAGE_USERS, picked, [&] { shownAtClose = CompoundOpsAndAliceShown(app->GetStore()); });
+      ASSERT_TRUE(picked);
       const std::string all = CompoundBracketed(said);
       if (getenv("NX_SWEEP_TRACE"))
         std::cout << (close ? "closed at " : "refused at ") << subject << ": " << all << "\n";
