@@ -198,6 +198,18 @@ int FollowGroup(CNxObjectCategory *users, CNxUserGroupObj *group, const char *ol
   CObList opened;
   const bool noted = group->TakeOpenedMembers(opened) && !(oldName && strcmp(oldName, name) != 0);
   int changed = 0;
+  // The follow stops at user, which the server refused: those sent before
+  // it go back as they were, last first, and nothing counts as changed.
+  auto takeBackFrom = [&](CNxObject *user) {
+    if (refused) *refused = user->GetName();
+    for (auto it = sent.rbegin(); it != sent.rend(); ++it) {
+      it->user->AssignSet(it->set);
+      it->set = nullptr;
+      SendUser(it->user);
+    }
+    sent.clear();
+    changed = 0;
+  };
   CNxObject *object = nullptr;
   for (POSITION pos = users->GetStartPosition(); pos;) {
     users->GetNextObject(pos, object);
@@ -216,14 +228,7 @@ int FollowGroup(CNxObjectCategory *users, CNxUserGroupObj *group, const char *ol
     if (read && online && (!object->GetSet() || !NeedsChange(NamingOf(object->GetSet(), oldName, name), member)))
       continue;
     if (!read) {
-      if (refused) *refused = object->GetName();
-      for (auto it = sent.rbegin(); it != sent.rend(); ++it) {
-        it->user->AssignSet(it->set);
-        it->set = nullptr;
-        SendUser(it->user);
-      }
-      sent.clear();
-      changed = 0;
+      takeBackFrom(object);
       break;
     }
     NxSet *before = online ? nxset_addref(nxset_copy(object->GetSet(), -1)) : nullptr;
@@ -243,14 +248,7 @@ int FollowGroup(CNxObjectCategory *users, CNxUserGroupObj *group, const char *ol
       continue;
     }
     object->AssignSet(before);
-    if (refused) *refused = object->GetName();
-    for (auto it = sent.rbegin(); it != sent.rend(); ++it) {
-      it->user->AssignSet(it->set);
-      it->set = nullptr;
-      SendUser(it->user);
-    }
-    sent.clear();
-    changed = 0;
+    takeBackFrom(object);
     break;
   }
   for (UserBefore &user : sent)

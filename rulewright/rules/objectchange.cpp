@@ -25,22 +25,6 @@
 
 namespace {
 
-CString ChangeWords(UINT id, const char *name)
-{
-  RwAddAnswerResources();
-  CString text;
-  AfxFormatString1(text, id, name ? name : "");
-  return text;
-}
-
-CString ChangeWords2(UINT id, const char *first, const char *second)
-{
-  RwAddAnswerResources();
-  CString text;
-  AfxFormatString2(text, id, first ? first : "", second ? second : "");
-  return text;
-}
-
 // "a", "a and b", "a, b and c".
 CString ChangePartList(const std::vector<CString> &parts)
 {
@@ -210,12 +194,12 @@ void CRwChange::TakeBack()
   m_told = true;
   CString reason = m_reason.c_str();
   if (reason.IsEmpty())
-    reason = ChangeWords(IDS_REFUSAL_NO_REASON, "");
-  CString text = ChangeWords2(IDS_COMMAND_REFUSED, m_name, reason);
+    reason = RwAnswerText(IDS_REFUSAL_NO_REASON, "");
+  CString text = RwAnswerText(IDS_COMMAND_REFUSED, m_name, reason);
   if (!back.empty())
-    text += "\n\n" + ChangeWords(IDS_CHANGE_TAKEN_BACK, ChangePartList(back));
+    text += "\n\n" + RwAnswerText(IDS_CHANGE_TAKEN_BACK, ChangePartList(back));
   if (!notBack.empty())
-    text += "\n\n" + ChangeWords(IDS_CHANGE_NOT_TAKEN_BACK, ChangePartList(notBack));
+    text += "\n\n" + RwAnswerText(IDS_CHANGE_NOT_TAKEN_BACK, ChangePartList(notBack));
   AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
 
@@ -228,14 +212,14 @@ CString CRwChange::NotKnownText(bool lost) const
   if (!m_ownRemoval && !m_sending.IsEmpty())
     unsettled.push_back(m_sending);
   if (!unsettled.empty())
-    text = ChangeWords2(lost ? IDS_CHANGE_LOST : IDS_CHANGE_NOT_KNOWN, m_name, ChangePartList(unsettled));
+    text = RwAnswerText(lost ? IDS_CHANGE_LOST : IDS_CHANGE_NOT_KNOWN, m_name, ChangePartList(unsettled));
   if (!m_taken.empty())
-    text = text.IsEmpty() ? ChangeWords2(IDS_CHANGE_TOOK_ONLY, m_name, ChangePartList(m_taken))
-                          : text + " " + ChangeWords(IDS_CHANGE_TOOK_BEFORE, ChangePartList(m_taken));
+    text = text.IsEmpty() ? RwAnswerText(IDS_CHANGE_TOOK_ONLY, m_name, ChangePartList(m_taken))
+                          : text + " " + RwAnswerText(IDS_CHANGE_TOOK_BEFORE, ChangePartList(m_taken));
   if (!text.IsEmpty() && !m_planned.empty())
-    text += " " + ChangeWords(IDS_CHANGE_NOT_SENT, ChangePartList(m_planned));
+    text += " " + RwAnswerText(IDS_CHANGE_NOT_SENT, ChangePartList(m_planned));
   if (!text.IsEmpty())
-    text += "\n" + ChangeWords(lost ? IDS_CHANGE_KEPT_ASIDE : IDS_CHANGE_KEPT_HERE, "");
+    text += "\n" + RwAnswerText(lost ? IDS_CHANGE_KEPT_ASIDE : IDS_CHANGE_KEPT_HERE, "");
   return text;
 }
 
@@ -282,12 +266,12 @@ RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags, bool *rem
   if (!object || !store || !session)
     return RW_REQUEST_REFUSED;
   const CString name = object->GetName();
-  CRwChange change(ChangeWords(IDS_NAME_REMOVAL_OF, name));
+  CRwChange change(RwAnswerText(IDS_NAME_REMOVAL_OF, name));
   // The object's own removal goes first: the server keeps an object its
   // stored rules name, whole, in the groups and users that name it, until
   // the rules are stored without it. Refused or not answered, nothing else
   // is sent (a late answer that says removed makes the rest follow).
-  change.Sending(ChangeWords(IDS_PART_REMOVAL_OF, name), name, true);
+  change.Sending(RwAnswerText(IDS_PART_REMOVAL_OF, name), name, true);
   change.Marking(category);
   RwRequestEnd removed;
   {
@@ -373,16 +357,16 @@ RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags, bool *rem
       naming.push_back(entry);
   }
   for (CNxGroupObj *group : groups)
-    change.Planned(ChangeWords(IDS_PART_UPDATE_OF, group->GetName()));
+    change.Planned(RwAnswerText(IDS_PART_UPDATE_OF, group->GetName()));
   for (CNxObject *user : naming)
-    change.Planned(ChangeWords(IDS_PART_UPDATE_OF, user->GetName()));
+    change.Planned(RwAnswerText(IDS_PART_UPDATE_OF, user->GetName()));
   for (CNxGroupObj *group : groups) {
     const HeldPartSet before = HoldCopy(group->GetSet());
     // Taken back after the object is listed again, so that it resolves.
     auto putBack = [group, before, category] { PutGroupBack(group, before, category); };
     while (POSITION at = group->GetMembers().Find(object))
       group->GetMembers().RemoveAt(at);
-    change.Sending(ChangeWords(IDS_PART_UPDATE_OF, group->GetName()), group->GetName());
+    change.Sending(RwAnswerText(IDS_PART_UPDATE_OF, group->GetName()), group->GetName());
     change.Marking(group->GetCategory());
     MarkPartChanged(group);
     const Sent sent = outcome(SendGroupNamingItself(group) != 0);
@@ -399,7 +383,7 @@ RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags, bool *rem
   for (CNxObject *user : naming) {
     const HeldPartSet before = HoldCopy(user->GetSet());
     NxDropFromNamingLists(user->GetSet(), name);
-    change.Sending(ChangeWords(IDS_PART_UPDATE_OF, user->GetName()), user->GetName());
+    change.Sending(RwAnswerText(IDS_PART_UPDATE_OF, user->GetName()), user->GetName());
     change.Marking(user->GetCategory());
     MarkPartChanged(user);
     const Sent sent = outcome(user->SaveToServer() != 0);
@@ -445,7 +429,7 @@ bool RwSaveWizardObject(CNxObject *object, NxSet *before)
   if (session->IsClosed())
     return true;
   const CString name = object->GetName();
-  CRwChange change(ChangeWords(IDS_NAME_SAVE_OF, name));
+  CRwChange change(RwAnswerText(IDS_NAME_SAVE_OF, name));
   // Taken back: a new object leaves the server, one it held has its set of
   // before again there, and keeps what was typed here for the run.
   const HeldPartSet was = before ? HoldCopy(before) : HeldPartSet();
@@ -462,7 +446,7 @@ bool RwSaveWizardObject(CNxObject *object, NxSet *before)
   // again; cut, it stops there (the close's boxes say what went through);
   // unanswered, the rest goes on, its outcome not known.
   auto send = [&](UINT words) {
-    change.Sending(ChangeWords(words, name), name);
+    change.Sending(RwAnswerText(words, name), name);
     const bool ok = object->SaveToServer() != 0;
     if (session->IsClosed())
       return false;

@@ -14,33 +14,25 @@
 
 namespace {
 
-CString Formatted(UINT id, const char *name)
-{
-  RwAddAnswerResources();
-  CString text;
-  AfxFormatString1(text, id, name ? name : "");
-  return text;
-}
-
 // A box of word, with name in its place, when subject's row gives it.
 void TellFormatted(const char *subject, RwOutcomeSaid said, UINT word, const char *name)
 {
   if (UINT id = RwOutcomeWord(subject, said, word))
-    AfxMessageBox(Formatted(id, name), MB_OK | MB_ICONWARNING);
+    AfxMessageBox(RwAnswerText(id, name), MB_OK | MB_ICONWARNING);
 }
 
 // The status bar's word, with name in its place, when subject's row gives it.
 void ShowFormatted(const char *subject, RwOutcomeSaid said, UINT word, const char *name)
 {
   if (UINT id = RwOutcomeWord(subject, said, word))
-    ShowStatusText(Formatted(id, name));
+    ShowStatusText(RwAnswerText(id, name));
 }
 
 // The caption of the installed policies' window, saying word of its list.
 CString InstalledListCaption(RwOutcomeSaid said, UINT word, const char *caption)
 {
   UINT id = RwOutcomeWord("get-installed-candidates", said, word);
-  return id ? Formatted(id, caption) : CString(caption ? caption : "");
+  return id ? RwAnswerText(id, caption) : CString(caption ? caption : "");
 }
 
 }  // namespace
@@ -141,13 +133,13 @@ void RwRefusedParts::Tell(UINT command)
   CString text = RefusedText(subject, command, m_reason.c_str());
   if (!m_notStored.empty())
     if (UINT id = RwOutcomeWord(subject, kSaysRefused, IDS_PARTS_NOT_STORED))
-      text += "\n\n" + Formatted(id, Listed(m_notStored));
+      text += "\n\n" + RwAnswerText(id, Listed(m_notStored));
   if (!m_notStored.empty() && !m_stored.empty())
     if (UINT id = RwOutcomeWord(subject, kSaysRefused, IDS_PARTS_STORED))
-      text += "\n" + Formatted(id, Listed(m_stored));
+      text += "\n" + RwAnswerText(id, Listed(m_stored));
   if (!m_notStored.empty() && !m_notKnown.empty())
     if (UINT id = RwOutcomeWord(subject, kSaysRefused, IDS_PARTS_NOT_KNOWN))
-      text += "\n" + Formatted(id, Listed(m_notKnown));
+      text += "\n" + RwAnswerText(id, Listed(m_notKnown));
   ShowRefusal(text);
 }
 
@@ -249,7 +241,7 @@ void RwTellRefusedPartway(const char *subject, UINT command, const char *reason,
     for (const CString &name : made)
       names += (names.IsEmpty() ? "" : ", ") + name;
     if (UINT id = RwOutcomeWord(subject, kSaysRefused, IDS_MADE_BEFORE_REFUSAL))
-      text += (text.IsEmpty() ? "" : "\n\n") + Formatted(id, names);
+      text += (text.IsEmpty() ? "" : "\n\n") + RwAnswerText(id, names);
   }
   ShowRefusal(text);
 }
@@ -306,7 +298,7 @@ void RwTellMembersNotFollowed(const char *subject, const char *name, const char 
   AfxFormatString2(text, id, name ? name : "", member ? member : "");
   text += "\n\n" + ReasonGiven(reason);
   if (UINT back = RwOutcomeWord(subject, kSaysRefused, isNew ? IDS_NEW_GROUP_TAKEN_BACK : IDS_GROUP_CHANGE_TAKEN_BACK))
-    text += "\n\n" + Formatted(back, name);
+    text += "\n\n" + RwAnswerText(back, name);
   AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
 

@@ -198,10 +198,7 @@ TEST_F(AuditraSelectionEndChild, EndsWithTheSelectionChanged)
   // What the viewer says on its standard error goes to a file the parent reads.
   const std::string said = reg.dir() + "/stderr.txt";
   std::fflush(stderr);
-  const int fd = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(2, dup2(fd, 2));
-  close(fd);
+  ASSERT_TRUE(StderrToFile(said));
   boxes.AllowUnscriptedOk(true);
   ASSERT_TRUE(StartAlice());
   Settle();

@@ -3,10 +3,8 @@
 #include "auditrafixture.h"
 #include "standingquestion.h"
 
-#include <csignal>
 #include <fstream>
 #include <set>
-#include <sys/resource.h>
 
 #include "auditra/columnlayout.h"
 #include "auditra/logfiledlg.h"
@@ -19,6 +17,7 @@
 #include "platform/qt/filedlg.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/uidriver.h"
+#include "tests/support/fulldisk.h"
 
 namespace {
 
@@ -248,16 +247,12 @@ TEST_F(LogFilesTest, ExportIntoAPathThatCannotBeWrittenSaysSoAndAsksNoMore)
 TEST_F(LogFilesTest, AnExportOntoAFullDiskSaysWhy)
 {
   const std::string path = work + "/full.txt";
-  struct rlimit before {};
-  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &before));
-  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit none = before;
-  none.rlim_cur = 0;
-  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &none));
-  boxes.Answer(IDOK);
-  Export(path);
-  setrlimit(RLIMIT_FSIZE, &before);
-  signal(SIGXFSZ, oldHandler);
+  {
+    const ScopedFullDisk full;
+    ASSERT_TRUE(full.Set());
+    boxes.Answer(IDOK);
+    Export(path);
+  }
   ASSERT_EQ(1u, boxes.Shown().size());
   EXPECT_EQ("Unable to open file: " + path + "\n" + nxfile_reason(EFBIG), boxes.Shown()[0].text);
   EXPECT_FALSE(std::filesystem::exists(path));

@@ -5,12 +5,11 @@
 // file written at a normal exit. Offscreen, on a manual clock, in a temp folder.
 #include "programfixture.h"
 
-#include <csignal>
 #include <fstream>
-#include <sys/resource.h>
 
 #include "nxu/safefile.h"
 #include "platform/test/uidriver.h"
+#include "tests/support/fulldisk.h"
 
 namespace {
 
@@ -550,16 +549,12 @@ TEST_F(ProgramTest, ASetupFileOnAFullDiskIsToldWithTheReason)
   seed(kThreeServices);
   ASSERT_TRUE(start());
   std::ofstream(setupFile(), std::ios::trunc) << "the setup before\n";
-  struct rlimit before {};
-  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &before));
-  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit none = before;
-  none.rlim_cur = 0;
-  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &none));
-  boxes.Answer(IDOK);
-  NxUiDriver(frame()).CloseWindow();
-  setrlimit(RLIMIT_FSIZE, &before);
-  signal(SIGXFSZ, oldHandler);
+  {
+    const ScopedFullDisk full;
+    ASSERT_TRUE(full.Set());
+    boxes.Answer(IDOK);
+    NxUiDriver(frame()).CloseWindow();
+  }
   app->m_pMainWnd = nullptr;
   ASSERT_EQ(1u, boxes.Shown().size());
   EXPECT_EQ("Failed to save session setup\n" + setupFile().filename().string() + ": " + nxfile_reason(EFBIG), boxes.Shown()[0].text);

@@ -16,6 +16,7 @@
 // the first signal).
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/syscall.h>
@@ -367,6 +368,32 @@ inline std::string NextChildLine(ChildProcess &child, const std::string &prefix,
   return line;
 }
 
+// This child's standard error written to the file at path from its start,
+// for the parent to read what the program said there. False when the file
+// could not be made or put in place.
+inline bool StderrToFile(const std::string &path)
+{
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0)
+    return false;
+  const bool moved = dup2(fd, 2) == 2;
+  close(fd);
+  return moved;
+}
+
+// This test program started again as a child that runs the tests filter
+// names, with variable set to value for the child alone (which row to run).
+// False when the child could not be started.
+inline bool StartEndRowChild(ChildProcess &child, const char *variable, const std::string &value,
+                             const std::string &filter)
+{
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  setenv(variable, value.c_str(), 1);
+  const bool started = child.Start({self, "--gtest_filter=" + filter});
+  unsetenv(variable);
+  return started;
+}
+
 // The child's exit status once it ended; one still running half a minute
 // after it closed its output is killed (and its status says so).
 inline int EndRowChildStatus(ChildProcess &child)
@@ -394,17 +421,13 @@ inline void RunEndRows(const std::string &childFilter, std::span<const EndRow> r
                        const std::function<void(const EndRow &row, const std::string &text)> &check,
                        bool onlyInWait = false)
 {
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   for (size_t i = 0; i < rows.size(); ++i) {
     const EndRow &row = rows[i];
     SCOPED_TRACE(row.what);
     if ((row.needsWaitClose && !exitDuringRequests) || (onlyInWait && (!row.inWait || row.partial)))
       continue;
-    setenv(kEndRowVariable, std::to_string(i).c_str(), 1);
     ChildProcess child;
-    const bool started = child.Start({self, "--gtest_filter=" + childFilter});
-    unsetenv(kEndRowVariable);
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(StartEndRowChild(child, kEndRowVariable, std::to_string(i), childFilter));
     std::string said;
     auto next = [&](const std::string &prefix) { return NextChildLine(child, prefix, said); };
     const std::string file = next("file ");

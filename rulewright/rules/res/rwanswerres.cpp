@@ -108,3 +108,19 @@ void RwAddAnswerResources()
   if (!NxFindString(IDS_SAVE_NOT_KNOWN))
     NxAddStringTable(kAnswerStrings, sizeof kAnswerStrings / sizeof kAnswerStrings[0]);
 }
+
+CString RwAnswerText(UINT id, const char *name)
+{
+  RwAddAnswerResources();
+  CString text;
+  AfxFormatString1(text, id, name ? name : "");
+  return text;
+}
+
+CString RwAnswerText(UINT id, const char *first, const char *second)
+{
+  RwAddAnswerResources();
+  CString text;
+  AfxFormatString2(text, id, first ? first : "", second ? second : "");
+  return text;
+}

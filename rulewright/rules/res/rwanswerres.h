@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/core/basetypes.h"
+#include "platform/core/cstring.h"
 
 enum : UINT {
   IDS_SAVE_NOT_KNOWN = 63120,
@@ -107,3 +108,8 @@ enum : UINT {
 
 // Adds its string table (start-up, with the editor's other tables).
 void RwAddAnswerResources();
+
+// The words of id with name (or first and second) in their places, a
+// missing name as nothing; the table is added first where it is not yet.
+CString RwAnswerText(UINT id, const char *name);
+CString RwAnswerText(UINT id, const char *first, const char *second);

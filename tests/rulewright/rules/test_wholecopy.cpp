@@ -107,10 +107,7 @@ TEST_F(WholeCopyLocalChild, AddsARuleAndWaitsForTheSignal)
   const std::string compression = nxtest::FileText(policy + "/cmprules.nxs");
   ASSERT_GT(compression.size(), 100u);
   std::ofstream(policy + "/cmprules.nxs", std::ios::trunc) << compression.substr(0, compression.size() / 2);
-  const int fd = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(2, dup2(fd, 2));
-  close(fd);
+  ASSERT_TRUE(StderrToFile(said));
   std::fprintf(stderr, "data %s\n", data.c_str());
   std::fflush(stderr);
   boxes.AllowUnscriptedOk(true);

@@ -270,10 +270,7 @@ TEST_F(CloseBoxesChild, RunsAClosedRemovalToTheEnd)
     GTEST_SKIP() << "run by CloseBoxesFixture.AClosedRemovalRunsToTheProgramsEnd in a process of its own";
   const ClosedRemovalRow &row = kClosedRemovalRows[size_t(std::atoi(spec)) % std::size(kClosedRemovalRows)];
   const std::string said = reg.dir() + "/boxes.txt";
-  const int fd = open((reg.dir() + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(2, dup2(fd, 2));
-  close(fd);
+  ASSERT_TRUE(StderrToFile(reg.dir() + "/stderr.txt"));
   SayToParent("file " + said);
   SayToParent("folders " + reg.dir());
   std::string served;
@@ -336,10 +333,7 @@ TEST_F(CloseBoxesChild, EndsWhileTheRowsBoxIsUp)
   std::string kinds;
   words >> way >> kinds >> at;
   const std::string said = reg.dir() + "/stderr.txt";
-  const int fd = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(2, dup2(fd, 2));
-  close(fd);
+  ASSERT_TRUE(StderrToFile(said));
   SayToParent("file " + reg.dir());
   SayToParent("folders " + reg.dir());
   {
@@ -402,7 +396,6 @@ TEST_F(CloseBoxesFixture, ASignalWhileEachBoxOfTheCloseIsUp)
   server.reset();
   app.reset();
 
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   std::set<std::string> run;
   for (const auto &[way, kinds, answers] : learned)
     for (size_t at = 0, step = 0; at < kinds.size(); ++at, ++step) {
@@ -413,11 +406,10 @@ TEST_F(CloseBoxesFixture, ASignalWhileEachBoxOfTheCloseIsUp)
       if (!run.insert(key).second)
         continue;
       SCOPED_TRACE("way " + std::to_string(int(way)) + ", " + kinds + ", box " + std::to_string(at));
-      setenv(kCloseRowVariable, (std::to_string(int(way)) + " " + kinds + " " + std::to_string(at)).c_str(), 1);
       ChildProcess child;
-      const bool started = child.Start({self, "--gtest_filter=CloseBoxesChild.EndsWhileTheRowsBoxIsUp"});
-      unsetenv(kCloseRowVariable);
-      ASSERT_TRUE(started);
+      ASSERT_TRUE(StartEndRowChild(child, kCloseRowVariable,
+                                   std::to_string(int(way)) + " " + kinds + " " + std::to_string(at),
+                                   "CloseBoxesChild.EndsWhileTheRowsBoxIsUp"));
       std::string said;
       auto next = [&](const std::string &prefix) { return NextChildLine(child, prefix, said); };
       const std::string file = next("file ");
@@ -471,15 +463,12 @@ TEST_F(CloseBoxesFixture, AClosedRemovalRunsToTheProgramsEnd)
     GTEST_SKIP();
   server.reset();
   app.reset();
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   for (size_t i = 0; i < std::size(kClosedRemovalRows); ++i) {
     const ClosedRemovalRow &row = kClosedRemovalRows[i];
     SCOPED_TRACE(row.what);
-    setenv(kClosedRemovalVariable, std::to_string(i).c_str(), 1);
     ChildProcess child;
-    const bool started = child.Start({self, "--gtest_filter=CloseBoxesChild.RunsAClosedRemovalToTheEnd"});
-    unsetenv(kClosedRemovalVariable);
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(StartEndRowChild(child, kClosedRemovalVariable, std::to_string(i),
+                                 "CloseBoxesChild.RunsAClosedRemovalToTheEnd"));
     std::string said;
     auto next = [&](const std::string &prefix) { return NextChildLine(child, prefix, said); };
     const std::string file = next("file ");

@@ -202,10 +202,7 @@ TEST_F(EditorWorkEndChild, KeepsTheWorkAsTheRowSays)
     std::ofstream(data) << "not a folder\n";
     ASSERT_EQ(0, setenv("TMPDIR", data.c_str(), 1));
   }
-  const int fd = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(2, dup2(fd, 2));
-  close(fd);
+  ASSERT_TRUE(StderrToFile(said));
   std::fprintf(stderr, "data %s\n", data.c_str());
   std::fflush(stderr);
   // Local mode in two rows, the server in the others.

@@ -124,6 +124,34 @@ protected:
       beforeOk();
     ui.Click(IDOK);
   }
+  // Policy > Install as a person gives it: the warning taken, corp-gw's
+  // Security box alone ticked, and the report closed once the install ended.
+  void InstallOnCorpGwSecurityAlone()
+  {
+    NxDialogScript script;
+    script.Expect(IDD_POLICY_WARNING, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); })
+        .Expect(IDD_INSTALL_TARGETS, [&](NxDialogDriver &d) { OkCorpGwSecurityAlone(d); })
+        .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
+          NxUiDriver::SettleUntil([&] { return g_installPending == 0; });
+          NxUiDriver(d.Window()).Click(IDC_OPERATION_BUTTON);
+        });
+    ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kInstall));
+    ASSERT_EQ(script.Remaining(), 0u);
+  }
+  // File > Installed Policies as a person uses it to look at the first
+  // installed policy: its row picked, Show Policy clicked, and the operation
+  // window left to end by itself.
+  static void ExpectShowFirstInstalled(NxDialogScript &script)
+  {
+    script
+        .Expect(IDD_INSTALLED_POLICIES,
+                [](NxDialogDriver &d) {
+                  d.ClickListItem(IDC_INSTALLED_LIST, 0);
+                  d.Click(IDC_SHOW_POLICY);
+                })
+        .Expect(IDD_SERVER_OPERATION,
+                [](NxDialogDriver &d) { NxUiDriver::SettleUntil([&] { return d.Dialog()->IsEnded(); }); });
+  }
   // The pixels shown of a box of the grid.
   static std::vector<COLORREF> Box(CInstallTargetsDlg *dlg, int row, int column)
   {
@@ -373,19 +401,7 @@ TEST_F(InstallTargets, AnInstalledPolicyIsListedAfterwards)
 // ends by itself, leaving the installed rule base on the screen.
 TEST_F(InstallTargets, AnInstalledPolicyIsShownFromTheList)
 {
-  {
-    NxDialogScript script;
-    script.Expect(IDD_POLICY_WARNING, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); })
-        .Expect(IDD_INSTALL_TARGETS,
-                [&](NxDialogDriver &d) { OkCorpGwSecurityAlone(d); })
-        .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
-          NxUiDriver::SettleUntil([&] { return g_installPending == 0; });
-          NxUiDriver(d.Window()).Click(IDC_OPERATION_BUTTON);
-        });
-    NxUiDriver ui(Frame());
-    ASSERT_TRUE(ui.PickMenu(kInstall));
-    ASSERT_EQ(script.Remaining(), 0u);
-  }
+  ASSERT_NO_FATAL_FAILURE(InstallOnCorpGwSecurityAlone());
   const std::string policy = app->GetRulesDoc()->GetSelectedRuleBaseName(0).GetString();
   bool ended = false;
   {
@@ -418,31 +434,14 @@ TEST_F(InstallTargets, AnInstalledPolicyIsShownFromTheList)
 // front again.
 TEST_F(InstallTargets, ARefusedInstalledPolicyIsSaidAndTheOwnPolicyStays)
 {
-  {
-    NxDialogScript script;
-    script.Expect(IDD_POLICY_WARNING, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); })
-        .Expect(IDD_INSTALL_TARGETS, [&](NxDialogDriver &d) { OkCorpGwSecurityAlone(d); })
-        .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
-          NxUiDriver::SettleUntil([&] { return g_installPending == 0; });
-          NxUiDriver(d.Window()).Click(IDC_OPERATION_BUTTON);
-        });
-    ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kInstall));
-    ASSERT_EQ(script.Remaining(), 0u);
-  }
+  ASSERT_NO_FATAL_FAILURE(InstallOnCorpGwSecurityAlone());
   const std::string policy = app->GetRulesDoc()->GetSelectedRuleBaseName(0).GetString();
   ASSERT_EQ("ok", server->Command("rule subject=load-installed-rulebase status=error code=7 "
                                   "errtext=rule%20base%20busy"));
   boxes.Clear();
   boxes.Answer(IDOK);
   NxDialogScript script;
-  script
-      .Expect(IDD_INSTALLED_POLICIES,
-              [&](NxDialogDriver &d) {
-                d.ClickListItem(IDC_INSTALLED_LIST, 0);
-                d.Click(IDC_SHOW_POLICY);
-              })
-      .Expect(IDD_SERVER_OPERATION,
-              [&](NxDialogDriver &d) { NxUiDriver::SettleUntil([&] { return d.Dialog()->IsEnded(); }); });
+  ExpectShowFirstInstalled(script);
   ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kInstalledPolicies));
   EXPECT_EQ(script.Remaining(), 0u);
   EXPECT_EQ(RequestCount("load-installed-rulebase"), 1u);
@@ -461,17 +460,7 @@ TEST_F(InstallTargets, ARefusedInstalledPolicyIsSaidAndTheOwnPolicyStays)
 // nothing of it.
 TEST_F(InstallTargets, AnInstalledPolicyAnsweredLateIsNotSaidToHaveNoObjects)
 {
-  {
-    NxDialogScript script;
-    script.Expect(IDD_POLICY_WARNING, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); })
-        .Expect(IDD_INSTALL_TARGETS, [&](NxDialogDriver &d) { OkCorpGwSecurityAlone(d); })
-        .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
-          NxUiDriver::SettleUntil([&] { return g_installPending == 0; });
-          NxUiDriver(d.Window()).Click(IDC_OPERATION_BUTTON);
-        });
-    ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kInstall));
-    ASSERT_EQ(script.Remaining(), 0u);
-  }
+  ASSERT_NO_FATAL_FAILURE(InstallOnCorpGwSecurityAlone());
   const std::string policy = app->GetRulesDoc()->GetSelectedRuleBaseName(0).GetString();
   for (const char *late : {"load-target-objects"}) {
     SCOPED_TRACE(late);
@@ -482,14 +471,7 @@ TEST_F(InstallTargets, AnInstalledPolicyAnsweredLateIsNotSaidToHaveNoObjects)
     TimeOutEachRequestOnceHeld(app->GetSessionPtr(), late);
     {
       NxDialogScript script;
-      script
-          .Expect(IDD_INSTALLED_POLICIES,
-                  [&](NxDialogDriver &d) {
-                    d.ClickListItem(IDC_INSTALLED_LIST, 0);
-                    d.Click(IDC_SHOW_POLICY);
-                  })
-          .Expect(IDD_SERVER_OPERATION,
-                  [&](NxDialogDriver &d) { NxUiDriver::SettleUntil([&] { return d.Dialog()->IsEnded(); }); });
+      ExpectShowFirstInstalled(script);
       ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kInstalledPolicies));
       script.DropRemaining();
     }

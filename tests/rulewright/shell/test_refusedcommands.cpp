@@ -57,6 +57,19 @@ protected:
     auto *bar = DYNAMIC_DOWNCAST(CStatusBar, Frame()->GetMessageBar());
     return bar ? std::string(bar->GetPaneText(0).GetString()) : std::string();
   }
+  // dmz-net renamed through its manager as a person renames it, so that the
+  // objects are to be saved; the server set to refuse their save, and the
+  // requests and boxes so far forgotten.
+  void RenameAnObjectWhoseSaveIsRefused()
+  {
+    NxFrameDriver driver(Frame());
+    ASSERT_TRUE(EditThroughManager(driver, kManageNetworkObjects, "dmz-net", "Network Properties",
+                                   [](NxDialogDriver &d) { TypeNameOverAndOk(d, IDC_NETWORK_NAME, "dmznet2"); }));
+    ASSERT_TRUE(app->GetStore()->IsObjectsModified());
+    ASSERT_EQ("ok", server->Command("rule subject=send-conf-objects status=error code=9 errtext=objects%20locked"));
+    ASSERT_EQ("ok", server->Command("clear-requests"));
+    boxes.Clear();
+  }
   // A security rule added, then a bandwidth rule on the Bandwidth tab (its
   // name's dialog said OK): both rule bases have an edit to save.
   void AddASecurityAndABandwidthRule(NxUiDriver &ui)
@@ -227,13 +240,7 @@ TEST_F(RefusedCommands, ASaveWithOnePartRefusedAndOneUnansweredNamesTheUnanswere
 // naming the command, with the server's reason; the view is not asked for.
 TEST_F(RefusedCommands, AViewWhoseObjectsSaveIsRefusedShowsOneBox)
 {
-  NxFrameDriver driver(Frame());
-  ASSERT_TRUE(EditThroughManager(driver, kManageNetworkObjects, "dmz-net", "Network Properties",
-                                 [](NxDialogDriver &d) { TypeNameOverAndOk(d, IDC_NETWORK_NAME, "dmznet2"); }));
-  ASSERT_TRUE(app->GetStore()->IsObjectsModified());
-  ASSERT_EQ("ok", server->Command("rule subject=send-conf-objects status=error code=9 errtext=objects%20locked"));
-  ASSERT_EQ("ok", server->Command("clear-requests"));
-  boxes.Clear();
+  ASSERT_NO_FATAL_FAILURE(RenameAnObjectWhoseSaveIsRefused());
   NxDialogScript script;
   script.Expect(IDD_VIEW_POLICY, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); });
   ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kRefusedView));
@@ -251,13 +258,7 @@ TEST_F(RefusedCommands, AViewWhoseObjectsSaveIsRefusedShowsOneBox)
 // stay to be saved; taken, the manager opens.
 TEST_F(RefusedCommands, TheUsersManagerOpensOnceTheServerTookTheObjects)
 {
-  NxFrameDriver driver(Frame());
-  ASSERT_TRUE(EditThroughManager(driver, kManageNetworkObjects, "dmz-net", "Network Properties",
-                                 [](NxDialogDriver &d) { TypeNameOverAndOk(d, IDC_NETWORK_NAME, "dmznet2"); }));
-  ASSERT_TRUE(app->GetStore()->IsObjectsModified());
-  ASSERT_EQ("ok", server->Command("rule subject=send-conf-objects status=error code=9 errtext=objects%20locked"));
-  ASSERT_EQ("ok", server->Command("clear-requests"));
-  boxes.Clear();
+  ASSERT_NO_FATAL_FAILURE(RenameAnObjectWhoseSaveIsRefused());
   {
     NxDialogScript none;
     ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(ID_MANAGE_USERS));

@@ -5,41 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "platform/test/uidriver.h"
 #include "rules/rulesview.h"
 #include "shell/mainfrm.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/datahome.h"
 #include "tests/rulewright/support/serverfixture.h"
-
-// XDG_DATA_HOME is dir while this lives; then it is what it was, or unset.
-class ScopedDataHome {
-public:
-  explicit ScopedDataHome(const std::string &dir)
-  {
-    const char *had = getenv("XDG_DATA_HOME");
-    m_had = had != nullptr;
-    m_before = had ? had : "";
-    m_set = setenv("XDG_DATA_HOME", dir.c_str(), 1) == 0;
-  }
-  ~ScopedDataHome()
-  {
-    if (m_had)
-      setenv("XDG_DATA_HOME", m_before.c_str(), 1);
-    else
-      unsetenv("XDG_DATA_HOME");
-  }
-  ScopedDataHome(const ScopedDataHome &) = delete;
-  ScopedDataHome &operator=(const ScopedDataHome &) = delete;
-  bool Set() const { return m_set; }
-
-private:
-  bool m_had = false;
-  bool m_set = false;
-  std::string m_before;
-};
 
 class RecoveryCopyFixture : public EditorServerFixture<AppFixture> {
 protected:

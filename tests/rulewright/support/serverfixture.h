@@ -18,6 +18,7 @@
 #include "common/nxsession.h"
 #include "platform/core/clock.h"
 #include "platform/core/msgqueue.h"
+#include "platform/test/uidriver.h"
 #include "tests/server/src/serverproc.h"
 
 // Starts the test server with the login users, its key in the test's
@@ -59,6 +60,19 @@ protected:
       this->app->GetStore()->SetPermissions(0x7fffffff);
     this->boxes.Clear();
     return ok;
+  }
+  // Connects as the writer with every right and shows the editor's window
+  // as a person has it; the boxes of the start stay as they were shown.
+  // False when the editor did not start.
+  bool StartShownWriter()
+  {
+    this->boxes.AllowUnscriptedOk(true);
+    if (!this->Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}))
+      return false;
+    this->app->GetStore()->SetPermissions(0x7fffffff);
+    this->app->GetMainFrame()->ShowWindow(SW_SHOW);
+    NxUiDriver::Settle();
+    return true;
   }
   // The server answers from the test's copy of the policy (its own copy of
   // it in the folder `served`), and the editor connects to it as the writer;
@@ -133,6 +147,22 @@ protected:
     for (int i = 0; body && i < body->Count(); ++i)
       if (!*body->KeyAt(i).Text())
         out.push_back(body->ValueAt(i)->Name().Text());
+    return out;
+  }
+  // The subjects of the requests the server got, from the first-th on.
+  std::vector<std::string> SubjectsFrom(size_t first)
+  {
+    std::vector<std::string> out;
+    const auto all = server->Requests();
+    for (size_t i = first; i < all.size(); ++i) {
+      NxSet *s = nxset_from_string(all[i].second.c_str());
+      if (!s)
+        continue;
+      nxset_addref(s);
+      if (NxSet *subject = s->Find(NxAtom("subject")))
+        out.push_back(subject->Name().Text());
+      nxset_release(s);
+    }
     return out;
   }
   // How many requests of a subject the server got.

@@ -22,6 +22,7 @@
 #include <map>
 #include <set>
 #include <unistd.h>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@
 #include "shell/mainfrm.h"
 #include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/datahome.h"
 #include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/rulewright/wizards/rbnewscript.h"
@@ -187,10 +189,106 @@ HeldOfState CompoundEditorShows(CNxObjectStore *store, const RemovalState &state
   return shown;
 }
 
+// What the server's refusal says, and the rule's words that make it refuse.
+constexpr const char *kCompoundReason = "Policy locked by the auditor";
+constexpr const char *kCompoundRefusal = " status=error code=503 errtext=Policy%20locked%20by%20the%20auditor";
+constexpr const char *kCompoundKept = "The changes that were not saved are kept in ";
+
+// The server's rule for the request of subject past skip others of it:
+// the connection closed at it, or it refused.
+std::string CompoundRule(const std::string &subject, int skip, bool close)
+{
+  return "rule subject=" + subject + " skip=" + std::to_string(skip) +
+         (close ? std::string(" mode=close") : std::string(kCompoundRefusal));
+}
+
+// The boxes' texts, each in brackets, for a failure's message.
+std::string CompoundBracketed(const std::vector<std::string> &texts)
+{
+  std::string all;
+  for (const std::string &t : texts)
+    all += "[" + t + "] ";
+  return all;
+}
+
+// The subjects, each after a space.
+std::string CompoundSpaced(const std::vector<std::string> &subjects)
+{
+  std::string sent;
+  for (const std::string &s : subjects)
+    sent += " " + s;
+  return sent;
+}
+
+// How many of texts hold word.
+size_t CompoundCountHolding(const std::vector<std::string> &texts, const char *word)
+{
+  size_t n = 0;
+  for (const std::string &t : texts)
+    n += t.find(word) != std::string::npos;
+  return n;
+}
+
+// The folder the last box that says so keeps the changes in ("": none).
+std::string CompoundKeptFolder(const std::vector<std::string> &texts)
+{
+  std::string folder;
+  for (const std::string &t : texts)
+    if (t.rfind(kCompoundKept, 0) == 0)
+      folder = t.substr(strlen(kCompoundKept), t.find('\n') - strlen(kCompoundKept));
+  return folder;
+}
+
+// Where the boxes after the one that says the server is disconnected
+// begin (0: no such box).
+size_t CompoundAfterCloseBox(const std::vector<std::string> &texts)
+{
+  const auto closeBox = std::find(texts.begin(), texts.end(), "Server is disconnected !");
+  return closeBox == texts.end() ? 0 : size_t(closeBox - texts.begin()) + 1;
+}
+
+// In a manager: name picked in its list and button pressed, as a person
+// does; the manager then closed by OK.
+void CompoundPressInManager(CWnd *wnd, NxDialogDriver &d, const char *name, UINT button)
+{
+  ClickListBoxName(d, IDC_ADDOBJ_LIST, name);
+  NxUiDriver(wnd).Click(button);
+  if (d.IsOpen())
+    d.Click(IDOK);
+}
+
+// Users > ops > Edit as a person does it: alice taken out of its members,
+// armed() run, then OK (the dialog cancelled should it stay up); any other
+// window cancelled. given: the OK was reached.
+struct CompoundAliceOutOfOps : NxModalHook {
+  NxModalHook *prev = NxGetModalHook();
+  std::function<void()> armed;
+  bool given = false;
+  CompoundAliceOutOfOps() { NxSetModalHook(this); }
+  ~CompoundAliceOutOfOps() override { NxSetModalHook(prev); }
+  void RunModal(CWnd *wnd, UINT templateId) override
+  {
+    NxDialogDriver d(wnd);
+    if (templateId == IDD_ADD_OBJECT) {
+      CompoundPressInManager(wnd, d, "ops", IDC_ADDOBJ_EDIT);
+      return;
+    }
+    if (templateId == IDD_GROUP_PROPERTIES && !given) {
+      given = true;
+      ClickListBoxName(d, IDC_GROUP_IN, "alice");
+      NxUiDriver(wnd).Click(IDC_GROUP_REMOVE);
+      armed();
+      NxUiDriver(wnd).Click(IDOK);
+      if (d.IsOpen())
+        d.Click(IDCANCEL);
+      return;
+    }
+    d.Click(IDCANCEL);
+  }
+};
+
 class CompoundChangeSweep : public EditorServerFixture<AppFixture> {
 protected:
-  static constexpr const char *kKept = "The changes that were not saved are kept in ";
-  static constexpr const char *kReason = "Policy locked by the auditor";
   // The boxes, answered as Enter answers them; at the close's own box, what
   // the editor showed of the state then.
   struct Boxes : NxMessageBoxService {
@@ -205,13 +303,6 @@ protected:
       if (texts.back() == "Server is disconnected !" && atClose)
         atClose();
       return NxDefaultButton(type);
-    }
-    std::string Folder() const
-    {
-      for (const std::string &t : texts)
-        if (t.rfind(kKept, 0) == 0)
-          return t.substr(strlen(kKept), t.find('\n') - strlen(kKept));
-      return "";
     }
   };
   // The manager: the object picked and Remove pressed; its question
@@ -228,10 +319,7 @@ protected:
     {
       NxDialogDriver d(wnd);
       if (templateId == IDD_ADD_OBJECT) {
-        ClickListBoxName(d, IDC_ADDOBJ_LIST, state.object);
-        NxUiDriver(wnd).Click(IDC_ADDOBJ_REMOVE);
-        if (d.IsOpen())
-          d.Click(IDOK);
+        CompoundPressInManager(wnd, d, state.object, IDC_ADDOBJ_REMOVE);
         return;
       }
       if (templateId == IDD_REMOVE_OBJECT) {
@@ -259,34 +347,23 @@ protected:
     served = answer.substr(3);
     if (!RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())))
       return false;
-    boxes.AllowUnscriptedOk(true);
-    if (!Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}))
-      return false;
-    app->GetStore()->SetPermissions(0x7fffffff);
-    app->GetMainFrame()->ShowWindow(SW_SHOW);
+    return StartShownWriter();
+  }
+  // The menu command picked as a person picks it, each box it shows answered
+  // as Enter answers it (atClose run at the close's own box): the boxes'
+  // texts in order. picked: whether the command could be picked.
+  std::vector<std::string> PickAnsweringBoxes(UINT command, bool &picked, std::function<void()> atClose = nullptr)
+  {
+    Boxes shown;
+    shown.atClose = std::move(atClose);
+    picked = NxUiDriver(app->GetMainFrame()).PickMenu(command);
     NxUiDriver::Settle();
-    return true;
+    return shown.texts;
   }
   size_t Count()
   {
     std::string answer = server->Command("wait 0");
     return answer.rfind("ok ", 0) == 0 ? size_t(strtoul(answer.c_str() + 3, nullptr, 10)) : 0;
-  }
-  // The subjects of the requests from first on.
-  std::vector<std::string> SubjectsFrom(size_t first)
-  {
-    std::vector<std::string> out;
-    const auto all = server->Requests();
-    for (size_t i = first; i < all.size(); ++i) {
-      NxSet *s = nxset_from_string(all[i].second.c_str());
-      if (!s)
-        continue;
-      nxset_addref(s);
-      if (NxSet *subject = s->Find(NxAtom("subject")))
-        out.push_back(subject->Name().Text());
-      nxset_release(s);
-    }
-    return out;
   }
   void Finish()
   {
@@ -314,23 +391,7 @@ bool CompoundSaysAll(const std::vector<std::string> &texts, size_t from, const s
 TEST_F(CompoundChangeSweep, ClosedOrRefusedAtEachRequest)
 {
   // The recovery copies go into the test's own folder.
-  struct DataFolder {
-    std::string was;
-    bool had = getenv("XDG_DATA_HOME") != nullptr;
-    explicit DataFolder(const std::string &dir)
-    {
-      if (had)
-        was = getenv("XDG_DATA_HOME");
-      setenv("XDG_DATA_HOME", dir.c_str(), 1);
-    }
-    ~DataFolder()
-    {
-      if (had)
-        setenv("XDG_DATA_HOME", was.c_str(), 1);
-      else
-        unsetenv("XDG_DATA_HOME");
-    }
-  } dataFolder(reg.dir() + "/data");
+  const ScopedDataHome dataFolder(reg.dir() + "/data");
   size_t runs = 0;
   for (const RemovalState &state : kRemovalStates) {
     SCOPED_TRACE(state.name);
@@ -360,9 +421,7 @@ TEST_F(CompoundChangeSweep, ClosedOrRefusedAtEachRequest)
       EXPECT_EQ(CompoundEditorShows(app->GetStore(), state), HeldOfState{});
       ASSERT_NO_FATAL_FAILURE(Finish());
     }
-    std::string sent;
-    for (const std::string &s : subjects)
-      sent += " " + s;
+    const std::string sent = CompoundSpaced(subjects);
     std::cout << state.name << ":" << sent << "\n";
     ASSERT_GE(subjects.size(), state.holders.size() + 1) << "the removal sent fewer requests than it has parts";
     std::map<std::string, int> skips;
@@ -375,25 +434,20 @@ TEST_F(CompoundChangeSweep, ClosedOrRefusedAtEachRequest)
         ASSERT_TRUE(StartOn(state, served));
         ++runs;
         const HeldOfState before = CompoundFilesHold(served, state);
-        const std::string rule = "rule subject=" + subject + " skip=" + std::to_string(skip) +
-                                 (close ? std::string(" mode=close")
-                                        : " status=error code=503 errtext=Policy%20locked%20by%20the%20auditor");
+        const std::string rule = CompoundRule(subject, skip, close);
         HeldOfState shownAtClose;
         std::vector<std::string> said;
         {
-          Boxes shown;
-          shown.atClose = [&] { shownAtClose = CompoundEditorShows(app->GetStore(), state); };
           Person person(state);
           person.armed = [&] { ASSERT_EQ("ok", server->Command(rule)); };
-          ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(state.manager));
-          NxUiDriver::Settle();
-          said = shown.texts;
+          bool picked = false;
+          said = PickAnsweringBoxes(state.manager, picked,
+                                    [&] { shownAtClose = CompoundEditorShows(app->GetStore(), state); });
+          ASSERT_TRUE(picked);
           ASSERT_TRUE(person.removalGiven);
         }
         const HeldOfState held = CompoundFilesHold(served, state);
-        std::string all;
-        for (const std::string &t : said)
-          all += "[" + t + "] ";
+        const std::string all = CompoundBracketed(said);
         if (getenv("NX_SWEEP_TRACE"))
           std::cout << state.object << (close ? " closed at " : " refused at ") << subject << ": " << all << "\n";
         if (!close) {
@@ -403,22 +457,18 @@ TEST_F(CompoundChangeSweep, ClosedOrRefusedAtEachRequest)
           EXPECT_EQ(held, before) << "on the server: " << Described(held);
           EXPECT_EQ(CompoundEditorShows(app->GetStore(), state), before)
               << "the editor: " << Described(CompoundEditorShows(app->GetStore(), state));
-          size_t reasons = 0;
-          for (const std::string &t : said)
-            reasons += t.find(kReason) != std::string::npos;
-          EXPECT_EQ(reasons, 1u) << all;
+          EXPECT_EQ(CompoundCountHolding(said, kCompoundReason), 1u) << all;
           if (k > 0) {
-            EXPECT_TRUE(CompoundSaysAll(said, 0, {kReason, "Taken back"})) << all;
+            EXPECT_TRUE(CompoundSaysAll(said, 0, {kCompoundReason, "Taken back"})) << all;
           }
           ASSERT_NO_FATAL_FAILURE(Finish());
           continue;
         }
         ASSERT_TRUE(app->m_serverDisconnected) << all;
         ASSERT_NO_FATAL_FAILURE(Finish());
-        const auto closeBox = std::find(said.begin(), said.end(), "Server is disconnected !");
-        ASSERT_NE(closeBox, said.end()) << all;
-        const size_t afterClose = size_t(closeBox - said.begin()) + 1;
-        // After the close the boxes say that what the cut request sent is
+        const size_t afterClose = CompoundAfterCloseBox(said);
+        ASSERT_NE(afterClose, 0u) << "no box says the server is disconnected: " << all;
+          // After the close the boxes say that what the cut request sent is
         // not known, and name what went through before it. A holder the
         // server's files still have naming what they no longer list is
         // one of those said to be not known.
@@ -436,15 +486,13 @@ TEST_F(CompoundChangeSweep, ClosedOrRefusedAtEachRequest)
           }
         // The change was given and its outcome is open: the copy is kept,
         // and holds what the editor showed.
-        std::string folder;
-        for (const std::string &t : said)
-          if (t.rfind(kKept, 0) == 0)
-            folder = t.substr(strlen(kKept), t.find('\n') - strlen(kKept));
+        const std::string folder = CompoundKeptFolder(said);
         EXPECT_NE(folder, "") << "no copy kept; the boxes: " << all;
-        if (!folder.empty())
+        if (!folder.empty()) {
           EXPECT_EQ(CompoundFilesHold(folder, state), shownAtClose)
             << "the copy holds " << Described(CompoundFilesHold(folder, state)) << ", the editor showed "
             << Described(shownAtClose);
+        }
       }
     }
   }
@@ -471,49 +519,16 @@ TEST_F(CompoundChangeSweep, HeldGroupEditFollowsOnceTaken)
   struct IdleBack {
     ~IdleBack() { NxSetIdleHandler(nullptr); }
   } idleBack;
-  struct EditOps : NxModalHook {
-    NxModalHook *prev = NxGetModalHook();
-    std::function<void()> hold;
-    bool given = false;
-    EditOps() { NxSetModalHook(this); }
-    ~EditOps() override { NxSetModalHook(prev); }
-    void RunModal(CWnd *wnd, UINT templateId) override
-    {
-      NxDialogDriver d(wnd);
-      if (templateId == IDD_ADD_OBJECT) {
-        ClickListBoxName(d, IDC_ADDOBJ_LIST, "ops");
-        NxUiDriver(wnd).Click(IDC_ADDOBJ_EDIT);
-        if (d.IsOpen())
-          d.Click(IDOK);
-        return;
-      }
-      if (templateId == IDD_GROUP_PROPERTIES && !given) {
-        ClickListBoxName(d, IDC_GROUP_IN, "alice");
-        NxUiDriver ui(wnd);
-        ui.Click(IDC_GROUP_REMOVE);
-        hold();
-        given = true;
-        ui.Click(IDOK);
-        return;
-      }
-      d.Click(IDCANCEL);
-    }
-  } person;
-  person.hold = [&] {
+  CompoundAliceOutOfOps person;
+  person.armed = [&] {
     ASSERT_EQ("ok", server->Command("holdall on"));
     TimeOutEachRequestOnceHeld(session);
   };
-  std::vector<std::string> said;
-  {
-    Boxes shown;
-    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
-    NxUiDriver::Settle();
-    said = shown.texts;
-  }
+  bool picked = false;
+  const std::vector<std::string> said = PickAnsweringBoxes(ID_MANAGE_USERS, picked);
+  ASSERT_TRUE(picked);
   ASSERT_TRUE(person.given);
-  std::string all;
-  for (const std::string &t : said)
-    all += "[" + t + "] ";
+  const std::string all = CompoundBracketed(said);
   EXPECT_TRUE(CompoundSaysAll(said, 0, {"whether it saved ops is not known"})) << all;
   // The answers go, and one asked after them is answered last.
   NxSetIdleHandler(nullptr);
@@ -582,10 +597,7 @@ TEST_F(CompoundChangeSweep, RefusedReadLeavesNoHalfMembership)
       {
         NxDialogDriver d(wnd);
         if (templateId == IDD_ADD_OBJECT) {
-          ClickListBoxName(d, IDC_ADDOBJ_LIST, object);
-          NxUiDriver(wnd).Click(IDC_ADDOBJ_EDIT);
-          if (d.IsOpen())
-            d.Click(IDOK);
+          CompoundPressInManager(wnd, d, object, IDC_ADDOBJ_EDIT);
           return;
         }
         if (given) {
@@ -611,26 +623,16 @@ TEST_F(CompoundChangeSweep, RefusedReadLeavesNoHalfMembership)
     } person;
     person.object = c.object;
     person.arm = [&] {
-      ASSERT_EQ("ok", server->Command(std::string("rule subject=") + c.read +
-                                      " status=error code=503 errtext=Policy%20locked%20by%20the%20auditor"));
+      ASSERT_EQ("ok", server->Command(std::string("rule subject=") + c.read + kCompoundRefusal));
     };
-    std::vector<std::string> said;
-    {
-      Boxes shown;
-      ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
-      NxUiDriver::Settle();
-      said = shown.texts;
-    }
+    bool picked = false;
+    const std::vector<std::string> said = PickAnsweringBoxes(ID_MANAGE_USERS, picked);
+    ASSERT_TRUE(picked);
     ASSERT_TRUE(person.given);
-    std::string all;
-    size_t reasons = 0;
-    for (const std::string &t : said) {
-      all += "[" + t + "] ";
-      reasons += t.find(kReason) != std::string::npos;
-    }
-    EXPECT_EQ(reasons, 1u) << all;
+    const std::string all = CompoundBracketed(said);
+    EXPECT_EQ(CompoundCountHolding(said, kCompoundReason), 1u) << all;
     // The box names the part that went through, not only the refused read.
-    EXPECT_TRUE(CompoundSaysAll(said, 0, {kReason, std::string(c.object) + " was saved"})) << all;
+    EXPECT_TRUE(CompoundSaysAll(said, 0, {kCompoundReason, std::string(c.object) + " was saved"})) << all;
     if (getenv("NX_SWEEP_TRACE"))
       std::cout << c.name << ": " << all << "\n";
     const auto held = CompoundOpsAndAlice(served);
@@ -660,23 +662,7 @@ bool CompoundNetObjListed(const std::string &folder, const char *name)
 // known, and the copy holds the gateway the editor had.
 TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
 {
-  struct DataFolder {
-    std::string was;
-    bool had = getenv("XDG_DATA_HOME") != nullptr;
-    explicit DataFolder(const std::string &dir)
-    {
-      if (had)
-        was = getenv("XDG_DATA_HOME");
-      setenv("XDG_DATA_HOME", dir.c_str(), 1);
-    }
-    ~DataFolder()
-    {
-      if (had)
-        setenv("XDG_DATA_HOME", was.c_str(), 1);
-      else
-        unsetenv("XDG_DATA_HOME");
-    }
-  } dataFolder(reg.dir() + "/data");
+  const ScopedDataHome dataFolder(reg.dir() + "/data");
   // The guided run as a person answers it; armed() just before the
   // gateway's Finish. A gateway's wizard that opens again is cancelled.
   struct Guided : NxModalHook {
@@ -743,59 +729,42 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
       // The wizard's templates are read from the current folder, as the
       // editor started in its policy's folder reads them.
       ASSERT_EQ(0, chdir(policy.c_str()));
-      const std::string rule = "rule subject=modify-net-obj skip=" + std::to_string(k) +
-                               (close ? std::string(" mode=close")
-                                      : " status=error code=503 errtext=Policy%20locked%20by%20the%20auditor");
+      const std::string rule = CompoundRule("modify-net-obj", k, close);
       size_t first = 0;
-      std::vector<std::string> said;
       bool listedAtClose = false;
       Guided person;
-      {
-        Boxes shown;
-        shown.atClose = [&] {
-          listedAtClose = app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("site-gw") != nullptr;
-        };
-        person.armed = [&] {
-          first = Count();
-          ASSERT_EQ("ok", server->Command(rule));
-        };
-        ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_FILE_NEW));
-        NxUiDriver::Settle();
-        said = shown.texts;
-      }
-      std::string all;
-      for (const std::string &t : said)
-        all += "[" + t + "] ";
+      person.armed = [&] {
+        first = Count();
+        ASSERT_EQ("ok", server->Command(rule));
+      };
+      bool picked = false;
+      const std::vector<std::string> said = PickAnsweringBoxes(ID_FILE_NEW, picked, [&] {
+        listedAtClose = app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("site-gw") != nullptr;
+      });
+      ASSERT_TRUE(picked);
+      const std::string all = CompoundBracketed(said);
       ASSERT_GE(person.gatewayRuns, 1) << all;
-      std::string sent;
-      for (const std::string &t : SubjectsFrom(first))
-        sent += " " + t;
+      const std::string sent = CompoundSpaced(SubjectsFrom(first));
       if (getenv("NX_SWEEP_TRACE"))
         std::cout << (close ? "closed" : "refused") << " at save " << k + 1 << ":" << sent << ": " << all << "\n";
       if (!close) {
         EXPECT_FALSE(CompoundNetObjListed(served, "site-gw")) << "the server keeps the refused gateway;" << sent;
         EXPECT_FALSE(person.networkAsked) << "the wizard went on past the refused gateway";
         EXPECT_EQ(person.gatewayRuns, 2) << "the gateway's wizard did not open again over what was typed";
-        size_t reasons = 0;
-        for (const std::string &t : said)
-          reasons += t.find(kReason) != std::string::npos;
-        EXPECT_EQ(reasons, 1u) << all;
+        EXPECT_EQ(CompoundCountHolding(said, kCompoundReason), 1u) << all;
         ASSERT_NO_FATAL_FAILURE(Finish());
         continue;
       }
       ASSERT_TRUE(app->m_serverDisconnected) << all;
       ASSERT_NO_FATAL_FAILURE(Finish());
-      const auto closeBox = std::find(said.begin(), said.end(), "Server is disconnected !");
-      ASSERT_NE(closeBox, said.end()) << all;
-      const size_t afterClose = size_t(closeBox - said.begin()) + 1;
+      const size_t afterClose = CompoundAfterCloseBox(said);
+      ASSERT_NE(afterClose, 0u) << "no box says the server is disconnected: " << all;
       EXPECT_TRUE(CompoundSaysAll(said, afterClose, {"site-gw", "is not known"})) << all;
-      std::string folder;
-      for (const std::string &t : said)
-        if (t.rfind(kKept, 0) == 0)
-          folder = t.substr(strlen(kKept), t.find('\n') - strlen(kKept));
+      const std::string folder = CompoundKeptFolder(said);
       EXPECT_NE(folder, "") << "no copy kept; the boxes: " << all;
-      if (!folder.empty())
+      if (!folder.empty()) {
         EXPECT_EQ(CompoundNetObjListed(folder, "site-gw"), listedAtClose) << folder;
+      }
     }
 }
 
@@ -807,72 +776,23 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
 // what the editor showed.
 TEST_F(CompoundChangeSweep, GroupEditClosedOrRefusedAtEachRequest)
 {
-  struct DataFolder {
-    std::string was;
-    bool had = getenv("XDG_DATA_HOME") != nullptr;
-    explicit DataFolder(const std::string &dir)
-    {
-      if (had)
-        was = getenv("XDG_DATA_HOME");
-      setenv("XDG_DATA_HOME", dir.c_str(), 1);
-    }
-    ~DataFolder()
-    {
-      if (had)
-        setenv("XDG_DATA_HOME", was.c_str(), 1);
-      else
-        unsetenv("XDG_DATA_HOME");
-    }
-  } dataFolder(reg.dir() + "/data");
-  struct EditOps : NxModalHook {
-    NxModalHook *prev = NxGetModalHook();
-    std::function<void()> armed;
-    bool given = false;
-    EditOps() { NxSetModalHook(this); }
-    ~EditOps() override { NxSetModalHook(prev); }
-    void RunModal(CWnd *wnd, UINT templateId) override
-    {
-      NxDialogDriver d(wnd);
-      if (templateId == IDD_ADD_OBJECT) {
-        ClickListBoxName(d, IDC_ADDOBJ_LIST, "ops");
-        NxUiDriver(wnd).Click(IDC_ADDOBJ_EDIT);
-        if (d.IsOpen())
-          d.Click(IDOK);
-        return;
-      }
-      if (templateId == IDD_GROUP_PROPERTIES && !given) {
-        given = true;
-        ClickListBoxName(d, IDC_GROUP_IN, "alice");
-        NxUiDriver(wnd).Click(IDC_GROUP_REMOVE);
-        armed();
-        NxUiDriver(wnd).Click(IDOK);
-        if (d.IsOpen())
-          d.Click(IDCANCEL);
-        return;
-      }
-      d.Click(IDCANCEL);
-    }
-  };
+  const ScopedDataHome dataFolder(reg.dir() + "/data");
   const RemovalState plain{"", ID_MANAGE_USERS, "ops", NXCAT_USERS, "users.nxs", nullptr, {}};
   std::vector<std::string> subjects;
   {
     std::string served;
     ASSERT_TRUE(StartOn(plain, served));
     size_t first = 0;
-    EditOps person;
+    CompoundAliceOutOfOps person;
     person.armed = [&] { first = Count(); };
-    {
-      Boxes shown;
-      ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
-      NxUiDriver::Settle();
-    }
+    bool picked = false;
+    PickAnsweringBoxes(ID_MANAGE_USERS, picked);
+    ASSERT_TRUE(picked);
     subjects = SubjectsFrom(first);
     EXPECT_EQ(CompoundOpsAndAlice(served), std::make_pair(false, false));
     ASSERT_NO_FATAL_FAILURE(Finish());
   }
-  std::string sent;
-  for (const std::string &t : subjects)
-    sent += " " + t;
+  const std::string sent = CompoundSpaced(subjects);
   std::cout << "Users > ops > Edit, alice taken out:" << sent << "\n";
   ASSERT_GE(subjects.size(), 2u);
   std::map<std::string, int> skips;
@@ -882,23 +802,15 @@ TEST_F(CompoundChangeSweep, GroupEditClosedOrRefusedAtEachRequest)
       SCOPED_TRACE((close ? "closed at " : "refused at ") + subject + " #" + std::to_string(skip + 1));
       std::string served;
       ASSERT_TRUE(StartOn(plain, served));
-      const std::string rule = "rule subject=" + subject + " skip=" + std::to_string(skip) +
-                               (close ? std::string(" mode=close")
-                                      : " status=error code=503 errtext=Policy%20locked%20by%20the%20auditor");
+      const std::string rule = CompoundRule(subject, skip, close);
       std::pair<bool, bool> shownAtClose{false, false};
-      std::vector<std::string> said;
-      EditOps person;
+      CompoundAliceOutOfOps person;
       person.armed = [&] { ASSERT_EQ("ok", server->Command(rule)); };
-      {
-        Boxes shown;
-        shown.atClose = [&] { shownAtClose = CompoundOpsAndAliceShown(app->GetStore()); };
-        ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
-        NxUiDriver::Settle();
-        said = shown.texts;
-      }
-      std::string all;
-      for (const std::string &t : said)
-        all += "[" + t + "] ";
+      bool picked = false;
+      const std::vector<std::string> said =
+          PickAnsweringBoxes(ID_MANAGE_USERS, picked, [&] { shownAtClose = CompoundOpsAndAliceShown(app->GetStore()); });
+      ASSERT_TRUE(picked);
+      const std::string all = CompoundBracketed(said);
       if (getenv("NX_SWEEP_TRACE"))
         std::cout << (close ? "closed at " : "refused at ") << subject << ": " << all << "\n";
       const auto held = CompoundOpsAndAlice(served);
@@ -906,28 +818,23 @@ TEST_F(CompoundChangeSweep, GroupEditClosedOrRefusedAtEachRequest)
         EXPECT_EQ(held.first, held.second) << "on the server, ops holds alice: " << held.first
                                            << ", alice names ops: " << held.second << "; " << all;
         EXPECT_EQ(CompoundOpsAndAliceShown(app->GetStore()), held) << all;
-        size_t reasons = 0;
-        for (const std::string &t : said)
-          reasons += t.find(kReason) != std::string::npos;
-        EXPECT_EQ(reasons, 1u) << all;
+        EXPECT_EQ(CompoundCountHolding(said, kCompoundReason), 1u) << all;
         ASSERT_NO_FATAL_FAILURE(Finish());
         continue;
       }
       ASSERT_TRUE(app->m_serverDisconnected) << all;
       ASSERT_NO_FATAL_FAILURE(Finish());
-      const auto closeBox = std::find(said.begin(), said.end(), "Server is disconnected !");
-      ASSERT_NE(closeBox, said.end()) << all;
+      const size_t afterClose = CompoundAfterCloseBox(said);
+      ASSERT_NE(afterClose, 0u) << "no box says the server is disconnected: " << all;
       if (held.first != held.second) {
-        EXPECT_TRUE(CompoundSaysAll(said, size_t(closeBox - said.begin()) + 1, {"ops", "not known"}))
+        EXPECT_TRUE(CompoundSaysAll(said, afterClose, {"ops", "not known"}))
             << "the server holds half the membership, and nothing says what is not known: " << all;
       }
-      std::string folder;
-      for (const std::string &t : said)
-        if (t.rfind(kKept, 0) == 0)
-          folder = t.substr(strlen(kKept), t.find('\n') - strlen(kKept));
+      const std::string folder = CompoundKeptFolder(said);
       EXPECT_NE(folder, "") << "no copy kept; the boxes: " << all;
-      if (!folder.empty())
+      if (!folder.empty()) {
         EXPECT_EQ(CompoundOpsAndAlice(folder), shownAtClose) << folder;
+      }
     }
   }
 }

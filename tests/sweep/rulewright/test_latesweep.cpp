@@ -38,6 +38,7 @@
 #include "rules/rulesview.h"
 #include "shell/maintabview.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/cellinview.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/sweep/harness/sweep.h"
 
@@ -488,13 +489,9 @@ protected:
     CNxRulesView *grid = GridOf(tabs, tab);
     if (!grid || column >= grid->GetColumnCount() || row >= grid->GetRuleCount())
       return false;
-    CRect cell = grid->GetCellRect(row, column);
-    if (cell.IsRectEmpty())
+    CRect cell;
+    if (!ScrollCellIntoView(grid, row, column, cell))
       return false;
-    grid->ScrollToPosition(CPoint(cell.left > 20 ? cell.left - 20 : 0, cell.top > 20 ? cell.top - 20 : 0));
-    NxUiDriver::Settle();
-    const CPoint scrolled = grid->GetScrollPosition();
-    cell.OffsetRect(-scrolled.x, -scrolled.y);
     NxUiDriver(Frame()).RightClick(grid, cell.CenterPoint());
     NxUiDriver::Settle();
     return true;

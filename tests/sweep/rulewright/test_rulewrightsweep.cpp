@@ -41,6 +41,8 @@
 #include "tests/sweep/harness/outcomes.h"
 #include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/cellinview.h"
+#include "tests/rulewright/support/datahome.h"
 #include "tests/rulewright/support/ikesecret.h"
 #include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/okeverywindow.h"
@@ -161,13 +163,7 @@ protected:
     Serve(served);
     if (::testing::Test::HasFatalFailure())
       return false;
-    boxes.AllowUnscriptedOk(true);
-    if (!Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}))
-      return false;
-    app->GetStore()->SetPermissions(0x7fffffff);
-    app->GetMainFrame()->ShowWindow(SW_SHOW);
-    NxUiDriver::Settle();
-    return true;
+    return StartShownWriter();
   }
   // The editor's table of request outcomes, its words as the editor shows them.
   static std::vector<sweep::OutcomeRow> OutcomeTable()
@@ -380,24 +376,6 @@ protected:
       out.push_back(r.subject);
     return out;
   }
-  // The person's data folder, moved into the test's folder for its life.
-  struct DataHome {
-    std::string was;
-    bool had;
-    explicit DataHome(const std::string &dir) : had(getenv("XDG_DATA_HOME") != nullptr)
-    {
-      if (had)
-        was = getenv("XDG_DATA_HOME");
-      setenv("XDG_DATA_HOME", dir.c_str(), 1);
-    }
-    ~DataHome()
-    {
-      if (had)
-        setenv("XDG_DATA_HOME", was.c_str(), 1);
-      else
-        unsetenv("XDG_DATA_HOME");
-    }
-  };
   static constexpr const char *kKeptIn = "The changes that were not saved are kept in ";
   // The boxes answered as Enter answers them; the folder a box says the
   // changes are kept in, and what it held at the moment that box was shown.
@@ -638,7 +616,7 @@ TEST_F(RulewrightSweep, Refused)
 // them, never only in a box's words.
 TEST_F(RulewrightSweep, ClosedDuringSave)
 {
-  DataHome dataHome(reg.dir() + "/data");
+  const ScopedDataHome dataHome(reg.dir() + "/data");
   const std::string recoveryRoot = reg.dir() + "/data/nexora/recovery";
   const std::string kept = kKeptIn;
   const int tabKinds[3] = {RW_TAB_SECURITY, RW_TAB_BANDWIDTH, RW_TAB_COMPRESSION};
@@ -1213,13 +1191,9 @@ bool DoubleClickRuleCell(CFrameWnd *frame, CMainTabView *tabs, int tab, int row,
   CNxRulesView *grid = RuleGridOf(tabs, tab);
   if (!grid || column >= grid->GetColumnCount())
     return false;
-  CRect cell = grid->GetCellRect(row, column);
-  if (cell.IsRectEmpty())
+  CRect cell;
+  if (!ScrollCellIntoView(grid, row, column, cell))
     return false;
-  grid->ScrollToPosition(CPoint(cell.left > 20 ? cell.left - 20 : 0, cell.top > 20 ? cell.top - 20 : 0));
-  NxUiDriver::Settle();
-  const CPoint scrolled = grid->GetScrollPosition();
-  cell.OffsetRect(-scrolled.x, -scrolled.y);
   sweep::Popups menus;
   NxUiDriver(frame).DoubleClick(grid, cell.CenterPoint());
   return true;
@@ -1281,7 +1255,7 @@ const char *KnownClosedFault(const std::string &name, const std::string &subject
 // a New whose OK was given made).
 TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
 {
-  DataHome dataHome(reg.dir() + "/data");
+  const ScopedDataHome dataHome(reg.dir() + "/data");
   const std::string recoveryRoot = reg.dir() + "/data/nexora/recovery";
   const int kinds[] = {NXCAT_NETOBJ, NXCAT_SERVOBJ, NXCAT_RESOURCES, NXCAT_SERVERS,
                        NXCAT_TIMEOBJ, NXCAT_USERS,  NXCAT_KEYS};
