@@ -283,8 +283,9 @@ TEST_F(CloseBoxesChild, RunsAClosedRemovalToTheEnd)
     ASSERT_GT(major, 2) << "no keep-alive comes due on this server";
   }
   // Other work unsaved at the signal: the end keeps it in a copy.
-  if (row.unanswered)
+  if (row.unanswered) {
     ASSERT_TRUE(NxUiDriver(frame).PickMenu(ID_RULE_ADD_BOTTOM));
+  }
   ASSERT_TRUE(server->Rule(std::string("subject=") + row.subject + (row.unanswered ? " mode=hold" : " mode=close")));
   if (row.unanswered)
     TimeOutEachRequestOnceHeld(app->GetSessionPtr());
@@ -525,8 +526,9 @@ TEST_F(CloseBoxesFixture, ARenameTheEditorRefusedIsNotKept)
     std::string served;
     ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(served));
     CMainFrame *frame = ShowMainFrame();
-    if (withRule)
+    if (withRule) {
       ASSERT_TRUE(NxUiDriver(frame).PickMenu(ID_RULE_ADD_BOTTOM));
+    }
     const std::string said = reg.dir() + "/rename-boxes.txt";
     std::filesystem::remove(said);
     std::string refusal;

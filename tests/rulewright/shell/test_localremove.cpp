@@ -131,9 +131,10 @@ protected:
     EXPECT_EQ(CellNames(c.row, c.cell), without) << "the rule lost it in memory";
     ASSERT_NO_FATAL_FAILURE(OpenUsers());
     ASSERT_NO_FATAL_FAILURE(ExitAnswering(answer, true));
-    if (answer == IDNO)
+    if (answer == IDNO) {
       for (size_t i = 0; i < std::size(kFiles); ++i)
         EXPECT_EQ(nxtest::FileText(policy + "/" + kFiles[i]), saved[i]) << kFiles[i] << " was written";
+    }
 
     Texts shown = StartAgain();
     EXPECT_TRUE(shown.empty()) << shown.front();

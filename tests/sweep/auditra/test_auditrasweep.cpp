@@ -377,9 +377,10 @@ TEST_F(AuditraClosedSweep, ClosedAtEachRequestOfTheStart)
       ASSERT_EQ("ok", server.Command("rule subject=* skip=" + std::to_string(k - 1) + " mode=close"));
       // A start that failed ends the program; one that went through ends
       // it once the close is seen.
-      if (StartAlice())
+      if (StartAlice()) {
         EXPECT_TRUE(person.WaitUntil([&] { return !MainWindowOpen(); }))
             << "the program went on with its connection closed";
+      }
       const auto &said = person.Boxes();
       EXPECT_EQ(1u, said.size()) << "the person was told " << said.size() << " things of the close";
       if (!said.empty()) {
@@ -468,8 +469,9 @@ TEST_F(AuditraClosedSweep, AnswerThatNeverComesAtEachCommand)
         std::cout << command.name << " unanswered: " << line << "\n";
       }
       EXPECT_EQ(1u, endedTimes) << "the person was told " << endedTimes << " times: " << ends;
-      if (own != ownWaits.end())
+      if (own != ownWaits.end()) {
         EXPECT_EQ(0u, toldTimes) << "a wait of its own said the record request's stop went unanswered";
+      }
       CheckNothingLeft(person);
     }
     ASSERT_EQ("ok", server.Command("logfault"));  // for a command that told nothing

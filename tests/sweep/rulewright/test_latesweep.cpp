@@ -688,9 +688,11 @@ TEST_F(RulewrightLateSweep, ALateRemovalWaitsForEveryWindowThatListsObjects)
       }
       EXPECT_LT(rules.size(), rulesAtMenu.size()) << "the rule right-clicked is still there";
       // What went besides it named the removed object.
-      for (size_t r = 0; r + 1 < rulesAtMenu.size(); ++r)
-        if (Without(rulesAtMenu[r], object) == rulesAtMenu[r])
+      for (size_t r = 0; r + 1 < rulesAtMenu.size(); ++r) {
+        if (Without(rulesAtMenu[r], object) == rulesAtMenu[r]) {
           EXPECT_EQ(std::count(left.begin(), left.end(), rulesAtMenu[r]), 0) << "a rule went: " << rulesAtMenu[r];
+        }
+      }
       bool asked = false;
       const std::string number = "delete rule number " + std::to_string(c.row + 1) + "?";
       for (size_t b = boxesBefore; b < boxes.Texts().size(); ++b)
