@@ -23,6 +23,7 @@
 #include "tests/support/viewerserver.h"
 #include "tests/flowatch/workfolder.h"
 #include "tests/sweep/harness/closedperson.h"
+#include "tests/sweep/harness/silentserver.h"
 #include "tests/sweep/harness/sweep.h"
 #include "tests/support/childproc.h"
 #include "tests/sweep/knownfaults.h"
@@ -303,25 +304,13 @@ TEST_F(FlowatchSweep, AnswerThatNeverComesAtEachCommand)
     ASSERT_EQ(1, doc()->GetScheduling());
     const size_t from = server.Requests().size();
     {
-      bool silent = true;
-      auto waitsOnSilence = [&] {
-        CNxSession *session = ::GetSession();
-        return silent && ((session && session->IsWaiting()) || NxUiDriver::OpenWindows().size() > 1);
-      };
-      sweep::ClosedPerson person(clock, sweep::FirstAnswer::AlwaysYes, waitsOnSilence);
-      // Once told, the person finds the server answering again (the lost
-      // request stays unanswered).
-      person.OnBox([&](const std::string &) {
-        if (silent) {
-          EXPECT_EQ("ok", server.Command("clear-rules"));
-          silent = false;
-        }
-      });
-      ASSERT_EQ("ok", server.Command("rule subject=* count=-1 mode=none"));
+      sweep::SilentServer silence(clock, server);
+      sweep::ClosedPerson &person = silence.Person();
+      ASSERT_TRUE(silence.Start());
       NxUiDriver ui(frame());
       command.pick(person, ui);
       ASSERT_GT(server.Requests().size(), from) << "the command asked nothing";
-      EXPECT_TRUE(person.WaitUntil([&] { return !silent; })) << "the person was never told";
+      EXPECT_TRUE(person.WaitUntil([&] { return !silence.Silent(); })) << "the person was never told";
       EXPECT_TRUE(NxUiDriver::SettleUntil([&] {
         CNxSession *session = ::GetSession();
         return !frame() || (session && !session->IsWaiting() && NxUiDriver::OpenWindows().size() <= 1);

@@ -2,6 +2,7 @@
 // button, logged in to the test server, one start.
 #include "tests/nodeboard/appfixture.h"
 #include "tests/sweep/harness/closedperson.h"
+#include "tests/sweep/harness/silentserver.h"
 #include "tests/sweep/harness/outcomes.h"
 #include "tests/sweep/harness/sweep.h"
 #include "tests/sweep/harness/sweepdriver.h"
@@ -499,24 +500,12 @@ TEST_F(NodeboardSweep, AnswerThatNeverComesAtEachCommand)
     const size_t requestsBefore = server.Requests().size();
     ASSERT_STREQ("installed", app->m_doc->FindComponentStatus("gw00001")->GetState());
     {
-      bool silent = true;
-      auto waitsOnSilence = [&] {
-        CNxSession *session = ::GetSession();
-        return silent && ((session && session->IsWaiting()) || NxUiDriver::OpenWindows().size() > 1);
-      };
-      sweep::ClosedPerson person(clock, sweep::FirstAnswer::AlwaysYes, waitsOnSilence);
-      // Once told, the person finds the server answering again (the lost
-      // request stays unanswered).
-      person.OnBox([&](const std::string &) {
-        if (silent) {
-          EXPECT_EQ("ok", server.Command("clear-rules"));
-          silent = false;
-        }
-      });
-      ASSERT_EQ("ok", server.Command("rule subject=* count=-1 mode=none"));
+      sweep::SilentServer silence(clock, server);
+      sweep::ClosedPerson &person = silence.Person();
+      ASSERT_TRUE(silence.Start());
       NxUiDriver ui(frame());
       step.act(ui);
-      EXPECT_TRUE(person.WaitUntil([&] { return !silent; })) << "the person was never told";
+      EXPECT_TRUE(person.WaitUntil([&] { return !silence.Silent(); })) << "the person was never told";
       EXPECT_GT(server.Requests().size(), requestsBefore) << "the command asked nothing";
       EXPECT_TRUE(NxUiDriver::SettleUntil([&] {
         CNxSession *session = ::GetSession();
