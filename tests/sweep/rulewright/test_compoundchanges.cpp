@@ -257,15 +257,22 @@ void CompoundPressInManager(CWnd *wnd, NxDialogDriver &d, const char *name, UINT
     d.Click(IDOK);
 }
 
+// A person's hands on every dialog while it stands: the hook is installed
+// for its life and the one before it put back.
+struct CompoundPersonHook : NxModalHook {
+  NxModalHook *prev = NxGetModalHook();
+  CompoundPersonHook() { NxSetModalHook(this); }
+  ~CompoundPersonHook() override { NxSetModalHook(prev); }
+  CompoundPersonHook(const CompoundPersonHook &) = delete;
+  CompoundPersonHook &operator=(const CompoundPersonHook &) = delete;
+};
+
 // Users > ops > Edit as a person does it: alice taken out of its members,
 // armed() run, then OK (the dialog cancelled should it stay up); any other
 // window cancelled. given: the OK was reached.
-struct CompoundAliceOutOfOps : NxModalHook {
-  NxModalHook *prev = NxGetModalHook();
+struct CompoundAliceOutOfOps : CompoundPersonHook {
   std::function<void()> armed;
   bool given = false;
-  CompoundAliceOutOfOps() { NxSetModalHook(this); }
-  ~CompoundAliceOutOfOps() override { NxSetModalHook(prev); }
   void RunModal(CWnd *wnd, UINT templateId) override
   {
     NxDialogDriver d(wnd);
@@ -308,13 +315,11 @@ protected:
   // The manager: the object picked and Remove pressed; its question
   // answered Yes once armed() has set the server's rule; every other window
   // closed as it is. The manager is closed after.
-  struct Person : NxModalHook {
-    NxModalHook *prev = NxGetModalHook();
+  struct Person : CompoundPersonHook {
     const RemovalState &state;
     std::function<void()> armed;
     bool removalGiven = false;
-    explicit Person(const RemovalState &s) : state(s) { NxSetModalHook(this); }
-    ~Person() override { NxSetModalHook(prev); }
+    explicit Person(const RemovalState &s) : state(s) {}
     void RunModal(CWnd *wnd, UINT templateId) override
     {
       NxDialogDriver d(wnd);
@@ -586,13 +591,10 @@ TEST_F(CompoundChangeSweep, RefusedReadLeavesNoHalfMembership)
     std::string served;
     ASSERT_TRUE(StartOn(plain, served));
     ASSERT_EQ(CompoundOpsAndAlice(served), std::make_pair(true, true));
-    struct EditOne : NxModalHook {
-      NxModalHook *prev = NxGetModalHook();
+    struct EditOne : CompoundPersonHook {
       const char *object;
       std::function<void()> arm;
       bool given = false;
-      EditOne() { NxSetModalHook(this); }
-      ~EditOne() override { NxSetModalHook(prev); }
       void RunModal(CWnd *wnd, UINT templateId) override
       {
         NxDialogDriver d(wnd);
@@ -665,13 +667,10 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
   const ScopedDataHome dataFolder(reg.dir() + "/data");
   // The guided run as a person answers it; armed() just before the
   // gateway's Finish. A gateway's wizard that opens again is cancelled.
-  struct Guided : NxModalHook {
-    NxModalHook *prev = NxGetModalHook();
+  struct Guided : CompoundPersonHook {
     std::function<void()> armed;
     int gatewayRuns = 0;
     bool networkAsked = false;
-    Guided() { NxSetModalHook(this); }
-    ~Guided() override { NxSetModalHook(prev); }
     void RunModal(CWnd *wnd, UINT templateId) override
     {
       NxDialogDriver d(wnd);
