@@ -177,9 +177,9 @@ CString RwRecoveryOutcomeText(const RwRecoveryOutcome &outcome, UINT *icon, bool
   if (outcome.kept) {
     AfxFormatString1(more, IDS_RECOVERY_WRITTEN_ASIDE, outcome.aside.c_str());
     more = WithRemovalsNotHeld(more, outcome.removalsNotHeld);
-  }
-  else
+  } else {
     AfxFormatString1(more, ending ? IDS_RECOVERY_LOST_AT_END : IDS_RECOVERY_LOST, outcome.asideWhy.c_str());
+  }
   text += "\n\n";
   text += more;
   *icon = outcome.kept ? MB_ICONWARNING : MB_ICONERROR;
