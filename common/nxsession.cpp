@@ -282,7 +282,10 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
         continue;
       }
       if (NxRunIdle(idle++)) continue;
-      if (held)
+      // A wait of the viewers that holds nothing (before the main window
+      // shows, under a dialog) still waits as a held one does, so that a
+      // test moves the clock through it the same way.
+      if (hold)
         hold->Step(until() + 1);
       else
         NxWaitMessage(kWaitClasses, until() + 1);

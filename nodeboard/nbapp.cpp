@@ -156,6 +156,8 @@ BOOL CNodeboardApp::InitInstance()
   // again by the reconnection.
   if (!RegisterAlerts() && !(m_session && m_session->IsClosed())) {
     m_starting = false;
+    // Refused or unanswered, it ends with a failure status, as a failed load does.
+    m_exitCode = 1;
     return FALSE;
   }
   nxfile_remove_stale_temporaries(SettingsFile(), started);

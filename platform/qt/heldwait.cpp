@@ -226,10 +226,17 @@ void NxInputHold::End()
 
 NxInputHold *NxInputHold::Current() { return g_hold; }
 
-BOOL NxHeldWaitStep(int64_t deadlineMs)
+namespace {
+
+// One round of a wait held by hold (null: a wait that holds nothing, whose
+// person's input stays queued). The test's hook sees every round that has
+// nothing to do but wait, held or not, with the round's deadline: a wait
+// before the main window shows (a start's requests) or under a dialog is
+// driven the same way as one the person may end. endsAtQuit: a quit
+// posted ends the wait.
+BOOL WaitRound(NxInputHold *hold, bool endsAtQuit, int64_t deadlineMs)
 {
-  NxInputHold *hold = g_hold;
-  auto over = [hold] { return NxQuitPosted() || (hold && hold->Ended()); };
+  auto over = [hold, endsAtQuit] { return (endsAtQuit && NxQuitPosted()) || (hold && hold->Ended()); };
   if (over())
     return FALSE;
   // With a hold the person's input is processed too; its filter lets in
@@ -250,6 +257,10 @@ BOOL NxHeldWaitStep(int64_t deadlineMs)
   NxWaitMessage(classes, deadlineMs >= 0 && deadlineMs < soon ? deadlineMs : soon);
   return !over();
 }
+
+}  // namespace
+
+BOOL NxHeldWaitStep(int64_t deadlineMs) { return WaitRound(g_hold, true, deadlineMs); }
 
 void NxSetHeldWaitHook(NxHeldWaitHook *hook) { g_hook = hook; }
 NxHeldWaitHook *NxGetHeldWaitHook() { return g_hook; }
@@ -273,7 +284,7 @@ NxEndableWaitHold::~NxEndableWaitHold() = default;
 BOOL NxEndableWaitHold::Step(int64_t deadlineMs)
 {
   if (!m_hold)
-    return FALSE;
+    return WaitRound(nullptr, false, deadlineMs);
   if (m_greyAt >= 0 && NxNowMs() >= m_greyAt) {
     m_greyAt = -1;
     if (NxInputHold::Current() == m_hold.get())

@@ -79,7 +79,8 @@ private:
 BOOL NxHeldWaitStep(int64_t deadlineMs = -1);
 
 // Tests act while a held wait waits: the hook is called each time the wait
-// has nothing to do but wait, with the wait's loop the innermost one.
+// has nothing to do but wait, with the wait's loop the innermost one; so is
+// it in a request's wait that holds nothing (NxEndableWaitHold::Step).
 class NxHeldWaitHook {
 public:
   virtual ~NxHeldWaitHook() = default;
@@ -112,7 +113,10 @@ public:
   bool Ended() const { return m_hold && m_hold->Ended(); }
   // One round of the wait (NxHeldWaitStep). The tool bars show greyed once
   // the wait has lasted kGreyAfterMs on the process clock: a quick answer
-  // leaves them as they are instead of flashing them grey.
+  // leaves them as they are instead of flashing them grey. Where it does
+  // not hold (before the main window shows, under a modal window) the round
+  // takes none of the person's input, and the held wait's hook sees it all
+  // the same, with its deadline.
   BOOL Step(int64_t deadlineMs);
   static constexpr int64_t kGreyAfterMs = 300;
 

@@ -257,6 +257,8 @@ bool LoginState::verdict(NxSet *message, std::string &reply) {
     if (!allowed) code = 2;
   }
   nxwipe(password, sizeof password);
+  // No verdict at all: the client waits for it in vain.
+  if (config_.faults.status == "silent") return false;
   bool forcedCode = code == 0 && !config_.faults.code.empty();
   Hold answer(nxobj_new_unnamed());
   std::string status = code || forcedCode ? "error" : "ok";

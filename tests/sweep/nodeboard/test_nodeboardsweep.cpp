@@ -420,6 +420,134 @@ TEST_F(NodeboardSweep, RefusedAtEachRequestOfEachCommand)
     ADD_FAILURE() << fault;
 }
 
+// The start's unanswered state: the server answers nothing from one
+// request of the start on (each of the login's three messages, then each
+// request the start sends before the main window shows, learnt from the
+// server's log of one start), one start each, until the person is told.
+// The person waits as a person does (the clock runs on through the
+// request's time-out) and is told once that the server did not answer.
+// Then, as the program's start has it: a silent login asks for the login
+// again, and the person's OK logs in and starts the viewer; a silent load
+// of the objects or a refused subscription to the alerts ends the start,
+// with a failure status and nothing left written; a later request leaves a
+// viewer that goes on, connected, whose next Update Status gives every
+// module listed its status (a lost module list leaves none listed).
+TEST_F(NodeboardSweep, AnswerThatNeverComesAtEachRequestOfTheStart)
+{
+  app.reset();
+  // One start as it goes when every answer comes: what it sends before the
+  // main window shows.
+  std::vector<std::string> packets;
+  {
+    NewApp();
+    ASSERT_EQ("ok", server.Command("clear-requests"));
+    sweep::DefaultBoxes said;
+    ASSERT_TRUE(app->InitInstance());
+    for (const auto &r : server.Requests())
+      packets.push_back(r.second);
+    EXPECT_EQ(0u, said.Count()) << "the start said: " << said.Texts().front();
+    EndApp();
+  }
+  // The silent steps: the login's messages by the login's faults, each
+  // command by its number among the commands.
+  struct SilentStep {
+    std::string name, subject, silence, answer;
+    size_t packet;  // the silent one's number among what the start sends, from 1
+  };
+  std::vector<SilentStep> steps;
+  const char *loginFaults[] = {"version=silent", "answer=silent", "status=silent"};
+  size_t logins = 0, commands = 0;
+  for (size_t i = 0; i < packets.size(); ++i) {
+    const std::string &text = packets[i];
+    if (text.find(":subject") == std::string::npos) {
+      ASSERT_LT(logins, 3u) << "a fourth message of the login: " << text.substr(0, 80);
+      steps.push_back({std::string("the login's message ") + std::to_string(logins + 1), "",
+                       std::string("loginfault ") + loginFaults[logins], "loginfault", i + 1});
+      ++logins;
+      continue;
+    }
+    const size_t at = text.find(":subject (");
+    const std::string subject = text.substr(at + 10, text.find(')', at) - at - 10);
+    steps.push_back({"the start's request " + std::to_string(commands + 1) + " (" + subject + ")", subject,
+                     "rule subject=* skip=" + std::to_string(commands) + " count=-1 mode=none", "clear-rules", i + 1});
+    ++commands;
+  }
+  ASSERT_EQ(3u, logins) << "the login's messages were not seen";
+  ASSERT_GE(commands, 4u) << "the start's loads, subscriptions and module list were not seen";
+  size_t ended = 0, wentOn = 0;
+  for (const SilentStep &step : steps) {
+    SCOPED_TRACE(step.name + ", its answer never comes");
+    ASSERT_EQ("ok", server.Command("clear-requests"));
+    std::filesystem::remove(dbDir + "/monitor.nxs");
+    NewApp();
+    BOOL started = FALSE;
+    {
+      sweep::SilentServer silence(clock, server, step.silence, step.answer);
+      // The login's session is the program's own until the login is done:
+      // the program waits on the silence once the server has what it holds.
+      silence.WaitsWhen([&] { return server.Requests().size() >= step.packet; });
+      sweep::ClosedPerson &person = silence.Person();
+      // A login asked again is answered as the person first gave it.
+      person.Answer(NX_IDD_VIEWER_LOGIN, [](NxDialogDriver &d) {
+        d.Type(NX_IDC_LOGIN_PASSWORD, "s3cret-pw");
+        d.Click(IDOK);
+      });
+      ASSERT_TRUE(silence.Start());
+      started = app->InitInstance();
+      EXPECT_FALSE(silence.Silent()) << "the person was never told";
+      for (const std::string &line : person.Boxes())
+        std::cout << step.name << " unanswered: " << line << "\n";
+      ASSERT_FALSE(person.Boxes().empty());
+      EXPECT_EQ(1u, person.Boxes().size()) << "the person was told " << person.Boxes().size() << " things";
+      EXPECT_EQ("No response from server!", person.Boxes()[0].substr(0, person.Boxes()[0].find('\t')));
+      for (const std::string &fault : person.Faults())
+        ADD_FAILURE() << fault;
+    }
+    ASSERT_EQ("ok", server.Command(step.answer));  // for a start that told nothing
+    if (!started) {
+      // The start ended: with a failure status, and nothing written.
+      ++ended;
+      if (app->m_pMainWnd)
+        app->m_pMainWnd->DestroyWindow();
+      EXPECT_NE(0, app->ExitInstance()) << "a start that failed ends with status 0";
+      app.reset();
+      NxResetQueue();
+      EXPECT_FALSE(std::filesystem::exists(dbDir + "/monitor.nxs")) << "the failed start wrote its settings";
+      EXPECT_EQ(std::vector<std::string>{}, sweep::TemporariesUnder(dbDir)) << "a temporary was left";
+      continue;
+    }
+    // The viewer goes on, connected, and its next Update Status asks the
+    // server and shows what it holds.
+    ++wentOn;
+    SettleAll();
+    ASSERT_NE(nullptr, frame());
+    EXPECT_TRUE(app->m_connected) << "a silent server is not a closed connection";
+    {
+      sweep::DefaultBoxes said;
+      CNxSession *session = ::GetSession();
+      ASSERT_NE(nullptr, session);
+      EXPECT_FALSE(session->IsWaiting()) << "the viewer still waits for the lost answer";
+      const size_t asked = Subjects("fetch-product-statuses");
+      NxUiDriver ui(frame());
+      EXPECT_TRUE(ui.PickMenu(ID_NB_UPDATE_STATUS)) << "Update Status stays off after the lost answer";
+      SettleAll();
+      EXPECT_GT(Subjects("fetch-product-statuses"), asked) << "Update Status sent nothing";
+      EXPECT_EQ(0, app->m_doc->OutstandingFetches()) << "the next update was not answered";
+      for (int r = 0; r < app->m_doc->Table().DisplayCount(); ++r)
+        EXPECT_NE(SS_ICON_WAITING, app->m_doc->Table().DisplayRecord(r)->state) << "row " << r << " has no status";
+      // Without its list the viewer shows no module until the list is
+      // asked again (a change of the objects, a new login); else all of them.
+      EXPECT_EQ(step.subject == "get-candidates" ? 0u : 24u, app->m_doc->Modules().size());
+      EXPECT_EQ(0u, said.Count()) << "the next command said: " << said.Texts().front();
+    }
+    EndApp();
+  }
+  std::cout << "the start: " << steps.size() << " requests unanswered once, " << ended << " ended, " << wentOn
+            << " went on\n";
+  EXPECT_GT(ended, 0u);
+  EXPECT_GT(wentOn, 0u);
+}
+
 // The unanswered state: from the moment a command is picked the server
 // answers nothing, for every command that waits on the server, one start
 // each. The person waits as a person does (the clock runs on while the
