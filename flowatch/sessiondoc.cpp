@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
@@ -101,8 +102,11 @@ BOOL CSessionDoc::OnNewDocument()
     // no administrator can mend that.
     if (CNxSession *session = ::GetSession(); !session || !session->IsClosed())
       AfxMessageBox(IDS_NO_SESSION, MB_ICONWARNING);
-    if (app)
+    // A start that failed ends with a failure status, for whatever started it.
+    if (app) {
+      app->m_exitCode = 1;
       app->ExitToContainer();
+    }
     return FALSE;
   }
   m_sessionId = id;
@@ -127,7 +131,8 @@ BOOL CSessionDoc::OnNewDocument()
     } else {
       // A lost connection was said in its own box, and ends the program; a
       // refusal was said in its own, with the server's reason.
-      if (CNxSession *session = ::GetSession(); sent != kSetupRefusedTold && (!session || !session->IsClosed()))
+      if (CNxSession *session = ::GetSession();
+          sent != kSetupRefusedTold && sent != kSetupAnswerLate && (!session || !session->IsClosed()))
         AfxMessageBox(IDS_SETUP_FAILED, MB_ICONWARNING);
       m_rebuild = true;
       SetTitle(kNoSessionTitle);
@@ -205,20 +210,30 @@ int CSessionDoc::SendSetup(std::function<void()> thenLate)
   snprintf(number, sizeof number, "%d", m_sessionId);
   m_setup->Set(NxAtom("session-id"), new NxSet(NxAtom(number)));
   NxSet *copy = nxset_addref(nxset_copy(m_setup, -1));
-  if (CNxSession *session = ::GetSession()) {
+  CNxSession *session = ::GetSession();
+  auto lateCame = std::make_shared<bool>(false);
+  if (session) {
     // This setup is what the server runs from its answer on: an older
     // request's late answer no longer tells anything.
     session->ForgetLateReplies(this);
     if (thenLate)
-      session->FollowLateReply(this, [this, session, thenLate](NxSet *late) {
+      session->FollowLateReply(this, [this, session, thenLate, lateCame](NxSet *late) {
+        *lateCame = true;
         if (session->CheckReplyStatus(late, 0) == 0 && TakeSetupReply(late) == 0)
           thenLate();
       });
   }
   NxSet *reply = Director::Instance()->SendCommand(copy, "RTM-session-setup-request");
   nxset_release(copy);
-  if (!reply)
-    return Director::Instance()->RefusalTold() ? kSetupRefusedTold : -1;
+  if (!reply) {
+    if (Director::Instance()->RefusalTold())
+      return kSetupRefusedTold;
+    // Not answered in time: a failure now would be said of a setup the
+    // server may yet run, and then the window with it.
+    if (session && (*lateCame || session->FollowsLateReply(this)))
+      return kSetupAnswerLate;
+    return -1;
+  }
   const int result = TakeSetupReply(reply);
   nxset_release(reply);
   return result;

@@ -47,7 +47,11 @@ public:
   // When the server takes the setup only after the time-out, its late answer
   // is taken as an answer in time would be, and then thenLate runs (the
   // caller's own steps after a success). A later setup request drops that.
+  // kSetupAnswerLate: no answer in time ("No response from server!" has said
+  // so), and its answer is still followed, or came under that box and was
+  // taken: nothing is known to have failed, so nothing more is to be said.
   static constexpr int kSetupRefusedTold = -4;
+  static constexpr int kSetupAnswerLate = -6;
   int SendSetup(std::function<void()> thenLate = nullptr);
   // Checks a setup reply and takes the scheduling it tells; SendSetup's results.
   int TakeSetupReply(NxSet *reply);

@@ -347,9 +347,11 @@ void CSessionView::ResendSetup(int inboundRate, int outboundRate, BOOL reset)
   if (sent != 0) {
     // Given up because the person ends the program, or cut by the lost
     // connection, whose one box said so and ends the program, or refused
-    // in a box that gave the server's reason: nothing more to say.
-    if (CNxSession *session = ::GetSession();
-        sent != CSessionDoc::kSetupRefusedTold && (!session || (!session->IsEnding() && !session->IsClosed())))
+    // in a box that gave the server's reason, or not answered in time with
+    // its answer still to be taken when it comes: nothing more to say.
+    if (CNxSession *session = ::GetSession(); sent != CSessionDoc::kSetupRefusedTold &&
+                                              sent != CSessionDoc::kSetupAnswerLate &&
+                                              (!session || (!session->IsEnding() && !session->IsClosed())))
       AfxMessageBox(IDS_SETUP_FAILED, MB_ICONWARNING);
     return;
   }

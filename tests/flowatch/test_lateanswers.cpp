@@ -87,6 +87,9 @@ TEST_F(LateAnswerTest, ALateRefusalLeavesTheSchedulingAsItWas)
   EXPECT_EQ(1u, boxes.Shown().size());
 }
 
+// A setup not answered in time is not said to have failed: the server may
+// yet run it, and the chart then follows. The person is told only that the
+// server did not answer.
 TEST_F(LateAnswerTest, AQuantityTheServerTookAfterTheTimeOutRelabelsTheChart)
 {
   startWithSamples(1);
@@ -96,17 +99,64 @@ TEST_F(LateAnswerTest, AQuantityTheServerTookAfterTheTimeOutRelabelsTheChart)
                           std::to_string(id) + ") :result (0) :status (2))"));
   NxUiDriver ui(frame());
   timeOutNextRequest();
-  boxes.Answer(IDOK);  // "Setup request failed"
   ASSERT_TRUE(ui.PickMenu(ID_PACKETS_PER_SECOND));
-  ASSERT_EQ(2u, boxes.Shown().size());
+  ASSERT_EQ(1u, boxes.Shown().size());
   EXPECT_EQ("No response from server!", boxes.Shown()[0].text);
-  EXPECT_EQ("Setup request failed", boxes.Shown()[1].text);
   EXPECT_EQ("bytes-per-second", yTitle());  // the chart as it was, for now
 
   releaseAndSync();
   // The server sends packets now: the chart says so.
   EXPECT_EQ("packets-per-second", yTitle());
-  EXPECT_EQ(2u, boxes.Shown().size());
+  EXPECT_EQ(1u, boxes.Shown().size());
+}
+
+// The late answer comes while "No response from server!" stands, and the
+// box's loop takes it: the chart takes the setup, and nothing then says
+// that the setup failed.
+class ReleasingBox : public NxMessageBoxService {
+public:
+  explicit ReleasingBox(std::function<void()> underTheBox) : m_under(std::move(underTheBox)), m_prev(NxGetMessageBoxService())
+  {
+    NxSetMessageBoxService(this);
+  }
+  ~ReleasingBox() override { NxSetMessageBoxService(m_prev); }
+  int Show(const char *text, const char *caption, UINT type) override
+  {
+    if (m_under && text && std::string(text) == "No response from server!") {
+      NxPumpScope scope(NX_MSG_ALL, false);
+      m_under();
+      m_under = nullptr;
+    }
+    return m_prev->Show(text, caption, type);
+  }
+
+private:
+  std::function<void()> m_under;
+  NxMessageBoxService *m_prev;
+};
+
+TEST_F(LateAnswerTest, ASetupAnsweredUnderItsNoResponseBoxIsNotSaidToHaveFailed)
+{
+  startWithSamples(1);
+  const int id = doc()->GetSessionId();
+  ASSERT_TRUE(server.Rule("subject=RTM-session-setup-request mode=hold body=(body :session-id (" +
+                          std::to_string(id) + ") :result (0) :status (2))"));
+  ReleasingBox releasing([&] {
+    NxSetIdleHandler(nullptr);
+    ASSERT_EQ(0u, server.Command("release").find("ok"));
+    EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return yTitle() == "packets-per-second"; }))
+        << "the box's loop did not take the late answer";
+  });
+  NxUiDriver ui(frame());
+  timeOutNextRequest();
+  boxes.AllowUnscriptedOk(true);
+  boxes.onUnscripted = [](const std::string &) {};
+  ASSERT_TRUE(ui.PickMenu(ID_PACKETS_PER_SECOND));
+  std::vector<std::string> shown;
+  for (const auto &box : boxes.Shown())
+    shown.push_back(box.text);
+  EXPECT_EQ(std::vector<std::string>{"No response from server!"}, shown);
+  EXPECT_EQ("packets-per-second", yTitle());
 }
 
 // A box's own loop delivers every queued message while it is open, as the
@@ -161,14 +211,13 @@ TEST_F(LateAnswerTest, ASiblingsCloseDuringASetupRequestWaitsForItsBoxes)
     }
     return FALSE;
   });
-  boxes.Answer(IDOK).Answer(IDOK);  // "No response from server!", "Setup request failed"
+  boxes.Answer(IDOK);  // "No response from server!"
   ASSERT_TRUE(ui.PickMenu(ID_PACKETS_PER_SECOND));
   NxSetIdleHandler(nullptr);
-  ASSERT_EQ(2u, boxes.Shown().size());
+  ASSERT_EQ(1u, boxes.Shown().size());
   EXPECT_EQ("No response from server!", boxes.Shown()[0].text);
-  EXPECT_EQ("Setup request failed", boxes.Shown()[1].text);
-  // Both boxes stood over the window of the command that showed them.
-  EXPECT_EQ((std::vector<bool>{false, false}), looping.overClosedWindow);
+  // The box stood over the window of the command that showed it.
+  EXPECT_EQ((std::vector<bool>{false}), looping.overClosedWindow);
   // Then the monitor ends as the sibling asked.
   EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return fs::exists(setupFile()); }));
   app->m_pMainWnd = nullptr;
@@ -183,15 +232,13 @@ TEST_F(LateAnswerTest, AFirstSetupTheServerTookAfterTheTimeOutStartsTheSession)
   NxDialogScript script;
   script.Expect("Session Setup", [&](NxDialogDriver &d) {
     timeOutNextRequest();
-    boxes.Answer(IDOK);  // "Setup request failed"
     d.Click(IDOK);
   });
   ASSERT_TRUE(start("connect 127.0.0.1 alice s3cret-pw", kNoSheet));
   ASSERT_EQ(0u, script.Remaining());
   ASSERT_EQ(0, doc()->GetSessionId());
-  ASSERT_EQ(2u, boxes.Shown().size());
+  ASSERT_EQ(1u, boxes.Shown().size());
   EXPECT_EQ("No response from server!", boxes.Shown()[0].text);
-  EXPECT_EQ("Setup request failed", boxes.Shown()[1].text);
   EXPECT_NE(std::string::npos, title().find("No session runs")) << title();
   EXPECT_FALSE(Director::Instance()->DataEnabled());
 
@@ -205,7 +252,7 @@ TEST_F(LateAnswerTest, AFirstSetupTheServerTookAfterTheTimeOutStartsTheSession)
   // The chart is made for it: the rates of gw1's interface, bytes either way.
   EXPECT_EQ(11000, view()->GetYMax());
   EXPECT_EQ("bytes-per-second", yTitle());
-  EXPECT_EQ(2u, boxes.Shown().size());
+  EXPECT_EQ(1u, boxes.Shown().size());
 }
 
 // The connection cut while a setup change waits for its answer: the lost

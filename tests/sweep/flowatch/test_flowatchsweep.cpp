@@ -2,6 +2,7 @@
 // button with a session running against the test server, one start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -236,6 +237,159 @@ TEST_F(FlowatchSweep, ClosedAtEachRequestOfEachCommand)
   std::cout << starts << " starts\n";
 }
 
+// The start's unanswered state: the server answers nothing from one
+// request of the start on (each of the login's three messages, then each
+// request the start sends before the main window shows, the first Session
+// Setup's OK among them, learnt from the server's log of one start), one
+// start each, until the person is told. The person waits as a person does
+// (the clock runs on through the request's time-out, the Session Setup is
+// OK'd) and is told that the server did not answer. Then, as the
+// program's start has it: a silent login asks for the login again, and the
+// person's OK starts the monitor; a start that cannot go on without the
+// answer (the objects' load, the monitoring session, which says that the
+// monitor ends) ends with a failure status, the setup file as it was, and
+// nothing else written; a lost setup
+// leaves a monitor that runs no session until the next Session Setup's OK,
+// which goes out, is answered, and charts the server's data.
+TEST_F(FlowatchSweep, AnswerThatNeverComesAtEachRequestOfTheStart)
+{
+  auto seedSetup = [this] { std::ofstream(folder / "alice_127.0.0.1_rtm_setup.C") << kThreeServices; };
+  auto setupFile = [this] {
+    std::ifstream in(folder / "alice_127.0.0.1_rtm_setup.C");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  // One start as it goes when every answer comes: what it sends before the
+  // main window shows.
+  std::vector<std::string> packets;
+  {
+    seedSetup();
+    ASSERT_EQ("ok", server.Command("clear-requests"));
+    sweep::DefaultBoxes said;
+    NxDialogScript script;
+    script.Expect("Session Setup", [](NxDialogDriver &d) { d.Click(IDOK); });
+    NewApp();
+    ASSERT_TRUE(app->InitInstance());
+    for (const auto &r : server.Requests())
+      packets.push_back(r.second);
+    EXPECT_EQ(0u, said.Count()) << "the start said: " << said.Texts().front();
+    EndApp();
+  }
+  struct SilentStep {
+    std::string name, subject, silence, answer;
+    size_t packet;  // the silent one's number among what the start sends, from 1
+  };
+  std::vector<SilentStep> steps;
+  const char *loginFaults[] = {"version=silent", "answer=silent", "status=silent"};
+  size_t logins = 0, commands = 0;
+  for (size_t i = 0; i < packets.size(); ++i) {
+    const std::string &text = packets[i];
+    if (text.find(":subject") == std::string::npos) {
+      ASSERT_LT(logins, 3u) << "a fourth message of the login: " << text.substr(0, 80);
+      steps.push_back({std::string("the login's message ") + std::to_string(logins + 1), "",
+                       std::string("loginfault ") + loginFaults[logins], "loginfault", i + 1});
+      ++logins;
+      continue;
+    }
+    const size_t at = text.find(":subject (");
+    const std::string subject = text.substr(at + 10, text.find(')', at) - at - 10);
+    steps.push_back({"the start's request " + std::to_string(commands + 1) + " (" + subject + ")", subject,
+                     "rule subject=* skip=" + std::to_string(commands) + " count=-1 mode=none", "clear-rules", i + 1});
+    ++commands;
+  }
+  ASSERT_EQ(3u, logins) << "the login's messages were not seen";
+  ASSERT_GE(commands, 3u) << "the start's loads, session and setup were not seen";
+  ASSERT_TRUE(std::any_of(steps.begin(), steps.end(), [](const SilentStep &st) {
+    return st.subject == "RTM-session-setup-request";
+  })) << "the first Session Setup's OK sent nothing";
+  size_t ended = 0, wentOn = 0;
+  for (const SilentStep &step : steps) {
+    SCOPED_TRACE(step.name + ", its answer never comes");
+    ASSERT_EQ("ok", server.Command("clear-requests"));
+    seedSetup();
+    NewApp();
+    BOOL started = FALSE;
+    bool ends = false;
+    {
+      sweep::SilentServer silence(clock, server, step.silence, step.answer);
+      // The login's session is the program's own until the login is done:
+      // the program waits on the silence once the server has what it holds.
+      silence.WaitsWhen([&] { return server.Requests().size() >= step.packet; });
+      sweep::ClosedPerson &person = silence.Person();
+      person.Answer(IDD_LOGIN, [](NxDialogDriver &d) {
+        d.Type(IDC_PASSWORD, "s3cret-pw");
+        d.Click(IDOK);
+      });
+      person.Answer(0, [](NxDialogDriver &d) { d.Click(IDOK); });  // the Session Setup
+      ASSERT_TRUE(silence.Start());
+      started = app->InitInstance();
+      // A start that asked for the program's end ends it from the program's loop.
+      if (started)
+        NxUiDriver::Settle();
+      ends = !started || !app->m_pMainWnd;
+      EXPECT_FALSE(silence.Silent()) << "the person was never told";
+      for (const std::string &line : person.Boxes())
+        std::cout << step.name << " unanswered: " << line << "\n";
+      ASSERT_FALSE(person.Boxes().empty());
+      EXPECT_EQ("No response from server!", person.Boxes()[0].substr(0, person.Boxes()[0].find('\t')));
+      // Then nothing more, but the word that the monitor ends without a
+      // monitoring session.
+      CString noSession;
+      noSession.LoadString(IDS_NO_SESSION);
+      std::vector<std::string> expected = {person.Boxes()[0]};
+      if (ends && step.subject == "RTM-start-session-request")
+        expected.push_back(std::string(noSession.GetString()) + "\tOK");
+      EXPECT_EQ(expected, person.Boxes()) << "the person was told other things";
+      for (const std::string &fault : person.Faults())
+        ADD_FAILURE() << fault;
+    }
+    ASSERT_EQ("ok", server.Command(step.answer));  // for a start that told nothing
+    if (ends) {
+      ++ended;
+      if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd)
+        app->m_pMainWnd->DestroyWindow();
+      EXPECT_NE(0, app->ExitInstance()) << "a start that failed ends with status 0";
+      app.reset();
+      Director::DestroyInstance();
+      NxResetQueue();
+      EXPECT_EQ(kThreeServices, setupFile()) << "the failed start changed the setup file";
+      EXPECT_EQ(std::vector<std::string>{}, sweep::TemporariesUnder(folder.string())) << "a temporary was left";
+      continue;
+    }
+    ++wentOn;
+    NxUiDriver::Settle();
+    ASSERT_NE(nullptr, frame());
+    ASSERT_NE(nullptr, doc());
+    {
+      // The next Session Setup's OK goes out and is answered, and the
+      // server's data is charted.
+      sweep::DefaultBoxes said;
+      CNxSession *session = ::GetSession();
+      ASSERT_NE(nullptr, session);
+      EXPECT_FALSE(session->IsWaiting()) << "the monitor still waits for the lost answer";
+      NxUiDriver ui(frame());
+      const size_t asked = server.Requests().size();
+      {
+        NxDialogScript script;
+        script.Expect("Session Setup", [](NxDialogDriver &d) { d.Click(IDOK); });
+        EXPECT_TRUE(ui.PickMenu(ID_SESSION_SETUP)) << "Session Setup is off after the lost answer";
+      }
+      NxUiDriver::Settle();
+      EXPECT_GT(server.Requests().size(), asked) << "Session Setup's OK sent nothing";
+      EXPECT_EQ(1, doc()->GetScheduling()) << "the window shows a scheduling the server does not run";
+      const int before = doc()->GetHistory().WritePos();
+      ASSERT_EQ(0u, server.Command("monitor push").find("ok"));
+      EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return doc()->GetHistory().WritePos() != before; }, 2000))
+          << "the server's data is not charted";
+      EXPECT_EQ(0u, said.Count()) << "the next command said: " << said.Texts().front();
+    }
+    EndApp();
+  }
+  std::cout << "the start: " << steps.size() << " requests unanswered once, " << ended << " ended, " << wentOn
+            << " went on\n";
+  EXPECT_GT(ended, 0u);
+  EXPECT_GT(wentOn, 0u);
+}
+
 // The unanswered state: once the session runs, the server answers nothing
 // from the moment a command is picked, for every command that waits on the
 // server (the setup's, the scheduling's), one start each. The person waits
@@ -321,6 +475,9 @@ TEST_F(FlowatchSweep, AnswerThatNeverComesAtEachCommand)
         std::cout << command.name << " unanswered: " << line << "\n";
       }
       EXPECT_EQ(1u, noResponse) << "told " << noResponse << " times that the server did not answer";
+      // And nothing more: a failure said of a request the server may yet
+      // take would be untrue once it does.
+      EXPECT_EQ(1u, person.Boxes().size()) << "the person was told " << person.Boxes().size() << " things";
       for (const std::string &fault : person.Faults())
         ADD_FAILURE() << fault;
     }
