@@ -188,6 +188,12 @@ BOOL CAuditraApp::InitInstance()
       m_exitCode = 1;
       return FALSE;
     }
+    // A log the server did not open (no answer to its "log-init", or a
+    // refusal) has been said to be unsupported, and ends the start.
+    if (session && !m_pView->Client().IsInitialised()) {
+      m_exitCode = 1;
+      return FALSE;
+    }
   }
   if (m_pFrame)
     m_pFrame->NotifyContainerTitleChanged();
@@ -265,11 +271,12 @@ BOOL CAuditraApp::Connect()
 {
   m_showConnectError = true;
   auto *session = new CNxSession;
+  // The login's waits are the viewer's as the later ones are.
+  NxViewerEndableWaits(session);
   unsigned error = 0;
   const char *host = m_login.clmName.IsEmpty() ? m_login.server : m_login.clmName;
   if (session->Connect(host, m_login.user, m_login.password, "log-viewer", &error)) {
     m_store->SetSession(session);
-    NxViewerEndableWaits(session);
     session->SetPlainRefusalTeller(TellPlainRefusal);
     m_store->SetPermissions(session->GetPermissions() & (m_login.readOnly ? 1u : 2u));
     return TRUE;

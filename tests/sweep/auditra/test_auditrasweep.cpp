@@ -6,6 +6,7 @@
 #include "tests/support/childproc.h"
 #include "tests/sweep/knownfaults.h"
 #include "tests/sweep/harness/closedperson.h"
+#include "tests/sweep/harness/silentserver.h"
 #include "tests/sweep/harness/sweepdriver.h"
 
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <map>
 
 #include "auditra/blockdlgs.h"
+#include "common/viewerdlgs.h"
 #include "auditra/columnlayout.h"
 #include "auditra/logfiledlg.h"
 #include "common/nxconnect.h"
@@ -373,7 +375,12 @@ TEST_F(AuditraClosedSweep, ClosedAtEachRequestOfTheStart)
                  (k <= subjects.size() ? subjects[k - 1] : std::string("?")) + ")");
     ASSERT_EQ("ok", server.Command("clear-requests"));
     {
-      sweep::ClosedPerson person(clock, sweep::FirstAnswer::Yes, [] { return SessionClosed(); });
+      // Until the login is done the program's session is its own: a wait
+      // then is for an answer on its way, not on a closed connection.
+      sweep::ClosedPerson person(clock, sweep::FirstAnswer::Yes, [] {
+        CNxSession *session = ::GetSession();
+        return session && session->IsClosed();
+      });
       ASSERT_EQ("ok", server.Command("rule subject=* skip=" + std::to_string(k - 1) + " mode=close"));
       // A start that failed ends the program; one that went through ends
       // it once the close is seen.
@@ -395,6 +402,124 @@ TEST_F(AuditraClosedSweep, ClosedAtEachRequestOfTheStart)
     ASSERT_EQ("ok", server.Command("clear-rules"));
   }
   std::cout << "the start: each of its " << requests << " requests closed the connection once\n";
+}
+
+// The start's unanswered state: the server answers nothing from one
+// request of the start on (each of the login's three messages, then each
+// request the start waits on before the main window shows, up to the
+// log's opening, learnt from the server's log of one start), one start
+// each, until the person is told. The person waits as a person does (the
+// clock runs on through the request's time-out) and is told first that
+// the server did not answer. Then, as the program's start has it: a silent
+// login asks for the login again, and the person's OK starts the viewer; a
+// silent load of the objects ends the start, and so does an unopened log,
+// said to be unsupported: with a failure status and nothing left written;
+// a start that goes on leaves a viewer whose Reload or Go To Top goes out
+// and is answered.
+TEST_F(AuditraClosedSweep, AnswerThatNeverComesAtEachRequestOfTheStart)
+{
+  std::vector<std::string> packets;
+  {
+    ASSERT_EQ("ok", server.Command("clear-requests"));
+    sweep::DefaultBoxes said;
+    ASSERT_TRUE(StartAlice());
+    for (const auto &r : server.Requests())
+      packets.push_back(r.second);
+    EXPECT_EQ(0u, said.Count()) << "the start said: " << said.Texts().front();
+    Quit();
+  }
+  struct SilentStep {
+    std::string name, subject, silence, answer;
+    size_t packet;  // the silent one's number among what the start sends, from 1
+  };
+  std::vector<SilentStep> steps;
+  const char *loginFaults[] = {"version=silent", "answer=silent", "status=silent"};
+  size_t logins = 0, commands = 0;
+  for (size_t i = 0; i < packets.size(); ++i) {
+    const std::string &text = packets[i];
+    if (text.find(":subject") == std::string::npos) {
+      ASSERT_LT(logins, 3u) << "a fourth message of the login: " << text.substr(0, 80);
+      steps.push_back({std::string("the login's message ") + std::to_string(logins + 1), "",
+                       std::string("loginfault ") + loginFaults[logins], "loginfault", i + 1});
+      ++logins;
+      continue;
+    }
+    const size_t at = text.find(":subject (");
+    const std::string subject = text.substr(at + 10, text.find(')', at) - at - 10);
+    steps.push_back({"the start's request " + std::to_string(commands + 1) + " (" + subject + ")", subject,
+                     "rule subject=* skip=" + std::to_string(commands) + " count=-1 mode=none", "clear-rules", i + 1});
+    ++commands;
+    // What follows the log's opening is the record client's first page:
+    // sent as the window shows, it waits by the client's own time-out and
+    // question, as every later page does, which the commands' unanswered
+    // state holds (Reload asks for the same page).
+    if (subject == "log-init")
+      break;
+  }
+  ASSERT_EQ(3u, logins) << "the login's messages were not seen";
+  ASSERT_GE(commands, 5u) << "the start's loads, subscription and log were not seen";
+  ASSERT_EQ("log-init", steps.back().subject) << "the log was not opened";
+  size_t ended = 0, wentOn = 0;
+  for (const SilentStep &step : steps) {
+    SCOPED_TRACE(step.name + ", its answer never comes");
+    ASSERT_EQ("ok", server.Command("clear-requests"));
+    BOOL started = FALSE;
+    {
+      sweep::SilentServer silence(clock, server, step.silence, step.answer);
+      silence.WaitsWhen([&] { return server.Requests().size() >= step.packet; });
+      sweep::ClosedPerson &person = silence.Person();
+      person.Answer(NX_IDD_VIEWER_LOGIN, [](NxDialogDriver &d) {
+        d.Type(NX_IDC_LOGIN_PASSWORD, kAlicePw.c_str());
+        d.Click(IDOK);
+      });
+      ASSERT_TRUE(silence.Start());
+      started = StartAlice();
+      if (started)
+        person.WaitUntil([&] { return ClientIdle(); });
+      EXPECT_FALSE(silence.Silent()) << "the person was never told";
+      for (const std::string &line : person.Boxes())
+        std::cout << step.name << " unanswered: " << line << "\n";
+      ASSERT_FALSE(person.Boxes().empty());
+      EXPECT_EQ("No response from server!", person.Boxes()[0].substr(0, person.Boxes()[0].find('\t')));
+      // Then nothing more, but the word that the viewer ends without the
+      // log the server did not open.
+      CString unsupported;
+      unsupported.LoadString(193);
+      std::vector<std::string> expected = {person.Boxes()[0]};
+      if (step.subject == "log-init")
+        expected.push_back(std::string(unsupported.GetString()) + "\tOK");
+      EXPECT_EQ(expected, person.Boxes()) << "the person was told other things";
+      CheckNothingLeft(person);
+    }
+    ASSERT_EQ("ok", server.Command(step.answer));  // for a start that told nothing
+    if (!started || !MainWindowOpen()) {
+      ++ended;
+      if (MainWindowOpen())
+        app->m_pMainWnd->DestroyWindow();
+      NxResetQueue();
+      EXPECT_NE(0, app->ExitInstance()) << "a start that failed ends with status 0";
+      app.reset();
+      NxResetQueue();
+      continue;
+    }
+    ++wentOn;
+    {
+      sweep::DefaultBoxes said;
+      NxUiDriver ui(Frame());
+      const size_t from = server.Requests().size();
+      const UINT next = ui.ToolButtonEnabled(ID_RELOAD) ? ID_RELOAD : ID_GOTO_TOP;
+      ASSERT_TRUE(ui.PressToolButton(next)) << "neither Reload nor Go To Top is on after the lost answer";
+      Settle();
+      EXPECT_GT(server.Requests().size(), from) << (next == ID_RELOAD ? "Reload" : "Go To Top") << " sent nothing";
+      EXPECT_GT(Client().FilledCount(), 0) << "no records after the next command";
+      EXPECT_EQ(0u, said.Count()) << "the next command said: " << said.Texts().front();
+    }
+    Quit();
+  }
+  std::cout << "the start: " << steps.size() << " requests unanswered once, " << ended << " ended, " << wentOn
+            << " went on\n";
+  EXPECT_GT(ended, 0u);
+  EXPECT_GT(wentOn, 0u);
 }
 
 // The unanswered state: from the moment a command is picked the server
