@@ -130,7 +130,9 @@ BOOL CSessionDoc::OnNewDocument()
       StartCharting(chosen);
     } else {
       // A lost connection was said in its own box, and ends the program; a
-      // refusal was said in its own, with the server's reason.
+      // refusal was said in its own, with the server's reason; a setup not
+      // answered in time was said to be unanswered, and its answer, should
+      // it come, starts the session still.
       if (CNxSession *session = ::GetSession();
           sent != kSetupRefusedTold && sent != kSetupAnswerLate && (!session || !session->IsClosed()))
         AfxMessageBox(IDS_SETUP_FAILED, MB_ICONWARNING);
