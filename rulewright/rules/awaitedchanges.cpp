@@ -12,6 +12,7 @@
 #include "platform/core/apphooks.h"
 #include "rules/addobjdlg.h"
 #include "rules/editobject.h"
+#include "rules/objectchange.h"
 #include "rules/objrefs.h"
 
 namespace {
@@ -51,10 +52,21 @@ void Settle(const AwaitedChange &change)
       change.then();
     return;
   }
+  bool kept = change.refused;
   if (!change.refused) {
     // Removed on the server: here too, found again by its name (the object
-    // of then may have been read anew since).
-    if (CNxObject *object = change.category ? change.category->Lookup(change.name) : nullptr) {
+    // of then may have been read anew since), once the groups and users
+    // that name it have followed, as the rest of the same change.
+    CNxObject *object = change.category ? change.category->Lookup(change.name) : nullptr;
+    if (object && !RwFollowLateRemoval(object)) {
+      // Taken back (its box said so), or cut by the close: it stays.
+      CNxSession *session = GetSession();
+      if (!session || session->IsClosed())
+        return;
+      kept = true;
+      object = nullptr;
+    }
+    if (object) {
       CNxObjectStore *store = GetObjectStore();
       const int objectsWere = store ? store->IsObjectsModified() : 0;
       const int categoryWas = change.category->IsModified();
@@ -77,10 +89,10 @@ void Settle(const AwaitedChange &change)
   }
   // Kept by the server after a save's tables went without it: the next
   // save puts it back.
-  if (change.refused && change.savedWithout)
+  if (kept && change.savedWithout)
     if (CNxObjectStore *store = GetObjectStore())
       store->SetObjectsModified(1);
-  RwShowObjectRemovalHeard(change.subject.c_str(), change.name, change.refused);
+  RwShowObjectRemovalHeard(change.subject.c_str(), change.name, kept);
 }
 
 void Heard(const RwLateAnswer &answer)

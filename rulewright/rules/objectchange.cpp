@@ -21,6 +21,7 @@
 #include "rules/awaitedchanges.h"
 #include "rules/editobject.h"
 #include "rules/editorhost.h"
+#include "rules/objrefs.h"
 #include "rules/res/rwanswerres.h"
 
 namespace {
@@ -256,43 +257,21 @@ void CRwChange::TellCutByTheClose()
     }
 }
 
-RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags, bool *removedThere)
+namespace {
+
+// The object's removal taken by the server, a part of change: listed here
+// until the rest has gone, with the rules that name it, so that what the
+// lost connection keeps is what the editor shows, whole (the caller removes
+// it here once the change has ended); taken back, it is made again on the
+// server.
+void RemovalTaken(CRwChange &change, CNxObject *object, CNxObjectCategory *category, bool *removedThere)
 {
-  if (removedThere)
-    *removedThere = false;
-  CNxObjectStore *store = GetObjectStore();
-  CNxObjectCategory *category = object ? object->GetCategory() : nullptr;
-  CNxSession *session = GetSession();
-  if (!object || !store || !session)
-    return RW_REQUEST_REFUSED;
   const CString name = object->GetName();
-  CRwChange change(RwAnswerText(IDS_NAME_REMOVAL_OF, name));
-  // The object's own removal goes first: the server keeps an object its
-  // stored rules name, whole, in the groups and users that name it, until
-  // the rules are stored without it. Refused or not answered, nothing else
-  // is sent (a late answer that says removed makes the rest follow).
-  change.Sending(RwAnswerText(IDS_PART_REMOVAL_OF, name), name, true);
-  change.Marking(category);
-  RwRequestEnd removed;
-  {
-    CObjectChangeSend send(object, CObjectChangeSend::REMOVAL, flags);
-    removed = send.End(object->RemoveFromServer() != 0);
-  }
-  if (removed == RW_REQUEST_REFUSED) {
-    change.TakeBack();
-    return change.End();
-  }
-  if (removed != RW_REQUEST_DONE)
-    return change.End();
-  // Listed here until the rest has gone, with the rules that name it: what
-  // the lost connection keeps is then what the editor shows, whole. The
-  // caller removes it here once the change has ended.
   if (category && category->Lookup(name) != object) {
     category->Add(object, nullptr);
     if (NxSet *table = category->GetTable())
       table->Add(NxAtom(""), object->GetSet());
   }
-  // Taken back, it is made again on the server.
   const HeldPartSet was = HoldCopy(object->GetSet());
   change.Took([object, category, was, removedThere] {
     if (removedThere)
@@ -306,6 +285,19 @@ RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags, bool *rem
   });
   if (removedThere)
     *removedThere = true;
+}
+
+// The rest of an object's removal once the server took the object's own:
+// the groups of its kind that held it, and the users that name it (in a
+// list of names, or as their RADIUS or TACACS server), each sent without
+// it, as parts of change.
+RwRequestEnd RemovalRest(CRwChange &change, CNxObject *object, CNxObjectCategory *category)
+{
+  CNxObjectStore *store = GetObjectStore();
+  CNxSession *session = GetSession();
+  if (!store || !session)
+    return change.End();
+  const CString name = object->GetName();
   // What became of a part sent after it: taken; not known (unanswered: the
   // change goes on, as a save does); cut by the close (the change stops
   // there, kept as given); or refused (what went before goes back, the
@@ -342,8 +334,7 @@ RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags, bool *rem
     if (group && group != object && group->GetMembers().Find(object))
       groups.push_back(group);
   }
-  // The users that name it in a list of names (a user group in its users'
-  // groups) leave it too.
+  // The users that name it leave it too.
   CNxObjectCategory *users = store->GetCategory(NXCAT_USERS);
   std::vector<CNxObject *> naming;
   for (POSITION pos = users ? users->GetStartPosition() : nullptr; pos;) {
@@ -351,7 +342,7 @@ RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags, bool *rem
     if (!entry || entry == object || !entry->GetSet() || !entry->IsKindOf(RUNTIME_CLASS(CNxUserTemplateObj)))
       continue;
     NxSet *probe = nxset_addref(nxset_copy(entry->GetSet(), -1));
-    const bool names = NxDropFromNamingLists(probe, name) > 0;
+    const bool names = RwUserLeavesObject(probe, name);
     nxset_release(probe);
     if (names)
       naming.push_back(entry);
@@ -382,7 +373,7 @@ RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags, bool *rem
   }
   for (CNxObject *user : naming) {
     const HeldPartSet before = HoldCopy(user->GetSet());
-    NxDropFromNamingLists(user->GetSet(), name);
+    RwUserLeavesObject(user->GetSet(), name);
     change.Sending(RwAnswerText(IDS_PART_UPDATE_OF, user->GetName()), user->GetName());
     change.Marking(user->GetCategory());
     MarkPartChanged(user);
@@ -398,6 +389,58 @@ RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags, bool *rem
       });
   }
   return change.End();
+}
+
+}  // namespace
+
+RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags, bool *removedThere)
+{
+  if (removedThere)
+    *removedThere = false;
+  CNxObjectStore *store = GetObjectStore();
+  CNxObjectCategory *category = object ? object->GetCategory() : nullptr;
+  CNxSession *session = GetSession();
+  if (!object || !store || !session)
+    return RW_REQUEST_REFUSED;
+  const CString name = object->GetName();
+  CRwChange change(RwAnswerText(IDS_NAME_REMOVAL_OF, name));
+  // The object's own removal goes first: the server keeps an object its
+  // stored rules name, whole, in the groups and users that name it, until
+  // the rules are stored without it. Refused or not answered, nothing else
+  // is sent (a late answer that says removed makes the rest follow, as a
+  // change of its own: RwFollowLateRemoval).
+  change.Sending(RwAnswerText(IDS_PART_REMOVAL_OF, name), name, true);
+  change.Marking(category);
+  RwRequestEnd removed;
+  {
+    CObjectChangeSend send(object, CObjectChangeSend::REMOVAL, flags);
+    removed = send.End(object->RemoveFromServer() != 0);
+  }
+  if (removed == RW_REQUEST_REFUSED) {
+    change.TakeBack();
+    return change.End();
+  }
+  if (removed != RW_REQUEST_DONE)
+    return change.End();
+  RemovalTaken(change, object, category, removedThere);
+  return RemovalRest(change, object, category);
+}
+
+bool RwFollowLateRemoval(CNxObject *object)
+{
+  CNxSession *session = GetSession();
+  CNxObjectCategory *category = object ? object->GetCategory() : nullptr;
+  if (!object || !session || session->IsClosed())
+    return false;
+  const CString name = object->GetName();
+  CRwChange change(RwAnswerText(IDS_NAME_REMOVAL_OF, name));
+  // The object's own removal, answered: the first part, already taken.
+  change.Sending(RwAnswerText(IDS_PART_REMOVAL_OF, name), name, true);
+  change.Marking(category);
+  bool removedThere = false;
+  RemovalTaken(change, object, category, &removedThere);
+  RemovalRest(change, object, category);
+  return removedThere && !session->IsClosed();
 }
 
 namespace {

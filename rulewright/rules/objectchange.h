@@ -89,6 +89,16 @@ private:
 // here, for the caller to remove).
 RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags, bool *removedThere);
 
+// The rest of an object's removal whose own request was answered only
+// after its time-out, once that answer said the server removed it: the
+// groups and users that name it follow as parts of one change (the
+// object's removal its first part, taken), as RwRemoveObjectOnServer sends
+// them. Refused at any of them, what went through is taken back, the
+// object's removal with it, and the object stays; cut or unanswered, what
+// went through is told and the rest is not known. Whether the object is to
+// go here now (false: it stays listed, as the server or the copy holds it).
+bool RwFollowLateRemoval(CNxObject *object);
+
 // An object a wizard run described, to the server as one change: saved,
 // then saved again under a reference to itself (so that the server knows it
 // by the name the run gave it). before: the object as the run found it
