@@ -124,19 +124,6 @@ void HeardLate(NxSet *reply)
   RwRunLater(Follower(), [answer] { Heard(answer); });
 }
 
-// The removals being sent now, and whether the close's boxes told them.
-struct StandingRemoval {
-  const CObjectChangeSend *send;
-  CString name;
-  bool told;
-};
-
-std::vector<StandingRemoval> &StandingRemovals()
-{
-  static std::vector<StandingRemoval> removals;
-  return removals;
-}
-
 // The removals the connection's close cut at their own request: whether
 // the server made them is never heard now.
 std::vector<CString> &RemovalsLost()
@@ -154,8 +141,9 @@ std::vector<CString> RwRemovalsNotKnown()
     if (std::find(names.begin(), names.end(), name) == names.end())
       names.push_back(name);
   };
-  for (const StandingRemoval &removal : StandingRemovals())
-    add(removal.name);
+  for (const CRwStandingChange *change : CRwStandingChange::Standing())
+    if (auto *send = dynamic_cast<const CObjectChangeSend *>(change); send && send->RemovalUnderWay())
+      add(send->Name());
   for (const CString &name : RemovalsLost())
     add(name);
   for (const AwaitedChange &change : Awaited())
@@ -164,17 +152,16 @@ std::vector<CString> RwRemovalsNotKnown()
   return names;
 }
 
-void RwTellRemovalsCutByTheClose()
+void CObjectChangeSend::TellCutByTheClose()
 {
-  for (StandingRemoval &removal : StandingRemovals())
-    if (!removal.told) {
-      removal.told = true;
-      RwTellObjectRemovalLost(NxLastSentSubject().c_str(), removal.name);
-    }
+  if (!RemovalUnderWay() || m_toldCut)
+    return;
+  m_toldCut = true;
+  RwTellObjectRemovalLost(NxLastSentSubject().c_str(), m_name);
 }
 
 CObjectChangeSend::CObjectChangeSend(CNxObject *object, Kind kind, unsigned removalFlags, const char *former)
-    : m_run(nullptr), m_given(std::make_unique<CGivenWork>()), m_kind(kind), m_name(object ? object->GetName() : ""),
+    : m_run(nullptr), m_kind(kind), m_name(object ? object->GetName() : ""),
       m_category(object ? object->GetCategory() : nullptr), m_flags(removalFlags),
       m_inHand(std::make_unique<CRwObjectInHand>(m_name, former, kind == REMOVAL))
 {
@@ -182,15 +169,12 @@ CObjectChangeSend::CObjectChangeSend(CNxObject *object, Kind kind, unsigned remo
   // sent after it); a removal stops, the object kept, until it is answered.
   if (CNxSession *session = GetSession())
     m_run = new CRwRequestRun(session, Follower(), HeardLate, kind == SAVE);
-  if (kind == REMOVAL)
-    StandingRemovals().push_back({this, m_name, false});
 }
 
 CObjectChangeSend::~CObjectChangeSend()
 {
   if (!m_ended)
     End(true);
-  std::erase_if(StandingRemovals(), [this](const StandingRemoval &r) { return r.send == this; });
   delete m_run;
 }
 
@@ -201,15 +185,8 @@ RwRequestEnd CObjectChangeSend::End(bool sent)
   m_ended = true;
   m_inHand.reset();
   const CNxSession::RunEnd &end = m_run->End();
-  m_given->End();
-  bool told = false;
-  auto &standing = StandingRemovals();
-  for (auto it = standing.begin(); it != standing.end(); ++it)
-    if (it->send == this) {
-      told = it->told;
-      standing.erase(it);
-      break;
-    }
+  EndStanding();
+  const bool told = m_toldCut;
   if (end.unanswered.empty()) {
     if (!end.lost)
       return sent ? RW_REQUEST_DONE : RW_REQUEST_REFUSED;

@@ -38,12 +38,6 @@ CString ChangePartList(const std::vector<CString> &parts)
   return out;
 }
 
-std::vector<CRwChange *> &StandingChanges()
-{
-  static std::vector<CRwChange *> standing;
-  return standing;
-}
-
 // Who follows the late answers of a change's parts: they outlive the change.
 const void *ChangeFollower()
 {
@@ -109,7 +103,7 @@ int SendGroupNamingItself(CNxGroupObj *group)
 }  // namespace
 
 CRwChange::CRwChange(const CString &name)
-    : m_name(name), m_given(std::make_unique<CGivenWork>()),
+    : m_name(name),
       m_run(std::make_unique<CRwRequestRun>(GetSession(), ChangeFollower(), HeardPartLate, true,
                                             [this](const char *subject, const char *reason) {
                                               if (m_heard)
@@ -119,7 +113,6 @@ CRwChange::CRwChange(const CString &name)
                                               m_reason = reason ? reason : "";
                                             }))
 {
-  StandingChanges().push_back(this);
   if (CNxObjectStore *store = GetObjectStore()) {
     m_objectsWere = store->IsObjectsModified();
     m_policyWas = store->IsPolicyModified();
@@ -145,11 +138,7 @@ void CRwChange::Marking(CNxObjectCategory *category)
   m_marks.emplace_back(category, category->IsModified());
 }
 
-CRwChange::~CRwChange()
-{
-  End();
-  std::erase(StandingChanges(), this);
-}
+CRwChange::~CRwChange() { End(); }
 
 void CRwChange::Planned(const CString &part) { m_planned.push_back(part); }
 
@@ -231,7 +220,7 @@ RwRequestEnd CRwChange::End()
   m_ended = true;
   CNxSession *session = GetSession();
   const CNxSession::RunEnd end = m_run->End();
-  m_given->End();
+  EndStanding();
   if (m_outcome == RW_REQUEST_REFUSED)
     return m_outcome;
   if (end.Known() && !(session && session->IsClosed()))
@@ -248,13 +237,12 @@ RwRequestEnd CRwChange::End()
 
 void CRwChange::TellCutByTheClose()
 {
-  for (CRwChange *change : StandingChanges())
-    if (!change->m_told && !change->m_ended) {
-      change->m_told = true;
-      const CString text = change->NotKnownText(true);
-      if (!text.IsEmpty())
-        AfxMessageBox(text, MB_OK | MB_ICONWARNING);
-    }
+  if (m_told || m_ended)
+    return;
+  m_told = true;
+  const CString text = NotKnownText(true);
+  if (!text.IsEmpty())
+    AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
 
 namespace {

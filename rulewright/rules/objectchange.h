@@ -13,20 +13,18 @@
 #include <vector>
 
 #include "platform/core/cstring.h"
+#include "rules/changeincopy.h"
 #include "rules/unanswered.h"
 
-class CGivenWork;
 class CNxObject;
 class CNxObjectCategory;
 class NxSet;
 
-class CRwChange {
+class CRwChange : public CRwStandingChange {
 public:
   // name: what the change does, as its boxes name it ("Removing web-srv").
   explicit CRwChange(const CString &name);
-  ~CRwChange();
-  CRwChange(const CRwChange &) = delete;
-  CRwChange &operator=(const CRwChange &) = delete;
+  ~CRwChange() override;
 
   // The part about to be sent (its words: "the update of web-grp", and the
   // object it sends): named as not known when its answer does not come.
@@ -55,10 +53,10 @@ public:
   // the parts that went through, unless the close's boxes told it already.
   RwRequestEnd End();
 
-  // The changes the connection's close cut, told now (the close's own
-  // boxes come before the program ends): what of each went through, and
-  // that whether the server took the rest is not known. Each is told once.
-  static void TellCutByTheClose();
+  // The connection's close cut it: told now (the close's own boxes come
+  // before the program ends), what went through, and that whether the
+  // server took the rest is not known. Told once.
+  void TellCutByTheClose() override;
 
 private:
   CString NotKnownText(bool lost) const;
@@ -69,7 +67,6 @@ private:
   std::vector<std::pair<CNxObjectCategory *, int>> m_marks;
   int m_objectsWere = 0, m_policyWas = 0;
   std::vector<std::function<bool()>> m_undo;
-  std::unique_ptr<CGivenWork> m_given;
   std::unique_ptr<CRwRequestRun> m_run;
   bool m_heard = false;
   std::string m_subject, m_reason;
