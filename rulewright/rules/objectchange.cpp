@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "common/lostrequest.h"
 #include "common/nxbaseobj.h"
 #include "common/nxgroupobj.h"
 #include "common/nxobjcategory.h"
@@ -25,6 +26,15 @@
 #include "rules/res/rwanswerres.h"
 
 namespace {
+
+// A change's word (id) for what became of the part sent as subject: given
+// by that subject's row of the table of outcomes, which is the source of
+// what the editor says of a request (0 when it does not give it, which is
+// noted). A part whose subject is not known says the change's own word.
+UINT ChangeWord(const std::string &subject, RwOutcomeSaid said, UINT id)
+{
+  return subject.empty() ? id : RwOutcomeWord(subject.c_str(), said, id);
+}
 
 // "a", "a and b", "a, b and c".
 CString ChangePartList(const std::vector<CString> &parts)
@@ -121,6 +131,8 @@ CRwChange::CRwChange(const CString &name)
 
 void CRwChange::NotKnownPart()
 {
+  if (m_notKnownSubject.empty())
+    m_notKnownSubject = NxLastSentSubject();
   // Its late answer says what the server did, in the status bar.
   if (CNxSession *session = GetSession())
     AwaitedParts()[session->GetSequence()] = m_sendingObject;
@@ -185,10 +197,11 @@ void CRwChange::TakeBack()
   CString reason = m_reason.c_str();
   if (reason.IsEmpty())
     reason = RwAnswerText(IDS_REFUSAL_NO_REASON, "");
-  CString text = RwAnswerText(IDS_COMMAND_REFUSED, m_name, reason);
-  if (!back.empty())
+  auto word = [this](UINT id) { return ChangeWord(m_subject, kSaysRefused, id); };
+  CString text = word(IDS_COMMAND_REFUSED) ? RwAnswerText(IDS_COMMAND_REFUSED, m_name, reason) : reason;
+  if (!back.empty() && word(IDS_CHANGE_TAKEN_BACK))
     text += "\n\n" + RwAnswerText(IDS_CHANGE_TAKEN_BACK, ChangePartList(back));
-  if (!notBack.empty())
+  if (!notBack.empty() && word(IDS_CHANGE_NOT_TAKEN_BACK))
     text += "\n\n" + RwAnswerText(IDS_CHANGE_NOT_TAKEN_BACK, ChangePartList(notBack));
   AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
@@ -201,10 +214,16 @@ CString CRwChange::NotKnownText(bool lost) const
   std::vector<CString> unsettled = m_notKnown;
   if (!m_ownRemoval && !m_sending.IsEmpty())
     unsettled.push_back(m_sending);
-  if (!unsettled.empty())
-    text = RwAnswerText(lost ? IDS_CHANGE_LOST : IDS_CHANGE_NOT_KNOWN, m_name, ChangePartList(unsettled));
+  // Worded by the row of the part whose answer did not come (the one the
+  // close cut, or the first left unanswered).
+  const std::string subject = lost && !m_sending.IsEmpty() ? NxLastSentSubject() : m_notKnownSubject;
+  const UINT unsettledWord = lost ? IDS_CHANGE_LOST : IDS_CHANGE_NOT_KNOWN;
+  if (!unsettled.empty() && ChangeWord(subject, kSaysNotKnown, unsettledWord))
+    text = RwAnswerText(unsettledWord, m_name, ChangePartList(unsettled));
   if (!m_taken.empty())
-    text = text.IsEmpty() ? RwAnswerText(IDS_CHANGE_TOOK_ONLY, m_name, ChangePartList(m_taken))
+    text = text.IsEmpty() ? (ChangeWord(subject, kSaysNotKnown, IDS_CHANGE_TOOK_ONLY)
+                                 ? RwAnswerText(IDS_CHANGE_TOOK_ONLY, m_name, ChangePartList(m_taken))
+                                 : CString())
                           : text + " " + RwAnswerText(IDS_CHANGE_TOOK_BEFORE, ChangePartList(m_taken));
   if (!text.IsEmpty() && !m_planned.empty())
     text += " " + RwAnswerText(IDS_CHANGE_NOT_SENT, ChangePartList(m_planned));

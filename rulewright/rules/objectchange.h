@@ -70,6 +70,8 @@ private:
   std::unique_ptr<CRwRequestRun> m_run;
   bool m_heard = false;
   std::string m_subject, m_reason;
+  // The subject of the first part left unanswered (its row words the box).
+  std::string m_notKnownSubject;
   bool m_told = false;
   bool m_ended = false;
   RwRequestEnd m_outcome = RW_REQUEST_DONE;

@@ -47,6 +47,8 @@
 #include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/rulewright/wizards/rbnewscript.h"
+#include "tests/sweep/harness/outcomes.h"
+#include "tests/sweep/rulewright/editoroutcomes.h"
 
 namespace {
 
@@ -420,6 +422,26 @@ protected:
     NxUiDriver::Settle();
     return shown.texts;
   }
+  // The boxes and the status bar of a run judged by the editor's table of
+  // outcomes, as the other sweeps judge theirs: the requests the server
+  // took from first on (the sweep's own sync left out); faults, a line
+  // each ("": none). The change's boxes are worded by the rows of the
+  // requests it sends, so a word of theirs said out of turn is a fault.
+  std::string Judged(sweep::PeerAnswers peer, size_t first, std::vector<std::string> said, const std::string &reason)
+  {
+    static const std::vector<sweep::OutcomeRow> table = RwSweepOutcomeTable();
+    said.emplace_back(app->GetMainFrame()->m_wndStatusBar.GetPaneText(0).GetString());
+    std::vector<sweep::SentRequest> sent;
+    for (const std::string &subject : SubjectsFrom(first))
+      if (subject != "sweep-sync")
+        sent.push_back({subject, true});
+    std::string faults;
+    for (const std::string &f : sweep::JudgeOutcomes(peer, table, sent, said, reason))
+      faults += f + "\n";
+    for (const std::string &f : RwTakeOutcomeFaults())
+      faults += "asked the table of outcomes for a word it does not give: " + f + "\n";
+    return faults;
+  }
   size_t Count()
   {
     std::string answer = server->Command("wait 0");
@@ -497,9 +519,13 @@ TEST_F(CompoundChangeSweep, ClosedOrRefusedAtEachRequest)
         const std::string rule = CompoundRule(subject, skip, close);
         HeldOfState shownAtClose;
         std::vector<std::string> said;
+        size_t first = 0;
         {
           Person person(state);
-          person.armed = [&] { ASSERT_EQ("ok", server->Command(rule)); };
+          person.armed = [&] {
+            first = Count();
+            ASSERT_EQ("ok", server->Command(rule));
+          };
           bool picked = false;
           said = PickAnsweringBoxes(state.manager, picked,
                                     [&] { shownAtClose = CompoundEditorShows(app->GetStore(), state); });
@@ -521,6 +547,7 @@ TEST_F(CompoundChangeSweep, ClosedOrRefusedAtEachRequest)
           if (k > 0) {
             EXPECT_TRUE(CompoundSaysAll(said, 0, {kCompoundReason, "Taken back"})) << all;
           }
+          EXPECT_EQ(Judged(sweep::PeerAnswers::Refused, first, said, kCompoundReason), "") << all;
           ASSERT_NO_FATAL_FAILURE(Finish());
           continue;
         }
@@ -642,9 +669,11 @@ TEST_F(CompoundChangeSweep, LateRemovalsRestClosedOrRefused)
         ~IdleBack() { NxSetIdleHandler(nullptr); }
       } idleBack;
       std::vector<std::string> said;
+      size_t first = 0;
       {
         Person person(state);
         person.armed = [&] {
+          first = Count();
           ASSERT_EQ("ok", server->Command("holdall on"));
           TimeOutEachRequestOnceHeld(session);
         };
@@ -654,10 +683,12 @@ TEST_F(CompoundChangeSweep, LateRemovalsRestClosedOrRefused)
         ASSERT_TRUE(person.removalGiven);
       }
       ASSERT_TRUE(CompoundSaysAll(said, 0, {state.object, "is not known"})) << CompoundBracketed(said);
+      EXPECT_EQ(Judged(sweep::PeerAnswers::Held, first, said, ""), "") << CompoundBracketed(said);
       EXPECT_EQ(CompoundEditorShows(app->GetStore(), state), before);
       // The answers go, the holder's update meets the rule, and one request
       // asked after them is answered last.
       NxSetIdleHandler(nullptr);
+      first = Count();
       ASSERT_EQ("ok", server->Command(CompoundRule(c.update, 0, close)));
       ASSERT_EQ("ok", server->Command("holdall off"));
       ASSERT_EQ("ok", server->Command("release"));
@@ -681,6 +712,7 @@ TEST_F(CompoundChangeSweep, LateRemovalsRestClosedOrRefused)
             << "the editor: " << Described(CompoundEditorShows(app->GetStore(), state));
         EXPECT_EQ(CompoundCountHolding(said, kCompoundReason), 1u) << all;
         EXPECT_TRUE(CompoundSaysAll(said, 0, {kCompoundReason, "Taken back", state.object})) << all;
+        EXPECT_EQ(Judged(sweep::PeerAnswers::Refused, first, said, kCompoundReason), "") << all;
         ASSERT_NO_FATAL_FAILURE(Finish());
         continue;
       }
