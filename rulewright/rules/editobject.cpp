@@ -128,14 +128,22 @@ void TakeBackGroup(CNxUserGroupObj *group, NxSet *before)
     store->NoteRename(category ? category : group->GetCategory(), now, group->GetName());
 }
 
-// The run of what follows a kept edit on the server. A user saved whose
-// groups the server will not update is told as such at once, in one box; a
-// user group's refusal is held, to be told once its change is taken back.
-class FollowRun {
+// What follows a kept edit on the server (its user-group membership, a
+// user group's users after its rename), as one change of its own: it owns
+// the requests' run and their outcome, and stands among the changes for
+// the copies and the close's boxes. A user saved whose groups the server
+// will not update is told as such at once, in one box; a user group's
+// refusal is held, to be told once its change is taken back.
+class KeptEditFollow : public CRwStandingChange {
 public:
-  explicit FollowRun(CNxObject *object)
-      : m_name(object ? object->GetName() : ""), m_group(NxIsMemberListGroup(object)),
-        m_run(GetSession(), [this](const char *subject, const char *reason) {
+  // given: the follow is the person's given work while it is sent (the
+  // object may have reached the server and its groups not). tellCut: a
+  // close that cuts it tells, among its own boxes, that the object reached
+  // the server and whether its groups did is not known (the object's own
+  // save was answered).
+  KeptEditFollow(CNxObject *object, bool given, bool tellCut)
+      : m_name(object ? object->GetName() : ""), m_group(NxIsMemberListGroup(object)), m_given(given),
+        m_tellCut(tellCut), m_run(GetSession(), [this](const char *subject, const char *reason) {
           m_told = true;
           if (!m_group) {
             RwTellGroupsNotFollowed(subject, m_name, reason);
@@ -147,10 +155,25 @@ public:
         })
   {
   }
-  // Ends the run (once): whether its requests were answered.
-  const CNxSession::RunEnd &End() { return m_run.End(); }
-  // Whether a refusal was heard in the run (told at once or held).
-  bool Told() const { return m_told; }
+  bool Given() const override { return m_given && CRwStandingChange::Given(); }
+  // Told before the program ends: told after the wait, the box would meet
+  // the ending.
+  void TellCutByTheClose() override
+  {
+    if (!m_tellCut || m_cutTold)
+      return;
+    m_cutTold = true;
+    RwTellGroupsNotKnown(m_name, m_group);
+  }
+  // Ends the run (once): whether its requests were answered. A part whose
+  // answer did not come (the connection lost at it) is told, unless a
+  // refusal or the close's boxes told the follow already.
+  void End()
+  {
+    const CNxSession::RunEnd &end = m_run.End();
+    if (m_tellCut && !m_told && !end.Known() && !m_cutTold)
+      RwTellGroupsNotKnown(m_name, m_group);
+  }
   // A refusal heard that took nothing back: told as it is.
   void TellAsItIs()
   {
@@ -171,35 +194,12 @@ public:
 private:
   const CString m_name;
   const bool m_group;
+  const bool m_given, m_tellCut;
   bool m_heard = false;
   bool m_told = false;
+  bool m_cutTold = false;
   std::string m_subject, m_reason;
   CRwRequestRun m_run;
-};
-
-}  // namespace
-
-namespace {
-
-// The groups' updates that follow a user's save (or a user group's
-// members'): a part of the OK given, so a change of its own while they
-// are sent, since the object may have reached the server and its groups
-// not. user: the object whose own save was answered (empty: it was not,
-// and a close that cuts the updates has nothing more to tell).
-struct GroupsUnderWay : CRwStandingChange {
-  GroupsUnderWay(const CString &user, bool group) : name(user), isGroup(group) {}
-  // A close that cuts an update tells it among its own boxes, before the
-  // program ends: told after the wait, the box would meet the ending.
-  void TellCutByTheClose() override
-  {
-    if (told || name.IsEmpty())
-      return;
-    told = true;
-    RwTellGroupsNotKnown(name, isGroup);
-  }
-  CString name;
-  bool isGroup;  // a user group, whose members follow it
-  bool told = false;
 };
 
 }  // namespace
@@ -214,7 +214,7 @@ bool RwFollowKeptEdit(CNxObject *object, CNxObjectCategory *category, const char
     // A user group's users name it anew (their `groups`): one the server
     // will not update takes the group's rename back.
     if (NxIsMemberListGroup(object)) {
-      FollowRun run(object);
+      KeptEditFollow run(object, false, false);
       std::string refused;
       RenameObjectReferences(object, category, former, &refused);
       if (!refused.empty()) {
@@ -248,7 +248,6 @@ bool RwFollowUserGroupMembership(CNxObject *object, const char *oldName, NxSet *
   // the server will not update is told as such, in one box. A user group
   // whose member it will not update goes back as it was, and its box says
   // so once that is done.
-  const CString name = object ? object->GetName() : "";
   CNxSession *session = GetSession();
   // The object's own save has no answer yet: what the server holds of the
   // other side cannot be read now (each read would go unanswered too, and
@@ -270,9 +269,8 @@ bool RwFollowUserGroupMembership(CNxObject *object, const char *oldName, NxSet *
   // Told only when the object's own save was answered: the connection
   // stands and no request of the work around went unanswered.
   const bool connected = session && !session->IsClosed() && !session->IsRunUnanswered();
-  FollowRun run(object);
+  KeptEditFollow run(object, true, connected);
   std::string member;
-  GroupsUnderWay underWay(connected ? name : CString(), NxIsMemberListGroup(object));
   if (NxFollowMembership(store->GetCategory(NXCAT_USERS), object, oldName, &member))
     store->SetObjectsModified(1);
   if (member.empty()) {
@@ -281,9 +279,7 @@ bool RwFollowUserGroupMembership(CNxObject *object, const char *oldName, NxSet *
     // The object went before its groups: when an update of them met no
     // answer (the connection lost at it), the person is told that the
     // object reached the server and whether its groups did is not known.
-    const CNxSession::RunEnd &end = run.End();
-    if (connected && !run.Told() && !end.Known() && !underWay.told)
-      RwTellGroupsNotKnown(name, NxIsMemberListGroup(object));
+    run.End();
     return true;
   }
   // Within the run: its refusal has been heard, and a refusal of the
