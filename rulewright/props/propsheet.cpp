@@ -122,7 +122,7 @@ void CommitProperties(CNxObjectStore *store, CNxRulesDoc *doc)
   if (CNxSession *session = (store->IsHeldInMemory() ? nullptr : store->GetSessionPtr())) {
     // Given with the OK: unsaved work until the server takes it, so that a
     // connection lost at the send keeps it in the copy.
-    CGivenWork given;
+    CRwStandingChange given;
     CRwRequestRun run(session, IDS_COMMAND_PROPERTIES, IDS_PROPERTIES_GO_WITH_SAVE);
     if (store->SendProperties())
       RwShowOutcome("send-properties", kSaysDone, IDS_PROPERTIES_SAVED);

@@ -12,6 +12,7 @@
 #include "platform/core/apphooks.h"
 #include "rules/addobjdlg.h"
 #include "rules/editobject.h"
+#include "rules/objectchange.h"
 #include "rules/objrefs.h"
 
 namespace {
@@ -51,10 +52,21 @@ void Settle(const AwaitedChange &change)
       change.then();
     return;
   }
+  bool kept = change.refused;
   if (!change.refused) {
     // Removed on the server: here too, found again by its name (the object
-    // of then may have been read anew since).
-    if (CNxObject *object = change.category ? change.category->Lookup(change.name) : nullptr) {
+    // of then may have been read anew since), once the groups and users
+    // that name it have followed, as the rest of the same change.
+    CNxObject *object = change.category ? change.category->Lookup(change.name) : nullptr;
+    if (object && !RwFollowLateRemoval(object)) {
+      // Taken back (its box said so), or cut by the close: it stays.
+      CNxSession *session = GetSession();
+      if (!session || session->IsClosed())
+        return;
+      kept = true;
+      object = nullptr;
+    }
+    if (object) {
       CNxObjectStore *store = GetObjectStore();
       const int objectsWere = store ? store->IsObjectsModified() : 0;
       const int categoryWas = change.category->IsModified();
@@ -77,10 +89,10 @@ void Settle(const AwaitedChange &change)
   }
   // Kept by the server after a save's tables went without it: the next
   // save puts it back.
-  if (change.refused && change.savedWithout)
+  if (kept && change.savedWithout)
     if (CNxObjectStore *store = GetObjectStore())
       store->SetObjectsModified(1);
-  RwShowObjectRemovalHeard(change.subject.c_str(), change.name, change.refused);
+  RwShowObjectRemovalHeard(change.subject.c_str(), change.name, kept);
 }
 
 void Heard(const RwLateAnswer &answer)
@@ -112,19 +124,6 @@ void HeardLate(NxSet *reply)
   RwRunLater(Follower(), [answer] { Heard(answer); });
 }
 
-// The removals being sent now, and whether the close's boxes told them.
-struct StandingRemoval {
-  const CObjectChangeSend *send;
-  CString name;
-  bool told;
-};
-
-std::vector<StandingRemoval> &StandingRemovals()
-{
-  static std::vector<StandingRemoval> removals;
-  return removals;
-}
-
 // The removals the connection's close cut at their own request: whether
 // the server made them is never heard now.
 std::vector<CString> &RemovalsLost()
@@ -142,8 +141,9 @@ std::vector<CString> RwRemovalsNotKnown()
     if (std::find(names.begin(), names.end(), name) == names.end())
       names.push_back(name);
   };
-  for (const StandingRemoval &removal : StandingRemovals())
-    add(removal.name);
+  for (const CRwStandingChange *change : CRwStandingChange::Standing())
+    if (auto *send = dynamic_cast<const CObjectChangeSend *>(change); send && send->RemovalUnderWay())
+      add(send->Name());
   for (const CString &name : RemovalsLost())
     add(name);
   for (const AwaitedChange &change : Awaited())
@@ -152,17 +152,16 @@ std::vector<CString> RwRemovalsNotKnown()
   return names;
 }
 
-void RwTellRemovalsCutByTheClose()
+void CObjectChangeSend::TellCutByTheClose()
 {
-  for (StandingRemoval &removal : StandingRemovals())
-    if (!removal.told) {
-      removal.told = true;
-      RwTellObjectRemovalLost(NxLastSentSubject().c_str(), removal.name);
-    }
+  if (!RemovalUnderWay() || m_toldCut)
+    return;
+  m_toldCut = true;
+  RwTellObjectRemovalLost(NxLastSentSubject().c_str(), m_name);
 }
 
 CObjectChangeSend::CObjectChangeSend(CNxObject *object, Kind kind, unsigned removalFlags, const char *former)
-    : m_run(nullptr), m_given(std::make_unique<CGivenWork>()), m_kind(kind), m_name(object ? object->GetName() : ""),
+    : m_run(nullptr), m_kind(kind), m_name(object ? object->GetName() : ""),
       m_category(object ? object->GetCategory() : nullptr), m_flags(removalFlags),
       m_inHand(std::make_unique<CRwObjectInHand>(m_name, former, kind == REMOVAL))
 {
@@ -170,15 +169,12 @@ CObjectChangeSend::CObjectChangeSend(CNxObject *object, Kind kind, unsigned remo
   // sent after it); a removal stops, the object kept, until it is answered.
   if (CNxSession *session = GetSession())
     m_run = new CRwRequestRun(session, Follower(), HeardLate, kind == SAVE);
-  if (kind == REMOVAL)
-    StandingRemovals().push_back({this, m_name, false});
 }
 
 CObjectChangeSend::~CObjectChangeSend()
 {
   if (!m_ended)
     End(true);
-  std::erase_if(StandingRemovals(), [this](const StandingRemoval &r) { return r.send == this; });
   delete m_run;
 }
 
@@ -189,15 +185,8 @@ RwRequestEnd CObjectChangeSend::End(bool sent)
   m_ended = true;
   m_inHand.reset();
   const CNxSession::RunEnd &end = m_run->End();
-  m_given->End();
-  bool told = false;
-  auto &standing = StandingRemovals();
-  for (auto it = standing.begin(); it != standing.end(); ++it)
-    if (it->send == this) {
-      told = it->told;
-      standing.erase(it);
-      break;
-    }
+  EndStanding();
+  const bool told = m_toldCut;
   if (end.unanswered.empty()) {
     if (!end.lost)
       return sent ? RW_REQUEST_DONE : RW_REQUEST_REFUSED;

@@ -13,22 +13,29 @@
 
 #include "common/nxobjstore.h"
 #include "platform/core/cstring.h"
+#include "rules/changeincopy.h"
 #include "rules/unanswered.h"
 
-class CGivenWork;
 class CNxObject;
 class CNxObjectCategory;
 
-class CObjectChangeSend {
+// It stands as a change (CRwStandingChange) while it is sent: unsaved work,
+// since the server may never have taken it.
+class CObjectChangeSend : public CRwStandingChange {
 public:
   enum Kind { SAVE, REMOVAL };
   // Begins the run of object's change: the requests sent until End.
   // removalFlags: what ConfirmRemove found naming it, for a late removal.
   // former: the name the object had when its edit began (a rename's).
   CObjectChangeSend(CNxObject *object, Kind kind, unsigned removalFlags = 0, const char *former = nullptr);
-  ~CObjectChangeSend();
-  CObjectChangeSend(const CObjectChangeSend &) = delete;
-  CObjectChangeSend &operator=(const CObjectChangeSend &) = delete;
+  ~CObjectChangeSend() override;
+  // A removal the close cut at its own request: whether the server removed
+  // the object is not known, told once.
+  void TellCutByTheClose() override;
+  // Whether it is a removal still being sent: its object is not known to
+  // be removed, and stays (the copy holds it).
+  bool RemovalUnderWay() const { return m_kind == REMOVAL && !m_ended; }
+  const CString &Name() const { return m_name; }
   // Ends the run; sent: what the sending said (a refusal shows its reason
   // there). Not known is told here, once.
   RwRequestEnd End(bool sent);
@@ -44,13 +51,12 @@ public:
 private:
   std::function<void()> m_then;
   CRwRequestRun *m_run;
-  // The change counts as the person's unsaved work while it is sent.
-  std::unique_ptr<CGivenWork> m_given;
   Kind m_kind;
   CString m_name;
   CNxObjectCategory *m_category;
   unsigned m_flags;
   bool m_ended = false;
+  bool m_toldCut = false;
   // A refusal told names the object.
   std::unique_ptr<CRwObjectInHand> m_inHand;
 };
@@ -71,11 +77,6 @@ private:
   CNxObjectCategory *m_category;
   int m_objectsWere, m_policyWas, m_categoryWas;
 };
-
-// The removals whose request the connection's close cut, told now (the
-// close's own boxes come before the program ends): whether the server
-// removed each is not known. Each is told once.
-void RwTellRemovalsCutByTheClose();
 
 // The objects whose removal was asked and whose outcome is not known: being
 // sent now, cut by the connection's close, or waiting for a late answer.

@@ -128,14 +128,22 @@ void TakeBackGroup(CNxUserGroupObj *group, NxSet *before)
     store->NoteRename(category ? category : group->GetCategory(), now, group->GetName());
 }
 
-// The run of what follows a kept edit on the server. A user saved whose
-// groups the server will not update is told as such at once, in one box; a
-// user group's refusal is held, to be told once its change is taken back.
-class FollowRun {
+// What follows a kept edit on the server (its user-group membership, a
+// user group's users after its rename), as one change of its own: it owns
+// the requests' run and their outcome, and stands among the changes for
+// the copies and the close's boxes. A user saved whose groups the server
+// will not update is told as such at once, in one box; a user group's
+// refusal is held, to be told once its change is taken back.
+class KeptEditFollow : public CRwStandingChange {
 public:
-  explicit FollowRun(CNxObject *object)
-      : m_name(object ? object->GetName() : ""), m_group(NxIsMemberListGroup(object)),
-        m_run(GetSession(), [this](const char *subject, const char *reason) {
+  // given: the follow is the person's given work while it is sent (the
+  // object may have reached the server and its groups not). tellCut: a
+  // close that cuts it tells, among its own boxes, that the object reached
+  // the server and whether its groups did is not known (the object's own
+  // save was answered).
+  KeptEditFollow(CNxObject *object, bool given, bool tellCut)
+      : m_name(object ? object->GetName() : ""), m_group(NxIsMemberListGroup(object)), m_given(given),
+        m_tellCut(tellCut), m_run(GetSession(), [this](const char *subject, const char *reason) {
           m_told = true;
           if (!m_group) {
             RwTellGroupsNotFollowed(subject, m_name, reason);
@@ -147,10 +155,25 @@ public:
         })
   {
   }
-  // Ends the run (once): whether its requests were answered.
-  const CNxSession::RunEnd &End() { return m_run.End(); }
-  // Whether a refusal was heard in the run (told at once or held).
-  bool Told() const { return m_told; }
+  bool Given() const override { return m_given && CRwStandingChange::Given(); }
+  // Told before the program ends: told after the wait, the box would meet
+  // the ending.
+  void TellCutByTheClose() override
+  {
+    if (!m_tellCut || m_cutTold)
+      return;
+    m_cutTold = true;
+    RwTellGroupsNotKnown(m_name, m_group);
+  }
+  // Ends the run (once): whether its requests were answered. A part whose
+  // answer did not come (the connection lost at it) is told, unless a
+  // refusal or the close's boxes told the follow already.
+  void End()
+  {
+    const CNxSession::RunEnd &end = m_run.End();
+    if (m_tellCut && !m_told && !end.Known() && !m_cutTold)
+      RwTellGroupsNotKnown(m_name, m_group);
+  }
   // A refusal heard that took nothing back: told as it is.
   void TellAsItIs()
   {
@@ -171,47 +194,15 @@ public:
 private:
   const CString m_name;
   const bool m_group;
+  const bool m_given, m_tellCut;
   bool m_heard = false;
   bool m_told = false;
+  bool m_cutTold = false;
   std::string m_subject, m_reason;
   CRwRequestRun m_run;
 };
 
 }  // namespace
-
-namespace {
-
-// The user whose groups' updates are being sent now (its own save taken),
-// and whether the close's boxes told that they were cut.
-struct GroupsUnderWay {
-  GroupsUnderWay(const CString &user, bool group) : name(user), isGroup(group)
-  {
-    if (!name.IsEmpty())
-      Standing().push_back(this);
-  }
-  ~GroupsUnderWay() { std::erase(Standing(), this); }
-  GroupsUnderWay(const GroupsUnderWay &) = delete;
-  GroupsUnderWay &operator=(const GroupsUnderWay &) = delete;
-  static std::vector<GroupsUnderWay *> &Standing()
-  {
-    static std::vector<GroupsUnderWay *> standing;
-    return standing;
-  }
-  CString name;
-  bool isGroup;  // a user group, whose members follow it
-  bool told = false;
-};
-
-}  // namespace
-
-void RwTellGroupsCutByTheClose()
-{
-  for (GroupsUnderWay *groups : GroupsUnderWay::Standing())
-    if (!groups->told) {
-      groups->told = true;
-      RwTellGroupsNotKnown(groups->name, groups->isGroup);
-    }
-}
 
 bool RwFollowKeptEdit(CNxObject *object, CNxObjectCategory *category, const char *oldName, NxSet *before)
 {
@@ -223,7 +214,7 @@ bool RwFollowKeptEdit(CNxObject *object, CNxObjectCategory *category, const char
     // A user group's users name it anew (their `groups`): one the server
     // will not update takes the group's rename back.
     if (NxIsMemberListGroup(object)) {
-      FollowRun run(object);
+      KeptEditFollow run(object, false, false);
       std::string refused;
       RenameObjectReferences(object, category, former, &refused);
       if (!refused.empty()) {
@@ -257,7 +248,6 @@ bool RwFollowUserGroupMembership(CNxObject *object, const char *oldName, NxSet *
   // the server will not update is told as such, in one box. A user group
   // whose member it will not update goes back as it was, and its box says
   // so once that is done.
-  const CString name = object ? object->GetName() : "";
   CNxSession *session = GetSession();
   // The object's own save has no answer yet: what the server holds of the
   // other side cannot be read now (each read would go unanswered too, and
@@ -276,17 +266,11 @@ bool RwFollowUserGroupMembership(CNxObject *object, const char *oldName, NxSet *
         }))
       return true;
   }
-  // The groups' updates are part of the OK given: the object may have
-  // reached the server and its groups not.
-  CGivenWork given;
   // Told only when the object's own save was answered: the connection
   // stands and no request of the work around went unanswered.
   const bool connected = session && !session->IsClosed() && !session->IsRunUnanswered();
-  FollowRun run(object);
+  KeptEditFollow run(object, true, connected);
   std::string member;
-  // A close that cuts an update tells it among its own boxes, before the
-  // program ends: told after the wait, the box would meet the ending.
-  GroupsUnderWay underWay(connected ? name : CString(), NxIsMemberListGroup(object));
   if (NxFollowMembership(store->GetCategory(NXCAT_USERS), object, oldName, &member))
     store->SetObjectsModified(1);
   if (member.empty()) {
@@ -295,9 +279,7 @@ bool RwFollowUserGroupMembership(CNxObject *object, const char *oldName, NxSet *
     // The object went before its groups: when an update of them met no
     // answer (the connection lost at it), the person is told that the
     // object reached the server and whether its groups did is not known.
-    const CNxSession::RunEnd &end = run.End();
-    if (connected && !run.Told() && !end.Known() && !underWay.told)
-      RwTellGroupsNotKnown(name, NxIsMemberListGroup(object));
+    run.End();
     return true;
   }
   // Within the run: its refusal has been heard, and a refusal of the
@@ -309,24 +291,15 @@ bool RwFollowUserGroupMembership(CNxObject *object, const char *oldName, NxSet *
 
 namespace {
 
-// The edits under way, in the order they began: one opened inside another's
+// The edits standing, in the order they began: one opened inside another's
 // sheet comes after it, so the innermost is last.
-std::vector<CRefusableEdit *> &UnderWay()
+std::vector<CRefusableEdit *> UnderWay()
 {
-  static std::vector<CRefusableEdit *> edits;
+  std::vector<CRefusableEdit *> edits;
+  for (CRwStandingChange *change : CRwStandingChange::Standing())
+    if (auto *edit = dynamic_cast<CRefusableEdit *>(change))
+      edits.push_back(edit);
   return edits;
-}
-
-int &GivenWorkStanding()
-{
-  static int standing = 0;
-  return standing;
-}
-
-std::vector<CChangeUnderWay *> &ChangesUnderWay()
-{
-  static std::vector<CChangeUnderWay *> changes;
-  return changes;
 }
 
 }  // namespace
@@ -337,7 +310,8 @@ std::vector<CChangeUnderWay *> &ChangesUnderWay()
 struct RwEditOkWatch : NxOkPressWatch {
   static CRefusableEdit *EditOf(int depth)
   {
-    for (auto it = UnderWay().rbegin(); it != UnderWay().rend(); ++it)
+    const std::vector<CRefusableEdit *> edits = UnderWay();
+    for (auto it = edits.rbegin(); it != edits.rend(); ++it)
       if ((*it)->m_depth + 1 == depth)
         return *it;
     return nullptr;
@@ -354,32 +328,6 @@ struct RwEditOkWatch : NxOkPressWatch {
   }
 };
 
-CGivenWork::CGivenWork() { ++GivenWorkStanding(); }
-
-CGivenWork::~CGivenWork() { End(); }
-
-void CGivenWork::End()
-{
-  if (m_standing)
-    --GivenWorkStanding();
-  m_standing = false;
-}
-
-bool CGivenWork::Any() { return GivenWorkStanding() > 0; }
-
-CChangeUnderWay::CChangeUnderWay(CNxObject *object, NxSet *set)
-    : m_object(object), m_set(set ? nxset_addref(set) : nullptr)
-{
-  ChangesUnderWay().push_back(this);
-}
-
-CChangeUnderWay::~CChangeUnderWay()
-{
-  std::erase(ChangesUnderWay(), this);
-  if (m_set)
-    nxset_release(m_set);
-}
-
 CRefusableEdit::CRefusableEdit(CNxObject *object, bool isNew)
     : m_object(object), m_category(object ? object->GetCategory() : nullptr),
       m_before(object && object->GetSet() ? nxset_addref(nxset_copy(object->GetSet(), -1)) : nullptr),
@@ -387,7 +335,6 @@ CRefusableEdit::CRefusableEdit(CNxObject *object, bool isNew)
 {
   static RwEditOkWatch watch;
   NxSetOkPressWatch(&watch);
-  UnderWay().push_back(this);
   CNxObjectStore *store = GetObjectStore();
   m_objectsWere = store ? store->IsObjectsModified() : 0;
   m_policyWas = store ? store->IsPolicyModified() : 0;
@@ -396,7 +343,9 @@ CRefusableEdit::CRefusableEdit(CNxObject *object, bool isNew)
 
 CRefusableEdit::~CRefusableEdit()
 {
-  std::erase(UnderWay(), this);
+  // Ending, it is no edit under way: a box its end shows puts nothing
+  // of it into a copy.
+  m_ending = true;
   End();
   DropWorkingCopy();
   if (m_before)
@@ -405,7 +354,8 @@ CRefusableEdit::~CRefusableEdit()
 
 void CRefusableEdit::NoteWorkingCopy(CNxObject *object, NxSet *copy)
 {
-  for (auto it = UnderWay().rbegin(); it != UnderWay().rend(); ++it)
+  const std::vector<CRefusableEdit *> edits = UnderWay();
+  for (auto it = edits.rbegin(); it != edits.rend(); ++it)
     if ((*it)->m_object == object) {
       (*it)->DropWorkingCopy();
       (*it)->m_working = nxset_addref(copy);
@@ -415,7 +365,8 @@ void CRefusableEdit::NoteWorkingCopy(CNxObject *object, NxSet *copy)
 
 void CRefusableEdit::OkRefusedByTheEditor(CNxObject *object)
 {
-  for (auto it = UnderWay().rbegin(); it != UnderWay().rend(); ++it)
+  const std::vector<CRefusableEdit *> edits = UnderWay();
+  for (auto it = edits.rbegin(); it != edits.rend(); ++it)
     if ((*it)->m_object == object) {
       (*it)->m_pressed = false;
       (*it)->DropWorkingCopy();
@@ -425,7 +376,8 @@ void CRefusableEdit::OkRefusedByTheEditor(CNxObject *object)
 
 bool CRefusableEdit::ThenWhenSaveTaken(CNxObject *object, std::function<void()> then)
 {
-  for (auto it = UnderWay().rbegin(); it != UnderWay().rend(); ++it)
+  const std::vector<CRefusableEdit *> edits = UnderWay();
+  for (auto it = edits.rbegin(); it != edits.rend(); ++it)
     if ((*it)->m_object == object && (*it)->m_send) {
       (*it)->m_send->ThenWhenTaken(std::move(then));
       return true;
@@ -473,15 +425,17 @@ int CRefusableEdit::Save(CWnd *owner, int result, bool reopen)
 
 void CRefusableEdit::TakeBackOnCancel(std::function<void()> takeBack)
 {
-  if (!UnderWay().empty() && takeBack)
-    UnderWay().back()->m_takeBacks.push_back(std::move(takeBack));
+  const std::vector<CRefusableEdit *> edits = UnderWay();
+  if (!edits.empty() && takeBack)
+    edits.back()->m_takeBacks.push_back(std::move(takeBack));
 }
 
 bool CRefusableEdit::RefuseOk()
 {
-  if (UnderWay().empty())
+  const std::vector<CRefusableEdit *> edits = UnderWay();
+  if (edits.empty())
     return false;
-  UnderWay().back()->m_okRefused = true;
+  edits.back()->m_okRefused = true;
   return true;
 }
 
@@ -521,95 +475,26 @@ void CRefusableEdit::End()
   m_send.reset();
 }
 
-CEditsUnderWay::CEditsUnderWay()
+bool CRefusableEdit::Given() const
 {
-  CNxObjectStore *store = GetObjectStore();
-  if (!store)
+  return !m_ending && Pressed() && m_object && m_object->GetCategory() && m_object->GetSet();
+}
+
+void CRefusableEdit::PlaceInCopy(CRwChangesInCopy &copy)
+{
+  CNxObject *object = m_object;
+  if (m_ending || !object || !object->GetCategory() || !object->GetSet())
     return;
-  m_objectsWere = store->IsObjectsModified();
-  m_policyWas = store->IsPolicyModified();
-  for (CRefusableEdit *edit : UnderWay()) {
-    CNxObject *object = edit->m_object;
-    if (!object)
-      continue;
-    CNxObjectCategory *category = object->GetCategory();
-    if (!category || !object->GetSet())
-      continue;
-    // A new object whose sheet is still open was never given: it is not
-    // the person's work yet.
-    if (edit->m_new && !edit->Given())
-      continue;
-    // Given while its editor still works on a copy (the OK's own requests
-    // under way before the object takes the copy over): the copy is what
-    // the person gave, so the object shows it for as long as this lives.
-    if (edit->Given() && edit->m_working && edit->m_working != object->GetSet()) {
-      m_shown.emplace_back(object, nxset_addref(nxset_copy(object->GetSet(), 0)));
-      object->AssignSet(nxset_addref(nxset_copy(edit->m_working, 0)));
-    }
-    // A new object's set is in no table yet (nor is its table there when it
-    // is the first of an optional one); an edited one's stays in its table
-    // while the object is out of its category.
-    NxSet *table = store->TableForNewObject(category);
-    bool listed = false;
-    for (int i = 0; table && i < table->Count() && !listed; ++i)
-      listed = table->ValueAt(i) == object->GetSet();
-    // A new object whose sheet has not named it yet (its OK's requests go
-    // before the sheet hands over what was typed) has no place to be kept.
-    const CString name = object->GetName();
-    if (name.IsEmpty())
-      continue;
-    Taken taken{object, category, CString(), nullptr, category->IsModified()};
-    if (!category->Lookup(name) && category->Add(object, name))
-      taken.key = name;
-    if (table && !listed) {
-      table->Add(NxAtom(""), object->GetSet());
-      taken.table = table;
-    }
-    // Given: its OK pressed or sent, whatever the server made of it.
-    if (edit->Given()) {
-      category->SetModified(1);
-      store->SetObjectsModified(1);
-    }
-    m_taken.push_back(taken);
-  }
-  // What OKs gave other objects, on its way to them.
-  for (CChangeUnderWay *change : ChangesUnderWay()) {
-    CNxObject *object = change->m_object;
-    if (!object || !object->GetSet() || !change->m_set || object->GetSet() == change->m_set)
-      continue;
-    m_shown.emplace_back(object, nxset_addref(nxset_copy(object->GetSet(), 0)));
-    object->AssignSet(nxset_addref(nxset_copy(change->m_set, 0)));
-  }
-}
-
-bool CEditsUnderWay::AnyGiven()
-{
-  if (CGivenWork::Any())
-    return true;
-  for (const CRefusableEdit *edit : UnderWay())
-    if (edit->Given() && edit->m_object && edit->m_object->GetCategory() && edit->m_object->GetSet())
-      return true;
-  return false;
-}
-
-CEditsUnderWay::~CEditsUnderWay()
-{
-  for (auto it = m_taken.rbegin(); it != m_taken.rend(); ++it) {
-    if (it->table)
-      for (int i = it->table->Count() - 1; i >= 0; --i)
-        if (it->table->ValueAt(i) == it->object->GetSet()) {
-          it->table->RemoveAt(i);
-          break;
-        }
-    if (!it->key.IsEmpty() && it->category->Lookup(it->key) == it->object)
-      it->category->Remove(it->object, it->key);
-    it->category->SetModified(it->categoryWas);
-  }
-  // AssignSet takes each reference held over.
-  for (auto it = m_shown.rbegin(); it != m_shown.rend(); ++it)
-    it->first->AssignSet(it->second);
-  if (CNxObjectStore *store = m_taken.empty() && m_shown.empty() ? nullptr : GetObjectStore()) {
-    store->SetObjectsModified(m_objectsWere);
-    store->SetPolicyModified(m_policyWas);
-  }
+  // A new object whose sheet is still open was never given: it is not
+  // the person's work yet.
+  if (m_new && !Pressed())
+    return;
+  // Given while its editor still works on a copy (the OK's own requests
+  // under way before the object takes the copy over): the copy is what
+  // the person gave, so the object shows it for as long as the copy's
+  // scope lives.
+  if (Pressed() && m_working && m_working != object->GetSet())
+    copy.Show(object, m_working);
+  // Given: its OK pressed or sent, whatever the server made of it.
+  copy.PutBack(object, Pressed());
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/cstring.h"
+#include "rules/changeincopy.h"
 
 class CNxObject;
 class CNxObjectCategory;
@@ -49,11 +50,6 @@ int RwEditInnerObject(CNxObject *object, CWnd *owner, int marks);
 // null for a new group, which leaves the server and which the caller then
 // drops), in one box that says so: false then.
 bool RwFollowUserGroupMembership(CNxObject *object, const char *oldName, NxSet *before = nullptr);
-// The users whose groups' update the connection's close cut, after their
-// own save was taken, told now (the close's own boxes come before the
-// program ends): each reached the server, whether its groups did is not
-// known. Each is told once.
-void RwTellGroupsCutByTheClose();
 // What follows every kept edit of an existing object, whichever window
 // opened it (an object manager, a rule cell, an object inside another
 // dialog), once the object is saved and back in category: when it was
@@ -71,16 +67,18 @@ int IsObjectReadOnly(CNxObject *object);
 // a rule cell's Edit). Refused, the object is as it was and the edit stays
 // open: its sheet opens again over what the person typed, to be given again
 // or cancelled; cancelled, nothing of it stays, the store's unsaved marks
-// included.
-class CRefusableEdit {
+// included. It stands as a change (CRwStandingChange) for its life: given
+// once its sheet's OK is pressed or its save sent, and the copy holds its
+// object, back in its category, as the person gave it.
+class CRefusableEdit : public CRwStandingChange {
 public:
   // Taken before the edit: the object as it is, and the marks.
   // A new object's edit (isNew) is not the person's work until its OK is
   // given: the lost connection's copy leaves it out while its sheet is open.
   explicit CRefusableEdit(CNxObject *object, bool isNew = false);
-  ~CRefusableEdit();
-  CRefusableEdit(const CRefusableEdit &) = delete;
-  CRefusableEdit &operator=(const CRefusableEdit &) = delete;
+  ~CRefusableEdit() override;
+  bool Given() const override;
+  void PlaceInCopy(CRwChangesInCopy &copy) override;
   // After EditObject answered result: unless it is 2, the object goes to
   // the server, in a run that stays open for what follows the edit (End).
   // While the server refuses it the sheet opens again (reopen false: a
@@ -138,76 +136,8 @@ private:
   // sheet's OK pressed gives the edit, before any request of it goes.
   int m_depth = 0;
   bool m_pressed = false;
+  bool m_ending = false;
   // Whether the person gave the edit: its OK pressed, or its change sent.
-  bool Given() const { return m_pressed || m_send; }
-  friend class CEditsUnderWay;
+  bool Pressed() const { return m_pressed || m_send; }
   friend struct RwEditOkWatch;
-};
-
-// Work the person gave whose requests are under way (a removal, the
-// properties' send, a user's groups following its save): for its life it
-// counts as unsaved work, which the lost connection's copy and an end
-// signal's keep, since the server may never have taken it.
-class CGivenWork {
-public:
-  CGivenWork();
-  ~CGivenWork();
-  CGivenWork(const CGivenWork &) = delete;
-  CGivenWork &operator=(const CGivenWork &) = delete;
-  // Ends it before its life does (once).
-  void End();
-  static bool Any();
-
-private:
-  bool m_standing = true;
-};
-
-// A change an OK gave to another object than its own, whose requests go
-// before that object takes it (a peer's side of a pre-shared secret pair,
-// sent after the secret): for its life, the lost connection's copy shows
-// the object with set (one reference taken), as given.
-class CChangeUnderWay {
-public:
-  CChangeUnderWay(CNxObject *object, NxSet *set);
-  ~CChangeUnderWay();
-  CChangeUnderWay(const CChangeUnderWay &) = delete;
-  CChangeUnderWay &operator=(const CChangeUnderWay &) = delete;
-
-private:
-  CNxObject *m_object;
-  NxSet *m_set;
-  friend class CEditsUnderWay;
-};
-
-// The objects of the edits under way (each CRefusableEdit's life): an
-// edited object is out of its category while its sheet is open and while
-// its change is sent, and a new one is in no table until the server took
-// it. The lost connection's copy of the store must hold them all: for its
-// lifetime this puts each back into its category and table, and marks the
-// ones whose OK was given (their change sent or being sent) unsaved, as a
-// kept edit is; then it leaves the store as the editing code had it.
-class CEditsUnderWay {
-public:
-  CEditsUnderWay();
-  ~CEditsUnderWay();
-  CEditsUnderWay(const CEditsUnderWay &) = delete;
-  CEditsUnderWay &operator=(const CEditsUnderWay &) = delete;
-  // Whether an edit's OK was given, or other work (CGivenWork) is under
-  // way: unsaved work the server may never have taken. Asks only: the
-  // store is left as it is.
-  static bool AnyGiven();
-
-private:
-  struct Taken {
-    CNxObject *object;
-    CNxObjectCategory *category;
-    CString key;   // the name it was put into its category under; empty when it was there
-    NxSet *table;  // the table it was put into; null when it was there
-    int categoryWas;
-  };
-  std::vector<Taken> m_taken;
-  // The objects that show their editor's working copy for the copy's
-  // sake, with what they held before (one reference each).
-  std::vector<std::pair<CNxObject *, NxSet *>> m_shown;
-  int m_objectsWere = 0, m_policyWas = 0;
 };

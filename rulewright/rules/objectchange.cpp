@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "common/lostrequest.h"
 #include "common/nxbaseobj.h"
 #include "common/nxgroupobj.h"
 #include "common/nxobjcategory.h"
@@ -21,9 +22,19 @@
 #include "rules/awaitedchanges.h"
 #include "rules/editobject.h"
 #include "rules/editorhost.h"
+#include "rules/objrefs.h"
 #include "rules/res/rwanswerres.h"
 
 namespace {
+
+// A change's word (id) for what became of the part sent as subject: given
+// by that subject's row of the table of outcomes, which is the source of
+// what the editor says of a request (0 when it does not give it, which is
+// noted). A part whose subject is not known says the change's own word.
+UINT ChangeWord(const std::string &subject, RwOutcomeSaid said, UINT id)
+{
+  return subject.empty() ? id : RwOutcomeWord(subject.c_str(), said, id);
+}
 
 // "a", "a and b", "a, b and c".
 CString ChangePartList(const std::vector<CString> &parts)
@@ -35,12 +46,6 @@ CString ChangePartList(const std::vector<CString> &parts)
     out += parts[i];
   }
   return out;
-}
-
-std::vector<CRwChange *> &StandingChanges()
-{
-  static std::vector<CRwChange *> standing;
-  return standing;
 }
 
 // Who follows the late answers of a change's parts: they outlive the change.
@@ -108,7 +113,7 @@ int SendGroupNamingItself(CNxGroupObj *group)
 }  // namespace
 
 CRwChange::CRwChange(const CString &name)
-    : m_name(name), m_given(std::make_unique<CGivenWork>()),
+    : m_name(name),
       m_run(std::make_unique<CRwRequestRun>(GetSession(), ChangeFollower(), HeardPartLate, true,
                                             [this](const char *subject, const char *reason) {
                                               if (m_heard)
@@ -118,7 +123,6 @@ CRwChange::CRwChange(const CString &name)
                                               m_reason = reason ? reason : "";
                                             }))
 {
-  StandingChanges().push_back(this);
   if (CNxObjectStore *store = GetObjectStore()) {
     m_objectsWere = store->IsObjectsModified();
     m_policyWas = store->IsPolicyModified();
@@ -127,6 +131,8 @@ CRwChange::CRwChange(const CString &name)
 
 void CRwChange::NotKnownPart()
 {
+  if (m_notKnownSubject.empty())
+    m_notKnownSubject = NxLastSentSubject();
   // Its late answer says what the server did, in the status bar.
   if (CNxSession *session = GetSession())
     AwaitedParts()[session->GetSequence()] = m_sendingObject;
@@ -144,11 +150,7 @@ void CRwChange::Marking(CNxObjectCategory *category)
   m_marks.emplace_back(category, category->IsModified());
 }
 
-CRwChange::~CRwChange()
-{
-  End();
-  std::erase(StandingChanges(), this);
-}
+CRwChange::~CRwChange() { End(); }
 
 void CRwChange::Planned(const CString &part) { m_planned.push_back(part); }
 
@@ -195,10 +197,11 @@ void CRwChange::TakeBack()
   CString reason = m_reason.c_str();
   if (reason.IsEmpty())
     reason = RwAnswerText(IDS_REFUSAL_NO_REASON, "");
-  CString text = RwAnswerText(IDS_COMMAND_REFUSED, m_name, reason);
-  if (!back.empty())
+  auto word = [this](UINT id) { return ChangeWord(m_subject, kSaysRefused, id); };
+  CString text = word(IDS_COMMAND_REFUSED) ? RwAnswerText(IDS_COMMAND_REFUSED, m_name, reason) : reason;
+  if (!back.empty() && word(IDS_CHANGE_TAKEN_BACK))
     text += "\n\n" + RwAnswerText(IDS_CHANGE_TAKEN_BACK, ChangePartList(back));
-  if (!notBack.empty())
+  if (!notBack.empty() && word(IDS_CHANGE_NOT_TAKEN_BACK))
     text += "\n\n" + RwAnswerText(IDS_CHANGE_NOT_TAKEN_BACK, ChangePartList(notBack));
   AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
@@ -211,10 +214,16 @@ CString CRwChange::NotKnownText(bool lost) const
   std::vector<CString> unsettled = m_notKnown;
   if (!m_ownRemoval && !m_sending.IsEmpty())
     unsettled.push_back(m_sending);
-  if (!unsettled.empty())
-    text = RwAnswerText(lost ? IDS_CHANGE_LOST : IDS_CHANGE_NOT_KNOWN, m_name, ChangePartList(unsettled));
+  // Worded by the row of the part whose answer did not come (the one the
+  // close cut, or the first left unanswered).
+  const std::string subject = lost && !m_sending.IsEmpty() ? NxLastSentSubject() : m_notKnownSubject;
+  const UINT unsettledWord = lost ? IDS_CHANGE_LOST : IDS_CHANGE_NOT_KNOWN;
+  if (!unsettled.empty() && ChangeWord(subject, kSaysNotKnown, unsettledWord))
+    text = RwAnswerText(unsettledWord, m_name, ChangePartList(unsettled));
   if (!m_taken.empty())
-    text = text.IsEmpty() ? RwAnswerText(IDS_CHANGE_TOOK_ONLY, m_name, ChangePartList(m_taken))
+    text = text.IsEmpty() ? (ChangeWord(subject, kSaysNotKnown, IDS_CHANGE_TOOK_ONLY)
+                                 ? RwAnswerText(IDS_CHANGE_TOOK_ONLY, m_name, ChangePartList(m_taken))
+                                 : CString())
                           : text + " " + RwAnswerText(IDS_CHANGE_TOOK_BEFORE, ChangePartList(m_taken));
   if (!text.IsEmpty() && !m_planned.empty())
     text += " " + RwAnswerText(IDS_CHANGE_NOT_SENT, ChangePartList(m_planned));
@@ -230,7 +239,7 @@ RwRequestEnd CRwChange::End()
   m_ended = true;
   CNxSession *session = GetSession();
   const CNxSession::RunEnd end = m_run->End();
-  m_given->End();
+  EndStanding();
   if (m_outcome == RW_REQUEST_REFUSED)
     return m_outcome;
   if (end.Known() && !(session && session->IsClosed()))
@@ -247,52 +256,29 @@ RwRequestEnd CRwChange::End()
 
 void CRwChange::TellCutByTheClose()
 {
-  for (CRwChange *change : StandingChanges())
-    if (!change->m_told && !change->m_ended) {
-      change->m_told = true;
-      const CString text = change->NotKnownText(true);
-      if (!text.IsEmpty())
-        AfxMessageBox(text, MB_OK | MB_ICONWARNING);
-    }
+  if (m_told || m_ended)
+    return;
+  m_told = true;
+  const CString text = NotKnownText(true);
+  if (!text.IsEmpty())
+    AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
 
-RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags, bool *removedThere)
+namespace {
+
+// The object's removal taken by the server, a part of change: listed here
+// until the rest has gone, with the rules that name it, so that what the
+// lost connection keeps is what the editor shows, whole (the caller removes
+// it here once the change has ended); taken back, it is made again on the
+// server.
+void RemovalTaken(CRwChange &change, CNxObject *object, CNxObjectCategory *category, bool *removedThere)
 {
-  if (removedThere)
-    *removedThere = false;
-  CNxObjectStore *store = GetObjectStore();
-  CNxObjectCategory *category = object ? object->GetCategory() : nullptr;
-  CNxSession *session = GetSession();
-  if (!object || !store || !session)
-    return RW_REQUEST_REFUSED;
   const CString name = object->GetName();
-  CRwChange change(RwAnswerText(IDS_NAME_REMOVAL_OF, name));
-  // The object's own removal goes first: the server keeps an object its
-  // stored rules name, whole, in the groups and users that name it, until
-  // the rules are stored without it. Refused or not answered, nothing else
-  // is sent (a late answer that says removed makes the rest follow).
-  change.Sending(RwAnswerText(IDS_PART_REMOVAL_OF, name), name, true);
-  change.Marking(category);
-  RwRequestEnd removed;
-  {
-    CObjectChangeSend send(object, CObjectChangeSend::REMOVAL, flags);
-    removed = send.End(object->RemoveFromServer() != 0);
-  }
-  if (removed == RW_REQUEST_REFUSED) {
-    change.TakeBack();
-    return change.End();
-  }
-  if (removed != RW_REQUEST_DONE)
-    return change.End();
-  // Listed here until the rest has gone, with the rules that name it: what
-  // the lost connection keeps is then what the editor shows, whole. The
-  // caller removes it here once the change has ended.
   if (category && category->Lookup(name) != object) {
     category->Add(object, nullptr);
     if (NxSet *table = category->GetTable())
       table->Add(NxAtom(""), object->GetSet());
   }
-  // Taken back, it is made again on the server.
   const HeldPartSet was = HoldCopy(object->GetSet());
   change.Took([object, category, was, removedThere] {
     if (removedThere)
@@ -306,6 +292,19 @@ RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags, bool *rem
   });
   if (removedThere)
     *removedThere = true;
+}
+
+// The rest of an object's removal once the server took the object's own:
+// the groups of its kind that held it, and the users that name it (in a
+// list of names, or as their RADIUS or TACACS server), each sent without
+// it, as parts of change.
+RwRequestEnd RemovalRest(CRwChange &change, CNxObject *object, CNxObjectCategory *category)
+{
+  CNxObjectStore *store = GetObjectStore();
+  CNxSession *session = GetSession();
+  if (!store || !session)
+    return change.End();
+  const CString name = object->GetName();
   // What became of a part sent after it: taken; not known (unanswered: the
   // change goes on, as a save does); cut by the close (the change stops
   // there, kept as given); or refused (what went before goes back, the
@@ -342,8 +341,7 @@ RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags, bool *rem
     if (group && group != object && group->GetMembers().Find(object))
       groups.push_back(group);
   }
-  // The users that name it in a list of names (a user group in its users'
-  // groups) leave it too.
+  // The users that name it leave it too.
   CNxObjectCategory *users = store->GetCategory(NXCAT_USERS);
   std::vector<CNxObject *> naming;
   for (POSITION pos = users ? users->GetStartPosition() : nullptr; pos;) {
@@ -351,7 +349,7 @@ RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags, bool *rem
     if (!entry || entry == object || !entry->GetSet() || !entry->IsKindOf(RUNTIME_CLASS(CNxUserTemplateObj)))
       continue;
     NxSet *probe = nxset_addref(nxset_copy(entry->GetSet(), -1));
-    const bool names = NxDropFromNamingLists(probe, name) > 0;
+    const bool names = RwUserLeavesObject(probe, name);
     nxset_release(probe);
     if (names)
       naming.push_back(entry);
@@ -382,7 +380,7 @@ RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags, bool *rem
   }
   for (CNxObject *user : naming) {
     const HeldPartSet before = HoldCopy(user->GetSet());
-    NxDropFromNamingLists(user->GetSet(), name);
+    RwUserLeavesObject(user->GetSet(), name);
     change.Sending(RwAnswerText(IDS_PART_UPDATE_OF, user->GetName()), user->GetName());
     change.Marking(user->GetCategory());
     MarkPartChanged(user);
@@ -398,6 +396,58 @@ RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags, bool *rem
       });
   }
   return change.End();
+}
+
+}  // namespace
+
+RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags, bool *removedThere)
+{
+  if (removedThere)
+    *removedThere = false;
+  CNxObjectStore *store = GetObjectStore();
+  CNxObjectCategory *category = object ? object->GetCategory() : nullptr;
+  CNxSession *session = GetSession();
+  if (!object || !store || !session)
+    return RW_REQUEST_REFUSED;
+  const CString name = object->GetName();
+  CRwChange change(RwAnswerText(IDS_NAME_REMOVAL_OF, name));
+  // The object's own removal goes first: the server keeps an object its
+  // stored rules name, whole, in the groups and users that name it, until
+  // the rules are stored without it. Refused or not answered, nothing else
+  // is sent (a late answer that says removed makes the rest follow, as a
+  // change of its own: RwFollowLateRemoval).
+  change.Sending(RwAnswerText(IDS_PART_REMOVAL_OF, name), name, true);
+  change.Marking(category);
+  RwRequestEnd removed;
+  {
+    CObjectChangeSend send(object, CObjectChangeSend::REMOVAL, flags);
+    removed = send.End(object->RemoveFromServer() != 0);
+  }
+  if (removed == RW_REQUEST_REFUSED) {
+    change.TakeBack();
+    return change.End();
+  }
+  if (removed != RW_REQUEST_DONE)
+    return change.End();
+  RemovalTaken(change, object, category, removedThere);
+  return RemovalRest(change, object, category);
+}
+
+bool RwFollowLateRemoval(CNxObject *object)
+{
+  CNxSession *session = GetSession();
+  CNxObjectCategory *category = object ? object->GetCategory() : nullptr;
+  if (!object || !session || session->IsClosed())
+    return false;
+  const CString name = object->GetName();
+  CRwChange change(RwAnswerText(IDS_NAME_REMOVAL_OF, name));
+  // The object's own removal, answered: the first part, already taken.
+  change.Sending(RwAnswerText(IDS_PART_REMOVAL_OF, name), name, true);
+  change.Marking(category);
+  bool removedThere = false;
+  RemovalTaken(change, object, category, &removedThere);
+  RemovalRest(change, object, category);
+  return removedThere && !session->IsClosed();
 }
 
 namespace {

@@ -13,20 +13,18 @@
 #include <vector>
 
 #include "platform/core/cstring.h"
+#include "rules/changeincopy.h"
 #include "rules/unanswered.h"
 
-class CGivenWork;
 class CNxObject;
 class CNxObjectCategory;
 class NxSet;
 
-class CRwChange {
+class CRwChange : public CRwStandingChange {
 public:
   // name: what the change does, as its boxes name it ("Removing web-srv").
   explicit CRwChange(const CString &name);
-  ~CRwChange();
-  CRwChange(const CRwChange &) = delete;
-  CRwChange &operator=(const CRwChange &) = delete;
+  ~CRwChange() override;
 
   // The part about to be sent (its words: "the update of web-grp", and the
   // object it sends): named as not known when its answer does not come.
@@ -55,10 +53,10 @@ public:
   // the parts that went through, unless the close's boxes told it already.
   RwRequestEnd End();
 
-  // The changes the connection's close cut, told now (the close's own
-  // boxes come before the program ends): what of each went through, and
-  // that whether the server took the rest is not known. Each is told once.
-  static void TellCutByTheClose();
+  // The connection's close cut it: told now (the close's own boxes come
+  // before the program ends), what went through, and that whether the
+  // server took the rest is not known. Told once.
+  void TellCutByTheClose() override;
 
 private:
   CString NotKnownText(bool lost) const;
@@ -69,10 +67,11 @@ private:
   std::vector<std::pair<CNxObjectCategory *, int>> m_marks;
   int m_objectsWere = 0, m_policyWas = 0;
   std::vector<std::function<bool()>> m_undo;
-  std::unique_ptr<CGivenWork> m_given;
   std::unique_ptr<CRwRequestRun> m_run;
   bool m_heard = false;
   std::string m_subject, m_reason;
+  // The subject of the first part left unanswered (its row words the box).
+  std::string m_notKnownSubject;
   bool m_told = false;
   bool m_ended = false;
   RwRequestEnd m_outcome = RW_REQUEST_DONE;
@@ -88,6 +87,16 @@ private:
 // the object and the change kept that (the object is then still listed
 // here, for the caller to remove).
 RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags, bool *removedThere);
+
+// The rest of an object's removal whose own request was answered only
+// after its time-out, once that answer said the server removed it: the
+// groups and users that name it follow as parts of one change (the
+// object's removal its first part, taken), as RwRemoveObjectOnServer sends
+// them. Refused at any of them, what went through is taken back, the
+// object's removal with it, and the object stays; cut or unanswered, what
+// went through is told and the rest is not known. Whether the object is to
+// go here now (false: it stays listed, as the server or the copy holds it).
+bool RwFollowLateRemoval(CNxObject *object);
 
 // An object a wizard run described, to the server as one change: saved,
 // then saved again under a reference to itself (so that the server knows it

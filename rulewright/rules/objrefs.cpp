@@ -525,15 +525,7 @@ void RemoveObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObjec
   bool touched = false;
   for (POSITION pos = users->GetStartPosition(); pos;) {
     users->GetNextObject(pos, user);
-    bool hit = false;
-    for (const char *key : {"radius_server", "tacacs_server"})
-      if (user->GetSet() && Names(user->GetSet(), key, object->GetName())) {
-        RemoveAttr(user->GetSet(), NxAtom(key));
-        hit = true;
-      }
-    if (user != object && user->GetSet() && NxDropFromNamingLists(user->GetSet(), object->GetName()) > 0)
-      hit = true;
-    if (!hit)
+    if (user == object || !RwUserLeavesObject(user->GetSet(), object->GetName()))
       continue;
     touched = true;
     user->SaveToServer();
@@ -542,6 +534,19 @@ void RemoveObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObjec
     users->SetModified(1);
     store->SetObjectsModified(1);
   }
+}
+
+bool RwUserLeavesObject(NxSet *user, const char *name)
+{
+  if (!user || !name || !*name)
+    return false;
+  bool hit = false;
+  for (const char *key : {"radius_server", "tacacs_server"})
+    if (Names(user, key, name)) {
+      RemoveAttr(user, NxAtom(key));
+      hit = true;
+    }
+  return NxDropFromNamingLists(user, name) > 0 || hit;
 }
 
 namespace {

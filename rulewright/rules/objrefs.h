@@ -121,3 +121,8 @@ CString RwRenameRefusalText(CNxObject *object, unsigned messageId, unsigned uses
 // lost it is told to the source (SelectedRulesChanged), whichever window
 // asked for the removal, so that no grid goes on showing the object.
 void RemoveObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObjectCategory *category, unsigned what);
+
+// A user's set (user) leaves the object named name, once its removal is
+// taken: as its RADIUS or TACACS server, and from its lists of plain names
+// (a removed user group leaves its users' groups). Whether anything went.
+bool RwUserLeavesObject(NxSet *user, const char *name);

@@ -65,12 +65,33 @@ constexpr UINT kImportNotKnown = 63157;
 #define RW_MANAGED_REMOVAL(subject, command)                                                            \
   RW_MANAGED(subject, command, IDS_OBJECT_REMOVAL_NOT_KNOWN, IDS_OBJECT_REMOVAL_LOST, IDS_OBJECT_REMOVED_LATE, IDS_OBJECT_NOT_REMOVED_LATE, \
              IDS_NAME_OBJECT_REMOVAL)
+// A part of a change that sends several requests (CRwChange: an object's
+// removal with the groups and users that name it, a wizard's gateway
+// saved twice): refused, one box names the change and gives the reason,
+// and says what went back, here and on the server (or what would not go
+// back); not known, one box names what went through and the part whose
+// answer did not come, or that the connection went before it answered.
+#define RW_CHANGE_REFUSED IDS_COMMAND_REFUSED, IDS_CHANGE_TAKEN_BACK, IDS_CHANGE_NOT_TAKEN_BACK
+#define RW_CHANGE_NOT_KNOWN IDS_CHANGE_NOT_KNOWN, IDS_CHANGE_LOST, IDS_CHANGE_TOOK_ONLY
+#define RW_CHANGE_PART(subject, command, notKnown, lost, lateDone, lateRefused, name)                  \
+  {subject, command, RW_NONE, "the object as the server took it", kRefusalBox, {RW_CHANGE_REFUSED},     \
+   "the object as it was; the edit still open; of a change's part, what went before taken back",         \
+   {kNoAnswer, notKnown, lost, RW_CHANGE_NOT_KNOWN},                                                     \
+   "the edit kept; the late answer puts the object as the server did it", {lateDone, lateRefused}, name}
+#define RW_CHANGE_SAVE(subject, command)                                                                \
+  RW_CHANGE_PART(subject, command, IDS_OBJECT_SAVE_NOT_KNOWN, 0, IDS_OBJECT_SAVED_LATE,                  \
+                 IDS_OBJECT_NOT_SAVED_LATE, IDS_NAME_OBJECT_SAVE)
+#define RW_CHANGE_REMOVAL(subject, command)                                                             \
+  RW_CHANGE_PART(subject, command, IDS_OBJECT_REMOVAL_NOT_KNOWN, IDS_OBJECT_REMOVAL_LOST,                \
+                 IDS_OBJECT_REMOVED_LATE, IDS_OBJECT_NOT_REMOVED_LATE, IDS_NAME_OBJECT_REMOVAL)
 // A manager's save of one object that a command also sends for each of
 // several objects it makes in a row.
+// It is a part of a change too (a user that names a removed object).
 #define RW_MADE_IN_A_ROW(subject, command, also, notKnownAlso)                                          \
   {subject, command, RW_NONE, "the object as the server took it", kRefusalBox,                          \
-   {IDS_COMMAND_REFUSED, IDS_MADE_BEFORE_REFUSAL, also}, "the object as it was; the edit still open",    \
-   {kNoAnswer, IDS_OBJECT_SAVE_NOT_KNOWN, notKnownAlso},                                                 \
+   {IDS_COMMAND_REFUSED, IDS_MADE_BEFORE_REFUSAL, also, IDS_CHANGE_TAKEN_BACK, IDS_CHANGE_NOT_TAKEN_BACK}, \
+   "the object as it was; the edit still open",                                                          \
+   {kNoAnswer, IDS_OBJECT_SAVE_NOT_KNOWN, notKnownAlso, RW_CHANGE_NOT_KNOWN},                            \
    "the edit kept; the late answer puts the object as the server did it",                                \
    {IDS_OBJECT_SAVED_LATE, IDS_OBJECT_NOT_SAVED_LATE}, IDS_NAME_OBJECT_SAVE}
 // A question whose answer fills a window (a key, a certificate, a look-up).
@@ -131,16 +152,21 @@ const RwRequestOutcome kOutcomes[] = {
      "the sheet closed, the edit kept and marked changed: the next Save sends it", RW_NO_ANSWER,
      "the edit kept; the late answer: taken, or the refusal", RW_NO_LATE, IDS_COMMAND_PROPERTIES},
     // The object managers and editors.
-    RW_MANAGED_SAVE("modify-*", "Manage > every kind: New, Edit's OK"),
-    RW_MANAGED_REMOVAL("remove-*", "Manage > every kind: Remove"),
+    // Also the parts of a removal (its groups' updates, the object made
+    // again when they are refused) and of a wizard's gateway.
+    RW_CHANGE_SAVE("modify-*", "Manage > every kind: New, Edit's OK; a removal's groups; File > New's wizard"),
+    RW_CHANGE_REMOVAL("remove-*", "Manage > every kind: Remove"),
     // Also a user updated to follow a user group saved before it: refused,
     // the group's change is taken back, here and on the server (a new
     // group made undone), and the box says that the group was saved, which
     // member the server would not update, and that the change went back.
-    {"set-user", "Manage > Users: OK", RW_NONE, "the object as the server took it", kRefusalBox,
-     {IDS_COMMAND_REFUSED, IDS_MEMBER_NOT_FOLLOWED, IDS_GROUP_CHANGE_TAKEN_BACK, IDS_NEW_GROUP_TAKEN_BACK, 0, 0},
+    // And a user that names a removed object (in its groups, as its RADIUS
+    // or TACACS server): a part of the removal's change.
+    {"set-user", "Manage > Users: OK; a removal's users", RW_NONE, "the object as the server took it", kRefusalBox,
+     {IDS_COMMAND_REFUSED, IDS_MEMBER_NOT_FOLLOWED, IDS_GROUP_CHANGE_TAKEN_BACK, IDS_NEW_GROUP_TAKEN_BACK,
+      IDS_CHANGE_TAKEN_BACK, IDS_CHANGE_NOT_TAKEN_BACK},
      "the object as it was; the edit still open; of a group's member, the group as it was, here and on the server",
-     {kNoAnswer, IDS_OBJECT_SAVE_NOT_KNOWN, IDS_MEMBERS_NOT_KNOWN},
+     {kNoAnswer, IDS_OBJECT_SAVE_NOT_KNOWN, IDS_MEMBERS_NOT_KNOWN, RW_CHANGE_NOT_KNOWN},
      "the edit kept; the late answer puts the object as the server did it",
      {IDS_OBJECT_SAVED_LATE, IDS_OBJECT_NOT_SAVED_LATE}, IDS_NAME_OBJECT_SAVE},
     // Also the users a rule-base wizard's answers make, one by one: a
@@ -151,11 +177,11 @@ const RwRequestOutcome kOutcomes[] = {
     RW_MADE_IN_A_ROW("set-template", "Manage > Users: OK; File > New's wizard", 0, 0),
     RW_MADE_IN_A_ROW("set-user-group", "Manage > Users: OK; File > New's wizard", IDS_GROUPS_NOT_FOLLOWED,
                      IDS_GROUPS_NOT_KNOWN),
-    RW_MANAGED_SAVE("set-ext-usr-group", "Manage > Users: OK"),
-    RW_MANAGED_REMOVAL("delete-user", "Manage > Users: Remove"),
-    RW_MANAGED_REMOVAL("delete-template", "Manage > Users: Remove"),
-    RW_MANAGED_REMOVAL("delete-user-group", "Manage > Users: Remove"),
-    RW_MANAGED_REMOVAL("delete-ext-usr-group", "Manage > Users: Remove"),
+    RW_CHANGE_SAVE("set-ext-usr-group", "Manage > Users: OK"),
+    RW_CHANGE_REMOVAL("delete-user", "Manage > Users: Remove"),
+    RW_CHANGE_REMOVAL("delete-template", "Manage > Users: Remove"),
+    RW_CHANGE_REMOVAL("delete-user-group", "Manage > Users: Remove"),
+    RW_CHANGE_REMOVAL("delete-ext-usr-group", "Manage > Users: Remove"),
     RW_MANAGED_SAVE("set-spi-key", "Manage > Keys: OK"),
     RW_MANAGED_REMOVAL("delete-spi-key", "Manage > Keys: Remove"),
     // A pair's secret: set, its peer then updated. A refused update of the

@@ -202,7 +202,7 @@ RwCopyWriter RecoveryWriter(CNxRulesDoc *doc)
   return [doc](const std::string &folder, std::string &why) {
     // Every object out of its category for its edit is put back for the
     // copy, and only for it: the store goes back as the editing code had it.
-    CEditsUnderWay underWay;
+    CRwChangesInCopy underWay;
     return WriteRecoveryCopy(doc, folder.c_str(), why);
   };
 }
@@ -226,7 +226,7 @@ public:
     // stored it, and its answers cannot come now. So does an object's change
     // OK'd and sent, whose own request the close may have cut.
     const bool edited = m_doc && m_doc->IsLoaded() &&
-                        (m_doc->IsModified() || m_doc->IsSaveAwaited() || CEditsUnderWay::AnyGiven());
+                        (m_doc->IsModified() || m_doc->IsSaveAwaited() || CRwStandingChange::AnyGiven());
     RwRecoveryOutcome outcome;
     if (edited) {
       outcome = RwKeepInRecoveryFolder(RecoveryWriter(m_doc));
@@ -237,9 +237,7 @@ public:
     if (edited)
       RwShowRecoveryOutcome(outcome);
     // What the close cut is said while the program still shows its boxes.
-    RwTellRemovalsCutByTheClose();
-    RwTellGroupsCutByTheClose();
-    CRwChange::TellCutByTheClose();
+    CRwStandingChange::TellAllCutByTheClose();
     if (host)
       host->SetServerDisconnected();
     if (edited && !outcome.kept && !NxMessageBoxesEnded()) {
@@ -1344,7 +1342,7 @@ void CNxRulesDoc::KeepUnsavedWorkOnEnd()
   if (!(store->GetPermissions() & (ruleWrite | RW_PERM_USERS)))
     return;
   if (!(IsModified() || store->IsObjectsModified() || store->IsPolicyModified() || m_pendingSave.IsAwaiting() ||
-        CEditsUnderWay::AnyGiven()))
+        CRwStandingChange::AnyGiven()))
     return;
   // A box the copy shows on its way (a file that could not be written) may
   // take a second signal's message: the copy is written once.

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <cctype>
+
 #include <set>
 
 namespace sweep {
@@ -15,16 +17,36 @@ std::string Lower(std::string s)
   return s;
 }
 
-// Whether one of said holds word (its part before a "%").
+// The part of word a text must hold: its first literal part between its
+// places ("%1", "%2"), trimmed, of at least a few letters ("": none).
+std::string Fragment(const std::string &word)
+{
+  constexpr size_t kShortest = 4;
+  for (size_t at = 0; at <= word.size();) {
+    size_t place = word.find('%', at);
+    std::string part = word.substr(at, place == std::string::npos ? std::string::npos : place - at);
+    const size_t first = part.find_first_not_of(" \n");
+    const size_t last = part.find_last_not_of(" \n");
+    part = first == std::string::npos ? std::string() : part.substr(first, last - first + 1);
+    if (part.size() >= kShortest)
+      return part;
+    if (place == std::string::npos)
+      break;
+    at = place + 1;
+    while (at < word.size() && isdigit(static_cast<unsigned char>(word[at])))
+      ++at;
+  }
+  return std::string();
+}
+
+// Whether one of said holds word (see OutcomeRow).
 bool Says(const std::vector<std::string> &said, const std::string &word, std::string *which)
 {
-  std::string head = word.substr(0, word.find('%'));
-  while (!head.empty() && (head.back() == ' ' || head.back() == '\n'))
-    head.pop_back();
-  if (head.empty())
+  const std::string part = Fragment(word);
+  if (part.empty())
     return false;
   for (const std::string &s : said)
-    if (s.find(head) != std::string::npos) {
+    if (s.find(part) != std::string::npos) {
       *which = s;
       return true;
     }
@@ -75,9 +97,18 @@ std::vector<std::string> JudgeOutcomes(PeerAnswers peer, const std::vector<Outco
       for (const std::string &w : row->done)
         if (Says(said, w, &which))
           faults.push_back("says \"" + which + "\" (done) though the server refused \"" + r.subject + "\"");
+      for (const std::string &w : row->notKnown)
+        if (Says(said, w, &which))
+          faults.push_back("says \"" + which + "\" (not known) though the server answered \"" + r.subject + "\"");
     }
   }
   return faults;
+}
+
+bool SaysWord(const std::vector<std::string> &said, const std::string &word)
+{
+  std::string which;
+  return Says(said, word, &which);
 }
 
 std::vector<std::string> JudgeOneBox(const std::vector<std::string> &boxes, const std::string &word)

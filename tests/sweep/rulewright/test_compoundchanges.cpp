@@ -47,12 +47,15 @@
 #include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/rulewright/wizards/rbnewscript.h"
+#include "tests/sweep/harness/outcomes.h"
+#include "tests/sweep/rulewright/editoroutcomes.h"
 
 namespace {
 
 // How a holder names the removed object: a group lists it among its
-// members, a user names a user group in its `groups`.
-enum class Naming { Member, GroupsList };
+// members, a user names a user group in its `groups`, a user names a server
+// as its RADIUS or TACACS server (the holder then is in the users' file).
+enum class Naming { Member, GroupsList, AuthServer };
 
 struct Holder {
   const char *name;
@@ -71,6 +74,9 @@ struct RemovalState {
   // What the served copy needs added for the state (null: as bundled).
   const char *from = nullptr;
   const char *to = nullptr;
+  // The fixture whose objects and users are served instead (null: the
+  // bundled policy's).
+  const char *fixture = nullptr;
 };
 
 const RemovalState kRemovalStates[] = {
@@ -104,7 +110,25 @@ const RemovalState kRemovalStates[] = {
      "users.nxs",
      nullptr,
      {{"alice", Naming::GroupsList}, {"All Users", Naming::Member}}},
+    {"Servers > radius-main, rita's RADIUS server",
+     ID_MANAGE_SERVERS,
+     "radius-main",
+     NXCAT_SERVERS,
+     "objects.nxs",
+     "servers",
+     {{"rita", Naming::AuthServer}},
+     nullptr,
+     nullptr,
+     "everyref"},
 };
+
+const RemovalState &RemovalStateOf(const char *object)
+{
+  for (const RemovalState &state : kRemovalStates)
+    if (strcmp(state.object, object) == 0)
+      return state;
+  return kRemovalStates[0];
+}
 
 // The unnamed element of list called name, or null.
 NxSet *CompoundElementNamed(NxSet *list, const char *name)
@@ -141,24 +165,51 @@ std::string Described(const HeldOfState &h)
 
 void PrintTo(const HeldOfState &h, std::ostream *out) { *out << Described(h); }
 
-HeldOfState CompoundFilesHold(const std::string &folder, const RemovalState &state)
+// A policy file of folder, read (one reference; null when unreadable).
+NxSet *CompoundReadFile(const std::string &folder, const char *file)
 {
-  HeldOfState held;
-  FILE *f = fopen((folder + "/" + state.file).c_str(), "r");
+  FILE *f = fopen((folder + "/" + file).c_str(), "r");
   NxSet *top = f ? nxset_read(f, nullptr) : nullptr;
   if (f)
     fclose(f);
+  return top ? nxset_addref(top) : nullptr;
+}
+
+// Whether a user's set names object as its RADIUS or TACACS server.
+bool CompoundNamesAsServer(NxSet *user, const char *object)
+{
+  for (const char *key : {"radius_server", "tacacs_server"}) {
+    NxSet *value = user ? user->Find(NxAtom(key)) : nullptr;
+    const char *ref = value ? GetAttrString(value, NxAtom("refname")) : nullptr;
+    if (value && (strcmp(value->Name().Text(), object) == 0 ||
+                  (ref && std::string(ref) == std::string("#_") + object)))
+      return true;
+  }
+  return false;
+}
+
+HeldOfState CompoundFilesHold(const std::string &folder, const RemovalState &state)
+{
+  HeldOfState held;
+  NxSet *top = CompoundReadFile(folder, state.file);
   if (!top)
     return held;
-  nxset_addref(top);
+  NxSet *users = CompoundReadFile(folder, "users.nxs");
   NxSet *list = state.table ? top->Find(NxAtom(state.table)) : top;
   held.listed = CompoundElementNamed(list, state.object) != nullptr;
   for (const Holder &h : state.holders) {
+    if (h.naming == Naming::AuthServer) {
+      if (CompoundNamesAsServer(CompoundElementNamed(users, h.name), state.object))
+        held.naming.insert(h.name);
+      continue;
+    }
     NxSet *holder = CompoundElementNamed(list, h.name);
     NxSet *names = holder && h.naming == Naming::GroupsList ? holder->Find(NxAtom("groups")) : holder;
     if (CompoundElementNamed(names, state.object))
       held.naming.insert(h.name);
   }
+  if (users)
+    nxset_release(users);
   nxset_release(top);
   return held;
 }
@@ -171,11 +222,13 @@ HeldOfState CompoundEditorShows(CNxObjectStore *store, const RemovalState &state
     return shown;
   shown.listed = category->Lookup(state.object) != nullptr;
   for (const Holder &h : state.holders) {
-    CNxObject *holder = category->Lookup(h.name);
+    CNxObject *holder = (h.naming == Naming::AuthServer ? store->GetCategory(NXCAT_USERS) : category)->Lookup(h.name);
     if (!holder || !holder->GetSet())
       continue;
     bool names = false;
-    if (h.naming == Naming::GroupsList) {
+    if (h.naming == Naming::AuthServer) {
+      names = CompoundNamesAsServer(holder->GetSet(), state.object);
+    } else if (h.naming == Naming::GroupsList) {
       names = CompoundElementNamed(holder->GetSet()->Find(NxAtom("groups")), state.object) != nullptr;
     } else if (auto *group = dynamic_cast<CNxGroupObj *>(holder)) {
       for (POSITION pos = group->GetMembers().GetHeadPosition(); pos && !names;) {
@@ -344,6 +397,10 @@ protected:
     // A fresh copy each start: nothing an earlier start wrote stays.
     std::filesystem::remove_all(policy);
     std::filesystem::copy(NX_SOURCE_DIR "/policy", policy);
+    if (state.fixture)
+      for (const char *file : {"objects.nxs", "users.nxs"})
+        std::filesystem::copy_file(NX_SOURCE_DIR "/tests/fixtures/" + std::string(state.fixture) + "/" + file,
+                                   policy + "/" + file, std::filesystem::copy_options::overwrite_existing);
     if (state.from)
       Edit("objects.nxs", state.from, state.to);
     std::string answer = server->Command("database " + policy);
@@ -364,6 +421,26 @@ protected:
     picked = NxUiDriver(app->GetMainFrame()).PickMenu(command);
     NxUiDriver::Settle();
     return shown.texts;
+  }
+  // The boxes and the status bar of a run judged by the editor's table of
+  // outcomes, as the other sweeps judge theirs: the requests the server
+  // took from first on (the sweep's own sync left out); faults, a line
+  // each ("": none). The change's boxes are worded by the rows of the
+  // requests it sends, so a word of theirs said out of turn is a fault.
+  std::string Judged(sweep::PeerAnswers peer, size_t first, std::vector<std::string> said, const std::string &reason)
+  {
+    static const std::vector<sweep::OutcomeRow> table = RwSweepOutcomeTable();
+    said.emplace_back(app->GetMainFrame()->m_wndStatusBar.GetPaneText(0).GetString());
+    std::vector<sweep::SentRequest> sent;
+    for (const std::string &subject : SubjectsFrom(first))
+      if (subject != "sweep-sync")
+        sent.push_back({subject, true});
+    std::string faults;
+    for (const std::string &f : sweep::JudgeOutcomes(peer, table, sent, said, reason))
+      faults += f + "\n";
+    for (const std::string &f : RwTakeOutcomeFaults())
+      faults += "asked the table of outcomes for a word it does not give: " + f + "\n";
+    return faults;
   }
   size_t Count()
   {
@@ -442,9 +519,13 @@ TEST_F(CompoundChangeSweep, ClosedOrRefusedAtEachRequest)
         const std::string rule = CompoundRule(subject, skip, close);
         HeldOfState shownAtClose;
         std::vector<std::string> said;
+        size_t first = 0;
         {
           Person person(state);
-          person.armed = [&] { ASSERT_EQ("ok", server->Command(rule)); };
+          person.armed = [&] {
+            first = Count();
+            ASSERT_EQ("ok", server->Command(rule));
+          };
           bool picked = false;
           said = PickAnsweringBoxes(state.manager, picked,
                                     [&] { shownAtClose = CompoundEditorShows(app->GetStore(), state); });
@@ -466,6 +547,7 @@ TEST_F(CompoundChangeSweep, ClosedOrRefusedAtEachRequest)
           if (k > 0) {
             EXPECT_TRUE(CompoundSaysAll(said, 0, {kCompoundReason, "Taken back"})) << all;
           }
+          EXPECT_EQ(Judged(sweep::PeerAnswers::Refused, first, said, kCompoundReason), "") << all;
           ASSERT_NO_FATAL_FAILURE(Finish());
           continue;
         }
@@ -554,6 +636,102 @@ TEST_F(CompoundChangeSweep, HeldGroupEditFollowsOnceTaken)
   EXPECT_EQ(CompoundEditorShows(app->GetStore(), namesOps), ListedNamedByNone());
   EXPECT_EQ(std::string(app->GetMainFrame()->m_wndStatusBar.GetPaneText(0).GetString()),
             "The server answered: ops saved.");
+}
+
+// An object's removal whose own answer comes only after its time-out
+// ("No response", the not-known box), while its group (echo-request's
+// service group) or its user (radius-main's rita) waits: once the answer
+// comes and says removed, the holder's update is the rest of the same
+// change. Refused there: the removal is taken back with it, on the server
+// and here, in one box that gives the reason. Closed there: the boxes say
+// what went through and what is not known, and the copy holds what the
+// editor showed.
+TEST_F(CompoundChangeSweep, LateRemovalsRestClosedOrRefused)
+{
+  const ScopedDataHome dataFolder(reg.dir() + "/data");
+  struct Case {
+    const char *object;
+    const char *update;  // the holder's update, after the removal's own answer
+  };
+  const Case cases[] = {{"echo-request", "modify-srv-obj"}, {"radius-main", "set-user"}};
+  for (const Case &c : cases)
+    for (const bool close : {true, false}) {
+      const RemovalState &state = RemovalStateOf(c.object);
+      ASSERT_STREQ(state.object, c.object);
+      SCOPED_TRACE(std::string(state.name) + (close ? ": closed at " : ": refused at ") + c.update);
+      std::string served;
+      ASSERT_TRUE(StartOn(state, served));
+      const HeldOfState before = CompoundFilesHold(served, state);
+      ASSERT_EQ(before.naming.size(), state.holders.size()) << Described(before);
+      CNxSession *session = GetSession();
+      ASSERT_NE(session, nullptr);
+      struct IdleBack {
+        ~IdleBack() { NxSetIdleHandler(nullptr); }
+      } idleBack;
+      std::vector<std::string> said;
+      size_t first = 0;
+      {
+        Person person(state);
+        person.armed = [&] {
+          first = Count();
+          ASSERT_EQ("ok", server->Command("holdall on"));
+          TimeOutEachRequestOnceHeld(session);
+        };
+        bool picked = false;
+        said = PickAnsweringBoxes(state.manager, picked);
+        ASSERT_TRUE(picked);
+        ASSERT_TRUE(person.removalGiven);
+      }
+      ASSERT_TRUE(CompoundSaysAll(said, 0, {state.object, "is not known"})) << CompoundBracketed(said);
+      EXPECT_EQ(Judged(sweep::PeerAnswers::Held, first, said, ""), "") << CompoundBracketed(said);
+      EXPECT_EQ(CompoundEditorShows(app->GetStore(), state), before);
+      // The answers go, the holder's update meets the rule, and one request
+      // asked after them is answered last.
+      NxSetIdleHandler(nullptr);
+      first = Count();
+      ASSERT_EQ("ok", server->Command(CompoundRule(c.update, 0, close)));
+      ASSERT_EQ("ok", server->Command("holdall off"));
+      ASSERT_EQ("ok", server->Command("release"));
+      HeldOfState shownAtClose;
+      {
+        Boxes later;
+        later.atClose = [&] { shownAtClose = CompoundEditorShows(app->GetStore(), state); };
+        session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1);
+        NxUiDriver::Settle();
+        said = later.texts;
+      }
+      const std::string all = CompoundBracketed(said);
+      if (getenv("NX_SWEEP_TRACE"))
+        std::cout << state.object << (close ? " late, closed at " : " late, refused at ") << c.update << ": " << all
+                  << "\n";
+      const HeldOfState held = CompoundFilesHold(served, state);
+      if (!close) {
+        EXPECT_FALSE(app->m_serverDisconnected) << all;
+        EXPECT_EQ(held, before) << "on the server: " << Described(held) << "; " << all;
+        EXPECT_EQ(CompoundEditorShows(app->GetStore(), state), before)
+            << "the editor: " << Described(CompoundEditorShows(app->GetStore(), state));
+        EXPECT_EQ(CompoundCountHolding(said, kCompoundReason), 1u) << all;
+        EXPECT_TRUE(CompoundSaysAll(said, 0, {kCompoundReason, "Taken back", state.object})) << all;
+        EXPECT_EQ(Judged(sweep::PeerAnswers::Refused, first, said, kCompoundReason), "") << all;
+        ASSERT_NO_FATAL_FAILURE(Finish());
+        continue;
+      }
+      ASSERT_TRUE(app->m_serverDisconnected) << all;
+      ASSERT_NO_FATAL_FAILURE(Finish());
+      const size_t afterClose = CompoundAfterCloseBox(said);
+      ASSERT_NE(afterClose, 0u) << "no box says the server is disconnected: " << all;
+      for (const Holder &h : state.holders) {
+        EXPECT_TRUE(CompoundSaysAll(said, afterClose, {"is not known", "the update of " + std::string(h.name)}))
+            << "no box says what became of " << h.name << "'s update: " << all;
+      }
+      const std::string folder = CompoundKeptFolder(said);
+      EXPECT_NE(folder, "") << "no copy kept; the boxes: " << all;
+      if (!folder.empty()) {
+        EXPECT_EQ(CompoundFilesHold(folder, state), shownAtClose)
+            << "the copy holds " << Described(CompoundFilesHold(folder, state)) << ", the editor showed "
+            << Described(shownAtClose);
+      }
+    }
 }
 
 // Whether ops holds alice, and whether alice names ops: on the server's

@@ -39,6 +39,7 @@
 #include "shell/verifyview.h"
 #include "tests/support/filetext.h"
 #include "tests/sweep/harness/outcomes.h"
+#include "tests/sweep/rulewright/editoroutcomes.h"
 #include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/cellinview.h"
@@ -166,32 +167,7 @@ protected:
     return StartShownWriter();
   }
   // The editor's table of request outcomes, its words as the editor shows them.
-  static std::vector<sweep::OutcomeRow> OutcomeTable()
-  {
-    std::vector<sweep::OutcomeRow> table;
-    // The tables of the words said once a command has run.
-    RwAddAnswerResources();
-    RwAddVerifyViewResources();
-    auto text = [](UINT id) {
-      CString t;
-      if (!t.LoadString(id) || t.IsEmpty())
-        ADD_FAILURE() << "the table of request outcomes names string " << id << ", which the editor has not";
-      return std::string(t.GetString());
-    };
-    for (const RwRequestOutcome *r = RwRequestOutcomes(); r->subject; ++r) {
-      sweep::OutcomeRow row;
-      row.subject = r->subject;
-      for (UINT id : r->doneSays)
-        if (id)
-          row.done.push_back(text(id));
-      for (UINT id : r->refusedSays)
-        if (id)
-          row.refused.push_back(text(id));
-      row.answered = r->refusedPlace != kRefusalNone;
-      table.push_back(row);
-    }
-    return table;
-  }
+  static std::vector<sweep::OutcomeRow> OutcomeTable() { return RwSweepOutcomeTable(); }
   // How many requests the server took: asked without their texts.
   size_t RequestCount()
   {

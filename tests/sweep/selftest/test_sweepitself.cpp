@@ -287,6 +287,33 @@ TEST(SweepItself, NamesWhatIsSaidWhileAnAnswerIsOut)
   auto faults = sweep::JudgeOutcomes(sweep::PeerAnswers::Refused, rows, asked, {"Unknown error."}, "Busy now");
   ASSERT_EQ(1u, faults.size());
   EXPECT_NE(std::string::npos, faults[0].find("\"get-user\" with \"Busy now\", which no box")) << faults[0];
+  // A word that begins with a name (a change's boxes: "%1 was refused by
+  // the server") is judged as one that ends with it; and a word of not
+  // known said of a request the peer answered is a fault.
+  const std::vector<sweep::OutcomeRow> change = {
+      {"remove-*", {}, {"%1 was refused by the server:\n\n%2", "Taken back, here and on the server: %1."}, true,
+       {"%1: no answer from the server, whether it took %2 is not known."}}};
+  const std::vector<sweep::SentRequest> removal = {{"remove-srv-obj", true}};
+  auto refusedWhileHeld = sweep::JudgeOutcomes(sweep::PeerAnswers::Held, change, removal,
+                                               {"Removing echo was refused by the server:\n\nBusy now"}, "");
+  ASSERT_EQ(1u, refusedWhileHeld.size());
+  EXPECT_EQ("says \"Removing echo was refused by the server:\n\nBusy now\" (failed) while the answer to "
+            "\"remove-srv-obj\" is out",
+            refusedWhileHeld[0]);
+  EXPECT_TRUE(sweep::JudgeOutcomes(sweep::PeerAnswers::Held, change, removal,
+                                   {"Removing echo: no answer from the server, whether it took the update of g is "
+                                    "not known."},
+                                   "")
+                  .empty());
+  auto notKnownOfRefused = sweep::JudgeOutcomes(
+      sweep::PeerAnswers::Refused, change, removal,
+      {"Busy now", "Removing echo: no answer from the server, whether it took the update of g is not known."},
+      "Busy now");
+  ASSERT_EQ(1u, notKnownOfRefused.size());
+  EXPECT_NE(std::string::npos, notKnownOfRefused[0].find("(not known) though the server answered \"remove-srv-obj\""))
+      << notKnownOfRefused[0];
+  // A word with no literal part of a few letters matches nothing.
+  EXPECT_FALSE(sweep::SaysWord({"anything at all"}, "%1: %2"));
   // One box per command: the same reason (or no-answer word) twice in one
   // step is a fault; once, or in other words, is not.
   EXPECT_TRUE(sweep::JudgeOneBox({"Save was refused: Busy now", "Save changes?"}, "Busy now").empty());

@@ -1,0 +1,97 @@
+// Every change the person gave whose requests are under way stands in one
+// list while it lives: a removal and the groups that follow it (CRwChange),
+// an object's edit from its sheet's OK until its save is answered
+// (CRefusableEdit), a manager's send (CObjectChangeSend), what an OK gives
+// another object on its way there (CChangeUnderWay). The lost connection's
+// copy and an end signal's copy ask this list, and only it: what is given
+// counts as unsaved work (the server may never have taken it), and the
+// copy holds each change's objects as the person gave them. The close's
+// boxes ask it too, for what the close cut.
+#pragma once
+
+#include <vector>
+
+#include "platform/core/cstring.h"
+
+class CNxObject;
+class CNxObjectCategory;
+class NxSet;
+class CRwChangesInCopy;
+
+class CRwStandingChange {
+public:
+  // Stands from here until its end (or its life's).
+  CRwStandingChange();
+  virtual ~CRwStandingChange();
+  CRwStandingChange(const CRwStandingChange &) = delete;
+  CRwStandingChange &operator=(const CRwStandingChange &) = delete;
+  // Whether the person gave it (its OK pressed, or its requests sent) and
+  // it has not ended: unsaved work the server may never have taken.
+  virtual bool Given() const { return m_standing; }
+  // Ends it before its life does (once): it is no longer given work.
+  void EndStanding() { m_standing = false; }
+  // For the copy's life: its objects as the person gave them (put back
+  // into their categories and tables, or showing the set given).
+  virtual void PlaceInCopy(CRwChangesInCopy &) {}
+  // The close cut it: what it had sent is told now, once, among the
+  // close's own boxes (before the program ends).
+  virtual void TellCutByTheClose() {}
+
+  // The changes standing, in the order they began (one begun inside
+  // another comes after it: the innermost is last).
+  static const std::vector<CRwStandingChange *> &Standing();
+  // Whether any standing change is given (asks only).
+  static bool AnyGiven();
+  // Each standing change the close cut tells it, the innermost first.
+  static void TellAllCutByTheClose();
+
+private:
+  bool m_standing = true;
+};
+
+// What OKs gave another object than their own, on its way to it (a peer's
+// side of a pre-shared secret pair, sent after the secret): for its life,
+// the copy shows the object with set (one reference taken), as given. It
+// is a part of the edit that gave it, which counts as given on its own.
+class CChangeUnderWay : public CRwStandingChange {
+public:
+  CChangeUnderWay(CNxObject *object, NxSet *set);
+  ~CChangeUnderWay() override;
+  bool Given() const override { return false; }
+  void PlaceInCopy(CRwChangesInCopy &copy) override;
+
+private:
+  CNxObject *m_object;
+  NxSet *m_set;
+};
+
+// For its life the store holds every standing change's objects as given
+// (the lost connection's copy and an end signal's are written meanwhile);
+// then it leaves the store as the editing code had it.
+class CRwChangesInCopy {
+public:
+  CRwChangesInCopy();
+  ~CRwChangesInCopy();
+  CRwChangesInCopy(const CRwChangesInCopy &) = delete;
+  CRwChangesInCopy &operator=(const CRwChangesInCopy &) = delete;
+  // object, out of its category for its edit, put back into it under its
+  // name and (when its set is in none) into its table; given: marked
+  // unsaved, as a kept edit is.
+  void PutBack(CNxObject *object, bool given);
+  // object shows set (a copy of it) until this ends.
+  void Show(CNxObject *object, NxSet *set);
+
+private:
+  struct Taken {
+    CNxObject *object;
+    CNxObjectCategory *category;
+    CString key;   // the name it was put into its category under; empty when it was there
+    NxSet *table;  // the table it was put into; null when it was there
+    int categoryWas;
+  };
+  std::vector<Taken> m_taken;
+  // The objects that show another set for the copy's sake, with what they
+  // held before (one reference each).
+  std::vector<std::pair<CNxObject *, NxSet *>> m_shown;
+  int m_objectsWere = 0, m_policyWas = 0;
+};
