@@ -1109,9 +1109,7 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
       },
       true, refusal.Teller());
   int first = session ? session->GetSequence() + 1 : 0;
-  store->SetWithheldObjects(RwAwaitedRemovals());
   BOOL ok = store->SaveAll() ? TRUE : FALSE;
-  store->SetWithheldObjects({});
   // A part sent once a request of the save went unanswered, or whose own
   // request did, went on as if stored: what the server did with it is not
   // known until its late answer.
