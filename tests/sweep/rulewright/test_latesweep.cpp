@@ -1156,12 +1156,15 @@ protected:
         renamedNow = to;
       else
         notHeld.push_back("the rename of " + renamedNow + " (not made)");
-      (void)from;
+      if (!WasNotKnown(boxes, from, to, "saved"))
+        notHeld.push_back("the rename to " + to);
     }
     // The users manager: alice's comment and her membership of ops, ops's
     // comment, an extra user's removal.
     {
       const std::string user = nextExtra("late-u", 0);
+      if (user.empty())
+        notHeld.push_back("a user's removal (no user left)");
       std::string editing;
       const size_t from = boxes.Count();
       InManagerAnsweredLate(
@@ -1204,14 +1207,17 @@ protected:
             if (d.IsOpen())
               WindowHook::Leave(wnd);
           });
-      if (!WasNotKnown(boxes, from, "alice", "saved") && !WasNotKnown(boxes, from, "alice", "took")) {
-        notHeld.push_back("alice's save");
-      }
+      for (const char *saved : {"alice", "ops"})
+        if (!WasNotKnown(boxes, from, saved, "saved"))
+          notHeld.push_back(std::string("the save of ") + saved);
       if (!user.empty() && !WasNotKnown(boxes, from, user, "removed"))
         notHeld.push_back("the removal of " + user);
     }
     // The keys manager: an extra key's removal.
-    if (const std::string key = nextExtra("0x", 2000); !key.empty()) {
+    const std::string key = nextExtra("0x", 2000);
+    if (key.empty())
+      notHeld.push_back("a key's removal (no key left)");
+    if (!key.empty()) {
       removed.insert(key);
       const size_t from = boxes.Count();
       InManagerAnsweredLate(
@@ -1355,7 +1361,7 @@ TEST_F(LateAnswersUnderWindows, EveryKindOfLateAnswerWaitsForEachWindowOfTheMenu
     ASSERT_EQ("ok", server->Command("clear-requests"));
     const std::vector<std::string> notHeld = GiveLateAnswers(object, mark, boxes, later);
     for (const std::string &n : notHeld)
-      std::cout << r.name << ": " << n << " was not answered late\n";
+      ADD_FAILURE() << n << " was not answered late";
     std::cout << r.name << ": " << object << std::endl;
 
     bool letGo = false;
