@@ -1387,6 +1387,7 @@ TEST_F(LateAnswersUnderWindows, EveryKindOfLateAnswerWaitsForEachWindowOfTheMenu
         if (!object.empty() && PressOn(wnd, object, IDC_ADDOBJ_EDIT) && sheetOpened) {
           EXPECT_TRUE(pickedShown) << "Edit on " << object << " opened a sheet that does not show it";
         }
+        EXPECT_EQ(Status(), waits.GetString()) << "while the manager stands, after an Edit in it";
         if (d.IsOpen())
           NxUiDriver(wnd).Click(IDOK);
         return;
@@ -1417,6 +1418,9 @@ TEST_F(LateAnswersUnderWindows, EveryKindOfLateAnswerWaitsForEachWindowOfTheMenu
           pickedShown = ShowsText(wnd, object);
         } else if (depth == 1 && at == 2 && templateId == IDD_ADD_OBJECT) {
           EXPECT_TRUE(PressOn(wnd, r.sheetOf, IDC_ADDOBJ_EDIT)) << r.sheetOf << " is not listed";
+          if (letGo) {
+            EXPECT_EQ(Status(), waits.GetString()) << "while the manager stands, after the sheet has closed";
+          }
           if (NxDialogDriver(wnd).IsOpen())
             NxUiDriver(wnd).Click(IDOK);
           return;
