@@ -191,12 +191,15 @@ public:
   // The objects whose removal the server has not answered yet, by category
   // and name: the tables sent to the server leave them out, since the server,
   // answering in order, will have removed them when it reads the tables,
-  // unless it refuses the removal.
+  // unless it refuses the removal. Asked of source at every write of the
+  // tables to the server, whoever asks for the write (a save, or the send
+  // before a manager opens): one that put such an object back would make
+  // the server hold it again after its removal.
   struct Withheld {
     CNxObjectCategory *category;
     CString name;
   };
-  void SetWithheldObjects(std::vector<Withheld> objects) { m_withheld = std::move(objects); }
+  void SetWithheldObjects(std::function<std::vector<Withheld>()> source) { m_withheld = std::move(source); }
   // Online and modified: "send-properties" with the props table; 1 when the
   // server took it (or, locally, nothing to send), 0 when refused or the
   // connection is gone.
@@ -372,7 +375,7 @@ private:
   enum { kRenamedInObjects, kRenamedInUsers, kRenamedInKeys, kRenamedFiles };
   std::vector<NxStoredRename> m_pendingRenames[kRenamedFiles];
   std::vector<CString> m_storedRuleFiles, m_ruleFilesSavedNow;
-  std::vector<Withheld> m_withheld;
+  std::function<std::vector<Withheld>()> m_withheld;
   // A whole save under way writes the users file from the users in memory
   // in the batch of the objects file: what it names on the disk now (a
   // Location that has since let a network go) keeps no removed object.

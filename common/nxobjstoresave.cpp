@@ -268,7 +268,7 @@ int CNxObjectStore::SendConfObjects() {
         NxRenameMarkersAside markers;
         markers.TakeFromTables(m_objectsSet);
         KeptRemovedObjects kept(m_removedObjects, stillNamed);
-        WithheldObjectsAside withheld(session ? m_withheld : std::vector<Withheld>{});
+        WithheldObjectsAside withheld(session && m_withheld ? m_withheld() : std::vector<Withheld>{});
         written = source->Write(m_objectsSet, nullptr);
       }
       if (written && !session && !batch.Commit()) written = 0;

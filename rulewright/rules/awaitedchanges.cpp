@@ -29,6 +29,9 @@ struct AwaitedChange {
   bool refused;
   bool savedWithout;  // a save's tables may have gone without the object
   std::function<void()> then;  // a save's follow, once taken
+  // A removal: the object was saved since, and the server took it. The
+  // server answers in order, so it holds the object again, as saved.
+  bool savedSince = false;
 };
 
 std::vector<AwaitedChange> &Awaited()
@@ -53,7 +56,7 @@ void Settle(const AwaitedChange &change)
     return;
   }
   bool kept = change.refused;
-  if (!change.refused) {
+  if (!change.refused && !change.savedSince) {
     // Removed on the server: here too, found again by its name (the object
     // of then may have been read anew since), once the groups and users
     // that name it have followed, as the rest of the same change.
@@ -188,6 +191,13 @@ RwRequestEnd CObjectChangeSend::End(bool sent)
   EndStanding();
   const bool told = m_toldCut;
   if (end.unanswered.empty()) {
+    // A save the server took after a removal of the object it has not
+    // answered yet (its sheet was open meanwhile): the server holds it
+    // again, and so does the editor once that answer comes.
+    if (!end.lost && sent && m_kind == SAVE)
+      for (AwaitedChange &change : Awaited())
+        if (change.kind == REMOVAL && change.category == m_category && change.name == m_name)
+          change.savedSince = true;
     if (!end.lost)
       return sent ? RW_REQUEST_DONE : RW_REQUEST_REFUSED;
     // The connection went at the removal's request: whether the server

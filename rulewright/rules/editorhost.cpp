@@ -9,6 +9,9 @@
 #include "common/nxobjstore.h"
 #include "common/nxsession.h"
 #include "common/statushandler.h"
+#include "platform/qt/afxids.h"
+#include "rules/res/rwanswerres.h"
+#include "rules/unanswered.h"
 
 int g_bSecurityPolicy = 1;
 int g_bBandwidthPolicy = 1;
@@ -42,6 +45,12 @@ void ShowStatusText(const char *text)
 
 void ShowStatusMessage(UINT stringId)
 {
+  // An answer that waits for the open windows to close is said until it
+  // is taken in: an edit's "Ready" does not take its place.
+  if (stringId == AFX_IDS_IDLEMESSAGE && RwLateWorkWaits()) {
+    RwAddAnswerResources();
+    stringId = IDS_LATE_ANSWER_WAITS;
+  }
   if (CNxObjectStore *store = HostStore())
     store->GetStatusHandler()->ShowStatus(stringId);
 }

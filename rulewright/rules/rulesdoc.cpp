@@ -1107,9 +1107,12 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
       },
       true, refusal.Teller());
   int first = session ? session->GetSequence() + 1 : 0;
-  store->SetWithheldObjects(RwAwaitedRemovals());
+  // The removals still awaited count as saved without their objects, whether
+  // or not this save sends the tables (which leave them out: see
+  // CNxObjectStore::SetWithheldObjects): once the server has taken them,
+  // their leaving is no work left to save.
+  RwAwaitedRemovals();
   BOOL ok = store->SaveAll() ? TRUE : FALSE;
-  store->SetWithheldObjects({});
   // A part sent once a request of the save went unanswered, or whose own
   // request did, went on as if stored: what the server did with it is not
   // known until its late answer.

@@ -348,6 +348,7 @@ public:
     m_work.push_back(Work{owner, std::move(work), whileWindowsStand});
     Post();
   }
+  bool Waits() const { return m_waiting && !m_work.empty(); }
   void Forget(const void *owner)
   {
     m_work.erase(std::remove_if(m_work.begin(), m_work.end(), [owner](const Work &w) { return w.owner == owner; }),
@@ -371,7 +372,8 @@ public:
       m_work.erase(next);
       work.run();
     }
-    if (!m_work.empty())
+    m_waiting = !m_work.empty();
+    if (m_waiting)
       Wait();
     return 0;
   }
@@ -404,6 +406,7 @@ private:
   std::vector<Work> m_work;
   bool m_posted = false;
   bool m_watching = false;
+  bool m_waiting = false;  // work is left for the windows to close
 };
 
 }  // namespace
@@ -419,6 +422,8 @@ void RwRunLaterInWindow(const void *owner, std::function<void()> work)
 }
 
 void RwForgetLater(const void *owner) { LaterWork::Instance().Forget(owner); }
+
+bool RwLateWorkWaits() { return LaterWork::Instance().Waits(); }
 
 bool RwShowOutcome(const char *subject, RwOutcomeSaid said, UINT word)
 {

@@ -147,6 +147,9 @@ void RwRunLater(const void *owner, std::function<void()> work);
 void RwRunLaterInWindow(const void *owner, std::function<void()> work);
 // Drops the work owner asked for and that has not run yet.
 void RwForgetLater(const void *owner);
+// Whether late work waits for the windows to close: the status bar's idle
+// word says so until it has run, whatever a command said meanwhile.
+bool RwLateWorkWaits();
 
 // The policy's save ("send-conf-objects", "store-objects", "store-rules",
 // "store-command"): said in the status bar, where the save says done or

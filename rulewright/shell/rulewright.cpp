@@ -1,5 +1,7 @@
 #include "shell/rulewright.h"
 
+#include "rules/awaitedchanges.h"
+
 #include "netobj/netobjeditors.h"
 #include "netobj/routerprompts.h"
 #include "shell/installrun.h"
@@ -126,6 +128,9 @@ CRulewrightApp::CRulewrightApp() : CWinApp("Policy Editor")
   // A missing log file only means no log.
   error_log_open_from_env();
   m_store = new CNxObjectStore();
+  // No write of the tables to the server puts back an object whose removal
+  // waits for its answer.
+  m_store->SetWithheldObjects(RwAwaitedRemovals);
   g_bSecurityPolicy = g_bBandwidthPolicy = g_bCompressionPolicy = 1;
   g_rwApp = this;
   // The rule grids read the application mode (columns, features) from here.

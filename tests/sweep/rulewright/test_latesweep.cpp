@@ -36,7 +36,11 @@
 #include "rules/res/rwanswerres.h"
 #include "rules/rulecolumns.h"
 #include "rules/rulesview.h"
+#include "shell/mainfrm.h"
 #include "shell/maintabview.h"
+#include "objdlg/res/rwuserres.h"
+#include "tests/rulewright/support/managerpick.h"
+#include "tests/rulewright/support/okeverywindow.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/cellinview.h"
 #include "tests/rulewright/support/serverfixture.h"
@@ -222,6 +226,7 @@ struct LateCase {
 
 class RulewrightLateSweep : public EditorServerFixture<AppFixture> {
 protected:
+  static constexpr int kExtraUsersAndKeys = 40;
   std::string served;
   CNxSession *session = nullptr;
   std::set<std::string> removed;
@@ -245,6 +250,34 @@ protected:
         text.replace(at, off.size(), ":add_adtr_rule (true)\n\t\t\t:valid_ipaddr (192.0.2.77)");
       }
       std::ofstream(policy + "/objects.nxs", std::ios::trunc) << text;
+    }
+    // Users and keys enough that a removal of each can be answered late
+    // under several windows, written as the server's files hold them.
+    {
+      std::string users, keys;
+      for (int n = 1; n <= kExtraUsersAndKeys; ++n) {
+        const std::string user = "late-u" + std::to_string(n);
+        users += "\t: (" + user +
+                 "\n\t\t:type (user)\n\t\t:auth_method (\"Internal Password\")\n\t\t:internal_password "
+                 "(\"QahqD7uPQ/iSA\")\n\t\t:color (black)\n\t\t:old-name (" +
+                 user +
+                 ")\n\t\t:comments ()\n\t\t:expiration_date ()\n\t\t:groups ()\n\t\t:days (0)\n\t\t:fromhour "
+                 "()\n\t\t:tohour ()\n\t\t:userc (userc\n\t\t\t:accept_track (\n\t\t\t\t:type "
+                 "(refobj)\n\t\t\t\t:refname (\"#_\")\n\t\t\t)\n\t\t)\n\t\t:name (" +
+                 user + ")\n\t\t:destinations ()\n\t\t:sources ()\n\t)\n";
+        keys += "\t: (0x" + std::to_string(2000 + n) +
+                "\n\t\t:type (spi)\n\t\t:color (blue)\n\t\t:comments ()\n\t\t:cryptalg (DES)\n\t\t:authalg "
+                "(MD5)\n\t\t:cryptkey (0123456789abcdef)\n\t\t:authkey "
+                "(00112233445566778899aabbccddeeff)\n\t\t:ipsec_options (\n\t\t\t: (ESP)\n\t\t)\n\t)\n";
+      }
+      for (const auto &[file, entries] : {std::pair<std::string, std::string>{"users.nxs", users}, {"keys.nxs", keys}}) {
+        std::ifstream in(policy + "/" + file);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t end = text.rfind(')');
+        ASSERT_NE(end, std::string::npos) << file;
+        text.insert(end, entries);
+        std::ofstream(policy + "/" + file, std::ios::trunc) << text;
+      }
     }
     ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(served));
     g_bSecurityPolicy = g_bBandwidthPolicy = g_bCompressionPolicy = 1;
@@ -740,6 +773,684 @@ TEST_F(RulewrightLateSweep, ALateRemovalWaitsForEveryWindowThatListsObjects)
   for (const std::string &name : removed)
     EXPECT_FALSE(named.count(name) || named.count("##" + name) || named.count("#_" + name))
         << "the server's rules still name " << name;
+}
+
+// ---------------------------------------------------------------------------
+// The windows of the main menu and the sheets an object's Edit opens, each
+// standing while late answers of every kind that changes objects come: an
+// object's removal, a rename's save, a user's save that changes its groups,
+// a user group's save, a user's removal and a key's removal.
+
+// Every manager of the Manage menu, with the category it shows.
+const std::pair<int, UINT> kAllManagers[] = {
+    {NXCAT_NETOBJ, ID_MANAGE_NETOBJ},   {NXCAT_SERVOBJ, ID_MANAGE_SERVICES}, {NXCAT_RESOURCES, ID_MANAGE_RESOURCES},
+    {NXCAT_SERVERS, ID_MANAGE_SERVERS}, {NXCAT_TIMEOBJ, ID_MANAGE_TIME},     {NXCAT_USERS, ID_MANAGE_USERS},
+    {NXCAT_KEYS, ID_MANAGE_KEYS},
+};
+
+// Where the server's files hold each category's objects: the file, and its
+// table (none: the file is the list).
+struct ServedList {
+  int category;
+  const char *file, *table;
+};
+const ServedList kAllServedLists[] = {
+    {NXCAT_NETOBJ, "objects.nxs", "netobj"},          {NXCAT_SERVOBJ, "objects.nxs", "servobj"},
+    {NXCAT_RESOURCES, "objects.nxs", "resourcesobj"}, {NXCAT_SERVERS, "objects.nxs", "servers"},
+    {NXCAT_TIMEOBJ, "objects.nxs", "timeobj"},       {NXCAT_USERS, "users.nxs", nullptr},
+    {NXCAT_KEYS, "keys.nxs", nullptr},
+};
+
+// The objects the late saves change, kept from every removal: the object
+// renamed (a host the rules name), the user and the user group whose
+// membership follows, and what the users manager needs to stand.
+const char *const kRenamed = "mail-srv";
+const char *const kKept[] = {"alice", "ops", "All Users", "Default", "dir-staff"};
+
+// A window a person opens: a command of the main menu whose caption says
+// that it opens one (ends in "..."), or, from an object manager (command),
+// the sheet an object's Edit opens (sheetOf).
+struct WindowRow {
+  std::string name;
+  UINT command = 0;
+  std::string sheetOf;
+  std::vector<std::string> listed;  // learnt: the objects it lists
+  UINT templateId = 0;
+};
+
+class LateAnswersUnderWindows : public RulewrightLateSweep {
+protected:
+  std::string servedFolder;
+  std::string renamedNow = kRenamed;
+  int renames = 0;
+
+  void SetUp() override
+  {
+    RulewrightLateSweep::SetUp();
+    servedFolder = served;
+  }
+  static bool IsKept(const std::string &name)
+  {
+    return std::find(std::begin(kKept), std::end(kKept), name) != std::end(kKept);
+  }
+  int AnyCategoryOf(const std::string &name)
+  {
+    for (const auto &[category, manager] : kAllManagers)
+      if (app->GetStore()->GetCategory(category)->Lookup(name.c_str()))
+        return category;
+    return -1;
+  }
+  static UINT AnyManagerOf(int category)
+  {
+    for (const auto &[c, manager] : kAllManagers)
+      if (c == category)
+        return manager;
+    return 0;
+  }
+  // Whether an object of this name may be removed for a row.
+  bool Removable(const std::string &name)
+  {
+    return !name.empty() && !removed.count(name) && !IsKept(name) && name != renamedNow && AnyCategoryOf(name) >= 0;
+  }
+  // The names a served table holds.
+  std::set<std::string> Served(const ServedList &l)
+  {
+    std::set<std::string> out;
+    std::ifstream in(servedFolder + "/" + l.file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    NxSet *top = nxset_from_string(text.c_str());
+    if (!top)
+      return out;
+    nxset_addref(top);
+    NxSet *list = l.table ? top->Find(NxAtom(l.table)) : top;
+    for (int i = 0; list && i < list->Count(); ++i)
+      if (!*list->KeyAt(i).Text())
+        out.insert(list->ValueAt(i)->Name().Text());
+    nxset_release(top);
+    return out;
+  }
+  // An object of the server's files by name, as its text, for its comment
+  // and its groups.
+  NxSet *ServedObject(const ServedList &l, const std::string &name, NxSet *&top)
+  {
+    std::ifstream in(servedFolder + "/" + l.file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    top = nxset_from_string(text.c_str());
+    if (!top)
+      return nullptr;
+    nxset_addref(top);
+    NxSet *list = l.table ? top->Find(NxAtom(l.table)) : top;
+    for (int i = 0; list && i < list->Count(); ++i)
+      if (!*list->KeyAt(i).Text() && name == list->ValueAt(i)->Name().Text())
+        return list->ValueAt(i);
+    return nullptr;
+  }
+  // What of an object's set a late save changes: its comment, and the
+  // names in its list of groups or of members.
+  static std::string SavedPart(NxSet *set)
+  {
+    if (!set)
+      return "(none)";
+    std::string out;
+    const char *comment = GetAttrString(set, NxAtom("comments"));
+    out += std::string("comment ") + (comment ? comment : "") + ";";
+    std::vector<std::string> names;
+    if (NxSet *groups = set->Find(NxAtom("groups")))
+      for (int i = 0; i < groups->Count(); ++i)
+        names.push_back("group " + std::string(groups->ValueAt(i)->Name().Text()));
+    for (int i = 0; i < set->Count(); ++i)
+      if (!*set->KeyAt(i).Text())
+        names.push_back("member " + std::string(set->ValueAt(i)->Name().Text()));
+    std::sort(names.begin(), names.end());
+    for (const std::string &n : names)
+      out += " " + n;
+    return out;
+  }
+  // What the editor shows against what the server's files hold: the names
+  // of every category, and what the late saves changed of the renamed
+  // object, alice and ops. "" when they agree.
+  std::string ShowsOtherThanServed(bool savedSince = true)
+  {
+    std::string out;
+    // Before a save the server keeps a removed object its stored rules
+    // still name, until rules without it are stored.
+    std::set<std::string> named;
+    if (!savedSince)
+      for (const char *file : {"rules.nxs", "qdrules.nxs", "cmprules.nxs"}) {
+        std::ifstream in(servedFolder + "/" + file);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (NxSet *rules = nxset_from_string(text.c_str())) {
+          nxset_addref(rules);
+          NamesIn(rules, named, 0);
+          nxset_release(rules);
+        }
+      }
+    auto keptForRules = [&](const std::string &n) {
+      return named.count(n) || named.count("##" + n) || named.count("#_" + n);
+    };
+    for (const ServedList &l : kAllServedLists) {
+      std::set<std::string> shown;
+      CNxObjectCategory *cat = app->GetStore()->GetCategory(l.category);
+      for (POSITION pos = cat->GetStartPosition(); pos;) {
+        CNxObject *o = nullptr;
+        cat->GetNextObject(pos, o);
+        if (o)
+          shown.insert(o->GetName());
+      }
+      const std::set<std::string> held = Served(l);
+      for (const std::string &n : shown)
+        if (!held.count(n))
+          out += std::string(" ") + l.file + ": shown, not held: " + n + ";";
+      for (const std::string &n : held)
+        if (!shown.count(n) && !keptForRules(n))
+          out += std::string(" ") + l.file + ": held, not shown: " + n + ";";
+    }
+    for (const auto &[category, name] :
+         {std::pair<int, std::string>{NXCAT_NETOBJ, renamedNow}, {NXCAT_USERS, "alice"}, {NXCAT_USERS, "ops"}}) {
+      CNxObject *o = app->GetStore()->GetCategory(category)->Lookup(name.c_str());
+      NxSet *top = nullptr;
+      NxSet *served = nullptr;
+      for (const ServedList &l : kAllServedLists)
+        if (l.category == category)
+          served = ServedObject(l, name, top);
+      const std::string here = SavedPart(o ? o->GetSet() : nullptr), there = SavedPart(served);
+      if (here != there)
+        out += " " + name + ": shown " + here + ", held " + there + ";";
+      if (top)
+        nxset_release(top);
+    }
+    return out;
+  }
+  // What the person sees of the data, with the late saves' parts.
+  std::string Shown()
+  {
+    std::string out = Model();
+    for (const auto &[category, name] :
+         {std::pair<int, std::string>{NXCAT_NETOBJ, renamedNow}, {NXCAT_USERS, "alice"}, {NXCAT_USERS, "ops"}}) {
+      CNxObject *o = app->GetStore()->GetCategory(category)->Lookup(name.c_str());
+      out += name + ": " + SavedPart(o ? o->GetSet() : nullptr) + "\n";
+    }
+    return out;
+  }
+  // The objects a window lists by name: in its list boxes, any column of
+  // its list controls, and its combo boxes' lists, on every page of a sheet.
+  std::vector<std::string> ListedObjects(CWnd *wnd)
+  {
+    std::vector<std::string> names;
+    auto add = [&](const std::string &name) {
+      if (AnyCategoryOf(name) >= 0 && std::find(names.begin(), names.end(), name) == names.end())
+        names.push_back(name);
+    };
+    std::vector<CWnd *> controls;
+    EnumChildWindows(
+        wnd->GetSafeHwnd(),
+        [](HWND h, LPARAM data) -> BOOL {
+          reinterpret_cast<std::vector<CWnd *> *>(data)->push_back(CWnd::FromHandle(h));
+          return TRUE;
+        },
+        LPARAM(&controls));
+    for (CWnd *c : controls) {
+      if (auto *list = dynamic_cast<CListBox *>(c)) {
+        for (int i = 0; i < list->GetCount(); ++i) {
+          CString text;
+          list->GetText(i, text);
+          add(text.GetString());
+        }
+      } else if (auto *list = dynamic_cast<CListCtrl *>(c)) {
+        const int columns = list->GetColumnCount();
+        for (int i = 0; i < list->GetItemCount(); ++i)
+          for (int k = 0; k < std::max(columns, 1); ++k)
+            add(list->GetItemText(i, k).GetString());
+      } else if (auto *combo = dynamic_cast<CComboBox *>(c)) {
+        for (int i = 0; i < combo->GetCount(); ++i) {
+          CString text;
+          combo->GetLBText(i, text);
+          add(text.GetString());
+        }
+      }
+    }
+    return names;
+  }
+  // Whether a shown control of the window reads text.
+  static bool ShowsText(CWnd *wnd, const std::string &text)
+  {
+    struct Look {
+      std::string text;
+      bool found = false;
+    } look{text};
+    EnumChildWindows(
+        wnd->GetSafeHwnd(),
+        [](HWND h, LPARAM data) -> BOOL {
+          auto *l = reinterpret_cast<Look *>(data);
+          CWnd *child = CWnd::FromHandle(h);
+          CString shown;
+          if (child && child->IsWindowVisible())
+            child->GetWindowText(shown);
+          l->found = l->text == shown.GetString();
+          return !l->found;
+        },
+        reinterpret_cast<LPARAM>(&look));
+    return look.found;
+  }
+  // From now on the server holds every answer, and each request runs into
+  // its time-out ("No response from server!" and the box that says the
+  // outcome is not known, each OK'd); Answer ends it.
+  void Hold()
+  {
+    EXPECT_EQ("ok", server->Command("holdall on"));
+    TimeOutEachRequestOnceHeld(session);
+  }
+  void Answer()
+  {
+    NxSetIdleHandler(nullptr);
+    EXPECT_EQ("ok", server->Command("holdall off"));
+  }
+  // A removal in a manager, answered late: name picked, Remove, Yes.
+  void RemoveHeld(CWnd *managerWnd, const std::string &name)
+  {
+    Hold();
+    EXPECT_TRUE(PressOn(managerWnd, name, IDC_ADDOBJ_REMOVE)) << name;
+    Answer();
+  }
+  // Opens manager as a person does; act takes the person's steps in it,
+  // inner answers the windows they open (a removal's question: Yes); then
+  // the manager is closed.
+  void InManagerAnsweredLate(UINT manager, const std::function<void(CWnd *)> &act,
+                             const std::function<void(CWnd *, UINT)> &inner)
+  {
+    WindowHook windows;
+    bool stood = false;
+    windows.onWindow = [&](CWnd *wnd, UINT templateId, int depth) {
+      if (depth == 1 && templateId == IDD_ADD_OBJECT) {
+        stood = true;
+        act(wnd);
+        if (NxDialogDriver(wnd).IsOpen())
+          NxUiDriver(wnd).Click(IDOK);
+      } else if (templateId == IDD_REMOVE_OBJECT) {
+        NxUiDriver(wnd).Click(IDC_REMOVE_YES);
+      } else if (inner) {
+        inner(wnd, templateId);
+      } else {
+        WindowHook::Leave(wnd);
+      }
+    };
+    EXPECT_TRUE(NxUiDriver(Frame()).PickMenu(manager));
+    EXPECT_TRUE(stood) << "manager " << manager << " did not open";
+  }
+  // Picks name in a manager's list and presses button; false when it is
+  // not listed.
+  static bool PressOn(CWnd *managerWnd, const std::string &name, int button)
+  {
+    auto *list = dynamic_cast<CListBox *>(managerWnd->GetDlgItem(IDC_ADDOBJ_LIST));
+    const int at = list ? list->FindStringExact(-1, name.c_str()) : -1;
+    if (at < 0)
+      return false;
+    NxUiDriver ui(managerWnd);
+    ui.ClickRow(IDC_ADDOBJ_LIST, at);
+    ui.Click(button);
+    return true;
+  }
+  static void TypeOver(CWnd *wnd, CWnd *field, const std::string &text)
+  {
+    NxUiDriver ui(wnd);
+    ui.KeyIn(field->GetDlgCtrlID(), 'A', MK_CONTROL);
+    ui.Type(text.c_str());
+  }
+  static bool WasNotKnown(const sweep::DefaultBoxes &boxes, size_t from, const std::string &name, const char *what)
+  {
+    const std::string words = std::string("No answer from the server: whether it ") + what + " " + name;
+    for (size_t b = from; b < boxes.Texts().size(); ++b)
+      if (boxes.Texts()[b].rfind(words, 0) == 0)
+        return true;
+    return false;
+  }
+  // The late answers of one row, each given in its manager as a person
+  // gives it and held past its time-out: the removal of `object` (none:
+  // ""), the renamed host's rename and comment, alice's comment and her
+  // membership of ops turned over, ops's comment, the removal of an
+  // extra user and of an extra key. Each is checked to wait for its answer.
+  std::vector<std::string> GiveLateAnswers(const std::string &object, const std::string &mark,
+                                           sweep::DefaultBoxes &boxes, const std::vector<std::string> &kept)
+  {
+    // The next extra user or key no row has removed nor keeps for its sheet.
+    auto nextExtra = [&](const std::string &prefix, int base) {
+      for (int n = 1; n <= kExtraUsersAndKeys; ++n) {
+        const std::string name = prefix + std::to_string(base + n);
+        if (Removable(name) && std::find(kept.begin(), kept.end(), name) == kept.end())
+          return name;
+      }
+      return std::string();
+    };
+    std::vector<std::string> notHeld;
+    if (!object.empty()) {
+      const int category = AnyCategoryOf(object);
+      removed.insert(object);
+      const size_t from = boxes.Count();
+      InManagerAnsweredLate(
+          AnyManagerOf(category), [&](CWnd *m) { RemoveHeld(m, object); }, nullptr);
+      if (!WasNotKnown(boxes, from, object, "removed"))
+        notHeld.push_back("the removal of " + object);
+    }
+    // The rename: the host's sheet, its name and comment typed over.
+    {
+      const std::string to = std::string(kRenamed) + (++renames % 2 ? "-late" : "");
+      const size_t from = boxes.Count();
+      InManagerAnsweredLate(
+          ID_MANAGE_NETOBJ,
+          [&](CWnd *m) {
+            EXPECT_TRUE(PressOn(m, renamedNow, IDC_ADDOBJ_EDIT)) << renamedNow;
+            Answer();
+          },
+          [&](CWnd *wnd, UINT) {
+            if (CWnd *name = OkEveryWindow::FieldAfterLabel(wnd, "Name:"))
+              TypeOver(wnd, name, to);
+            if (CWnd *comment = OkEveryWindow::FieldAfterLabel(wnd, "Comment:"))
+              TypeOver(wnd, comment, mark);
+            // Held from its OK on: the save is sent once the sheet has closed.
+            Hold();
+            NxUiDriver(wnd).Click(IDOK);
+            if (NxDialogDriver(wnd).IsOpen())
+              WindowHook::Leave(wnd);
+          });
+      if (app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup(to.c_str()))
+        renamedNow = to;
+      else
+        notHeld.push_back("the rename of " + renamedNow + " (not made)");
+      if (!WasNotKnown(boxes, from, to, "saved"))
+        notHeld.push_back("the rename to " + to);
+    }
+    // The users manager: alice's comment and her membership of ops, ops's
+    // comment, an extra user's removal.
+    {
+      const std::string user = nextExtra("late-u", 0);
+      if (user.empty())
+        notHeld.push_back("a user's removal (no user left)");
+      std::string editing;
+      const size_t from = boxes.Count();
+      InManagerAnsweredLate(
+          ID_MANAGE_USERS,
+          [&](CWnd *m) {
+            editing = "alice";
+            EXPECT_TRUE(PressOn(m, "alice", IDC_ADDOBJ_EDIT));
+            Answer();
+            editing = "ops";
+            EXPECT_TRUE(PressOn(m, "ops", IDC_ADDOBJ_EDIT));
+            Answer();
+            editing.clear();
+            if (!user.empty()) {
+              removed.insert(user);
+              RemoveHeld(m, user);
+            }
+          },
+          [&](CWnd *wnd, UINT) {
+            NxDialogDriver d(wnd);
+            if (CWnd *comment = OkEveryWindow::FieldAfterLabel(wnd, "Comment:"))
+              TypeOver(wnd, comment, mark);
+            if (editing == "alice" && d.Sheet()) {
+              PickSheetTab(d, "Groups");
+              auto *member = dynamic_cast<CListBox *>(d.Item(IDC_USRGRP_MEMBER));
+              auto *available = dynamic_cast<CListBox *>(d.Item(IDC_USRGRP_AVAILABLE));
+              NxUiDriver page(d.Sheet()->GetActivePage());
+              if (const int at = member ? member->FindStringExact(-1, "ops") : -1; at >= 0) {
+                page.ClickRow(IDC_USRGRP_MEMBER, at);
+                page.Click(IDC_USRGRP_DELETE);
+              } else if (const int at = available ? available->FindStringExact(-1, "ops") : -1; at >= 0) {
+                page.ClickRow(IDC_USRGRP_AVAILABLE, at);
+                page.Click(IDC_USRGRP_ADD);
+              } else {
+                ADD_FAILURE() << "alice's Groups page lists no ops";
+              }
+            }
+            // Held from its OK on: the save is sent once the sheet has closed.
+            Hold();
+            d.Click(IDOK);
+            if (d.IsOpen())
+              WindowHook::Leave(wnd);
+          });
+      for (const char *saved : {"alice", "ops"})
+        if (!WasNotKnown(boxes, from, saved, "saved"))
+          notHeld.push_back(std::string("the save of ") + saved);
+      if (!user.empty() && !WasNotKnown(boxes, from, user, "removed"))
+        notHeld.push_back("the removal of " + user);
+    }
+    // The keys manager: an extra key's removal.
+    const std::string key = nextExtra("0x", 2000);
+    if (key.empty())
+      notHeld.push_back("a key's removal (no key left)");
+    if (!key.empty()) {
+      removed.insert(key);
+      const size_t from = boxes.Count();
+      InManagerAnsweredLate(
+          ID_MANAGE_KEYS, [&](CWnd *m) { RemoveHeld(m, key); }, nullptr);
+      if (!WasNotKnown(boxes, from, key, "removed"))
+        notHeld.push_back("the removal of " + key);
+    }
+    return notHeld;
+  }
+};
+
+// Each window of the main menu that lists objects, each sheet an object's
+// Edit opens (one object of each kind every manager lists) and each sheet a
+// rule cell opens, with late answers of every kind let go while it stands.
+TEST_F(LateAnswersUnderWindows, EveryKindOfLateAnswerWaitsForEachWindowOfTheMenusAndSheets)
+{
+  sweep::DefaultBoxes boxes;
+  RwAddAnswerResources();
+  CString waits;
+  waits.LoadString(IDS_LATE_ANSWER_WAITS);
+  ASSERT_EQ(ShowsOtherThanServed(), "") << "before any late answer";
+
+  // The windows: the main menu's items whose caption says they open one,
+  // each opened once to learn what it lists, and left.
+  std::vector<WindowRow> rows;
+  std::vector<std::pair<UINT, std::string>> menuItems;
+  {
+    CMenu *menu = Frame()->GetMenu();
+    ASSERT_NE(menu, nullptr);
+    for (int i = 0; i < menu->GetMenuItemCount(); ++i)
+      if (CMenu *sub = menu->GetSubMenu(i)) {
+        Frame()->OnInitMenuPopup(sub, UINT(i), FALSE);
+        CString top;
+        menu->GetMenuString(UINT(i), top, MF_BYPOSITION);
+        std::vector<MenuItem> items;
+        CollectItems(sub, std::string(top.GetString()) + " > ", items);
+        for (const MenuItem &item : items)
+          if (item.path.size() > 3 && item.path.compare(item.path.size() - 3, 3, "...") == 0)
+            menuItems.emplace_back(item.id, item.path);
+      }
+  }
+  EXPECT_GE(menuItems.size(), 10u) << "the main menu's items that open windows";
+  std::vector<std::pair<UINT, std::string>> sheetsOf;  // manager, object: one per kind
+  for (const auto &[id, path] : menuItems) {
+    WindowRow row;
+    row.name = path;
+    row.command = id;
+    const bool manager = std::any_of(std::begin(kAllManagers), std::end(kAllManagers),
+                                     [id = id](const auto &m) { return m.second == id; });
+    WindowHook windows;
+    bool opened = false;
+    windows.onWindow = [&](CWnd *wnd, UINT templateId, int depth) {
+      if (depth == 1) {
+        opened = true;
+        row.templateId = templateId;
+        row.listed = ListedObjects(wnd);
+        if (manager && templateId == IDD_ADD_OBJECT) {
+          // One object of each kind the manager lists: its sheet is a row.
+          std::set<std::string> kinds;
+          auto *list = dynamic_cast<CListBox *>(wnd->GetDlgItem(IDC_ADDOBJ_LIST));
+          for (int i = 0; list && i < list->GetCount(); ++i) {
+            auto *o = static_cast<CNxObject *>(list->GetItemDataPtr(i));
+            if (!o || !o->GetSet())
+              continue;
+            const char *type = GetAttrString(o->GetSet(), NxAtom("type"));
+            const std::string kind = std::string(o->GetRuntimeClass()->m_lpszClassName) + " " + (type ? type : "");
+            // The objects the late saves change stand for their kind only
+            // when no other does.
+            if (o->GetName() == std::string(kRenamed) || IsKept(o->GetName()))
+              continue;
+            if (kinds.insert(kind).second)
+              sheetsOf.emplace_back(id, o->GetName());
+          }
+          for (const char *own : {"alice", "ops"})
+            if (AnyCategoryOf(own) >= 0 && id == ID_MANAGE_USERS)
+              sheetsOf.emplace_back(id, own);
+        }
+      }
+      WindowHook::Leave(wnd);
+    };
+    NxUiDriver(Frame()).PickMenu(id);
+    NxUiDriver::Settle();
+    std::cout << path << ": " << (opened ? "window " + std::to_string(row.templateId) : "no window") << ", lists "
+              << row.listed.size() << " objects\n";
+    if (opened && !row.listed.empty())
+      rows.push_back(row);
+  }
+  for (const auto &[manager, object] : sheetsOf) {
+    WindowRow row;
+    row.command = manager;
+    row.sheetOf = object;
+    row.name = "manager " + std::to_string(manager) + " > " + object + " > Edit";
+    rows.push_back(row);
+  }
+  for (const WindowRow &r : rows)
+    std::cout << "row: " << r.name << "\n";
+  EXPECT_GE(rows.size(), 20u);
+
+  size_t run = 0;
+  int index = 0;
+  for (const WindowRow &r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string mark = "late-row-" + std::to_string(++index);
+    // The object removed late: the sheet's own, else one the window lists,
+    // else any left.
+    std::string object;
+    std::vector<std::string> candidates = r.listed;
+    if (!r.sheetOf.empty())
+      candidates.insert(candidates.begin(), r.sheetOf);
+    // The objects whose sheets the rows after this one open are kept for them.
+    std::vector<std::string> later;
+    for (size_t k = size_t(index); k < rows.size(); ++k)
+      if (!rows[k].sheetOf.empty())
+        later.push_back(rows[k].sheetOf);
+    // A user's or a key's Edit reads it from the server first: its sheet
+    // opens only on one the server holds, and another of its kind goes.
+    const int sheetCategory = r.sheetOf.empty() ? -1 : AnyCategoryOf(r.sheetOf);
+    if (sheetCategory == NXCAT_USERS || sheetCategory == NXCAT_KEYS) {
+      candidates.erase(candidates.begin());
+      later.push_back(r.sheetOf);
+    }
+    auto free = [&](const std::string &n) {
+      return Removable(n) && std::find(later.begin(), later.end(), n) == later.end();
+    };
+    for (const std::string &n : candidates)
+      if (object.empty() && free(n))
+        object = n;
+    for (int n = 1; object.empty() && (sheetCategory == NXCAT_USERS || sheetCategory == NXCAT_KEYS) &&
+                    n <= kExtraUsersAndKeys;
+         ++n)
+      if (const std::string extra = sheetCategory == NXCAT_USERS ? "late-u" + std::to_string(n)
+                                                                  : "0x" + std::to_string(2000 + n);
+          free(extra))
+        object = extra;
+    if (object.empty())
+      object = Pick({}, later);
+    if (!free(object))
+      object.clear();
+    // The server's log of requests, which the time-outs read, holds this
+    // row's alone.
+    ASSERT_EQ("ok", server->Command("clear-requests"));
+    const std::vector<std::string> notHeld = GiveLateAnswers(object, mark, boxes, later);
+    for (const std::string &n : notHeld)
+      ADD_FAILURE() << n << " was not answered late";
+    std::cout << r.name << ": " << object << std::endl;
+
+    bool letGo = false;
+    bool sheetOpened = false, pickedShown = false, savedInSheet = false;  // the sheet Edit opened on the picked object
+    auto standing = [&](CWnd *wnd) {
+      const std::string before = Shown();
+      std::vector<std::string> listedBefore = ListedObjects(wnd);
+      LetGo();
+      letGo = true;
+      EXPECT_EQ(sweep::FirstDifference(before, Shown()), "") << "the late answers changed the data under the window";
+      EXPECT_EQ(ListedObjects(wnd), listedBefore) << "the window's lists changed under it";
+      EXPECT_EQ(Status(), waits.GetString()) << "while the window stands";
+    };
+    // The person's steps in the window once the answers have come: in a
+    // manager, the removed object picked and Edit pressed (its sheet must
+    // be the object's) and the sheet cancelled; in a sheet, OK; in another
+    // window, the removed object's row picked, and OK.
+    auto act = [&](CWnd *wnd, UINT templateId) {
+      NxDialogDriver d(wnd);
+      if (templateId == IDD_ADD_OBJECT) {
+        // The users' and keys' Edit reads the object from the server first,
+        // which has removed it: its refusal is told, and no sheet opens.
+        if (!object.empty() && PressOn(wnd, object, IDC_ADDOBJ_EDIT) && sheetOpened) {
+          EXPECT_TRUE(pickedShown) << "Edit on " << object << " opened a sheet that does not show it";
+        }
+        EXPECT_EQ(Status(), waits.GetString()) << "while the manager stands, after an Edit in it";
+        if (d.IsOpen())
+          NxUiDriver(wnd).Click(IDOK);
+        return;
+      }
+      if (r.sheetOf.empty())
+        for (const Row &row : ListedRows(wnd))
+          if (row.name == object) {
+            NxUiDriver(wnd).ClickRow(row.id, row.row);
+            break;
+          }
+      if (d.IsOpen())
+        NxUiDriver(wnd).Click(IDOK);
+      // A sheet that takes its OK saves its object.
+      savedInSheet = !r.sheetOf.empty() && !d.IsOpen();
+    };
+    {
+      MenuHook menus;
+      WindowHook windows;
+      // The depth at which the row's window stands.
+      const int at = r.sheetOf.empty() ? 1 : 2;
+      windows.onWindow = [&](CWnd *wnd, UINT templateId, int depth) {
+        if (depth == at && !letGo) {
+          standing(wnd);
+          act(wnd, templateId);
+        } else if (depth == at + 1 && letGo && templateId != IDD_REMOVE_OBJECT) {
+          // The sheet Edit opened on the picked object.
+          sheetOpened = true;
+          pickedShown = ShowsText(wnd, object);
+        } else if (depth == 1 && at == 2 && templateId == IDD_ADD_OBJECT) {
+          EXPECT_TRUE(PressOn(wnd, r.sheetOf, IDC_ADDOBJ_EDIT)) << r.sheetOf << " is not listed";
+          if (letGo) {
+            EXPECT_EQ(Status(), waits.GetString()) << "while the manager stands, after the sheet has closed";
+          }
+          if (NxDialogDriver(wnd).IsOpen())
+            NxUiDriver(wnd).Click(IDOK);
+          return;
+        }
+        WindowHook::Leave(wnd);
+      };
+      EXPECT_TRUE(NxUiDriver(Frame()).PickMenu(r.command));
+    }
+    if (!letGo) {
+      ADD_FAILURE() << "the window did not stand";
+      LetGo();
+    }
+    NxUiDriver::Settle();
+    EXPECT_NE(Status(), waits.GetString()) << "the answers still wait once the windows have closed";
+    // The person OK'd the sheet of the object whose removal waited: the
+    // server, which had removed it, took the save, and holds it again; the
+    // editor keeps it too. Any other is taken out.
+    if (!object.empty() && object == r.sheetOf && savedInSheet) {
+      EXPECT_NE(AnyCategoryOf(object), -1) << object << " was saved in its sheet, and is gone";
+    } else if (!object.empty()) {
+      EXPECT_EQ(AnyCategoryOf(object), -1) << object << " was not taken out once the windows had closed";
+    }
+    EXPECT_EQ(ShowsOtherThanServed(false), "") << "once the answers were taken in";
+    // And once saved, when the server lets go of what its rules named.
+    EXPECT_TRUE(NxUiDriver(Frame()).PickMenu(ID_FILE_SAVE));
+    NxUiDriver::Settle();
+    EXPECT_EQ(ShowsOtherThanServed(), "") << "once the answers were taken in and the policy saved";
+    ++run;
+  }
+  EXPECT_EQ(run, rows.size());
 }
 
 }  // namespace latesweep
