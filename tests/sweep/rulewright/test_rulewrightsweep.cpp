@@ -787,6 +787,30 @@ const std::pair<const char *, const char *> kNewObjectFields[] = {
     {"First IP Address:", "10.77.0.1"}, {"Last IP Address:", "10.77.0.9"},
 };
 
+// While a button of the step's window is pressed, the question it asks
+// first (a gateway's Interfaces > Get: "will delete your previous
+// Anti-Spoofing information. Do you want to continue?") is answered Yes: the
+// person pressed the button to have it done. Every box still goes to the
+// service before (its text recorded).
+struct YesToTheButtonsQuestion : NxMessageBoxService {
+  NxMessageBoxService *prev = NxGetMessageBoxService();
+  YesToTheButtonsQuestion() { NxSetMessageBoxService(this); }
+  ~YesToTheButtonsQuestion() override { NxSetMessageBoxService(prev); }
+  YesToTheButtonsQuestion(const YesToTheButtonsQuestion &) = delete;
+  YesToTheButtonsQuestion &operator=(const YesToTheButtonsQuestion &) = delete;
+  int Show(const char *text, const char *caption, UINT type) override
+  {
+    const int answer = prev ? prev->Show(text, caption, type) : NxDefaultButton(type);
+    const UINT buttons = type & MB_TYPEMASK;
+    return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? int(IDYES) : answer;
+  }
+  void CloseOpenBoxes() override
+  {
+    if (prev)
+      prev->CloseOpenBoxes();
+  }
+};
+
 // The windows of one case of the closed state. The first window an object
 // manager opens is the manager: its button pressed on the case's object
 // (or, when the case only opens it, the kinds its list and its New offer
@@ -879,6 +903,13 @@ public:
 
   std::string marker;  // typed into the step's window
   std::function<bool()> lost;
+  // Whether the main frame and its views stand. After each step taken in a
+  // window, the messages it left posted run as the window's own loop runs
+  // them before it looks whether the window ended (the person's click and
+  // the posted message in one poll): the frame must still stand then, as
+  // the code that opened the window goes on with it when it returns.
+  std::function<bool()> frameStands;
+  std::string frameClosedUnder;  // the window the frame closed under ("": none)
   // Learnt of a manager the case opened.
   bool manager = false;
   std::vector<std::pair<UINT, std::string>> newKinds;
@@ -909,6 +940,17 @@ public:
   bool hasIke = false;  // the step's sheet has a VPN tab with an IKE scheme
 
 private:
+  // One turn of the loop of the window named where, after a step in it.
+  void LoopTurn(const char *where)
+  {
+    for (int i = 0; i < 64 && NxPumpMessage(NX_MSG_ALL); ++i) {
+    }
+    if (frameStands && frameClosedUnder.empty() && !frameStands()) {
+      frameClosedUnder = where;
+      ADD_FAILURE() << m_case.name << ": the frame and its views closed while " << where
+                    << " still stood, its caller to go on with them";
+    }
+  }
   void Manager(NxDialogDriver &d)
   {
     manager = true;
@@ -946,6 +988,7 @@ private:
       m_inAct = true;
       ui.Click(IDC_ADDOBJ_NEW);
       m_inAct = false;
+      LoopTurn("the manager");
     } else {
       const int at = list ? list->FindStringExact(-1, m_case.object.c_str()) : -1;
       EXPECT_GE(at, 0) << m_case.object;
@@ -954,6 +997,7 @@ private:
         m_inAct = true;
         ui.Click(m_case.act == ClosedCase::Edit ? int(IDC_ADDOBJ_EDIT) : int(IDC_ADDOBJ_REMOVE));
         m_inAct = false;
+        LoopTurn("the manager");
       }
     }
     // The lost connection ends the manager itself.
@@ -999,7 +1043,10 @@ private:
         if (!d.IsOpen() || (lost && lost()))
           return;
         const size_t before = requests ? requests() : 0;
-        NxUiDriver(container).Click(id);
+        {
+          YesToTheButtonsQuestion yes;
+          NxUiDriver(container).Click(id);
+        }
         if (requests && requests() > before)
           sending.push_back({caption, label, id, requests() - before});
       }
@@ -1020,7 +1067,11 @@ private:
       CWnd *container = d.Sheet() ? static_cast<CWnd *>(d.Sheet()->GetActivePage()) : wnd;
       // Not settled here: what the program posts (its end, after a close)
       // is run by its own loops, not under this window.
-      NxUiDriver(container).Click(m_case.buttonId);
+      {
+        YesToTheButtonsQuestion yes;
+        NxUiDriver(container).Click(m_case.buttonId);
+      }
+      LoopTurn("the object's window");
       if (!d.IsOpen() || (lost && lost()))
         return;
     }
@@ -1105,6 +1156,7 @@ private:
     }
     d.Click(IDOK);
     given = !d.IsOpen() || (lost && lost());
+    LoopTurn("the object's window");
     if (d.IsOpen())
       d.Click(IDCANCEL);
   }
@@ -1512,9 +1564,10 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
       const int skip = skips[subject]++;
       for (const bool withRule : {true, false}) {
         // Alone, a case that gives no work of its own leaves nothing
-        // unsaved: nothing to keep, and no start spent on it; nor does a
-        // button's request cut before the OK.
-        if (!withRule && (!c.gives || c.buttonId))
+        // unsaved: nothing to keep, and no start spent on it. A button's
+        // request cut before the OK is run alone: nothing was typed, and
+        // nothing may be kept or said kept.
+        if (!withRule && !c.gives && !c.buttonId)
           continue;
         SCOPED_TRACE(c.name + ", closed at its " + subject + " #" + std::to_string(skip + 1) +
                      (withRule ? ", a rule added first" : ", nothing else unsaved"));
@@ -1541,6 +1594,7 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
           shown.ending = [this] { return app && app->m_serverDisconnected != 0; };
           ClosedCaseWindows hook(c, "cs-mark-" + std::to_string(index));
           hook.lost = [this] { return app->m_serverDisconnected != 0; };
+          hook.frameStands = [this] { return app && app->GetMainFrame() != nullptr; };
           EXPECT_TRUE(run(c));
           NxUiDriver::Settle();
           said = shown.texts;
@@ -1566,12 +1620,19 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
         }
         const auto closeBox = std::find(said.begin(), said.end(), "Server is disconnected !");
         EXPECT_NE(closeBox, said.end());
+        // One close, one box that says so.
+        EXPECT_EQ(std::count(said.begin(), said.end(), "Server is disconnected !"), 1);
         // A closed connection is not a missing answer: nothing after its box
         // says that the server did not answer.
         for (auto after = closeBox; after != said.end(); ++after)
           EXPECT_TRUE(known || (after->rfind("No answer from the server", 0) != 0 && *after != "No response from server!"))
               << "after the close: " << *after;
         const std::string markText = windows.marker;
+        // Nothing unsaved at the close (no rule added, no edit's OK or
+        // removal given): no copy, and no box says anything is kept.
+        if (!withRule && !(windows.markerTyped && windows.given) && !windows.removalGiven) {
+          EXPECT_EQ(folder, "") << "a copy was made of no work";
+        }
         if (folder.empty()) {
           // Nothing said kept: nothing given may be left unsaved. The added
           // rule and the OK'd edit went to the server before the close, and
