@@ -1276,6 +1276,11 @@ bool NamesAsSharingASecret(const std::string &folder, const std::string &gateway
   return named;
 }
 
+// The reason the server gives when a request of the closed state's cases is
+// refused, and the same in a rule's words.
+constexpr const char *kSweepRefusalReason = "Policy locked by the auditor";
+constexpr const char *kSweepRefusalWords = "Policy%20locked%20by%20the%20auditor";
+
 // Faults of the closed state that are known and left open, by the case
 // (a part of its name) and the request the close cuts: met, they are
 // logged, not failed; one no longer met is logged to be cleared.
@@ -1535,7 +1540,7 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
     }
     finish();
   }
-  size_t withRequests = 0, runs = 0, groupsCut = 0;
+  size_t withRequests = 0, runs = 0, refusedRuns = 0, groupsCut = 0;
   for (const ClosedCase &c : cases) {
     std::string sent;
     for (const std::string &s : c.subjects)
@@ -1562,6 +1567,63 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
       if (c.buttonId && k >= c.buttonRequests)
         break;
       const int skip = skips[subject]++;
+      // Refused at it: the requests a refusal of every request never
+      // reaches (a button's, pressed in an object's window; a key's, past
+      // its read), each refused in turn.
+      if (c.buttonId || c.command.id == ID_MANAGE_KEYS) {
+        SCOPED_TRACE(c.name + ", refused at its " + subject + " #" + std::to_string(skip + 1));
+        if (getenv("NX_SWEEP_TRACE"))
+          std::cerr << "refused: " << c.name << " at " << subject << " #" << skip + 1 << std::endl;
+        std::string served;
+        ASSERT_TRUE(startEditor(&served));
+        ++refusedRuns;
+        // With a rule added, as the case was learnt: what it sends first
+        // when the policy is unsaved is among its requests.
+        ASSERT_GE(addRule(), 0) << "no rule could be added";
+        const size_t before = RequestCount();
+        ASSERT_EQ("ok", server->Command("rule subject=" + subject + " skip=" + std::to_string(skip) +
+                                        " status=error code=503 errtext=" + kSweepRefusalWords));
+        std::vector<std::string> said;
+        std::string marker;
+        {
+          KeptBoxes shown;
+          ClosedCaseWindows hook(c, "cs-refused-" + std::to_string(index));
+          hook.lost = [this] { return app->m_serverDisconnected != 0; };
+          hook.frameStands = [this] { return app && app->GetMainFrame() != nullptr; };
+          EXPECT_TRUE(run(c));
+          NxUiDriver::Settle();
+          said = shown.texts;
+          marker = hook.markerTyped ? hook.marker : std::string();
+        }
+        std::string all;
+        for (const std::string &t : said)
+          all += "[" + t + "] ";
+        if (getenv("NX_SWEEP_TRACE"))
+          std::cerr << "  said: " << all << std::endl;
+        taken.clear();
+        const std::vector<std::string> sent = subjectsSince(before);
+        const bool reached = std::count(sent.begin(), sent.end(), subject) > skip;
+        EXPECT_FALSE(app->m_serverDisconnected) << all;
+        if (reached) {
+          // The reason once, and what the editor shows is what the server
+          // holds: its objects, and the edit typed (its mark) in both or in
+          // neither.
+          EXPECT_EQ(std::count_if(said.begin(), said.end(),
+                                  [](const std::string &t) { return t.find(kSweepRefusalReason) != std::string::npos; }),
+                    1)
+              << all;
+          EXPECT_EQ("", ShowsOtherThanServerHolds(served)) << all;
+          if (!marker.empty()) {
+            EXPECT_EQ(Model().find(marker) != std::string::npos, FolderText(served).find(marker) != std::string::npos)
+                << "the edit typed (" << marker << ") is " << (Model().find(marker) != std::string::npos ? "" : "not ")
+                << "shown and " << (FolderText(served).find(marker) != std::string::npos ? "" : "not ")
+                << "held by the server; " << all;
+          }
+        } else {
+          log.push_back(c.name + ": " + subject + " #" + std::to_string(skip + 1) + " not sent when refused");
+        }
+        finish();
+      }
       for (const bool withRule : {true, false}) {
         // Alone, a case that gives no work of its own leaves nothing
         // unsaved: nothing to keep, and no start spent on it. A button's
@@ -1742,7 +1804,7 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
   for (const std::string &line : log)
     std::cout << line << "\n";
   std::cout << cases.size() << " cases, " << withRequests << " sending requests; " << runs << " closed runs, "
-            << starts << " editor starts\n";
+            << refusedRuns << " refused runs, " << starts << " editor starts\n";
 }
 
 // An environment variable set for the life of the object.
