@@ -758,6 +758,10 @@ struct ClosedCase {
   int buttonId = 0;
   std::string buttonPage;
   size_t buttonRequests = 0;  // how many requests the button sends
+  // Edit of an object in the state of a rename the editor aborts: this name
+  // typed over its own, which the editor refuses ("All modifications will
+  // be aborted"), the mark typed too.
+  std::string renameTo;
   // Learnt by running it once: the subjects of its requests, in order, and
   // whether it gave work of its own (an OK, a removal).
   std::vector<std::string> subjects;
@@ -776,6 +780,9 @@ ClosedCase MakeClosedCase(std::string name, const sweep::FrameCommand &command, 
   c.category = category;
   return c;
 }
+
+// The name a rename the editor aborts types.
+constexpr const char *kAbortedRename = "corpD";
 
 // The pre-shared secret a gateway's case types.
 constexpr const char *kClosedCaseSecret = "cs-shared-secret";
@@ -879,6 +886,15 @@ public:
     if (templateId == IDD_REMOVE_OBJECT) {
       const bool yes = m_case.act == ClosedCase::Remove;
       removalGiven = removalGiven || yes;
+      if (!yes && !m_case.renameTo.empty()) {
+        // The editor's refusal of the rename: what was typed is aborted.
+        editAborted = true;
+        if (atRefusal)
+          atRefusal();
+        if (d.IsOpen())
+          NxUiDriver(wnd).Click(IDC_REMOVE_CLOSE);
+        return;
+      }
       NxUiDriver(wnd).Click(yes ? int(IDC_REMOVE_YES) : int(IDCANCEL));
       return;
     }
@@ -910,6 +926,9 @@ public:
   // the code that opened the window goes on with it when it returns.
   std::function<bool()> frameStands;
   std::string frameClosedUnder;  // the window the frame closed under ("": none)
+  // Run while the editor's refusal of a rename stands (the case's renameTo).
+  std::function<void()> atRefusal;
+  bool editAborted = false;  // the editor refused the rename and aborted the edit
   // Learnt of a manager the case opened.
   bool manager = false;
   std::vector<std::pair<UINT, std::string>> newKinds;
@@ -1102,6 +1121,9 @@ private:
         ui.Click(IDC_KEY_BUTTON);
       }
     }
+    if (!m_case.renameTo.empty())
+      if (CWnd *name = OkEveryWindow::FieldAfterLabel(wnd, "Name:"))
+        typeOver(name, m_case.renameTo);
     if (CWnd *comment = OkEveryWindow::FieldAfterLabel(wnd, "Comment:"); comment && comment->IsWindowEnabled()) {
       typeOver(comment, marker);
       markerTyped = true;
@@ -1155,7 +1177,7 @@ private:
       return;
     }
     d.Click(IDOK);
-    given = !d.IsOpen() || (lost && lost());
+    given = (!d.IsOpen() || (lost && lost())) && !editAborted;
     LoopTurn("the object's window");
     if (d.IsOpen())
       d.Click(IDCANCEL);
@@ -1464,11 +1486,21 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
           cases.push_back(c);
         }
       }
-    const size_t extras = cases.size();  // the combos' and cells' cases end here
+    // An object in the state of a rename the editor aborts: corp-lan,
+    // which corp-gw's encryption domain names, edited through its manager
+    // with the name corpD typed over its own.
+    for (const ClosedCase &c : std::vector<ClosedCase>(cases.begin(), cases.begin() + long(commands)))
+      if (c.command.id == kManageNetworkObjects) {
+        ClosedCase renamed = MakeClosedCase(c.name + " > corp-lan, renamed corpD, which the editor aborts > Edit",
+                                            c.command, ClosedCase::Edit, 0, "corp-lan", NXCAT_NETOBJ);
+        renamed.renameTo = kAbortedRename;
+        cases.push_back(renamed);
+      }
+    const size_t extras = cases.size();  // the combos', cells' and states' cases end here
     for (size_t i = 0; i < cases.size(); ++i) {
       // The combos and cells are learnt on the policy as they were made
       // from it, not as the commands before them left it (a rule hidden).
-      const bool fresh = i == commands && extras > commands;
+      const bool fresh = (i == commands && extras > commands) || !cases[i].renameTo.empty();
       if (fresh || !app || !app->GetMainFrame() || app->m_serverDisconnected) {
         finish();
         ASSERT_TRUE(startEditor(&served));
@@ -1713,6 +1745,10 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
           }
           continue;
         }
+        if (!c.renameTo.empty()) {
+          EXPECT_EQ(FolderText(folder).find(c.renameTo), std::string::npos)
+              << "the rename the editor aborted is in " << folder;
+        }
         EXPECT_EQ(folder.rfind(recoveryRoot + "/", 0), 0u) << folder;
         for (const char *file : {"objects.nxs", "rules.nxs", "users.nxs", "keys.nxs", "setup.nxs"})
           EXPECT_NE(heldWhenShown.find(std::string(file) + " "), std::string::npos)
@@ -1793,6 +1829,64 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
         NxResetQueue();
       }
     }
+    // The rename the editor aborts: the connection closes while its refusal
+    // stands, once with a rule added first and once alone. What was typed
+    // is no work: alone, no copy and no word of one; with the rule, the
+    // copy holds the rule and the object as it was, under its own name in
+    // the objects and the rules, and nothing typed.
+    if (!c.renameTo.empty() && !c.buttonId)
+      for (const bool withRule : {true, false}) {
+        SCOPED_TRACE(c.name + ", closed while the editor's refusal stands" +
+                     (withRule ? ", a rule added first" : ", nothing else unsaved"));
+        if (getenv("NX_SWEEP_TRACE"))
+          std::cerr << "closed: " << c.name << " while the editor's refusal stands" << (withRule ? " +rule" : "")
+                    << std::endl;
+        std::string served;
+        ASSERT_TRUE(startEditor(&served));
+        ++runs;
+        const int rules = withRule ? addRule() : app->GetRulesDoc()->GetSelected(0)->GetTab(0)->GetRuleCount();
+        ASSERT_GE(rules, 0) << "no rule could be added";
+        std::vector<std::string> said;
+        std::string folder, heldWhenShown, marker;
+        bool aborted = false, closedAtRefusal = false;
+        {
+          KeptBoxes shown;
+          ClosedCaseWindows hook(c, "cs-abort-" + std::to_string(index));
+          hook.lost = [this] { return app->m_serverDisconnected != 0; };
+          hook.frameStands = [this] { return app && app->GetMainFrame() != nullptr; };
+          hook.atRefusal = [&] {
+            closedAtRefusal = server->Command("close") == "ok" &&
+                              NxUiDriver::SettleUntil([&] { return app->m_serverDisconnected != 0; });
+          };
+          EXPECT_TRUE(run(c));
+          NxUiDriver::Settle();
+          said = shown.texts;
+          folder = shown.folder;
+          heldWhenShown = shown.heldWhenShown;
+          aborted = hook.editAborted;
+          marker = hook.markerTyped ? hook.marker : std::string();
+        }
+        finish();
+        ASSERT_TRUE(aborted) << "the editor did not refuse the rename of " << c.object << " to " << c.renameTo;
+        ASSERT_TRUE(closedAtRefusal) << "the close while the refusal stood did not reach the editor";
+        EXPECT_EQ(std::count(said.begin(), said.end(), "Server is disconnected !"), 1);
+        if (!withRule) {
+          EXPECT_EQ(folder, "") << "a copy was made of an edit the editor aborted";
+          continue;
+        }
+        ASSERT_NE(folder, "") << "the added rule is kept nowhere";
+        EXPECT_EQ(sweep::FolderState(folder), heldWhenShown) << "the folder changed after the box";
+        const std::string objects = nxtest::FileText(folder + "/objects.nxs");
+        const std::string stored = nxtest::FileText(folder + "/rules.nxs");
+        EXPECT_EQ(FolderText(folder).find(c.renameTo), std::string::npos) << "the aborted rename is in " << folder;
+        if (!marker.empty()) {
+          EXPECT_EQ(FolderText(folder).find(marker), std::string::npos) << "the aborted edit's " << marker << " is in "
+                                                                        << folder;
+        }
+        EXPECT_NE(objects.find("(" + c.object), std::string::npos) << folder;
+        EXPECT_NE(stored.find(c.object), std::string::npos) << folder;
+        EXPECT_EQ(storedRules(folder), size_t(rules + 1)) << "the added rule is not in " << folder;
+      }
   }
   EXPECT_FALSE(only && *only) << "NX_SWEEP_CASES left cases out";
   // A user's OK whose groups' update the close cut, after the user was
