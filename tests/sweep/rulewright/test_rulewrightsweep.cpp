@@ -400,6 +400,9 @@ protected:
         folder = t.substr(keptPrefix.size(), t.find('\n') - keptPrefix.size());
         heldWhenShown = sweep::FolderState(folder);
       }
+      // While the person reads it, the box's own loop runs what is posted.
+      for (int i = 0; i < 64 && NxPumpMessage(NX_MSG_ALL); ++i) {
+      }
       return NxDefaultButton(type);
     }
   };
