@@ -1087,8 +1087,9 @@ private:
           if (m_case.buttonPage == d.Sheet()->GetPage(i)->GetCaption().GetString())
             d.SelectTab(i);
       CWnd *container = d.Sheet() ? static_cast<CWnd *>(d.Sheet()->GetActivePage()) : wnd;
-      // Not settled here: what the program posts (its end, after a close)
-      // is run by its own loops, not under this window.
+      // Not settled here: only what this window's own loop runs before it
+      // looks whether it ended runs under it (its loop turn); the rest is
+      // run by the program's loops once the window is gone.
       {
         YesToTheButtonsQuestion yes;
         NxUiDriver(container).Click(m_case.buttonId);
@@ -1334,7 +1335,13 @@ const char *KnownClosedFault(const std::string &name, const std::string &subject
 // names, or on the server when no box says kept; the folder was whole when
 // the box said so, stays so, and opens as a local policy holding the added
 // rule and every object the editor held (a removal cut by the close kept,
-// a New whose OK was given made).
+// a New whose OK was given made). Alone, with nothing given, nothing is kept
+// nor said kept; one box says the server is disconnected; after each step in
+// a window the frame still stands. The requests the Refused state never
+// reaches (a window's buttons', the Keys manager's) are each also refused in
+// turn: the reason said once, the editor showing what the server holds. An
+// object in the state of a rename the editor aborts is a case too, also
+// closed while the editor's refusal stands.
 TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
 {
   const ScopedDataHome dataHome(reg.dir() + "/data");
