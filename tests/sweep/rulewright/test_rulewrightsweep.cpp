@@ -56,6 +56,12 @@
 
 namespace {
 
+// What a window's or box's loop runs in the turn the sweep gives it: what
+// the program posted (commands, a socket's notices, a question another
+// program waits on), not paints or input, which change no data and cost
+// most under the sanitizers.
+constexpr UINT kLoopTurnMessages = NX_MSG_COMMAND | NX_MSG_SOCKET | NX_MSG_OTHER | NX_MSG_SENT;
+
 class RulewrightSweep : public EditorServerFixture<AppFixture> {
 protected:
   // Every attribute of a set, one line per leaf: its path of keys (an
@@ -401,7 +407,7 @@ protected:
         heldWhenShown = sweep::FolderState(folder);
       }
       // While the person reads it, the box's own loop runs what is posted.
-      for (int i = 0; i < 64 && NxPumpMessage(NX_MSG_ALL); ++i) {
+      for (int i = 0; i < 64 && NxPumpMessage(kLoopTurnMessages); ++i) {
       }
       return NxDefaultButton(type);
     }
@@ -965,7 +971,7 @@ private:
   // One turn of the loop of the window named where, after a step in it.
   void LoopTurn(const char *where)
   {
-    for (int i = 0; i < 64 && NxPumpMessage(NX_MSG_ALL); ++i) {
+    for (int i = 0; i < 64 && NxPumpMessage(kLoopTurnMessages); ++i) {
     }
     if (frameStands && frameClosedUnder.empty() && !frameStands()) {
       frameClosedUnder = where;
