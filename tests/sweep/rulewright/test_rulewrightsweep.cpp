@@ -1589,6 +1589,7 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
     finish();
   }
   size_t withRequests = 0, runs = 0, refusedRuns = 0, groupsCut = 0;
+  std::set<std::string> buttonsRun;  // the buttons' requests refused and cut alone
   for (const ClosedCase &c : cases) {
     std::string sent;
     for (const std::string &s : c.subjects)
@@ -1618,7 +1619,11 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
       // Refused at it: the requests a refusal of every request never
       // reaches (a button's, pressed in an object's window; a key's, past
       // its read), each refused in turn.
-      if (c.buttonId || c.command.id == ID_MANAGE_KEYS) {
+      // A button of the same page and request on objects of other kinds
+      // runs the same code: refused, and cut alone, on the first of them.
+      const bool firstOfItsButton =
+          c.buttonId && buttonsRun.insert(c.buttonPage + "/" + std::to_string(c.buttonId) + "/" + subject).second;
+      if (firstOfItsButton || c.command.id == ID_MANAGE_KEYS) {
         SCOPED_TRACE(c.name + ", refused at its " + subject + " #" + std::to_string(skip + 1));
         if (getenv("NX_SWEEP_TRACE"))
           std::cerr << "refused: " << c.name << " at " << subject << " #" << skip + 1 << std::endl;
@@ -1675,9 +1680,10 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
       for (const bool withRule : {true, false}) {
         // Alone, a case that gives no work of its own leaves nothing
         // unsaved: nothing to keep, and no start spent on it. A button's
-        // request cut before the OK is run alone: nothing was typed, and
-        // nothing may be kept or said kept.
-        if (!withRule && !c.gives && !c.buttonId)
+        // request cut before the OK is run alone (on the first object of
+        // its button): nothing was typed, and nothing may be kept or said
+        // kept.
+        if (!withRule && (c.buttonId ? !firstOfItsButton : !c.gives))
           continue;
         SCOPED_TRACE(c.name + ", closed at its " + subject + " #" + std::to_string(skip + 1) +
                      (withRule ? ", a rule added first" : ", nothing else unsaved"));
