@@ -57,6 +57,12 @@
 
 namespace {
 
+// What a window's or box's loop runs in the turn the sweep gives it: what
+// the program posted (commands, a socket's notices, a question another
+// program waits on), not paints or input, which change no data and cost
+// most under the sanitizers.
+constexpr UINT kLoopTurnMessages = NX_MSG_COMMAND | NX_MSG_SOCKET | NX_MSG_OTHER | NX_MSG_SENT;
+
 class RulewrightSweep : public EditorServerFixture<AppFixture> {
 protected:
   // Every attribute of a set, one line per leaf: its path of keys (an
@@ -375,6 +381,9 @@ protected:
         const std::string &t = texts.back();
         folder = t.substr(keptPrefix.size(), t.find('\n') - keptPrefix.size());
         heldWhenShown = sweep::FolderState(folder);
+      }
+      // While the person reads it, the box's own loop runs what is posted.
+      for (int i = 0; i < 64 && NxPumpMessage(kLoopTurnMessages); ++i) {
       }
       return NxDefaultButton(type);
     }
@@ -734,6 +743,10 @@ struct ClosedCase {
   int buttonId = 0;
   std::string buttonPage;
   size_t buttonRequests = 0;  // how many requests the button sends
+  // Edit of an object in the state of a rename the editor aborts: this name
+  // typed over its own, which the editor refuses ("All modifications will
+  // be aborted"), the mark typed too.
+  std::string renameTo;
   // Learnt by running it once: the subjects of its requests, in order, and
   // whether it gave work of its own (an OK, a removal).
   std::vector<std::string> subjects;
@@ -753,6 +766,9 @@ ClosedCase MakeClosedCase(std::string name, const sweep::FrameCommand &command, 
   return c;
 }
 
+// The name a rename the editor aborts types.
+constexpr const char *kAbortedRename = "corpD";
+
 // The pre-shared secret a gateway's case types.
 constexpr const char *kClosedCaseSecret = "cs-shared-secret";
 
@@ -761,6 +777,30 @@ constexpr const char *kClosedCaseSecret = "cs-shared-secret";
 const std::pair<const char *, const char *> kNewObjectFields[] = {
     {"IP Address:", "10.77.0.1"}, {"Net Mask:", "255.255.0.0"}, {"Port:", "8123"},
     {"First IP Address:", "10.77.0.1"}, {"Last IP Address:", "10.77.0.9"},
+};
+
+// While a button of the step's window is pressed, the question it asks
+// first (a gateway's Interfaces > Get: "will delete your previous
+// Anti-Spoofing information. Do you want to continue?") is answered Yes: the
+// person pressed the button to have it done. Every box still goes to the
+// service before (its text recorded).
+struct YesToTheButtonsQuestion : NxMessageBoxService {
+  NxMessageBoxService *prev = NxGetMessageBoxService();
+  YesToTheButtonsQuestion() { NxSetMessageBoxService(this); }
+  ~YesToTheButtonsQuestion() override { NxSetMessageBoxService(prev); }
+  YesToTheButtonsQuestion(const YesToTheButtonsQuestion &) = delete;
+  YesToTheButtonsQuestion &operator=(const YesToTheButtonsQuestion &) = delete;
+  int Show(const char *text, const char *caption, UINT type) override
+  {
+    const int answer = prev ? prev->Show(text, caption, type) : NxDefaultButton(type);
+    const UINT buttons = type & MB_TYPEMASK;
+    return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? int(IDYES) : answer;
+  }
+  void CloseOpenBoxes() override
+  {
+    if (prev)
+      prev->CloseOpenBoxes();
+  }
 };
 
 // The windows of one case of the closed state. The first window an object
@@ -831,6 +871,15 @@ public:
     if (templateId == IDD_REMOVE_OBJECT) {
       const bool yes = m_case.act == ClosedCase::Remove;
       removalGiven = removalGiven || yes;
+      if (!yes && !m_case.renameTo.empty()) {
+        // The editor's refusal of the rename: what was typed is aborted.
+        editAborted = true;
+        if (atRefusal)
+          atRefusal();
+        if (d.IsOpen())
+          NxUiDriver(wnd).Click(IDC_REMOVE_CLOSE);
+        return;
+      }
       NxUiDriver(wnd).Click(yes ? int(IDC_REMOVE_YES) : int(IDCANCEL));
       return;
     }
@@ -855,6 +904,16 @@ public:
 
   std::string marker;  // typed into the step's window
   std::function<bool()> lost;
+  // Whether the main frame and its views stand. After each step taken in a
+  // window, the messages it left posted run as the window's own loop runs
+  // them before it looks whether the window ended (the person's click and
+  // the posted message in one poll): the frame must still stand then, as
+  // the code that opened the window goes on with it when it returns.
+  std::function<bool()> frameStands;
+  std::string frameClosedUnder;  // the window the frame closed under ("": none)
+  // Run while the editor's refusal of a rename stands (the case's renameTo).
+  std::function<void()> atRefusal;
+  bool editAborted = false;  // the editor refused the rename and aborted the edit
   // Learnt of a manager the case opened.
   bool manager = false;
   std::vector<std::pair<UINT, std::string>> newKinds;
@@ -885,6 +944,17 @@ public:
   bool hasIke = false;  // the step's sheet has a VPN tab with an IKE scheme
 
 private:
+  // One turn of the loop of the window named where, after a step in it.
+  void LoopTurn(const char *where)
+  {
+    for (int i = 0; i < 64 && NxPumpMessage(kLoopTurnMessages); ++i) {
+    }
+    if (frameStands && frameClosedUnder.empty() && !frameStands()) {
+      frameClosedUnder = where;
+      ADD_FAILURE() << m_case.name << ": the frame and its views closed while " << where
+                    << " still stood, its caller to go on with them";
+    }
+  }
   void Manager(NxDialogDriver &d)
   {
     manager = true;
@@ -922,6 +992,7 @@ private:
       m_inAct = true;
       ui.Click(IDC_ADDOBJ_NEW);
       m_inAct = false;
+      LoopTurn("the manager");
     } else {
       const int at = list ? list->FindStringExact(-1, m_case.object.c_str()) : -1;
       EXPECT_GE(at, 0) << m_case.object;
@@ -930,6 +1001,7 @@ private:
         m_inAct = true;
         ui.Click(m_case.act == ClosedCase::Edit ? int(IDC_ADDOBJ_EDIT) : int(IDC_ADDOBJ_REMOVE));
         m_inAct = false;
+        LoopTurn("the manager");
       }
     }
     // The lost connection ends the manager itself.
@@ -975,7 +1047,10 @@ private:
         if (!d.IsOpen() || (lost && lost()))
           return;
         const size_t before = requests ? requests() : 0;
-        NxUiDriver(container).Click(id);
+        {
+          YesToTheButtonsQuestion yes;
+          NxUiDriver(container).Click(id);
+        }
         if (requests && requests() > before)
           sending.push_back({caption, label, id, requests() - before});
       }
@@ -994,9 +1069,14 @@ private:
           if (m_case.buttonPage == d.Sheet()->GetPage(i)->GetCaption().GetString())
             d.SelectTab(i);
       CWnd *container = d.Sheet() ? static_cast<CWnd *>(d.Sheet()->GetActivePage()) : wnd;
-      // Not settled here: what the program posts (its end, after a close)
-      // is run by its own loops, not under this window.
-      NxUiDriver(container).Click(m_case.buttonId);
+      // Not settled here: only what this window's own loop runs before it
+      // looks whether it ended runs under it (its loop turn); the rest is
+      // run by the program's loops once the window is gone.
+      {
+        YesToTheButtonsQuestion yes;
+        NxUiDriver(container).Click(m_case.buttonId);
+      }
+      LoopTurn("the object's window");
       if (!d.IsOpen() || (lost && lost()))
         return;
     }
@@ -1027,6 +1107,9 @@ private:
         ui.Click(IDC_KEY_BUTTON);
       }
     }
+    if (!m_case.renameTo.empty())
+      if (CWnd *name = OkEveryWindow::FieldAfterLabel(wnd, "Name:"))
+        typeOver(name, m_case.renameTo);
     if (CWnd *comment = OkEveryWindow::FieldAfterLabel(wnd, "Comment:"); comment && comment->IsWindowEnabled()) {
       typeOver(comment, marker);
       markerTyped = true;
@@ -1080,7 +1163,8 @@ private:
       return;
     }
     d.Click(IDOK);
-    given = !d.IsOpen() || (lost && lost());
+    given = (!d.IsOpen() || (lost && lost())) && !editAborted;
+    LoopTurn("the object's window");
     if (d.IsOpen())
       d.Click(IDCANCEL);
   }
@@ -1200,6 +1284,11 @@ bool NamesAsSharingASecret(const std::string &folder, const std::string &gateway
   return named;
 }
 
+// The reason the server gives when a request of the closed state's cases is
+// refused, and the same in a rule's words.
+constexpr const char *kSweepRefusalReason = "Policy locked by the auditor";
+constexpr const char *kSweepRefusalWords = "Policy%20locked%20by%20the%20auditor";
+
 // Faults of the closed state that are known and left open, by the case
 // (a part of its name) and the request the close cuts: met, they are
 // logged, not failed; one no longer met is logged to be cleared.
@@ -1228,7 +1317,13 @@ const char *KnownClosedFault(const std::string &name, const std::string &subject
 // names, or on the server when no box says kept; the folder was whole when
 // the box said so, stays so, and opens as a local policy holding the added
 // rule and every object the editor held (a removal cut by the close kept,
-// a New whose OK was given made).
+// a New whose OK was given made). Alone, with nothing given, nothing is kept
+// nor said kept; one box says the server is disconnected; after each step in
+// a window the frame still stands. The requests the Refused state never
+// reaches (a window's buttons', the Keys manager's) are each also refused in
+// turn: the reason said once, the editor showing what the server holds. An
+// object in the state of a rename the editor aborts is a case too, also
+// closed while the editor's refusal stands.
 TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
 {
   const ScopedDataHome dataHome(reg.dir() + "/data");
@@ -1383,11 +1478,21 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
           cases.push_back(c);
         }
       }
-    const size_t extras = cases.size();  // the combos' and cells' cases end here
+    // An object in the state of a rename the editor aborts: corp-lan,
+    // which corp-gw's encryption domain names, edited through its manager
+    // with the name corpD typed over its own.
+    for (const ClosedCase &c : std::vector<ClosedCase>(cases.begin(), cases.begin() + long(commands)))
+      if (c.command.id == kManageNetworkObjects) {
+        ClosedCase renamed = MakeClosedCase(c.name + " > corp-lan, renamed corpD, which the editor aborts > Edit",
+                                            c.command, ClosedCase::Edit, 0, "corp-lan", NXCAT_NETOBJ);
+        renamed.renameTo = kAbortedRename;
+        cases.push_back(renamed);
+      }
+    const size_t extras = cases.size();  // the combos', cells' and states' cases end here
     for (size_t i = 0; i < cases.size(); ++i) {
       // The combos and cells are learnt on the policy as they were made
       // from it, not as the commands before them left it (a rule hidden).
-      const bool fresh = i == commands && extras > commands;
+      const bool fresh = (i == commands && extras > commands) || !cases[i].renameTo.empty();
       if (fresh || !app || !app->GetMainFrame() || app->m_serverDisconnected) {
         finish();
         ASSERT_TRUE(startEditor(&served));
@@ -1459,7 +1564,8 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
     }
     finish();
   }
-  size_t withRequests = 0, runs = 0, groupsCut = 0;
+  size_t withRequests = 0, runs = 0, refusedRuns = 0, groupsCut = 0;
+  std::set<std::string> buttonsRun;  // the buttons' requests refused and cut alone
   for (const ClosedCase &c : cases) {
     std::string sent;
     for (const std::string &s : c.subjects)
@@ -1486,11 +1592,74 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
       if (c.buttonId && k >= c.buttonRequests)
         break;
       const int skip = skips[subject]++;
+      // Refused at it: the requests a refusal of every request never
+      // reaches (a button's, pressed in an object's window; a key's, past
+      // its read), each refused in turn.
+      // A button of the same page and request on objects of other kinds
+      // runs the same code: refused, and cut alone, on the first of them.
+      const bool firstOfItsButton =
+          c.buttonId && buttonsRun.insert(c.buttonPage + "/" + std::to_string(c.buttonId) + "/" + subject).second;
+      if (firstOfItsButton || c.command.id == ID_MANAGE_KEYS) {
+        SCOPED_TRACE(c.name + ", refused at its " + subject + " #" + std::to_string(skip + 1));
+        if (getenv("NX_SWEEP_TRACE"))
+          std::cerr << "refused: " << c.name << " at " << subject << " #" << skip + 1 << std::endl;
+        std::string served;
+        ASSERT_TRUE(startEditor(&served));
+        ++refusedRuns;
+        // With a rule added, as the case was learnt: what it sends first
+        // when the policy is unsaved is among its requests.
+        ASSERT_GE(addRule(), 0) << "no rule could be added";
+        const size_t before = RequestCount();
+        ASSERT_EQ("ok", server->Command("rule subject=" + subject + " skip=" + std::to_string(skip) +
+                                        " status=error code=503 errtext=" + kSweepRefusalWords));
+        std::vector<std::string> said;
+        std::string marker;
+        {
+          KeptBoxes shown;
+          ClosedCaseWindows hook(c, "cs-refused-" + std::to_string(index));
+          hook.lost = [this] { return app->m_serverDisconnected != 0; };
+          hook.frameStands = [this] { return app && app->GetMainFrame() != nullptr; };
+          EXPECT_TRUE(run(c));
+          NxUiDriver::Settle();
+          said = shown.texts;
+          marker = hook.markerTyped ? hook.marker : std::string();
+        }
+        std::string all;
+        for (const std::string &t : said)
+          all += "[" + t + "] ";
+        if (getenv("NX_SWEEP_TRACE"))
+          std::cerr << "  said: " << all << std::endl;
+        taken.clear();
+        const std::vector<std::string> sent = subjectsSince(before);
+        const bool reached = std::count(sent.begin(), sent.end(), subject) > skip;
+        EXPECT_FALSE(app->m_serverDisconnected) << all;
+        if (reached) {
+          // The reason once, and what the editor shows is what the server
+          // holds: its objects, and the edit typed (its mark) in both or in
+          // neither.
+          EXPECT_EQ(std::count_if(said.begin(), said.end(),
+                                  [](const std::string &t) { return t.find(kSweepRefusalReason) != std::string::npos; }),
+                    1)
+              << all;
+          EXPECT_EQ("", ShowsOtherThanServerHolds(served)) << all;
+          if (!marker.empty()) {
+            EXPECT_EQ(Model().find(marker) != std::string::npos, FolderText(served).find(marker) != std::string::npos)
+                << "the edit typed (" << marker << ") is " << (Model().find(marker) != std::string::npos ? "" : "not ")
+                << "shown and " << (FolderText(served).find(marker) != std::string::npos ? "" : "not ")
+                << "held by the server; " << all;
+          }
+        } else {
+          log.push_back(c.name + ": " + subject + " #" + std::to_string(skip + 1) + " not sent when refused");
+        }
+        finish();
+      }
       for (const bool withRule : {true, false}) {
         // Alone, a case that gives no work of its own leaves nothing
-        // unsaved: nothing to keep, and no start spent on it; nor does a
-        // button's request cut before the OK.
-        if (!withRule && (!c.gives || c.buttonId))
+        // unsaved: nothing to keep, and no start spent on it. A button's
+        // request cut before the OK is run alone (on the first object of
+        // its button): nothing was typed, and nothing may be kept or said
+        // kept.
+        if (!withRule && (c.buttonId ? !firstOfItsButton : !c.gives))
           continue;
         SCOPED_TRACE(c.name + ", closed at its " + subject + " #" + std::to_string(skip + 1) +
                      (withRule ? ", a rule added first" : ", nothing else unsaved"));
@@ -1517,6 +1686,7 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
           shown.ending = [this] { return app && app->m_serverDisconnected != 0; };
           ClosedCaseWindows hook(c, "cs-mark-" + std::to_string(index));
           hook.lost = [this] { return app->m_serverDisconnected != 0; };
+          hook.frameStands = [this] { return app && app->GetMainFrame() != nullptr; };
           EXPECT_TRUE(run(c));
           NxUiDriver::Settle();
           said = shown.texts;
@@ -1542,12 +1712,19 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
         }
         const auto closeBox = std::find(said.begin(), said.end(), "Server is disconnected !");
         EXPECT_NE(closeBox, said.end());
+        // One close, one box that says so.
+        EXPECT_EQ(std::count(said.begin(), said.end(), "Server is disconnected !"), 1);
         // A closed connection is not a missing answer: nothing after its box
         // says that the server did not answer.
         for (auto after = closeBox; after != said.end(); ++after)
           EXPECT_TRUE(known || (after->rfind("No answer from the server", 0) != 0 && *after != "No response from server!"))
               << "after the close: " << *after;
         const std::string markText = windows.marker;
+        // Nothing unsaved at the close (no rule added, no edit's OK or
+        // removal given): no copy, and no box says anything is kept.
+        if (!withRule && !(windows.markerTyped && windows.given) && !windows.removalGiven) {
+          EXPECT_EQ(folder, "") << "a copy was made of no work";
+        }
         if (folder.empty()) {
           // Nothing said kept: nothing given may be left unsaved. The added
           // rule and the OK'd edit went to the server before the close, and
@@ -1565,6 +1742,10 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
                 << c.object << "'s removal was given, its outcome is not known, and it is kept nowhere";
           }
           continue;
+        }
+        if (!c.renameTo.empty()) {
+          EXPECT_EQ(FolderText(folder).find(c.renameTo), std::string::npos)
+              << "the rename the editor aborted is in " << folder;
         }
         EXPECT_EQ(folder.rfind(recoveryRoot + "/", 0), 0u) << folder;
         for (const char *file : {"objects.nxs", "rules.nxs", "users.nxs", "keys.nxs", "setup.nxs"})
@@ -1646,6 +1827,64 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
         NxResetQueue();
       }
     }
+    // The rename the editor aborts: the connection closes while its refusal
+    // stands, once with a rule added first and once alone. What was typed
+    // is no work: alone, no copy and no word of one; with the rule, the
+    // copy holds the rule and the object as it was, under its own name in
+    // the objects and the rules, and nothing typed.
+    if (!c.renameTo.empty() && !c.buttonId)
+      for (const bool withRule : {true, false}) {
+        SCOPED_TRACE(c.name + ", closed while the editor's refusal stands" +
+                     (withRule ? ", a rule added first" : ", nothing else unsaved"));
+        if (getenv("NX_SWEEP_TRACE"))
+          std::cerr << "closed: " << c.name << " while the editor's refusal stands" << (withRule ? " +rule" : "")
+                    << std::endl;
+        std::string served;
+        ASSERT_TRUE(startEditor(&served));
+        ++runs;
+        const int rules = withRule ? addRule() : app->GetRulesDoc()->GetSelected(0)->GetTab(0)->GetRuleCount();
+        ASSERT_GE(rules, 0) << "no rule could be added";
+        std::vector<std::string> said;
+        std::string folder, heldWhenShown, marker;
+        bool aborted = false, closedAtRefusal = false;
+        {
+          KeptBoxes shown;
+          ClosedCaseWindows hook(c, "cs-abort-" + std::to_string(index));
+          hook.lost = [this] { return app->m_serverDisconnected != 0; };
+          hook.frameStands = [this] { return app && app->GetMainFrame() != nullptr; };
+          hook.atRefusal = [&] {
+            closedAtRefusal = server->Command("close") == "ok" &&
+                              NxUiDriver::SettleUntil([&] { return app->m_serverDisconnected != 0; });
+          };
+          EXPECT_TRUE(run(c));
+          NxUiDriver::Settle();
+          said = shown.texts;
+          folder = shown.folder;
+          heldWhenShown = shown.heldWhenShown;
+          aborted = hook.editAborted;
+          marker = hook.markerTyped ? hook.marker : std::string();
+        }
+        finish();
+        ASSERT_TRUE(aborted) << "the editor did not refuse the rename of " << c.object << " to " << c.renameTo;
+        ASSERT_TRUE(closedAtRefusal) << "the close while the refusal stood did not reach the editor";
+        EXPECT_EQ(std::count(said.begin(), said.end(), "Server is disconnected !"), 1);
+        if (!withRule) {
+          EXPECT_EQ(folder, "") << "a copy was made of an edit the editor aborted";
+          continue;
+        }
+        ASSERT_NE(folder, "") << "the added rule is kept nowhere";
+        EXPECT_EQ(sweep::FolderState(folder), heldWhenShown) << "the folder changed after the box";
+        const std::string objects = nxtest::FileText(folder + "/objects.nxs");
+        const std::string stored = nxtest::FileText(folder + "/rules.nxs");
+        EXPECT_EQ(FolderText(folder).find(c.renameTo), std::string::npos) << "the aborted rename is in " << folder;
+        if (!marker.empty()) {
+          EXPECT_EQ(FolderText(folder).find(marker), std::string::npos) << "the aborted edit's " << marker << " is in "
+                                                                        << folder;
+        }
+        EXPECT_NE(objects.find("(" + c.object), std::string::npos) << folder;
+        EXPECT_NE(stored.find(c.object), std::string::npos) << folder;
+        EXPECT_EQ(storedRules(folder), size_t(rules + 1)) << "the added rule is not in " << folder;
+      }
   }
   EXPECT_FALSE(only && *only) << "NX_SWEEP_CASES left cases out";
   // A user's OK whose groups' update the close cut, after the user was
@@ -1657,7 +1896,7 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
   for (const std::string &line : log)
     std::cout << line << "\n";
   std::cout << cases.size() << " cases, " << withRequests << " sending requests; " << runs << " closed runs, "
-            << starts << " editor starts\n";
+            << refusedRuns << " refused runs, " << starts << " editor starts\n";
 }
 
 // An environment variable set for the life of the object.
