@@ -7,6 +7,7 @@
 #include "tests/sweep/knownfaults.h"
 #include "tests/sweep/harness/closedperson.h"
 #include "tests/sweep/harness/silentserver.h"
+#include "tests/sweep/harness/silentsteps.h"
 #include "tests/sweep/harness/sweepdriver.h"
 
 #include <cstring>
@@ -428,39 +429,17 @@ TEST_F(AuditraClosedSweep, AnswerThatNeverComesAtEachRequestOfTheStart)
     EXPECT_EQ(0u, said.Count()) << "the start said: " << said.Texts().front();
     Quit();
   }
-  struct SilentStep {
-    std::string name, subject, silence, answer;
-    size_t packet;  // the silent one's number among what the start sends, from 1
-  };
-  std::vector<SilentStep> steps;
-  const char *loginFaults[] = {"version=silent", "answer=silent", "status=silent"};
+  // Up to the log's opening: what follows it is the record client's first
+  // page, sent as the window shows, which waits by the client's own
+  // time-out and question as every later page does; the commands'
+  // unanswered state holds that (Reload asks for the same page).
   size_t logins = 0, commands = 0;
-  for (size_t i = 0; i < packets.size(); ++i) {
-    const std::string &text = packets[i];
-    if (text.find(":subject") == std::string::npos) {
-      ASSERT_LT(logins, 3u) << "a fourth message of the login: " << text.substr(0, 80);
-      steps.push_back({std::string("the login's message ") + std::to_string(logins + 1), "",
-                       std::string("loginfault ") + loginFaults[logins], "loginfault", i + 1});
-      ++logins;
-      continue;
-    }
-    const size_t at = text.find(":subject (");
-    const std::string subject = text.substr(at + 10, text.find(')', at) - at - 10);
-    steps.push_back({"the start's request " + std::to_string(commands + 1) + " (" + subject + ")", subject,
-                     "rule subject=* skip=" + std::to_string(commands) + " count=-1 mode=none", "clear-rules", i + 1});
-    ++commands;
-    // What follows the log's opening is the record client's first page:
-    // sent as the window shows, it waits by the client's own time-out and
-    // question, as every later page does, which the commands' unanswered
-    // state holds (Reload asks for the same page).
-    if (subject == "log-init")
-      break;
-  }
+  const std::vector<sweep::SilentStep> steps = sweep::SilentStepsOfTheStart(packets, "log-init", &logins, &commands);
   ASSERT_EQ(3u, logins) << "the login's messages were not seen";
   ASSERT_GE(commands, 5u) << "the start's loads, subscription and log were not seen";
   ASSERT_EQ("log-init", steps.back().subject) << "the log was not opened";
   size_t ended = 0, wentOn = 0;
-  for (const SilentStep &step : steps) {
+  for (const sweep::SilentStep &step : steps) {
     SCOPED_TRACE(step.name + ", its answer never comes");
     ASSERT_EQ("ok", server.Command("clear-requests"));
     BOOL started = FALSE;

@@ -3,6 +3,7 @@
 #include "tests/nodeboard/appfixture.h"
 #include "tests/sweep/harness/closedperson.h"
 #include "tests/sweep/harness/silentserver.h"
+#include "tests/sweep/harness/silentsteps.h"
 #include "tests/sweep/harness/outcomes.h"
 #include "tests/sweep/harness/sweep.h"
 #include "tests/sweep/harness/sweepdriver.h"
@@ -448,34 +449,12 @@ TEST_F(NodeboardSweep, AnswerThatNeverComesAtEachRequestOfTheStart)
     EXPECT_EQ(0u, said.Count()) << "the start said: " << said.Texts().front();
     EndApp();
   }
-  // The silent steps: the login's messages by the login's faults, each
-  // command by its number among the commands.
-  struct SilentStep {
-    std::string name, subject, silence, answer;
-    size_t packet;  // the silent one's number among what the start sends, from 1
-  };
-  std::vector<SilentStep> steps;
-  const char *loginFaults[] = {"version=silent", "answer=silent", "status=silent"};
   size_t logins = 0, commands = 0;
-  for (size_t i = 0; i < packets.size(); ++i) {
-    const std::string &text = packets[i];
-    if (text.find(":subject") == std::string::npos) {
-      ASSERT_LT(logins, 3u) << "a fourth message of the login: " << text.substr(0, 80);
-      steps.push_back({std::string("the login's message ") + std::to_string(logins + 1), "",
-                       std::string("loginfault ") + loginFaults[logins], "loginfault", i + 1});
-      ++logins;
-      continue;
-    }
-    const size_t at = text.find(":subject (");
-    const std::string subject = text.substr(at + 10, text.find(')', at) - at - 10);
-    steps.push_back({"the start's request " + std::to_string(commands + 1) + " (" + subject + ")", subject,
-                     "rule subject=* skip=" + std::to_string(commands) + " count=-1 mode=none", "clear-rules", i + 1});
-    ++commands;
-  }
+  const std::vector<sweep::SilentStep> steps = sweep::SilentStepsOfTheStart(packets, nullptr, &logins, &commands);
   ASSERT_EQ(3u, logins) << "the login's messages were not seen";
   ASSERT_GE(commands, 4u) << "the start's loads, subscriptions and module list were not seen";
   size_t ended = 0, wentOn = 0;
-  for (const SilentStep &step : steps) {
+  for (const sweep::SilentStep &step : steps) {
     SCOPED_TRACE(step.name + ", its answer never comes");
     ASSERT_EQ("ok", server.Command("clear-requests"));
     std::filesystem::remove(dbDir + "/monitor.nxs");

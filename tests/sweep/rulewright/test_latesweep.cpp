@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <span>
 #include <typeinfo>
 
 #include "bandwidth/qdrulesview.h"
@@ -373,17 +374,17 @@ protected:
     }
     return out.str();
   }
-  // The category of a managed object of that name, or -1.
-  int CategoryOf(const std::string &name)
+  // The category of a managed object of that name among the managers', or -1.
+  int CategoryOf(const std::string &name, std::span<const std::pair<int, UINT>> managers = kManagers)
   {
-    for (const auto &[category, manager] : kManagers)
+    for (const auto &[category, manager] : managers)
       if (app->GetStore()->GetCategory(category)->Lookup(name.c_str()))
         return category;
     return -1;
   }
-  static UINT ManagerOf(int category)
+  static UINT ManagerOf(int category, std::span<const std::pair<int, UINT>> managers = kManagers)
   {
-    for (const auto &[c, manager] : kManagers)
+    for (const auto &[c, manager] : managers)
       if (c == category)
         return manager;
     return 0;
@@ -833,24 +834,10 @@ protected:
   {
     return std::find(std::begin(kKept), std::end(kKept), name) != std::end(kKept);
   }
-  int AnyCategoryOf(const std::string &name)
-  {
-    for (const auto &[category, manager] : kAllManagers)
-      if (app->GetStore()->GetCategory(category)->Lookup(name.c_str()))
-        return category;
-    return -1;
-  }
-  static UINT AnyManagerOf(int category)
-  {
-    for (const auto &[c, manager] : kAllManagers)
-      if (c == category)
-        return manager;
-    return 0;
-  }
   // Whether an object of this name may be removed for a row.
   bool Removable(const std::string &name)
   {
-    return !name.empty() && !removed.count(name) && !IsKept(name) && name != renamedNow && AnyCategoryOf(name) >= 0;
+    return !name.empty() && !removed.count(name) && !IsKept(name) && name != renamedNow && CategoryOf(name, kAllManagers) >= 0;
   }
   // The names a served table holds.
   std::set<std::string> Served(const ServedList &l)
@@ -978,7 +965,7 @@ protected:
   {
     std::vector<std::string> names;
     auto add = [&](const std::string &name) {
-      if (AnyCategoryOf(name) >= 0 && std::find(names.begin(), names.end(), name) == names.end())
+      if (CategoryOf(name, kAllManagers) >= 0 && std::find(names.begin(), names.end(), name) == names.end())
         names.push_back(name);
     };
     std::vector<CWnd *> controls;
@@ -1123,11 +1110,11 @@ protected:
     };
     std::vector<std::string> notHeld;
     if (!object.empty()) {
-      const int category = AnyCategoryOf(object);
+      const int category = CategoryOf(object, kAllManagers);
       removed.insert(object);
       const size_t from = boxes.Count();
       InManagerAnsweredLate(
-          AnyManagerOf(category), [&](CWnd *m) { RemoveHeld(m, object); }, nullptr);
+          ManagerOf(category, kAllManagers), [&](CWnd *m) { RemoveHeld(m, object); }, nullptr);
       if (!WasNotKnown(boxes, from, object, "removed"))
         notHeld.push_back("the removal of " + object);
     }
@@ -1292,7 +1279,7 @@ TEST_F(LateAnswersUnderWindows, EveryKindOfLateAnswerWaitsForEachWindowOfTheMenu
               sheetsOf.emplace_back(id, o->GetName());
           }
           for (const char *own : {"alice", "ops"})
-            if (AnyCategoryOf(own) >= 0 && id == ID_MANAGE_USERS)
+            if (CategoryOf(own, kAllManagers) >= 0 && id == ID_MANAGE_USERS)
               sheetsOf.emplace_back(id, own);
         }
       }
@@ -1334,7 +1321,7 @@ TEST_F(LateAnswersUnderWindows, EveryKindOfLateAnswerWaitsForEachWindowOfTheMenu
         later.push_back(rows[k].sheetOf);
     // A user's or a key's Edit reads it from the server first: its sheet
     // opens only on one the server holds, and another of its kind goes.
-    const int sheetCategory = r.sheetOf.empty() ? -1 : AnyCategoryOf(r.sheetOf);
+    const int sheetCategory = r.sheetOf.empty() ? -1 : CategoryOf(r.sheetOf, kAllManagers);
     if (sheetCategory == NXCAT_USERS || sheetCategory == NXCAT_KEYS) {
       candidates.erase(candidates.begin());
       later.push_back(r.sheetOf);
@@ -1439,9 +1426,9 @@ TEST_F(LateAnswersUnderWindows, EveryKindOfLateAnswerWaitsForEachWindowOfTheMenu
     // server, which had removed it, took the save, and holds it again; the
     // editor keeps it too. Any other is taken out.
     if (!object.empty() && object == r.sheetOf && savedInSheet) {
-      EXPECT_NE(AnyCategoryOf(object), -1) << object << " was saved in its sheet, and is gone";
+      EXPECT_NE(CategoryOf(object, kAllManagers), -1) << object << " was saved in its sheet, and is gone";
     } else if (!object.empty()) {
-      EXPECT_EQ(AnyCategoryOf(object), -1) << object << " was not taken out once the windows had closed";
+      EXPECT_EQ(CategoryOf(object, kAllManagers), -1) << object << " was not taken out once the windows had closed";
     }
     EXPECT_EQ(ShowsOtherThanServed(false), "") << "once the answers were taken in";
     // And once saved, when the server lets go of what its rules named.
