@@ -819,7 +819,7 @@ struct WindowRow {
   UINT templateId = 0;
 };
 
-class LateAnswersUnderWindows : public RulewrightLateSweep {
+class LateWindowsSweep : public RulewrightLateSweep {
 protected:
   std::string servedFolder;
   std::string renamedNow = kRenamed;
@@ -1219,7 +1219,7 @@ protected:
 // Each window of the main menu that lists objects, each sheet an object's
 // Edit opens (one object of each kind every manager lists) and each sheet a
 // rule cell opens, with late answers of every kind let go while it stands.
-TEST_F(LateAnswersUnderWindows, EveryKindOfLateAnswerWaitsForEachWindowOfTheMenusAndSheets)
+TEST_F(LateWindowsSweep, EveryKindOfLateAnswerWaitsForEachWindowOfTheMenusAndSheets)
 {
   sweep::DefaultBoxes boxes;
   RwAddAnswerResources();
