@@ -262,13 +262,19 @@ bool CMadeObjectSave::Save(CNxObject *object)
   return false;
 }
 
-std::vector<CNxObjectStore::Withheld> RwAwaitedRemovals()
+void RwCountAwaitedRemovalsSaved()
 {
-  std::vector<CNxObjectStore::Withheld> removals;
   for (AwaitedChange &change : Awaited())
-    if (change.kind == CObjectChangeSend::REMOVAL) {
-      removals.push_back(CNxObjectStore::Withheld{change.category, change.name});
+    if (change.kind == CObjectChangeSend::REMOVAL)
       change.savedWithout = true;
-    }
+}
+
+std::vector<CNxObjectStore::Withheld> RwWithholdAwaitedRemovals()
+{
+  RwCountAwaitedRemovalsSaved();
+  std::vector<CNxObjectStore::Withheld> removals;
+  for (const AwaitedChange &change : Awaited())
+    if (change.kind == CObjectChangeSend::REMOVAL)
+      removals.push_back(CNxObjectStore::Withheld{change.category, change.name});
   return removals;
 }

@@ -83,6 +83,11 @@ private:
 // They stay here, and in a copy of the unsaved work, as they were.
 std::vector<CString> RwRemovalsNotKnown();
 
-// The objects whose removal waits for the server's answer: a save's tables
-// leave them out (see CNxObjectStore::SetWithheldObjects).
-std::vector<CNxObjectStore::Withheld> RwAwaitedRemovals();
+// The removals that wait for the server's answer count as saved without
+// their objects: once the server has taken them, their leaving is no work
+// left to save.
+void RwCountAwaitedRemovalsSaved();
+// The objects whose removal waits for the server's answer, asked by the
+// store at every write of its tables, which leave them out (see
+// CNxObjectStore::SetWithheldObjects): they count as saved without them.
+std::vector<CNxObjectStore::Withheld> RwWithholdAwaitedRemovals();

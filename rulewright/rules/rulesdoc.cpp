@@ -1107,11 +1107,8 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
       },
       true, refusal.Teller());
   int first = session ? session->GetSequence() + 1 : 0;
-  // The removals still awaited count as saved without their objects, whether
-  // or not this save sends the tables (which leave them out: see
-  // CNxObjectStore::SetWithheldObjects): once the server has taken them,
-  // their leaving is no work left to save.
-  RwAwaitedRemovals();
+  // Whether or not this save sends the tables (which leave them out).
+  RwCountAwaitedRemovalsSaved();
   BOOL ok = store->SaveAll() ? TRUE : FALSE;
   // A part sent once a request of the save went unanswered, or whose own
   // request did, went on as if stored: what the server did with it is not

@@ -130,7 +130,7 @@ CRulewrightApp::CRulewrightApp() : CWinApp("Policy Editor")
   m_store = new CNxObjectStore();
   // No write of the tables to the server puts back an object whose removal
   // waits for its answer.
-  m_store->SetWithheldObjects(RwAwaitedRemovals);
+  m_store->SetWithheldObjects(RwWithholdAwaitedRemovals);
   g_bSecurityPolicy = g_bBandwidthPolicy = g_bCompressionPolicy = 1;
   g_rwApp = this;
   // The rule grids read the application mode (columns, features) from here.
