@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <span>
@@ -22,6 +23,7 @@
 #include "bandwidth/qdview.h"
 #include "common/nxobjcategory.h"
 #include "common/nxsession.h"
+#include "common/policywarning.h"
 #include "nxset/nxsetio.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgqueue.h"
@@ -31,6 +33,7 @@
 #include "platform/test/dialogscript.h"
 #include "platform/test/uidriver.h"
 #include "rules/addobjdlg.h"
+#include "rules/adtrrouting.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/ruletab.h"
 #include "rules/removeobjdlg.h"
@@ -227,7 +230,7 @@ struct LateCase {
 
 class RulewrightLateSweep : public EditorServerFixture<AppFixture> {
 protected:
-  static constexpr int kExtraUsersAndKeys = 40;
+  static constexpr int kExtraUsersAndKeys = 64;
   std::string served;
   CNxSession *session = nullptr;
   std::set<std::string> removed;
@@ -530,6 +533,64 @@ protected:
     NxUiDriver::Settle();
     return true;
   }
+  // A cell menu: the cell of rule 1 right-clicked (main tab, column),
+  // the kind of its column in its kind of grid, and its command items.
+  struct CellMenu {
+    int tab, column;
+    std::string kind;
+    std::vector<MenuItem> items;
+    int row = 0;
+  };
+  // The menus rule 1's cells pop up, one for each kind of column in each
+  // kind of grid, as the grids' own columns give them. anyRule: the first
+  // rule's whose cell's menu has a command that opens a window (the
+  // translation grid's made rules offer none; the person's own below do),
+  // else rule 1's.
+  std::vector<CellMenu> CellMenus(bool anyRule = false)
+  {
+    std::vector<CellMenu> out;
+    std::set<std::string> kinds;
+    CMainTabView *tabs = GetMainTabView();
+    for (int t = 0; tabs && t < tabs->GetTabCount(); ++t) {
+      NxUiDriver(tabs).ClickTab(1, t);
+      NxUiDriver::Settle();
+      CNxRulesView *grid = GridOf(tabs, t);
+      for (int c = 0; grid && c < grid->GetColumnCount(); ++c) {
+        const std::string kind = std::string(typeid(*grid).name()) + " " + typeid(*grid->GetColumn(c)).name();
+        if (kinds.count(kind))
+          continue;
+        std::optional<CellMenu> first;
+        for (int r = 0; r < (anyRule ? grid->GetRuleCount() : 1); ++r) {
+          std::vector<MenuItem> items;
+          MenuHook menus;
+          menus.onMenu = [&](CMenu *menu) {
+            CollectItems(menu, "", items);
+            return UINT(0);
+          };
+          if (!RightClickRuleCell(t, c, r) || items.empty())
+            continue;
+          if (!first)
+            first = CellMenu{t, c, kind, items, r};
+          if (std::any_of(items.begin(), items.end(), OpensWindow)) {
+            first = CellMenu{t, c, kind, items, r};
+            break;
+          }
+        }
+        if (first) {
+          kinds.insert(kind);
+          out.push_back(*first);
+        }
+      }
+    }
+    return out;
+  }
+  // A command that opens a window: its caption ends in "...", or it is an
+  // entry of a sub-menu (a target to add).
+  static bool OpensWindow(const MenuItem &item)
+  {
+    return item.path.find(" > ") != std::string::npos ||
+           (item.path.size() > 3 && item.path.compare(item.path.size() - 3, 3, "...") == 0);
+  }
 };
 
 // Every case of rule 1's cell menus and the dialogs their commands open,
@@ -548,52 +609,31 @@ TEST_F(RulewrightLateSweep, ALateRemovalWaitsForEveryWindowThatListsObjects)
   // ends in "...", or an entry of a sub-menu: a target to add), each
   // opened once to learn what it lists, and cancelled.
   std::vector<LateCase> menuCases, windowCases, deleteCases;
-  std::set<std::string> kinds;
   std::set<std::vector<std::string>> lists;  // a window listing the same names once
-  for (int t = 0; t < tabs->GetTabCount(); ++t) {
-    NxUiDriver(tabs).ClickTab(1, t);
-    NxUiDriver::Settle();
-    CNxRulesView *grid = GridOf(tabs, t);
-    if (grid)
+  for (int t = 0; t < tabs->GetTabCount(); ++t)
+    if (CNxRulesView *grid = GridOf(tabs, t))
       LearnDeleteRule(t, grid, typeid(*grid).name(), deleteCases);
-    for (int c = 0; grid && c < grid->GetColumnCount(); ++c) {
-      std::vector<MenuItem> items;
-      {
-        MenuHook menus;
-        menus.onMenu = [&](CMenu *menu) {
-          CollectItems(menu, "", items);
-          return UINT(0);
-        };
-        if (!RightClickRuleCell(t, c) || items.empty())
-          continue;
-      }
-      // A kind of column once in each kind of grid.
-      const std::string kind = std::string(typeid(*grid).name()) + " " + typeid(*grid->GetColumn(c)).name();
-      if (!kinds.insert(kind).second)
+  for (const CellMenu &m : CellMenus()) {
+    menuCases.push_back(LateCase{m.tab, m.column, {0, "(left with Esc)"}, 0, m.kind, false, 0, {}});
+    for (const MenuItem &item : m.items) {
+      if (!OpensWindow(item))
         continue;
-      menuCases.push_back(LateCase{t, c, {0, "(left with Esc)"}, 0, kind, false, 0, {}});
-      for (const MenuItem &item : items) {
-        const bool opensWindow = item.path.find(" > ") != std::string::npos ||
-                                 (item.path.size() > 3 && item.path.compare(item.path.size() - 3, 3, "...") == 0);
-        if (!opensWindow)
-          continue;
-        LateCase w{t, c, item, 0, kind, true, 0, {}};
-        MenuHook menus;
-        menus.onMenu = [&](CMenu *) { return item.id; };
-        WindowHook windows;
-        windows.onWindow = [&](CWnd *wnd, UINT templateId, int depth) {
-          if (depth == 1) {
-            w.templateId = templateId;
-            for (const Row &r : ListedRows(wnd))
-              if (CategoryOf(r.name) >= 0)
-                w.listedNames.push_back(r.name);
-          }
-          WindowHook::Leave(wnd);
-        };
-        ASSERT_TRUE(RightClickRuleCell(t, c));
-        if (w.templateId && !w.listedNames.empty() && lists.insert(w.listedNames).second)
-          windowCases.push_back(w);
-      }
+      LateCase w{m.tab, m.column, item, 0, m.kind, true, 0, {}};
+      MenuHook menus;
+      menus.onMenu = [&](CMenu *) { return item.id; };
+      WindowHook windows;
+      windows.onWindow = [&](CWnd *wnd, UINT templateId, int depth) {
+        if (depth == 1) {
+          w.templateId = templateId;
+          for (const Row &r : ListedRows(wnd))
+            if (CategoryOf(r.name) >= 0)
+              w.listedNames.push_back(r.name);
+        }
+        WindowHook::Leave(wnd);
+      };
+      ASSERT_TRUE(RightClickRuleCell(m.tab, m.column));
+      if (w.templateId && !w.listedNames.empty() && lists.insert(w.listedNames).second)
+        windowCases.push_back(w);
     }
   }
   EXPECT_GE(menuCases.size(), 15u) << "the grids' columns pop up menus";
@@ -811,16 +851,32 @@ const char *const kKept[] = {"alice", "ops", "All Users", "Default", "dir-staff"
 // A window a person opens: a command of the main menu whose caption says
 // that it opens one (ends in "..."), or, from an object manager (command),
 // the sheet an object's Edit opens (sheetOf).
+// Or a window a command of rule 1's cell menu opens (tab, column: the
+// cell right-clicked; item: the command picked).
 struct WindowRow {
   std::string name;
   UINT command = 0;
   std::string sheetOf;
   std::vector<std::string> listed;  // learnt: the objects it lists
   UINT templateId = 0;
+  int tab = -1, column = -1, rule = 0;
+  UINT item = 0;
+  // The warnings OK'd on the way to the window, as a person goes on (the
+  // warnings before Install's targets).
+  int passOn = 0;
 };
+
+// The warnings a command shows before its own window, which a person
+// reads and goes on past with OK: the routing warning of the translation
+// rules and the policy's warnings (pseudo and hidden rules at Install).
+const UINT kWarnings[] = {IDD_ADTR_ROUTING, IDD_POLICY_WARNING};
 
 class LateWindowsSweep : public RulewrightLateSweep {
 protected:
+  static bool IsWarning(UINT templateId)
+  {
+    return std::find(std::begin(kWarnings), std::end(kWarnings), templateId) != std::end(kWarnings);
+  }
   std::string servedFolder;
   std::string renamedNow = kRenamed;
   int renames = 0;
@@ -959,42 +1015,78 @@ protected:
     }
     return out;
   }
-  // The objects a window lists by name: in its list boxes, any column of
-  // its list controls, and its combo boxes' lists, on every page of a sheet.
-  std::vector<std::string> ListedObjects(CWnd *wnd)
+  // Every row a window's lists show, each column's text as "id row column:
+  // text": its list boxes, its list controls (the install targets' grid
+  // among them) and its combo boxes' lists. A sheet's pages are each shown
+  // in turn, as a person looks through them, and the page shown before is
+  // shown again.
+  static std::vector<std::string> ShownRows(CWnd *wnd)
   {
-    std::vector<std::string> names;
-    auto add = [&](const std::string &name) {
-      if (CategoryOf(name, kAllManagers) >= 0 && std::find(names.begin(), names.end(), name) == names.end())
-        names.push_back(name);
-    };
-    std::vector<CWnd *> controls;
-    EnumChildWindows(
-        wnd->GetSafeHwnd(),
-        [](HWND h, LPARAM data) -> BOOL {
-          reinterpret_cast<std::vector<CWnd *> *>(data)->push_back(CWnd::FromHandle(h));
-          return TRUE;
-        },
-        LPARAM(&controls));
-    for (CWnd *c : controls) {
-      if (auto *list = dynamic_cast<CListBox *>(c)) {
-        for (int i = 0; i < list->GetCount(); ++i) {
-          CString text;
-          list->GetText(i, text);
-          add(text.GetString());
-        }
-      } else if (auto *list = dynamic_cast<CListCtrl *>(c)) {
-        const int columns = list->GetColumnCount();
-        for (int i = 0; i < list->GetItemCount(); ++i)
-          for (int k = 0; k < std::max(columns, 1); ++k)
-            add(list->GetItemText(i, k).GetString());
-      } else if (auto *combo = dynamic_cast<CComboBox *>(c)) {
-        for (int i = 0; i < combo->GetCount(); ++i) {
-          CString text;
-          combo->GetLBText(i, text);
-          add(text.GetString());
+    std::vector<std::string> rows;
+    auto read = [&](CWnd *top) {
+      std::vector<CWnd *> controls;
+      EnumChildWindows(
+          top->GetSafeHwnd(),
+          [](HWND h, LPARAM data) -> BOOL {
+            reinterpret_cast<std::vector<CWnd *> *>(data)->push_back(CWnd::FromHandle(h));
+            return TRUE;
+          },
+          LPARAM(&controls));
+      for (CWnd *c : controls) {
+        const std::string at = c ? std::to_string(c->GetDlgCtrlID()) + " " : std::string();
+        if (auto *list = dynamic_cast<CListBox *>(c)) {
+          for (int i = 0; i < list->GetCount(); ++i) {
+            CString text;
+            list->GetText(i, text);
+            rows.push_back(at + std::to_string(i) + " 0: " + text.GetString());
+          }
+        } else if (auto *list = dynamic_cast<CListCtrl *>(c)) {
+          const int columns = std::max(list->GetColumnCount(), 1);
+          for (int i = 0; i < list->GetItemCount(); ++i)
+            for (int k = 0; k < columns; ++k)
+              rows.push_back(at + std::to_string(i) + " " + std::to_string(k) + ": " +
+                             list->GetItemText(i, k).GetString());
+        } else if (auto *combo = dynamic_cast<CComboBox *>(c)) {
+          for (int i = 0; i < combo->GetCount(); ++i) {
+            CString text;
+            combo->GetLBText(i, text);
+            rows.push_back(at + std::to_string(i) + " 0: " + text.GetString());
+          }
         }
       }
+    };
+    NxDialogDriver d(wnd);
+    CPropertySheet *sheet = d.Sheet();
+    if (!sheet || sheet->GetPageCount() < 2) {
+      read(wnd);
+      return rows;
+    }
+    const int shown = d.ShownTab();
+    for (int i = 0; i < sheet->GetPageCount(); ++i) {
+      d.SelectTab(i);
+      NxUiDriver::Settle();
+      rows.push_back("page " + std::to_string(i));
+      read(sheet->GetActivePage() ? static_cast<CWnd *>(sheet->GetActivePage()) : wnd);
+    }
+    if (shown >= 0) {
+      d.SelectTab(shown);
+      NxUiDriver::Settle();
+    }
+    return rows;
+  }
+  // The objects a window lists by name: any row of any of its lists that
+  // names one (ShownRows), on every page of a sheet.
+  std::vector<std::string> ListedObjects(CWnd *wnd) { return ObjectsIn(ShownRows(wnd)); }
+  std::vector<std::string> ObjectsIn(const std::vector<std::string> &rows)
+  {
+    std::vector<std::string> names;
+    for (const std::string &row : rows) {
+      const size_t colon = row.find(": ");
+      if (colon == std::string::npos)
+        continue;
+      const std::string name = row.substr(colon + 2);
+      if (CategoryOf(name, kAllManagers) >= 0 && std::find(names.begin(), names.end(), name) == names.end())
+        names.push_back(name);
     }
     return names;
   }
@@ -1092,12 +1184,14 @@ protected:
     return false;
   }
   // The late answers of one row, each given in its manager as a person
-  // gives it and held past its time-out: the removal of `object` (none:
+  // gives it and held past its time-out: the removal of the first of
+  // `choices` the editor sends a removal of (`object` becomes it; none:
   // ""), the renamed host's rename and comment, alice's comment and her
   // membership of ops turned over, ops's comment, the removal of an
   // extra user and of an extra key. Each is checked to wait for its answer.
-  std::vector<std::string> GiveLateAnswers(const std::string &object, const std::string &mark,
-                                           sweep::DefaultBoxes &boxes, const std::vector<std::string> &kept)
+  std::vector<std::string> GiveLateAnswers(const std::vector<std::string> &choices, std::string &object,
+                                           const std::string &mark, sweep::DefaultBoxes &boxes,
+                                           const std::vector<std::string> &kept)
   {
     // The next extra user or key no row has removed nor keeps for its sheet.
     auto nextExtra = [&](const std::string &prefix, int base) {
@@ -1109,14 +1203,26 @@ protected:
       return std::string();
     };
     std::vector<std::string> notHeld;
-    if (!object.empty()) {
-      const int category = CategoryOf(object, kAllManagers);
-      removed.insert(object);
+    object.clear();
+    for (const std::string &choice : choices) {
+      if (!Removable(choice) || std::find(kept.begin(), kept.end(), choice) != kept.end())
+        continue;
+      const int category = CategoryOf(choice, kAllManagers);
+      removed.insert(choice);
       const size_t from = boxes.Count();
       InManagerAnsweredLate(
-          ManagerOf(category, kAllManagers), [&](CWnd *m) { RemoveHeld(m, object); }, nullptr);
-      if (!WasNotKnown(boxes, from, object, "removed"))
-        notHeld.push_back("the removal of " + object);
+          ManagerOf(category, kAllManagers), [&](CWnd *m) { RemoveHeld(m, choice); }, nullptr);
+      if (WasNotKnown(boxes, from, choice, "removed")) {
+        object = choice;
+        break;
+      }
+      // One the editor keeps (another object needs it, or it is the
+      // system's own) sends nothing, and stays: the next choice goes.
+      // One that went without waiting did not wait for its answer.
+      if (!app->GetStore()->GetCategory(category)->Lookup(choice.c_str())) {
+        notHeld.push_back("the removal of " + choice);
+        break;
+      }
     }
     // The rename: the host's sheet, its name and comment typed over.
     {
@@ -1255,12 +1361,25 @@ TEST_F(LateWindowsSweep, EveryKindOfLateAnswerWaitsForEachWindowOfTheMenusAndShe
     const bool manager = std::any_of(std::begin(kAllManagers), std::end(kAllManagers),
                                      [id = id](const auto &m) { return m.second == id; });
     WindowHook windows;
-    bool opened = false;
+    bool opened = false, sheetShowsRows = false;
     windows.onWindow = [&](CWnd *wnd, UINT templateId, int depth) {
+      if (depth == 1 && IsWarning(templateId)) {
+        // A warning before the command's own window (Install's): the
+        // person goes on to it.
+        ++row.passOn;
+        NxUiDriver(wnd).Click(IDOK);
+        if (NxDialogDriver(wnd).IsOpen())
+          WindowHook::Leave(wnd);
+        return;
+      }
       if (depth == 1) {
         opened = true;
         row.templateId = templateId;
-        row.listed = ListedObjects(wnd);
+        const std::vector<std::string> shown = ShownRows(wnd);
+        row.listed = ObjectsIn(shown);
+        // A sheet's pages (the policy's Properties) are read whatever
+        // their lists hold.
+        sheetShowsRows = NxDialogDriver(wnd).Sheet() && !shown.empty();
         if (manager && templateId == IDD_ADD_OBJECT) {
           // One object of each kind the manager lists: its sheet is a row.
           std::set<std::string> kinds;
@@ -1289,9 +1408,47 @@ TEST_F(LateWindowsSweep, EveryKindOfLateAnswerWaitsForEachWindowOfTheMenusAndShe
     NxUiDriver::Settle();
     std::cout << path << ": " << (opened ? "window " + std::to_string(row.templateId) : "no window") << ", lists "
               << row.listed.size() << " objects\n";
-    if (opened && !row.listed.empty())
+    if (opened && (!row.listed.empty() || sheetShowsRows))
       rows.push_back(row);
   }
+  // The windows rule 1's cell menus open (each kind of column's menu in
+  // each kind of grid, each command that opens one), each opened once to
+  // learn what it lists, and left. A window that lists the same objects as
+  // one learnt already from the same template is one row.
+  std::vector<WindowRow> cellRows;
+  {
+    std::set<std::pair<UINT, std::vector<std::string>>> seen;
+    for (const CellMenu &m : CellMenus(true))
+      for (const MenuItem &item : m.items) {
+        if (!OpensWindow(item))
+          continue;
+        WindowRow row;
+        row.name = "tab " + std::to_string(m.tab) + " rule " + std::to_string(m.row + 1) + " " + m.kind + " > " + item.path;
+        row.tab = m.tab;
+        row.column = m.column;
+        row.rule = m.row;
+        row.item = item.id;
+        bool opened = false;
+        MenuHook menus;
+        menus.onMenu = [&](CMenu *) { return item.id; };
+        WindowHook windows;
+        windows.onWindow = [&](CWnd *wnd, UINT templateId, int depth) {
+          if (depth == 1) {
+            opened = true;
+            row.templateId = templateId;
+            row.listed = ListedObjects(wnd);
+          }
+          WindowHook::Leave(wnd);
+        };
+        ASSERT_TRUE(RightClickRuleCell(m.tab, m.column, m.row));
+        std::cout << row.name << ": " << (opened ? "window " + std::to_string(row.templateId) : "no window")
+                  << ", lists " << row.listed.size() << " objects\n";
+        if (opened && seen.insert({row.templateId, row.listed}).second)
+          cellRows.push_back(row);
+      }
+  }
+  EXPECT_GE(cellRows.size(), 8u) << "the cell menus' windows";
+  rows.insert(rows.end(), cellRows.begin(), cellRows.end());
   for (const auto &[manager, object] : sheetsOf) {
     WindowRow row;
     row.command = manager;
@@ -1310,7 +1467,6 @@ TEST_F(LateWindowsSweep, EveryKindOfLateAnswerWaitsForEachWindowOfTheMenusAndShe
     const std::string mark = "late-row-" + std::to_string(++index);
     // The object removed late: the sheet's own, else one the window lists,
     // else any left.
-    std::string object;
     std::vector<std::string> candidates = r.listed;
     if (!r.sheetOf.empty())
       candidates.insert(candidates.begin(), r.sheetOf);
@@ -1319,6 +1475,14 @@ TEST_F(LateWindowsSweep, EveryKindOfLateAnswerWaitsForEachWindowOfTheMenusAndShe
     for (size_t k = size_t(index); k < rows.size(); ++k)
       if (!rows[k].sheetOf.empty())
         later.push_back(rows[k].sheetOf);
+    // A cell row's window acts on what its rule's cells name (its Edit on
+    // the object under the click): those stay until the last has run.
+    // And what the rules above it name: a removal that takes a made rule
+    // away would move it.
+    for (size_t k = size_t(index - 1); k < rows.size(); ++k)
+      for (int rule = 0; rows[k].tab >= 0 && rule <= rows[k].rule; ++rule)
+        for (const std::string &n : NamedInRule(GridOf(GetMainTabView(), rows[k].tab), rule))
+          later.push_back(n);
     // A user's or a key's Edit reads it from the server first: its sheet
     // opens only on one the server holds, and another of its kind goes.
     const int sheetCategory = r.sheetOf.empty() ? -1 : CategoryOf(r.sheetOf, kAllManagers);
@@ -1329,24 +1493,37 @@ TEST_F(LateWindowsSweep, EveryKindOfLateAnswerWaitsForEachWindowOfTheMenusAndShe
     auto free = [&](const std::string &n) {
       return Removable(n) && std::find(later.begin(), later.end(), n) == later.end();
     };
+    // The choices in order: what the window lists, extra users or keys for
+    // a user's or key's sheet and for a window that lists no object (the
+    // objects go to the windows that list them), then any object left,
+    // then an extra key.
+    std::vector<std::string> choices;
     for (const std::string &n : candidates)
-      if (object.empty() && free(n))
-        object = n;
-    for (int n = 1; object.empty() && (sheetCategory == NXCAT_USERS || sheetCategory == NXCAT_KEYS) &&
-                    n <= kExtraUsersAndKeys;
-         ++n)
+      if (free(n))
+        choices.push_back(n);
+    const bool extras = sheetCategory == NXCAT_USERS || sheetCategory == NXCAT_KEYS || candidates.empty();
+    for (int n = 1; extras && n <= kExtraUsersAndKeys; ++n)
       if (const std::string extra = sheetCategory == NXCAT_USERS ? "late-u" + std::to_string(n)
                                                                   : "0x" + std::to_string(2000 + n);
           free(extra))
-        object = extra;
-    if (object.empty())
-      object = Pick({}, later);
-    if (!free(object))
-      object.clear();
+        choices.push_back(extra);
+    for (const auto &[category, manager] : kManagers) {
+      CNxObjectCategory *cat = app->GetStore()->GetCategory(category);
+      for (POSITION pos = cat->GetStartPosition(); pos;) {
+        CNxObject *o = nullptr;
+        cat->GetNextObject(pos, o);
+        if (o && GetAttrString(o->GetSet(), NxAtom("type")) && free(o->GetName()))
+          choices.push_back(o->GetName());
+      }
+    }
+    for (int n = 1; !extras && n <= kExtraUsersAndKeys; ++n)
+      if (free("0x" + std::to_string(2000 + n)))
+        choices.push_back("0x" + std::to_string(2000 + n));
     // The server's log of requests, which the time-outs read, holds this
     // row's alone.
     ASSERT_EQ("ok", server->Command("clear-requests"));
-    const std::vector<std::string> notHeld = GiveLateAnswers(object, mark, boxes, later);
+    std::string object;
+    const std::vector<std::string> notHeld = GiveLateAnswers(choices, object, mark, boxes, later);
     for (const std::string &n : notHeld)
       ADD_FAILURE() << n << " was not answered late";
     std::cout << r.name << ": " << object << std::endl;
@@ -1355,11 +1532,13 @@ TEST_F(LateWindowsSweep, EveryKindOfLateAnswerWaitsForEachWindowOfTheMenusAndShe
     bool sheetOpened = false, pickedShown = false, savedInSheet = false;  // the sheet Edit opened on the picked object
     auto standing = [&](CWnd *wnd) {
       const std::string before = Shown();
-      std::vector<std::string> listedBefore = ListedObjects(wnd);
+      const std::vector<std::string> rowsBefore = ShownRows(wnd);
       LetGo();
       letGo = true;
       EXPECT_EQ(sweep::FirstDifference(before, Shown()), "") << "the late answers changed the data under the window";
-      EXPECT_EQ(ListedObjects(wnd), listedBefore) << "the window's lists changed under it";
+      const std::vector<std::string> rowsAfter = ShownRows(wnd);
+      EXPECT_EQ(ObjectsIn(rowsAfter), ObjectsIn(rowsBefore)) << "the objects the window lists changed under it";
+      EXPECT_EQ(rowsAfter, rowsBefore) << "the window's lists changed under it";
       EXPECT_EQ(Status(), waits.GetString()) << "while the window stands";
     };
     // The person's steps in the window once the answers have come: in a
@@ -1395,7 +1574,16 @@ TEST_F(LateWindowsSweep, EveryKindOfLateAnswerWaitsForEachWindowOfTheMenusAndShe
       WindowHook windows;
       // The depth at which the row's window stands.
       const int at = r.sheetOf.empty() ? 1 : 2;
+      int passed = 0;
+      menus.onMenu = [&](CMenu *) { return r.item; };
       windows.onWindow = [&](CWnd *wnd, UINT templateId, int depth) {
+        if (depth == 1 && passed < r.passOn && IsWarning(templateId)) {
+          ++passed;
+          NxUiDriver(wnd).Click(IDOK);
+          if (NxDialogDriver(wnd).IsOpen())
+            WindowHook::Leave(wnd);
+          return;
+        }
         if (depth == at && !letGo) {
           standing(wnd);
           act(wnd, templateId);
@@ -1414,7 +1602,11 @@ TEST_F(LateWindowsSweep, EveryKindOfLateAnswerWaitsForEachWindowOfTheMenusAndShe
         }
         WindowHook::Leave(wnd);
       };
-      EXPECT_TRUE(NxUiDriver(Frame()).PickMenu(r.command));
+      if (r.tab >= 0) {
+        EXPECT_TRUE(RightClickRuleCell(r.tab, r.column, r.rule)) << "the rule's cell is gone";
+      } else {
+        EXPECT_TRUE(NxUiDriver(Frame()).PickMenu(r.command));
+      }
     }
     if (!letGo) {
       ADD_FAILURE() << "the window did not stand";
