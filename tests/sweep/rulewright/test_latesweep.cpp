@@ -22,6 +22,7 @@
 #include "bandwidth/qdrulesview.h"
 #include "bandwidth/qdview.h"
 #include "common/nxobjcategory.h"
+#include "common/nxobjlist.h"
 #include "common/nxsession.h"
 #include "common/policywarning.h"
 #include "nxset/nxsetio.h"
@@ -150,6 +151,19 @@ struct Row {
   int row;
 };
 
+// The name a list box's row shows: its text, or, in an object list box,
+// which draws each row's object, whose name it need not hold as the row's
+// text (the install targets' list), the object's name.
+std::string RowText(CListBox *list, int i)
+{
+  CString text;
+  list->GetText(i, text);
+  if (text.IsEmpty() && dynamic_cast<CNxObjListbox *>(list) && list->GetItemData(i) != uintptr_t(LB_ERR))
+    if (auto *o = static_cast<CNxObject *>(list->GetItemDataPtr(i)))
+      return o->GetName();
+  return text.GetString();
+}
+
 std::vector<Row> ListedRows(CWnd *wnd)
 {
   std::vector<Row> rows;
@@ -165,11 +179,8 @@ std::vector<Row> ListedRows(CWnd *wnd)
     if (!c || !c->IsWindowVisible())
       continue;
     if (auto *list = dynamic_cast<CListBox *>(c)) {
-      for (int i = 0; i < list->GetCount(); ++i) {
-        CString text;
-        list->GetText(i, text);
-        rows.push_back({text.GetString(), c->GetDlgCtrlID(), i});
-      }
+      for (int i = 0; i < list->GetCount(); ++i)
+        rows.push_back({RowText(list, i), c->GetDlgCtrlID(), i});
     } else if (auto *list = dynamic_cast<CListCtrl *>(c)) {
       for (int i = 0; i < list->GetItemCount(); ++i)
         rows.push_back({list->GetItemText(i, 0).GetString(), c->GetDlgCtrlID(), i});
@@ -817,10 +828,14 @@ TEST_F(RulewrightLateSweep, ALateRemovalWaitsForEveryWindowThatListsObjects)
 }
 
 // ---------------------------------------------------------------------------
-// The windows of the main menu and the sheets an object's Edit opens, each
-// standing while late answers of every kind that changes objects come: an
-// object's removal, a rename's save, a user's save that changes its groups,
-// a user group's save, a user's removal and a key's removal.
+// The windows of the main menu (Install's targets and the policy's
+// Properties among them), the sheets an object's Edit opens and the windows
+// the rule cells' menus open, each standing while late answers of every
+// kind that changes objects come: an object's removal, a rename's save, a
+// user's save that changes its groups, a user group's save, a user's
+// removal and a key's removal. What each window shows is read as a person
+// reads it (every row of its lists, on every page of a sheet) before and
+// after the answers come.
 
 // Every manager of the Manage menu, with the category it shows.
 const std::pair<int, UINT> kAllManagers[] = {
@@ -1035,11 +1050,8 @@ protected:
       for (CWnd *c : controls) {
         const std::string at = c ? std::to_string(c->GetDlgCtrlID()) + " " : std::string();
         if (auto *list = dynamic_cast<CListBox *>(c)) {
-          for (int i = 0; i < list->GetCount(); ++i) {
-            CString text;
-            list->GetText(i, text);
-            rows.push_back(at + std::to_string(i) + " 0: " + text.GetString());
-          }
+          for (int i = 0; i < list->GetCount(); ++i)
+            rows.push_back(at + std::to_string(i) + " 0: " + RowText(list, i));
         } else if (auto *list = dynamic_cast<CListCtrl *>(c)) {
           const int columns = std::max(list->GetColumnCount(), 1);
           for (int i = 0; i < list->GetItemCount(); ++i)
@@ -1322,9 +1334,11 @@ protected:
   }
 };
 
-// Each window of the main menu that lists objects, each sheet an object's
-// Edit opens (one object of each kind every manager lists) and each sheet a
-// rule cell opens, with late answers of every kind let go while it stands.
+// Each window of the main menu that lists objects (or a sheet whose pages
+// show lists), each sheet an object's Edit opens (one object of each kind
+// every manager lists) and each window a command of a rule cell's menu opens
+// (each kind of column of each kind of grid), with late answers of every
+// kind let go while it stands.
 TEST_F(LateWindowsSweep, EveryKindOfLateAnswerWaitsForEachWindowOfTheMenusAndSheets)
 {
   sweep::DefaultBoxes boxes;
@@ -1362,6 +1376,7 @@ TEST_F(LateWindowsSweep, EveryKindOfLateAnswerWaitsForEachWindowOfTheMenusAndShe
                                      [id = id](const auto &m) { return m.second == id; });
     WindowHook windows;
     bool opened = false, sheetShowsRows = false;
+    size_t shownRows = 0;
     windows.onWindow = [&](CWnd *wnd, UINT templateId, int depth) {
       if (depth == 1 && IsWarning(templateId)) {
         // A warning before the command's own window (Install's): the
@@ -1377,6 +1392,7 @@ TEST_F(LateWindowsSweep, EveryKindOfLateAnswerWaitsForEachWindowOfTheMenusAndShe
         row.templateId = templateId;
         const std::vector<std::string> shown = ShownRows(wnd);
         row.listed = ObjectsIn(shown);
+        shownRows = shown.size();
         // A sheet's pages (the policy's Properties) are read whatever
         // their lists hold.
         sheetShowsRows = NxDialogDriver(wnd).Sheet() && !shown.empty();
@@ -1407,7 +1423,7 @@ TEST_F(LateWindowsSweep, EveryKindOfLateAnswerWaitsForEachWindowOfTheMenusAndShe
     NxUiDriver(Frame()).PickMenu(id);
     NxUiDriver::Settle();
     std::cout << path << ": " << (opened ? "window " + std::to_string(row.templateId) : "no window") << ", lists "
-              << row.listed.size() << " objects\n";
+              << row.listed.size() << " objects in " << shownRows << " rows\n";
     if (opened && (!row.listed.empty() || sheetShowsRows))
       rows.push_back(row);
   }
