@@ -544,8 +544,8 @@ protected:
     NxUiDriver::Settle();
     return true;
   }
-  // A cell menu: the cell of rule 1 right-clicked (main tab, column),
-  // the kind of its column in its kind of grid, and its command items.
+  // A cell menu: the cell right-clicked (main tab, column, rule), the
+  // kind of its column in its kind of grid, and its command items.
   struct CellMenu {
     int tab, column;
     std::string kind;
@@ -553,10 +553,10 @@ protected:
     int row = 0;
   };
   // The menus rule 1's cells pop up, one for each kind of column in each
-  // kind of grid, as the grids' own columns give them. anyRule: the first
-  // rule's whose cell's menu has a command that opens a window (the
-  // translation grid's made rules offer none; the person's own below do),
-  // else rule 1's.
+  // kind of grid, as the grids' own columns give them. anyRule: the menu
+  // of the first rule whose cell's menu has a command that opens a window
+  // (the translation grid's made rules offer none; the person's own rule
+  // below them does), else rule 1's.
   std::vector<CellMenu> CellMenus(bool anyRule = false)
   {
     std::vector<CellMenu> out;
