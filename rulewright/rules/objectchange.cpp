@@ -600,3 +600,56 @@ bool RwSaveWizardObject(CNxObject *object, NxSet *before)
   }
   return change.End() != RW_REQUEST_REFUSED;
 }
+
+namespace {
+
+// A made object out of its category and the category's table here, and
+// deleted.
+void UnmakeHere(CNxObject *object)
+{
+  const CString name = object->GetName();
+  if (CNxObjectCategory *category = object->GetCategory()) {
+    if (category->Lookup(name) == object)
+      category->Remove(object, nullptr);
+    if (NxSet *table = category->GetTable())
+      NxRemoveListElementsNamed(table, name);
+  }
+  delete object;
+}
+
+}  // namespace
+
+bool CRwMadeObjects::Save(CNxObject *object)
+{
+  CNxSession *session = GetSession();
+  const CString name = object->GetName();
+  object->MarkModified();
+  // Locally the object is made here alone, and goes with the next Save.
+  if (!session) {
+    object->SaveToServer();
+    return true;
+  }
+  m_change.Sending(RwAnswerText(IDS_PART_SAVE_OF, name), name);
+  const bool sent = object->SaveToServer() != 0;
+  if (session->IsClosed())
+    return false;
+  if (session->IsRunUnanswered()) {
+    m_change.NotKnownPart();
+    return true;
+  }
+  if (sent) {
+    // Taken back: removed on the server, then here.
+    m_change.Took([object] {
+      if (!object->RemoveFromServer())
+        return false;
+      UnmakeHere(object);
+      return true;
+    });
+    return true;
+  }
+  if (m_change.Refused()) {
+    UnmakeHere(object);
+    m_change.TakeBack();
+  }
+  return false;
+}

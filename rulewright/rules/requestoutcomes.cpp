@@ -222,10 +222,10 @@ const RwRequestOutcome kOutcomes[] = {
     RW_ASK("cert-query", "a key viewer"),
     RW_ASK("cert-query-skip", "a key viewer"),
     // Also read by a gateway's removal before it removes the secret, so that a
-    // take-back can give it again: a part of that change.
+    // take-back can give it again: a part of that change, refused or cut as
+    // its parts are (what went before taken back).
     {"get-isakmp-key", "the shared secret dialog; Manage > Network Objects: Remove", RW_NONE,
-     "the answer in its window", kRefusalBox, {RW_CHANGE_REFUSED},
-     "the window as it was; of a gateway's removal, what went before taken back",
+     "the answer in its window", kRefusalBox, {RW_CHANGE_REFUSED}, "the window as it was",
      {kNoAnswer, 0, 0, RW_CHANGE_NOT_KNOWN}, "the window as it was; the late answer fills it", RW_NO_LATE, 0},
     RW_ASK("gen-pki-cert-req", "a certificate tab: Generate"),
     RW_ASK("get-pki-host-cert", "a certificate tab"),
