@@ -149,6 +149,57 @@ bool CNxEncryptISAKMPMachineObj::DeletePair(NxSet *gateway, NxSet *peer) {
   return rc == 0;
 }
 
+bool CNxEncryptISAKMPMachineObj::ReadPair(NxSet *gateway, NxSet *peer, bool *held, std::string *value) {
+  if (held) *held = false;
+  CNxSession *session = GetSession();
+  if (!session || !gateway || !peer) return false;
+  NxSet *body = PairBody(gateway, peer);
+  NxSet *reply = nullptr;
+  const int rc = session->SendCommand("get-isakmp-key", body, &reply, 1, 1, 0, 1);
+  nxset_release(body);
+  NxSet *answer = reply ? reply->Find(NxAtom("body")) : nullptr;
+  NxSet *found = answer ? answer->Find(NxAtom("value")) : nullptr;
+  if (rc == 0 && found && !found->Name().IsNull()) {
+    if (held) *held = true;
+    if (value) *value = found->Name().Text();
+  }
+  if (reply) nxset_release(reply);
+  return rc == 0;
+}
+
+bool CNxEncryptISAKMPMachineObj::SetPair(NxSet *gateway, NxSet *peer, const char *value) {
+  CNxSession *session = GetSession();
+  if (!session || !gateway || !peer || !value) return false;
+  NxSet *body = PairBody(gateway, peer);
+  NxSet *key = new NxSet(NxAtom("key"));
+  key->Set(NxAtom("value"), new NxSet(NxAtom(value)));
+  body->Set(NxAtom("key"), key);
+  const int rc = session->SendCommand("set-isakmp-key", body, nullptr, 1, 1, 0, 1);
+  nxset_release(body);
+  return rc == 0;
+}
+
+std::vector<CNxObject *> CNxEncryptISAKMPMachineObj::PeersSharingWith(const char *gateway) {
+  std::vector<CNxObject *> peers;
+  CNxObjectStore *store = GetObjectStore();
+  CNxObjectCategory *nets = store ? store->GetCategory(NXCAT_NETOBJ) : nullptr;
+  if (!nets || !gateway) return peers;
+  for (POSITION pos = nets->GetStartPosition(); pos;) {
+    CNxObject *peer = nullptr;
+    nets->GetNextObject(pos, peer);
+    NxSet *list = peer && peer->GetSet() ? peer->GetSet()->Find(NxAtom("isakmpsharedkey")) : nullptr;
+    if (ListHasName(list, gateway) && strcmp(peer->GetName(), gateway) != 0) peers.push_back(peer);
+  }
+  return peers;
+}
+
+bool CNxEncryptISAKMPMachineObj::LeaveSharedKey(NxSet *peer, const char *gateway) {
+  NxSet *list = peer && gateway ? peer->Find(NxAtom("isakmpsharedkey")) : nullptr;
+  if (!ListHasName(list, gateway)) return false;
+  RemoveListName(list, gateway);
+  return true;
+}
+
 std::vector<std::string> CNxEncryptISAKMPMachineObj::SendSharedKeyChanges(std::vector<SharedKeyChange> *changes) {
   std::vector<std::string> unchanged;
   CNxSession *session = GetSession();

@@ -100,6 +100,17 @@ public:
   // Takes back on the server the pair of gateway and peer ("delete-isakmp-key"):
   // whether the server took it.
   static bool DeletePair(NxSet *gateway, NxSet *peer);
+  // The pair's secret as the server holds it ("get-isakmp-key"): whether the
+  // server answered; *held whether it holds one, *value the secret.
+  static bool ReadPair(NxSet *gateway, NxSet *peer, bool *held, std::string *value);
+  // Gives the pair its secret on the server ("set-isakmp-key"): whether the
+  // server took it.
+  static bool SetPair(NxSet *gateway, NxSet *peer, const char *value);
+  // The network objects whose `isakmpsharedkey` names gateway: the peers
+  // that share a secret with it, in the store's order.
+  static std::vector<CNxObject *> PeersSharingWith(const char *gateway);
+  // Drops gateway from a peer's set's `isakmpsharedkey`: whether it was there.
+  static bool LeaveSharedKey(NxSet *peer, const char *gateway);
 
 private:
   CNxObject *m_ikeObject = nullptr;

@@ -228,40 +228,6 @@ bool CObjectChangeSend::Refused(bool sent) const
   return !sent && m_run && !m_ended && session && !session->IsRunUnanswered();
 }
 
-CMadeObjectSave::CMadeObjectSave(CNxObjectCategory *category)
-    : m_category(category), m_objectsWere(0), m_policyWas(0), m_categoryWas(category ? category->IsModified() : 0)
-{
-  if (CNxObjectStore *store = GetObjectStore()) {
-    m_objectsWere = store->IsObjectsModified();
-    m_policyWas = store->IsPolicyModified();
-  }
-}
-
-bool CMadeObjectSave::Save(CNxObject *object)
-{
-  object->MarkModified();
-  CObjectChangeSend send(object, CObjectChangeSend::SAVE);
-  const bool sent = object->SaveToServer() != 0;
-  if (!send.Refused(sent)) {
-    send.End(sent);
-    return true;
-  }
-  send.End(false);
-  const CString name(object->GetName());
-  if (m_category) {
-    m_category->Remove(object, nullptr);
-    if (NxSet *table = m_category->GetTable())
-      NxRemoveListElementsNamed(table, name);
-    m_category->SetModified(m_categoryWas);
-  }
-  delete object;
-  if (CNxObjectStore *store = GetObjectStore()) {
-    store->SetObjectsModified(m_objectsWere);
-    store->SetPolicyModified(m_policyWas);
-  }
-  return false;
-}
-
 void RwCountAwaitedRemovalsSaved()
 {
   for (AwaitedChange &change : Awaited())

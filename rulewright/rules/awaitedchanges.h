@@ -61,23 +61,6 @@ private:
   std::unique_ptr<CRwObjectInHand> m_inHand;
 };
 
-// An object a command makes and files (in its category and the category's
-// table) and then saves to the server, one of several in a row. Refused, it
-// is made undone: out of both, deleted, and the store's and the category's
-// unsaved marks as they were before it was made.
-class CMadeObjectSave {
-public:
-  // Taken before the object is made.
-  explicit CMadeObjectSave(CNxObjectCategory *category);
-  // Saves the made object (marked modified). False when the server refused
-  // it: object is then deleted, and the command goes no further.
-  bool Save(CNxObject *object);
-
-private:
-  CNxObjectCategory *m_category;
-  int m_objectsWere, m_policyWas, m_categoryWas;
-};
-
 // The objects whose removal was asked and whose outcome is not known: being
 // sent now, cut by the connection's close, or waiting for a late answer.
 // They stay here, and in a copy of the unsaved work, as they were.

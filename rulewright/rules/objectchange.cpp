@@ -7,6 +7,7 @@
 
 #include "common/lostrequest.h"
 #include "common/nxbaseobj.h"
+#include "common/nxencobj.h"
 #include "common/nxgroupobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
@@ -15,6 +16,8 @@
 #include "common/nxsession.h"
 #include "common/nxusrgroups.h"
 #include "common/nxusrobj.h"
+#include "nxcrypto/nxwipe.h"
+#include "nxobj/nxobj.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
@@ -100,6 +103,28 @@ void PutGroupBack(CNxGroupObj *group, const HeldPartSet &before, CNxObjectCatego
   group->AssignSet(nxset_addref(nxset_copy(before.get(), -1)));
   group->GetMembers().RemoveAll();
   group->ResolveMembers(members);
+}
+
+// A secret of the server's, held only as long as a take-back may give it
+// again: wiped when it goes.
+struct HeldSecret {
+  std::string value;
+  HeldSecret() = default;
+  HeldSecret(const HeldSecret &) = delete;
+  HeldSecret &operator=(const HeldSecret &) = delete;
+  ~HeldSecret() { nxwipe(value.data(), value.size()); }
+};
+
+// A peer is sent naming itself as its former self: it is not renamed.
+int SendPeerNamingItself(CNxObject *peer)
+{
+  NxSet *set = peer->GetSet();
+  if (!set)
+    return 0;
+  set->Set(NxRenameMarkerKey(), nxobj_make_ref_to_name(peer->GetName()));
+  const int saved = peer->SaveToServer();
+  RemoveAttr(peer->GetSet(), NxRenameMarkerKey());
+  return saved;
 }
 
 // A user group is sent naming itself in `old-name`: it is not renamed.
@@ -354,10 +379,21 @@ RwRequestEnd RemovalRest(CRwChange &change, CNxObject *object, CNxObjectCategory
     if (names)
       naming.push_back(entry);
   }
+  // A gateway with IKE: the peers that share a secret with it drop it, the
+  // pair's secret on the server and the gateway from their own lists. Each
+  // secret is read first, so that a take-back can give it again.
+  std::vector<CNxObject *> peers;
+  if (object->GetSet() && HasAttr(object->GetSet(), NxAtom("isakmpkeymanager")))
+    peers = CNxEncryptISAKMPMachineObj::PeersSharingWith(name);
+  auto secretPart = [&](CNxObject *peer) { return RwAnswerText(IDS_PART_SECRET_REMOVAL, peer->GetName(), name); };
   for (CNxGroupObj *group : groups)
     change.Planned(RwAnswerText(IDS_PART_UPDATE_OF, group->GetName()));
   for (CNxObject *user : naming)
     change.Planned(RwAnswerText(IDS_PART_UPDATE_OF, user->GetName()));
+  for (CNxObject *peer : peers) {
+    change.Planned(secretPart(peer));
+    change.Planned(RwAnswerText(IDS_PART_UPDATE_OF, peer->GetName()));
+  }
   for (CNxGroupObj *group : groups) {
     const HeldPartSet before = HoldCopy(group->GetSet());
     // Taken back after the object is listed again, so that it resolves.
@@ -393,6 +429,44 @@ RwRequestEnd RemovalRest(CRwChange &change, CNxObject *object, CNxObjectCategory
       change.Took([user, before] {
         user->AssignSet(nxset_addref(nxset_copy(before.get(), -1)));
         return user->SaveToServer() != 0;
+      });
+  }
+  const HeldPartSet gateway = HoldCopy(object->GetSet());
+  for (CNxObject *peer : peers) {
+    // The pair's secret: read (unanswered, the run sends the rest without
+    // waiting, and what it did is not known), then removed.
+    change.Sending(secretPart(peer), peer->GetName());
+    auto secret = std::make_shared<HeldSecret>();
+    bool held = false;
+    const bool read = CNxEncryptISAKMPMachineObj::ReadPair(gateway.get(), peer->GetSet(), &held, &secret->value);
+    if (session->IsClosed())
+      return change.End();
+    if (!read && !session->IsRunUnanswered())
+      return change.Refused() ? refused([] {}) : change.End();
+    Sent sent = outcome(CNxEncryptISAKMPMachineObj::DeletePair(gateway.get(), peer->GetSet()));
+    if (sent == CUT)
+      return change.End();
+    if (sent == REFUSED)
+      return refused([] {});
+    if (sent == TAKEN)
+      change.Took([gateway, peer, secret, held] {
+        return !held || CNxEncryptISAKMPMachineObj::SetPair(gateway.get(), peer->GetSet(), secret->value.c_str());
+      });
+    // Its own list without the gateway.
+    const HeldPartSet before = HoldCopy(peer->GetSet());
+    CNxEncryptISAKMPMachineObj::LeaveSharedKey(peer->GetSet(), name);
+    change.Sending(RwAnswerText(IDS_PART_UPDATE_OF, peer->GetName()), peer->GetName());
+    change.Marking(peer->GetCategory());
+    MarkPartChanged(peer);
+    sent = outcome(SendPeerNamingItself(peer) != 0);
+    if (sent == CUT)
+      return change.End();
+    if (sent == REFUSED)
+      return refused([&] { peer->AssignSet(nxset_addref(nxset_copy(before.get(), -1))); });
+    if (sent == TAKEN)
+      change.Took([peer, before] {
+        peer->AssignSet(nxset_addref(nxset_copy(before.get(), -1)));
+        return SendPeerNamingItself(peer) != 0;
       });
   }
   return change.End();
@@ -525,4 +599,57 @@ bool RwSaveWizardObject(CNxObject *object, NxSet *before)
       return change.End() != RW_REQUEST_REFUSED;
   }
   return change.End() != RW_REQUEST_REFUSED;
+}
+
+namespace {
+
+// A made object out of its category and the category's table here, and
+// deleted.
+void UnmakeHere(CNxObject *object)
+{
+  const CString name = object->GetName();
+  if (CNxObjectCategory *category = object->GetCategory()) {
+    if (category->Lookup(name) == object)
+      category->Remove(object, nullptr);
+    if (NxSet *table = category->GetTable())
+      NxRemoveListElementsNamed(table, name);
+  }
+  delete object;
+}
+
+}  // namespace
+
+bool CRwMadeObjects::Save(CNxObject *object)
+{
+  CNxSession *session = GetSession();
+  const CString name = object->GetName();
+  object->MarkModified();
+  // Locally the object is made here alone, and goes with the next Save.
+  if (!session) {
+    object->SaveToServer();
+    return true;
+  }
+  m_change.Sending(RwAnswerText(IDS_PART_SAVE_OF, name), name);
+  const bool sent = object->SaveToServer() != 0;
+  if (session->IsClosed())
+    return false;
+  if (session->IsRunUnanswered()) {
+    m_change.NotKnownPart();
+    return true;
+  }
+  if (sent) {
+    // Taken back: removed on the server, then here.
+    m_change.Took([object] {
+      if (!object->RemoveFromServer())
+        return false;
+      UnmakeHere(object);
+      return true;
+    });
+    return true;
+  }
+  if (m_change.Refused()) {
+    UnmakeHere(object);
+    m_change.TakeBack();
+  }
+  return false;
 }

@@ -106,3 +106,25 @@ bool RwFollowLateRemoval(CNxObject *object);
 // false: the run opens again. Cut or unanswered, what went through is told
 // and the rest is not known. The editor's NxWizardObjectSaver.
 bool RwSaveWizardObject(CNxObject *object, NxSet *before);
+
+// Objects a command makes and saves one after another (a router import's
+// objects, the users of a wizard's answers), as one change. Refused at one,
+// that one is not made, those made before it go, here and on the server,
+// and one box says so; cut by the close, what went through is named and the
+// rest not known, the objects made kept as given; unanswered, the rest goes
+// on, its outcome not known. name: the command, as its boxes name it.
+class CRwMadeObjects {
+public:
+  explicit CRwMadeObjects(const CString &name) : m_change(name) {}
+  // Before an object is made in category: its unsaved mark as it was comes
+  // back when everything is taken back.
+  void Making(CNxObjectCategory *category) { m_change.Marking(category); }
+  // Saves object, just made and filed in its category and the category's
+  // table (marked modified). False when the command goes no further:
+  // refused (object deleted, and those before it taken back) or cut.
+  bool Save(CNxObject *object);
+  RwRequestEnd End() { return m_change.End(); }
+
+private:
+  CRwChange m_change;
+};

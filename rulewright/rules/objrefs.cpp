@@ -462,7 +462,9 @@ void RemoveObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObjec
   if (!object)
     return;
   // A gateway with IKE leaves its peers: each drops the secret it shared with
-  // it, on the server and in its own list.
+  // it, on the server and in its own list. A removal the manager sends has
+  // done so already, as parts of its change (RwRemoveObjectOnServer), and
+  // finds no peer left here.
   if (GetSession() && object->GetSet() && HasAttr(object->GetSet(), NxAtom("isakmpkeymanager"))) {
     CNxEncryptISAKMPMachineObj scheme;
     scheme.AttachSet(nxset_copy(object->GetSet(), -1));

@@ -192,7 +192,8 @@ const RwRequestOutcome kOutcomes[] = {
      {kNoAnswer, IDS_OBJECT_SAVE_NOT_KNOWN, 0},
      "the edit kept; the late answer puts the object as the server did it",
      {IDS_OBJECT_SAVED_LATE, IDS_OBJECT_NOT_SAVED_LATE}, IDS_NAME_OBJECT_SAVE},
-    RW_MANAGED_REMOVAL("delete-isakmp-key", "an encryption page's OK"),
+    // Also a part of a gateway's removal: the secret each peer shared with it.
+    RW_CHANGE_REMOVAL("delete-isakmp-key", "an encryption page's OK; Manage > Network Objects: Remove"),
     RW_OBJECT("set-pki-host-cert", "a certificate tab's OK"),
     RW_OBJECT("set-pki-ca-cert", "a certificate authority's page"),
     RW_OBJECT("snmp-set-info", "a router's SNMP tab: Set"),
@@ -220,7 +221,12 @@ const RwRequestOutcome kOutcomes[] = {
     RW_ASK("get-cert-key-skip", "an encryption page: Get"),
     RW_ASK("cert-query", "a key viewer"),
     RW_ASK("cert-query-skip", "a key viewer"),
-    RW_ASK("get-isakmp-key", "the shared secret dialog"),
+    // Also read by a gateway's removal before it removes the secret, so that a
+    // take-back can give it again: a part of that change, refused or cut as
+    // its parts are (what went before taken back).
+    {"get-isakmp-key", "the shared secret dialog; Manage > Network Objects: Remove", RW_NONE,
+     "the answer in its window", kRefusalBox, {RW_CHANGE_REFUSED}, "the window as it was",
+     {kNoAnswer, 0, 0, RW_CHANGE_NOT_KNOWN}, "the window as it was; the late answer fills it", RW_NO_LATE, 0},
     RW_ASK("gen-pki-cert-req", "a certificate tab: Generate"),
     RW_ASK("get-pki-host-cert", "a certificate tab"),
     RW_ASK("get-pki-ca-cert", "a certificate authority's page"),

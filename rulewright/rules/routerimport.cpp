@@ -17,9 +17,9 @@
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
-#include "rules/awaitedchanges.h"
 #include "rules/editorhost.h"
 #include "rules/model/rulebase.h"
+#include "rules/objectchange.h"
 #include "rules/res/rwanswerres.h"
 #include "rules/rulesdoc.h"
 #include "rules/unanswered.h"
@@ -36,10 +36,10 @@ const char *const kRuleServiceCells[] = {"services"};
 const char *const kAdtrNetCells[] = {"src_adtr", "dst_adtr", "src_adtr_translated", "dst_adtr_translated"};
 const char *const kAdtrServiceCells[] = {"services_adtr", "services_adtr_translated"};
 
-// False when the server refused an object: it is not made, and the rest of
-// the list is not sent. made: the names of those the server took.
+// False when the import is to go no further (an object refused, which is
+// not made, or the connection cut): the rest of the list is not sent.
 bool fileUnknown(CNxObjectStore *store, NxSet *list, int categoryIndex, const NxTypeClassRow *classes,
-                 std::vector<CString> *made)
+                 CRwMadeObjects &change)
 {
   CNxObjectCategory *category = store->GetCategory(categoryIndex);
   const NxAtom empty("");
@@ -52,18 +52,15 @@ bool fileUnknown(CNxObjectStore *store, NxSet *list, int categoryIndex, const Nx
     // an object the policy may use as it is.
     if (!name || !*name || category->Lookup(name))
       continue;
-    CMadeObjectSave save(category);
+    change.Making(category);
     CNxObject *object = store->CreateObjectFromSet(set, category, classes, nullptr, 0, 0, 0);
     if (!object)
       continue;
     // Only a filed object's set enters the table the server keeps.
     if (NxSet *table = category->GetTable())
       table->Add(empty, set);
-    const CString filed(name);
-    if (!save.Save(object))
+    if (!change.Save(object))
       return false;
-    if (made)
-      made->push_back(filed);
   }
   return true;
 }
@@ -120,13 +117,17 @@ void resolveEntries(NxSet *policy, const char *entryKey, const char *const *netC
 
 }  // namespace
 
-bool CreateImportedObjects(NxSet *result, std::vector<CString> *made)
+bool CreateImportedObjects(NxSet *result)
 {
   CNxObjectStore *store = GetObjectStore();
   if (!result || !store)
     return true;
-  return fileUnknown(store, result->Find(NxAtom("unknown_hosts")), NXCAT_NETOBJ, g_nxNetworkClasses, made) &&
-         fileUnknown(store, result->Find(NxAtom("unknown_services")), NXCAT_SERVOBJ, g_nxServiceClasses, made);
+  CRwMadeObjects change(RwAnswerText(IDS_COMMAND_IMPORT_ACCESS_LIST, ""));
+  const bool whole =
+      fileUnknown(store, result->Find(NxAtom("unknown_hosts")), NXCAT_NETOBJ, g_nxNetworkClasses, change) &&
+      fileUnknown(store, result->Find(NxAtom("unknown_services")), NXCAT_SERVOBJ, g_nxServiceClasses, change);
+  change.End();
+  return whole;
 }
 
 CString ImportedPolicyName(CNxRulesDoc *doc, const char *name)
@@ -202,20 +203,10 @@ void ImportRouterAccessLists(NxSet *targets, NxSet *info)
   NxSet *result = done.TakeResult();
   if (!result)
     return;
-  // A refused object leaves the imported rules naming what is not there:
-  // no rule base is made of them. Those made before it stay, as a policy
-  // that does not load leaves them: taking them back would be removals the
-  // person did not ask for, each of which the server may refuse in turn.
-  // The one box says which they are.
-  std::vector<CString> made;
-  bool whole = true;
-  {
-    CRwRequestRun run(session, [&made](const char *, const char *reason) {
-      RwTellRefusedPartway("import-routers-filter", IDS_COMMAND_IMPORT_ACCESS_LIST, reason, made);
-    });
-    whole = CreateImportedObjects(result, &made);
-  }
-  if (whole)
+  // The objects are one change: a refused one takes back those made before
+  // it, here and on the server, and the imported rules, which would name
+  // what is not there, make no rule base.
+  if (CreateImportedObjects(result))
     CreateRuleBaseFromImport(doc, result);
   nxset_release(result);
 }

@@ -21,11 +21,12 @@ void ImportRouterAccessLists(NxSet *targets, NxSet *info);
 // Files the result's "unknown_hosts" as network objects and its
 // "unknown_services" as services, each saved to the server. A name the
 // category already holds keeps its object: nothing is made or sent for it.
-// An object the server refuses is not made here either, and the rest are
-// not sent: false (the refusal told), and the import goes no further; those
-// the server took before it stay, here as there, named in made (when given)
-// as each is taken.
-bool CreateImportedObjects(NxSet *result, std::vector<CString> *made = nullptr);
+// They are one change: an object the server refuses is not made here
+// either, the rest are not sent, and those the server took before it are
+// taken back, here and on the server, in one box: false, and the import
+// goes no further. Cut by the close: false, what went through named and
+// the rest not known.
+bool CreateImportedObjects(NxSet *result);
 
 // name + "_" + the first number from 0 that no security rule base of the
 // document has exactly.

@@ -233,19 +233,6 @@ CString RwCommandRefusedText(UINT command, const char *reason, UINT then)
   return text;
 }
 
-void RwTellRefusedPartway(const char *subject, UINT command, const char *reason, const std::vector<CString> &made)
-{
-  CString text = RefusedText(subject, command, reason);
-  if (!made.empty()) {
-    CString names;
-    for (const CString &name : made)
-      names += (names.IsEmpty() ? "" : ", ") + name;
-    if (UINT id = RwOutcomeWord(subject, kSaysRefused, IDS_MADE_BEFORE_REFUSAL))
-      text += (text.IsEmpty() ? "" : "\n\n") + RwAnswerText(id, names);
-  }
-  ShowRefusal(text);
-}
-
 namespace {
 
 // read when subject's row gives it for a refusal (a read refused), else the

@@ -63,11 +63,6 @@ struct RwLateAnswer {
 RwLateAnswer RwReadLateAnswer(CNxSession *session, NxSet *reply);
 // A refusal's reason, shown as the server gave it (nothing when it gave none).
 void RwShowRefusal(const RwLateAnswer &answer);
-// The one box of a command (subject: its request, whose row gives the
-// words) that makes objects one by one and stopped at the one the server
-// refused: the command's name, the server's reason, and the objects made
-// before the refusal, which stay (none: not said).
-void RwTellRefusedPartway(const char *subject, UINT command, const char *reason, const std::vector<CString> &made);
 // The one box of a user's OK whose groups the server would not update
 // (subject: the refused request): the user (name) was saved, the server's
 // reason, and the groups as the server keeps them.

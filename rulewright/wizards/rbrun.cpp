@@ -21,7 +21,7 @@
 #include "rules/model/rulebase.h"
 #include "rules/model/rulecell.h"
 #include "rules/model/ruletab.h"
-#include "rules/awaitedchanges.h"
+#include "rules/objectchange.h"
 #include "rules/res/rwanswerres.h"
 #include "rules/rulesdoc.h"
 #include "rules/unanswered.h"
@@ -276,9 +276,9 @@ int CRuleWizardRun::RunQuestionPages(CRuleWizardNode *node, int direction)
 
 namespace {
 
-// False when the server refused one: it is not made, and none after it is
-// sent. made: the names of those the server took.
-bool CreateUsersFrom(NxSet *users, CNxObjectStore *store, std::vector<CString> &made)
+// False when the users' making is to go no further (one refused, which is
+// not made, or the connection cut): none after it is sent.
+bool CreateUsersFrom(NxSet *users, CNxObjectStore *store, CRwMadeObjects &made)
 {
   if (!users || !store)
     return true;
@@ -294,7 +294,7 @@ bool CreateUsersFrom(NxSet *users, CNxObjectStore *store, std::vector<CString> &
     // (its members, its settings) is neither replaced nor sent again.
     if (!category || !entry->Name().Text()[0] || store->FindObject(entry->Name().Text()))
       continue;
-    CMadeObjectSave save(category);
+    made.Making(category);
     CNxObject *object = group ? static_cast<CNxObject *>(new CNxUserGroupObj) : new CNxUserTemplateObj;
     object->AttachSet(new NxSet(entry->Name()));
     object->InitDefaults();
@@ -307,15 +307,13 @@ bool CreateUsersFrom(NxSet *users, CNxObjectStore *store, std::vector<CString> &
     category->SetModified(1);
     store->SetObjectsModified(1);
     store->SetPolicyModified(1);
-    const CString name(object->GetName());
-    if (!save.Save(object))
+    if (!made.Save(object))
       return false;
-    made.push_back(name);
   }
   return true;
 }
 
-bool UsersOfList(CRuleWizardNode *first, CNxObjectStore *store, std::vector<CString> &made)
+bool UsersOfList(CRuleWizardNode *first, CNxObjectStore *store, CRwMadeObjects &made)
 {
   for (CRuleWizardNode *n = first; n; n = n->m_next) {
     if (n->m_loopState == RWLOOP_GENERATOR || n->m_loopState == RWLOOP_DISCARDED)
@@ -391,13 +389,11 @@ private:
 
 void CreateAnswerUsers(CRuleWizardNode *top)
 {
-  // The users are made one by one: a refusal stops there, and its one box
-  // names those made before, which stay, here as on the server.
-  std::vector<CString> made;
-  CRwRequestRun run(GetSession(), [&made](const char *subject, const char *reason) {
-    RwTellRefusedPartway(subject, IDS_COMMAND_NEW, reason, made);
-  });
+  // The users are made one by one, as one change: a refusal stops there,
+  // and those made before go back, here and on the server, in one box.
+  CRwMadeObjects made(RwAnswerText(IDS_COMMAND_NEW, ""));
   UsersOfList(top, GetObjectStore(), made);
+  made.End();
 }
 
 void DiscardTemplateObjects(CNxRulesDoc *doc, int alsoSaved, NxSet *keep)

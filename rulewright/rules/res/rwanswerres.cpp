@@ -92,6 +92,7 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_CHANGE_TOOK_ONLY, "%1: the server took %2 before."},
     {IDS_PART_SAVE_OF, "the save of %1"},
     {IDS_PART_SAVE_NAMED_OF, "the save of %1 under its name"},
+    {IDS_PART_SECRET_REMOVAL, "the removal of the secret %1 shares with %2"},
     {IDS_MEMBERS_NOT_KNOWN,
      "%1 reached the server, but not every update of its members did: whether the server updated them is not "
      "known.\nThe whole change is kept with the changes that were not saved."},

@@ -104,6 +104,8 @@ enum : UINT {
   // A user group saved whose members' update got no answer.
   IDS_MEMBERS_NOT_KNOWN = 63344,
   IDS_CHANGE_NOT_SENT = 63345,
+  // A removed gateway's part: the secret a peer shared with it.
+  IDS_PART_SECRET_REMOVAL = 63390,
 };
 
 // Adds its string table (start-up, with the editor's other tables).

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -241,6 +244,28 @@ protected:
     ServePolicyAndConnect();
   }
   CNxRulesDoc *Doc() { return app->GetRulesDoc(); }
+  // The server's objects file, as text.
+  std::string ServedObjects()
+  {
+    std::ifstream in(policy + "/objects.nxs");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  // The editor started again on a fresh copy of the policy with the routers,
+  // the server answering from it.
+  void StartAfresh()
+  {
+    if (app && app->m_serverDisconnected)
+      app->ExitInstance();
+    app.reset();
+    NxResetQueue();
+    ASSERT_EQ("ok", server->Command("clear-rules"));
+    std::filesystem::remove_all(policy);
+    std::filesystem::copy(NX_SOURCE_DIR "/policy", policy);
+    std::filesystem::copy_file(policy + "/rules.nxs", policy + "/grules.nxs");
+    Edit("objects.nxs", "\t\t: (web-srv\n", std::string(kRouters) + "\t\t: (web-srv\n");
+    boxes.Clear();
+    ASSERT_NO_FATAL_FAILURE(ServePolicyAndConnect());
+  }
   void Run(UINT command) { Doc()->OnCmdMsg(command, CN_COMMAND, nullptr, nullptr); }
   static void WaitForEnd(NxDialogDriver &d)
   {
@@ -594,46 +619,102 @@ TEST_F(AccessListsCommand, AnImportWhoseObjectIsRefusedMakesNothing)
 
 namespace {
 
+// What the import of two new hosts and a service makes.
+const char kTwoHostsAndAService[] =
+    "(result :policy (acl :rule (:src (: (Unknown_10.9.9.1) : (Unknown_10.9.9.2)) :dst (: (Any)) "
+    ":services (: (Unknown_tcp_8080)) :action (: (accept)) :track (: (Short)) :install (: (Gateways)))) "
+    ":unknown_hosts (: (Unknown_10.9.9.1 :type (host) :ipaddr (10.9.9.1)) "
+    ": (Unknown_10.9.9.2 :type (host) :ipaddr (10.9.9.2))) "
+    ":unknown_services (: (Unknown_tcp_8080 :type (tcp) :port (8080))))";
+const char *const kTwoHostsAndAServiceMade[] = {"Unknown_10.9.9.1", "Unknown_10.9.9.2", "Unknown_tcp_8080"};
+
 // The server takes the first new host and refuses the second: the one box
-// names the command, gives the reason and names the host that went through,
-// which stays here as on the server; the refused host and the service after
-// it are not made, and no rule base is made. The next Save keeps the host
-// the server took and sends nothing of the others.
-TEST_F(AccessListsCommand, AnImportRefusedPartwaySaysWhatItMadeAndKeepsIt)
+// names the command, gives the reason and says that the host that went
+// through went back, here and on the server; the refused host and the
+// service after it are not made, and no rule base is made. Nothing of the
+// import is left unsaved, and the next Save sends none of it.
+TEST_F(AccessListsCommand, AnImportRefusedPartwayTakesBackWhatItMade)
 {
-  const std::string result =
-      "(result :policy (acl :rule (:src (: (Unknown_10.9.9.1) : (Unknown_10.9.9.2)) :dst (: (Any)) "
-      ":services (: (Unknown_tcp_8080)) :action (: (accept)) :track (: (Short)) :install (: (Gateways)))) "
-      ":unknown_hosts (: (Unknown_10.9.9.1 :type (host) :ipaddr (10.9.9.1)) "
-      ": (Unknown_10.9.9.2 :type (host) :ipaddr (10.9.9.2))) "
-      ":unknown_services (: (Unknown_tcp_8080 :type (tcp) :port (8080))))";
-  ASSERT_EQ("ok", server->Command("operation subject=import-routers-filter end=ok result=" + CommandSetValue(result)));
+  ASSERT_EQ("ok", server->Command("operation subject=import-routers-filter end=ok result=" +
+                                  CommandSetValue(kTwoHostsAndAService)));
   ASSERT_EQ("ok", server->Command("rule subject=modify-net-obj skip=1 status=error code=7 errtext=object%20locked"));
   const std::vector<std::string> before = RuleBaseNames(0);
   CNxObjectStore *store = app->GetStore();
+  ASSERT_FALSE(store->IsObjectsModified());
   boxes.AllowUnscriptedOk(true);
   NxFrameDriver driver(app->GetMainFrame());
   ASSERT_NO_FATAL_FAILURE(ImportRtrTwoAsRuleBase(driver));
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(boxes.Shown()[0].text, "Import Access List was refused by the server:\n\nobject locked\n\n"
-                                   "Made before the refusal, and kept here and on the server: Unknown_10.9.9.1.");
+                                   "Taken back, here and on the server: the save of Unknown_10.9.9.1.");
   EXPECT_EQ(RequestCount("modify-net-obj"), 2u);
   EXPECT_EQ(RequestCount("modify-srv-obj"), 0u) << "the rest is not sent";
-  CNxObjectCategory *net = store->GetCategory(NXCAT_NETOBJ);
-  EXPECT_NE(net->Lookup("Unknown_10.9.9.1"), nullptr) << "the host the server took stays";
-  EXPECT_EQ(net->Lookup("Unknown_10.9.9.2"), nullptr);
-  EXPECT_EQ(store->GetCategory(NXCAT_SERVOBJ)->Lookup("Unknown_tcp_8080"), nullptr);
+  for (const char *name : kTwoHostsAndAServiceMade) {
+    EXPECT_EQ(store->FindObject(name), nullptr) << name;
+    EXPECT_EQ(ServedObjects().find(name), std::string::npos) << name << " on the server";
+  }
   EXPECT_EQ(RuleBaseNames(0), before);
+  EXPECT_FALSE(store->IsObjectsModified());
   ASSERT_EQ("ok", server->Command("clear-requests"));
   ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
-  std::string objects;
-  for (const auto &request : server->Requests()) {
-    EXPECT_EQ(request.second.find("Unknown_10.9.9.2"), std::string::npos) << request.second.substr(0, 200);
-    EXPECT_EQ(request.second.find("Unknown_tcp_8080"), std::string::npos) << request.second.substr(0, 200);
-    if (request.second.find("send-conf-objects") != std::string::npos)
-      objects += request.second;
-  }
-  EXPECT_NE(objects.find("Unknown_10.9.9.1"), std::string::npos) << "the save keeps the host the server took";
+  for (const auto &request : server->Requests())
+    EXPECT_EQ(request.second.find("Unknown_"), std::string::npos) << request.second.substr(0, 200);
 }
 
+// The import's saves, each closed and refused in an editor start of its
+// own. Refused: one box gives the reason and, past the first save, says
+// what went back; nothing of the import stays, here or on the server, and
+// no rule base is made. Closed: the boxes after the close say that what the
+// cut save did is not known and name each object the server took.
+TEST_F(AccessListsCommand, AnImportClosedOrRefusedAtEachSave)
+{
+  struct Save {
+    const char *subject;
+    int skip;
+  };
+  const Save saves[] = {{"modify-net-obj", 0}, {"modify-net-obj", 1}, {"modify-srv-obj", 0}};
+  for (size_t k = 0; k < std::size(saves); ++k)
+    for (const bool close : {true, false}) {
+      SCOPED_TRACE((close ? "closed at " : "refused at ") + std::string(saves[k].subject) + " #" +
+                   std::to_string(saves[k].skip + 1));
+      ASSERT_NO_FATAL_FAILURE(StartAfresh());
+      ASSERT_EQ("ok", server->Command("operation subject=import-routers-filter end=ok result=" +
+                                      CommandSetValue(kTwoHostsAndAService)));
+      ASSERT_EQ("ok", server->Command(std::string("rule subject=") + saves[k].subject +
+                                      " skip=" + std::to_string(saves[k].skip) +
+                                      (close ? " mode=close" : " status=error code=7 errtext=object%20locked")));
+      const std::vector<std::string> before = RuleBaseNames(0);
+      CNxObjectStore *store = app->GetStore();
+      boxes.AllowUnscriptedOk(true);
+      NxFrameDriver driver(app->GetMainFrame());
+      ASSERT_NO_FATAL_FAILURE(ImportRtrTwoAsRuleBase(driver));
+      std::string all;
+      for (const auto &box : boxes.Shown())
+        all += "[" + box.text + "] ";
+      const std::string served = ServedObjects();
+      if (!close) {
+        size_t reasons = 0;
+        for (const auto &box : boxes.Shown())
+          reasons += box.text.find("object locked") != std::string::npos;
+        EXPECT_EQ(reasons, 1u) << all;
+        if (k > 0) {
+          EXPECT_NE(all.find("Taken back, here and on the server:"), std::string::npos) << all;
+        }
+        for (const char *name : kTwoHostsAndAServiceMade) {
+          EXPECT_EQ(store->FindObject(name), nullptr) << name << "; " << all;
+          EXPECT_EQ(served.find(name), std::string::npos) << name << " on the server; " << all;
+        }
+        EXPECT_EQ(RuleBaseNames(0), before);
+        EXPECT_FALSE(store->IsObjectsModified());
+        continue;
+      }
+      ASSERT_TRUE(app->m_serverDisconnected) << all;
+      EXPECT_NE(all.find("is not known"), std::string::npos) << all;
+      for (const char *name : kTwoHostsAndAServiceMade)
+        if (served.find(name) != std::string::npos) {
+          EXPECT_NE(all.find(std::string("the save of ") + name), std::string::npos)
+              << "the server took " << name << ", which no box names: " << all;
+        }
+    }
+}
 }  // namespace

@@ -298,10 +298,10 @@ namespace {
 
 // The answers create two user groups and a template; the server takes the
 // first group and refuses the second: one box names the command, gives the
-// reason and names the group made, which stays here as on the server; the
-// refused group is not made here, the template after it is not sent, and
-// nothing of either is on the server or in the next Save.
-TEST_F(RuleWizardOnServer, UsersOfTheAnswersRefusedPartwaySayWhatWasMadeAndMakeNoMore)
+// reason and says that the group made went back, here and on the server;
+// the refused group is not made here, the template after it is not sent,
+// and nothing of any of them is on the server or in the next Save.
+TEST_F(RuleWizardOnServer, UsersOfTheAnswersRefusedPartwayTakeBackWhatWasMade)
 {
   Edit("rulebase.wiz", "\t\t\t\t:final (true)\n\t\t\t\t:yesvalue (y\n\t\t\t\t\t:objects (o\n",
        "\t\t\t\t:final (true)\n\t\t\t\t:novalue (n :users (u :group (Newcomers :type (usrgroup) : (alice)) "
@@ -321,8 +321,8 @@ TEST_F(RuleWizardOnServer, UsersOfTheAnswersRefusedPartwaySayWhatWasMadeAndMakeN
       said.push_back(box.text);
   ASSERT_EQ(said.size(), 1u);
   EXPECT_EQ(said[0], "New was refused by the server:\n\ngroup locked\n\n"
-                     "Made before the refusal, and kept here and on the server: Newcomers.");
-  EXPECT_NE(Store()->FindObject("Newcomers"), nullptr);
+                     "Taken back, here and on the server: the save of Newcomers.");
+  EXPECT_EQ(Store()->FindObject("Newcomers"), nullptr);
   EXPECT_EQ(Store()->FindObject("Visitors"), nullptr);
   EXPECT_EQ(Store()->FindObject("Guest"), nullptr);
   EXPECT_EQ(RequestCount("set-template"), 0u) << "the rest is not sent";
@@ -331,7 +331,7 @@ TEST_F(RuleWizardOnServer, UsersOfTheAnswersRefusedPartwaySayWhatWasMadeAndMakeN
   if (visitors)
     nxset_release(visitors);
   NxSet *newcomers = OnServer("users.nxs", nullptr, "Newcomers");
-  EXPECT_NE(newcomers, nullptr);
+  EXPECT_EQ(newcomers, nullptr);
   if (newcomers)
     nxset_release(newcomers);
   ASSERT_EQ("ok", server->Command("clear-requests"));
@@ -340,6 +340,7 @@ TEST_F(RuleWizardOnServer, UsersOfTheAnswersRefusedPartwaySayWhatWasMadeAndMakeN
   for (const auto &request : server->Requests()) {
     EXPECT_EQ(request.second.find("Visitors"), std::string::npos) << request.second.substr(0, 200);
     EXPECT_EQ(request.second.find("Guest"), std::string::npos) << request.second.substr(0, 200);
+    EXPECT_EQ(request.second.find("Newcomers"), std::string::npos) << request.second.substr(0, 200);
   }
 }
 

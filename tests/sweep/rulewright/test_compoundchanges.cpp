@@ -1,6 +1,7 @@
 // Changes that send several requests, each request reached. The closed and
 // refused states of the removals that send several requests:
-// an object that groups hold, or that users name, removed in its manager.
+// an object that groups hold, or that users name, or a gateway with IKE
+// whose peers share secrets with it, removed in its manager.
 // Each object state is learnt once with the server answering (the requests
 // of the removal, from the press of Yes); then for each of those requests
 // one editor start has the server close the connection at it, and one has
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <functional>
 #include <map>
@@ -54,8 +56,10 @@ namespace {
 
 // How a holder names the removed object: a group lists it among its
 // members, a user names a user group in its `groups`, a user names a server
-// as its RADIUS or TACACS server (the holder then is in the users' file).
-enum class Naming { Member, GroupsList, AuthServer };
+// as its RADIUS or TACACS server (the holder then is in the users' file), a
+// peer shares an IKE secret with a gateway (its `isakmpsharedkey` names the
+// gateway, and the server keeps the pair's secret).
+enum class Naming { Member, GroupsList, AuthServer, SharedSecret };
 
 struct Holder {
   const char *name;
@@ -77,7 +81,12 @@ struct RemovalState {
   // The fixture whose objects and users are served instead (null: the
   // bundled policy's).
   const char *fixture = nullptr;
+  // The server's IKE secrets file, as the server writes it (null: none).
+  const char *ikeSecrets = nullptr;
 };
+
+// The server's file of IKE secrets, and whether folder's names the pair.
+constexpr const char *kIkeSecretsFile = "ikesecrets.nxs";
 
 const RemovalState kRemovalStates[] = {
     {"Services > echo-request, the only member of a service group",
@@ -120,6 +129,19 @@ const RemovalState kRemovalStates[] = {
      nullptr,
      nullptr,
      "everyref"},
+    {"Network Objects > partner-gw, a gateway with IKE sharing a secret with branch-gw",
+     kManageNetworkObjects,
+     "partner-gw",
+     NXCAT_NETOBJ,
+     "objects.nxs",
+     "netobj",
+     {{"branch-gw", Naming::SharedSecret}},
+     "\t\t)\n\t\t: (partner-gw\n\t\t\t:type (gateway)\n",
+     "\t\t\t:isakmpsharedkey (\n\t\t\t\t: (partner-gw)\n\t\t\t)\n\t\t)\n\t\t: (partner-gw\n\t\t\t:type "
+     "(gateway)\n\t\t\t:isakmpsharedkey (\n\t\t\t\t: (branch-gw)\n\t\t\t)\n",
+     nullptr,
+     "(ikesecrets\n\t:pairs (\n\t\t: (pair\n\t\t\t:a (branch-gw)\n\t\t\t:b (partner-gw)\n\t\t\t:value "
+     "(branch-partner-7)\n\t\t)\n\t)\n)\n"},
 };
 
 const RemovalState &RemovalStateOf(const char *object)
@@ -144,6 +166,9 @@ NxSet *CompoundElementNamed(NxSet *list, const char *name)
 struct HeldOfState {
   bool listed = false;
   std::set<std::string> naming;
+  // Peers of a gateway whose list and the server's pair disagree (only a
+  // folder with the server's secrets says).
+  std::set<std::string> half;
   bool operator==(const HeldOfState &) const = default;
 };
 
@@ -160,6 +185,8 @@ std::string Described(const HeldOfState &h)
   out += "; named by:";
   for (const std::string &n : h.naming)
     out += " " + n;
+  for (const std::string &n : h.half)
+    out += "; " + n + "'s list and the server's secret disagree";
   return out;
 }
 
@@ -188,6 +215,25 @@ bool CompoundNamesAsServer(NxSet *user, const char *object)
   return false;
 }
 
+// Whether a peer's set names gateway in its `isakmpsharedkey`.
+bool CompoundSharesSecretWith(NxSet *peer, const char *gateway)
+{
+  return peer && CompoundElementNamed(peer->Find(NxAtom("isakmpsharedkey")), gateway) != nullptr;
+}
+
+// Whether secrets (the server's IKE secrets file) keeps a secret of the pair.
+bool CompoundPairKept(NxSet *secrets, const char *one, const char *other)
+{
+  NxSet *pairs = secrets ? secrets->Find(NxAtom("pairs")) : nullptr;
+  for (int i = 0; pairs && i < pairs->Count(); ++i) {
+    const char *a = GetAttrString(pairs->ValueAt(i), NxAtom("a"));
+    const char *b = GetAttrString(pairs->ValueAt(i), NxAtom("b"));
+    if (a && b && ((!strcmp(a, one) && !strcmp(b, other)) || (!strcmp(a, other) && !strcmp(b, one))))
+      return true;
+  }
+  return false;
+}
+
 HeldOfState CompoundFilesHold(const std::string &folder, const RemovalState &state)
 {
   HeldOfState held;
@@ -197,7 +243,20 @@ HeldOfState CompoundFilesHold(const std::string &folder, const RemovalState &sta
   NxSet *users = CompoundReadFile(folder, "users.nxs");
   NxSet *list = state.table ? top->Find(NxAtom(state.table)) : top;
   held.listed = CompoundElementNamed(list, state.object) != nullptr;
+  // A peer names the gateway while either its list or the server's pair
+  // does (a folder without the server's secrets, a recovery copy, says by
+  // the list alone).
+  NxSet *secrets = CompoundReadFile(folder, kIkeSecretsFile);
   for (const Holder &h : state.holders) {
+    if (h.naming == Naming::SharedSecret) {
+      const bool listed = CompoundSharesSecretWith(CompoundElementNamed(list, h.name), state.object);
+      const bool kept = secrets ? CompoundPairKept(secrets, h.name, state.object) : listed;
+      if (listed || kept)
+        held.naming.insert(h.name);
+      if (listed != kept)
+        held.half.insert(h.name);
+      continue;
+    }
     if (h.naming == Naming::AuthServer) {
       if (CompoundNamesAsServer(CompoundElementNamed(users, h.name), state.object))
         held.naming.insert(h.name);
@@ -208,6 +267,8 @@ HeldOfState CompoundFilesHold(const std::string &folder, const RemovalState &sta
     if (CompoundElementNamed(names, state.object))
       held.naming.insert(h.name);
   }
+  if (secrets)
+    nxset_release(secrets);
   if (users)
     nxset_release(users);
   nxset_release(top);
@@ -230,6 +291,8 @@ HeldOfState CompoundEditorShows(CNxObjectStore *store, const RemovalState &state
       names = CompoundNamesAsServer(holder->GetSet(), state.object);
     } else if (h.naming == Naming::GroupsList) {
       names = CompoundElementNamed(holder->GetSet()->Find(NxAtom("groups")), state.object) != nullptr;
+    } else if (h.naming == Naming::SharedSecret) {
+      names = CompoundSharesSecretWith(holder->GetSet(), state.object);
     } else if (auto *group = dynamic_cast<CNxGroupObj *>(holder)) {
       for (POSITION pos = group->GetMembers().GetHeadPosition(); pos && !names;) {
         auto *member = static_cast<CNxObject *>(group->GetMembers().GetNext(pos));
@@ -403,6 +466,8 @@ protected:
                                    policy + "/" + file, std::filesystem::copy_options::overwrite_existing);
     if (state.from)
       Edit("objects.nxs", state.from, state.to);
+    if (state.ikeSecrets)
+      std::ofstream(policy + "/" + kIkeSecretsFile, std::ios::trunc) << state.ikeSecrets;
     std::string answer = server->Command("database " + policy);
     if (answer.rfind("ok ", 0) != 0)
       return false;
@@ -640,7 +705,8 @@ TEST_F(CompoundChangeSweep, HeldGroupEditFollowsOnceTaken)
 
 // An object's removal whose own answer comes only after its time-out
 // ("No response", the not-known box), while its group (echo-request's
-// service group) or its user (radius-main's rita) waits: once the answer
+// service group), its user (radius-main's rita) or its IKE peer
+// (partner-gw's branch-gw, its secret and then its list) waits: once the answer
 // comes and says removed, the holder's update is the rest of the same
 // change. Refused there: the removal is taken back with it, on the server
 // and here, in one box that gives the reason. Closed there: the boxes say
@@ -653,7 +719,8 @@ TEST_F(CompoundChangeSweep, LateRemovalsRestClosedOrRefused)
     const char *object;
     const char *update;  // the holder's update, after the removal's own answer
   };
-  const Case cases[] = {{"echo-request", "modify-srv-obj"}, {"radius-main", "set-user"}};
+  const Case cases[] = {
+      {"echo-request", "modify-srv-obj"}, {"radius-main", "set-user"}, {"partner-gw", "modify-net-obj"}};
   for (const Case &c : cases)
     for (const bool close : {true, false}) {
       const RemovalState &state = RemovalStateOf(c.object);
