@@ -103,6 +103,12 @@ public:
   static bool RefuseOk();
   // Ends the run of the save taken or left unanswered.
   void End();
+  // The innermost edit of object that stands (null: none).
+  static CRefusableEdit *Innermost(CNxObject *object);
+  // Whether the object's save went and the server answered that it took it.
+  bool SaveTaken() const;
+  // The marks as they were before the edit.
+  void MarksBefore(int *categoryWas, int *objectsWere, int *policyWas) const;
   // The copy an editor of object made to work on (RwCopyObjectSet), told to
   // the innermost edit of that object that stands: from the press of its
   // OK until the object takes the copy over, what the person gave is there

@@ -150,6 +150,14 @@ void CRwChange::Marking(CNxObjectCategory *category)
   m_marks.emplace_back(category, category->IsModified());
 }
 
+void CRwChange::MarkedBefore(CNxObjectCategory *category, int categoryWas, int objectsWere, int policyWas)
+{
+  if (category)
+    m_marks.emplace_back(category, categoryWas);
+  m_objectsWere = objectsWere;
+  m_policyWas = policyWas;
+}
+
 CRwChange::~CRwChange() { End(); }
 
 void CRwChange::Planned(const CString &part) { m_planned.push_back(part); }
