@@ -15,7 +15,7 @@
 // server, names a membership the other lacks. And the rule-base wizard's
 // gateway, whose two saves are closed and refused in turn. And a RADIUS
 // server renamed in its manager, whose user follows the rename, closed and
-// refused at each request.
+// refused at each request, and left unanswered at its user's update.
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -1175,6 +1175,49 @@ TEST_F(CompoundChangeSweep, RenameClosedOrRefusedAtEachRequest)
       }
     }
   }
+}
+
+// Servers > radius-main renamed radius-new, OK, while rita's update waits
+// for an answer that comes only after its time-out: the box names the
+// rename's save as taken and rita's update as not known; once the answer
+// comes, the status bar says rita was saved, and the server holds the
+// rename whole.
+TEST_F(CompoundChangeSweep, HeldRenameReferrerIsNotKnownUntilItsAnswer)
+{
+  std::string served;
+  ASSERT_TRUE(StartOn(RemovalStateOf("radius-main"), served));
+  CNxSession *session = GetSession();
+  ASSERT_NE(session, nullptr);
+  struct IdleBack {
+    ~IdleBack() { NxSetIdleHandler(nullptr); }
+  } idleBack;
+  size_t first = 0;
+  CompoundRenameRadius person;
+  person.armed = [&] {
+    first = Count();
+    ASSERT_EQ("ok", server->Command("rule subject=set-user mode=hold"));
+    TimeOutEachRequestOnceHeld(session, "set-user");
+  };
+  bool picked = false;
+  const std::vector<std::string> said = PickAnsweringBoxes(ID_MANAGE_SERVERS, picked);
+  ASSERT_TRUE(picked);
+  ASSERT_TRUE(person.given);
+  const std::string all = CompoundBracketed(said);
+  EXPECT_TRUE(CompoundSaysAll(said, 0, {"radius-main", "the update of rita", "is not known", "the save of radius-new"}))
+      << all;
+  EXPECT_EQ(Judged(sweep::PeerAnswers::Held, first, said, ""), "") << all;
+  NxSetIdleHandler(nullptr);
+  ASSERT_EQ("ok", server->Command("release"));
+  {
+    Boxes later;
+    ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+    NxUiDriver::Settle();
+    EXPECT_TRUE(later.texts.empty()) << CompoundBracketed(later.texts);
+  }
+  EXPECT_EQ(std::string(app->GetMainFrame()->m_wndStatusBar.GetPaneText(0).GetString()),
+            "The server answered: rita saved.");
+  EXPECT_EQ(CompoundRenameHeld(served), std::make_pair(HeldOfState{}, HeldOfState{true, {"rita"}}))
+      << CompoundRenameDescribed(CompoundRenameHeld(served));
 }
 
 }  // namespace
