@@ -460,6 +460,9 @@ CRefusableEdit::CRefusableEdit(CNxObject *object, bool isNew)
 
 CRefusableEdit::~CRefusableEdit()
 {
+  for (const OnItsWay &part : m_onItsWay)
+    nxset_release(part.set);
+  m_onItsWay.clear();
   // Ending, it is no edit under way: a box its end shows puts nothing
   // of it into a copy.
   m_ending = true;
@@ -583,6 +586,32 @@ void CRefusableEdit::PutBack()
     m_category->SetModified(m_categoryWas);
 }
 
+CRwGivenOnItsWay::CRwGivenOnItsWay(CNxObject *object, NxSet *set) : m_edit(nullptr)
+{
+  const std::vector<CRefusableEdit *> edits = UnderWay();
+  if (edits.empty() || !object || !set)
+    return;
+  m_edit = edits.back();
+  m_edit->m_onItsWay.push_back(CRefusableEdit::OnItsWay{object, nxset_addref(set), this});
+}
+
+CRwGivenOnItsWay::~CRwGivenOnItsWay()
+{
+  if (!m_edit)
+    return;
+  // The edit may have ended first: only one that still stands holds it.
+  const std::vector<CRefusableEdit *> edits = UnderWay();
+  if (std::find(edits.begin(), edits.end(), m_edit) == edits.end())
+    return;
+  auto &parts = m_edit->m_onItsWay;
+  for (auto it = parts.begin(); it != parts.end(); ++it)
+    if (it->part == this) {
+      nxset_release(it->set);
+      parts.erase(it);
+      return;
+    }
+}
+
 CRefusableEdit *CRefusableEdit::Innermost(CNxObject *object)
 {
   const std::vector<CRefusableEdit *> edits = UnderWay();
@@ -617,6 +646,11 @@ bool CRefusableEdit::Given() const
 
 void CRefusableEdit::PlaceInCopy(CRwChangesInCopy &copy)
 {
+  // What its OK gives other objects on their way to them shows as given,
+  // whatever becomes of its own object.
+  for (const OnItsWay &part : m_onItsWay)
+    if (part.object->GetSet() && part.object->GetSet() != part.set)
+      copy.Show(part.object, part.set);
   CNxObject *object = m_object;
   if (m_ending || !object || !object->GetCategory() || !object->GetSet())
     return;
