@@ -223,14 +223,14 @@ void CHostNetObjDlgEncryptionMethodsTab::CommitSharedSecrets()
     // peer only once its secret's request is answered: until then the lost
     // connection's copy shows the peers as given (the secrets themselves
     // stay the server's, and no file holds them).
-    std::vector<std::unique_ptr<CChangeUnderWay>> peersGiven;
+    std::vector<std::unique_ptr<CRwGivenOnItsWay>> peersGiven;
     CNxObjectStore *store = GetObjectStore();
     if (CNxObjectCategory *nets = store ? store->GetCategory(NXCAT_NETOBJ) : nullptr)
       for (POSITION pos = ike->m_objects.GetHeadPosition(); pos;) {
         auto *copy = static_cast<CNxObject *>(ike->m_objects.GetNext(pos));
         NxSet *peerSet = copy ? copy->GetSet() : nullptr;
         if (CNxObject *peer = peerSet ? nets->Lookup(peerSet->Name().Text()) : nullptr)
-          peersGiven.push_back(std::make_unique<CChangeUnderWay>(peer, peerSet));
+          peersGiven.push_back(std::make_unique<CRwGivenOnItsWay>(peer, peerSet));
       }
     for (const std::string &peer : ike->SendSharedKeyChanges(&changes))
       unchanged += "\n" + peer;

@@ -40,13 +40,6 @@ std::vector<AwaitedChange> &Awaited()
   return awaited;
 }
 
-// Who follows the late answers: they outlive every manager's window.
-const void *Follower()
-{
-  static const char follower = 0;
-  return &follower;
-}
-
 void Settle(const AwaitedChange &change)
 {
   if (change.kind == CObjectChangeSend::SAVE) {
@@ -121,12 +114,6 @@ void Heard(const RwLateAnswer &answer)
   }
 }
 
-void HeardLate(NxSet *reply)
-{
-  RwLateAnswer answer = RwReadLateAnswer(GetSession(), reply);
-  RwRunLater(Follower(), [answer] { Heard(answer); });
-}
-
 // The removals the connection's close cut at their own request: whether
 // the server made them is never heard now.
 std::vector<CString> &RemovalsLost()
@@ -136,6 +123,28 @@ std::vector<CString> &RemovalsLost()
 }
 
 }  // namespace
+
+// Who follows the late answers: they outlive every manager's window and
+// every change.
+const void *RwLateAnswerFollower()
+{
+  static const char follower = 0;
+  return &follower;
+}
+
+void RwHeardLateAnswer(NxSet *reply)
+{
+  RwLateAnswer answer = RwReadLateAnswer(GetSession(), reply);
+  RwRunLater(RwLateAnswerFollower(), [answer] { Heard(answer); });
+}
+
+void RwAwaitChangePart(int number, const CString &name)
+{
+  CNxSession *session = GetSession();
+  const std::string subject = session ? session->FollowedSubject(number) : std::string();
+  Awaited().push_back(
+      AwaitedChange{CObjectChangeSend::SAVE, subject, name, nullptr, 0, {number}, false, false, nullptr});
+}
 
 std::vector<CString> RwRemovalsNotKnown()
 {
@@ -171,7 +180,7 @@ CObjectChangeSend::CObjectChangeSend(CNxObject *object, Kind kind, unsigned remo
   // A save goes on past an unanswered request (a rename's referrers are
   // sent after it); a removal stops, the object kept, until it is answered.
   if (CNxSession *session = GetSession())
-    m_run = new CRwRequestRun(session, Follower(), HeardLate, kind == SAVE);
+    m_run = new CRwRequestRun(session, RwLateAnswerFollower(), RwHeardLateAnswer, kind == SAVE);
 }
 
 CObjectChangeSend::~CObjectChangeSend()

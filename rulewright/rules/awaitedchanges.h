@@ -18,6 +18,7 @@
 
 class CNxObject;
 class CNxObjectCategory;
+class NxSet;
 
 // It stands as a change (CRwStandingChange) while it is sent: unsaved work,
 // since the server may never have taken it.
@@ -60,6 +61,17 @@ private:
   // A refusal told names the object.
   std::unique_ptr<CRwObjectInHand> m_inHand;
 };
+
+// The one follower of the late answers of the editor's changes (a
+// manager's send, a change of several requests): the owner and the
+// handler their runs follow an unanswered request with. An answer is told
+// once no window that lists objects stands.
+const void *RwLateAnswerFollower();
+void RwHeardLateAnswer(NxSet *reply);
+// A part of a change of several requests whose answer did not come (its
+// request number): once the answer comes, the status bar says what the
+// server did with the part's object (name).
+void RwAwaitChangePart(int number, const CString &name);
 
 // The objects whose removal was asked and whose outcome is not known: being
 // sent now, cut by the connection's close, or waiting for a late answer.

@@ -40,23 +40,6 @@ void CRwStandingChange::TellAllCutByTheClose()
       (*it)->TellCutByTheClose();
 }
 
-CChangeUnderWay::CChangeUnderWay(CNxObject *object, NxSet *set)
-    : m_object(object), m_set(set ? nxset_addref(set) : nullptr)
-{
-}
-
-CChangeUnderWay::~CChangeUnderWay()
-{
-  if (m_set)
-    nxset_release(m_set);
-}
-
-void CChangeUnderWay::PlaceInCopy(CRwChangesInCopy &copy)
-{
-  if (m_object && m_object->GetSet() && m_set && m_object->GetSet() != m_set)
-    copy.Show(m_object, m_set);
-}
-
 CRwChangesInCopy::CRwChangesInCopy()
 {
   CNxObjectStore *store = GetObjectStore();

@@ -1,8 +1,8 @@
 // Every change the person gave whose requests are under way stands in one
 // list while it lives: a removal and the groups that follow it (CRwChange),
 // an object's edit from its sheet's OK until its save is answered
-// (CRefusableEdit), a manager's send (CObjectChangeSend), what an OK gives
-// another object on its way there (CChangeUnderWay). The lost connection's
+// (CRefusableEdit, with what its OK gives other objects on their way
+// there), a manager's send (CObjectChangeSend). The lost connection's
 // copy and an end signal's copy ask this list, and only it: what is given
 // counts as unsaved work (the server may never have taken it), and the
 // copy holds each change's objects as the person gave them. The close's
@@ -47,22 +47,6 @@ public:
 
 private:
   bool m_standing = true;
-};
-
-// What OKs gave another object than their own, on its way to it (a peer's
-// side of a pre-shared secret pair, sent after the secret): for its life,
-// the copy shows the object with set (one reference taken), as given. It
-// is a part of the edit that gave it, which counts as given on its own.
-class CChangeUnderWay : public CRwStandingChange {
-public:
-  CChangeUnderWay(CNxObject *object, NxSet *set);
-  ~CChangeUnderWay() override;
-  bool Given() const override { return false; }
-  void PlaceInCopy(CRwChangesInCopy &copy) override;
-
-private:
-  CNxObject *m_object;
-  NxSet *m_set;
 };
 
 // For its life the store holds every standing change's objects as given

@@ -10,6 +10,8 @@
 #include "common/nxgroupobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
+#include "common/nxrenamemark.h"
+#include "common/nxsession.h"
 #include "common/nxusrgroups.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
@@ -18,7 +20,9 @@
 #include "rules/awaitedchanges.h"
 #include "rules/res/rwaddobjres.h"
 #include "rules/model/rulemodelhost.h"
+#include "rules/objectchange.h"
 #include "rules/objrefs.h"
+#include "rules/res/rwanswerres.h"
 #include "rules/unanswered.h"
 
 int IsObjectReadOnly(CNxObject *object)
@@ -202,6 +206,119 @@ private:
   CRwRequestRun m_run;
 };
 
+using HeldSet = std::shared_ptr<NxSet>;
+
+HeldSet HoldSetCopy(NxSet *set)
+{
+  return HeldSet(nxset_addref(nxset_copy(set, -1)), [](NxSet *held) { nxset_release(held); });
+}
+
+// An object's set as it was (held) again; a group's members as it names them.
+void PutSetBack(CNxObject *object, NxSet *held)
+{
+  object->AssignSet(nxset_addref(nxset_copy(held, -1)));
+  if (auto *group = dynamic_cast<CNxGroupObj *>(object); group && group->GetCategory()) {
+    group->GetMembers().RemoveAll();
+    group->ResolveMembers(group->GetCategory());
+  }
+}
+
+// A renamed object's edit taken back (before: its set before the edit): on
+// the server, sent under its former name with the marker naming the one it
+// has there now, so that the server renames it back; here, its set, its
+// key in its category and what names it here.
+bool RenameBack(CNxObject *object, CNxObjectCategory *category, NxSet *before)
+{
+  const CString now = object->GetName();
+  NxSet *marker = MakeObjectRef(object->GetSet());
+  PutSetBack(object, before);
+  object->GetSet()->Set(NxRenameMarkerKey(), marker);
+  const bool sent = object->SaveToServer() != 0;
+  RemoveAttr(object->GetSet(), NxRenameMarkerKey());
+  if (category && category->Lookup(now) == object) {
+    category->Remove(object, now);
+    category->Add(object, nullptr);
+  }
+  // What names it here (the rule cells) by its name again; the referrers
+  // sent went back as parts of their own.
+  RenameObjectReferences(object, category, now);
+  return sent;
+}
+
+// A rename's referrers (the users that name a renamed server, ...) sent
+// after the object's own save, as parts of one change whose first part is
+// that save: refused at any of them, what went before goes back, the
+// rename with it, here and on the server, in one box (false then); cut or
+// unanswered, what went through is told and the rest is not known. Without
+// a save the server is known to have taken (unanswered, cut, or no server),
+// or for an entry of the users or keys, whose renames go otherwise, the
+// referrers are sent as they come.
+bool FollowRenameAsOneChange(CNxObject *object, CNxObjectCategory *category, const CString &former, NxSet *before)
+{
+  CNxSession *session = GetSession();
+  CNxObjectStore *store = GetObjectStore();
+  CRefusableEdit *edit = CRefusableEdit::Innermost(object);
+  if (!session || session->IsClosed() || session->IsRunUnanswered() || !store || !before || !edit ||
+      !edit->SaveTaken() || !category || category == store->GetCategory(NXCAT_USERS) ||
+      category == store->GetCategory(NXCAT_KEYS)) {
+    RenameObjectReferences(object, category, former);
+    return true;
+  }
+  const CString now = object->GetName();
+  CRwChange change(RwAnswerText(IDS_NAME_RENAME_OF, former, now));
+  int categoryWas = 0, objectsWere = 0, policyWas = 0;
+  edit->MarksBefore(&categoryWas, &objectsWere, &policyWas);
+  change.MarkedBefore(category, categoryWas, objectsWere, policyWas);
+  // The object's own save, answered: the first part, taken.
+  change.Sending(RwAnswerText(IDS_PART_SAVE_OF, now), now);
+  const HeldSet was = HoldSetCopy(before);
+  RemoveAttr(was.get(), NxRenameMarkerKey());
+  change.Took([object, category, was] { return RenameBack(object, category, was.get()); });
+  bool refused = false, cut = false;
+  RenameObjectReferences(object, category, former, nullptr,
+                         [&](CNxObject *referrer, NxSet *prior, const std::function<bool()> &send) {
+                           const CString part = RwAnswerText(IDS_PART_UPDATE_OF, referrer->GetName());
+                           // Past the close, the rest follows here only.
+                           if (cut) {
+                             change.Planned(part);
+                             return true;
+                           }
+                           change.Sending(part, referrer->GetName());
+                           change.Marking(referrer->GetCategory());
+                           const HeldSet held = HoldSetCopy(prior);
+                           const bool ok = send();
+                           if (session->IsClosed()) {
+                             cut = true;
+                             return true;
+                           }
+                           if (session->IsRunUnanswered()) {
+                             change.NotKnownPart();
+                             return true;
+                           }
+                           if (ok) {
+                             change.Took([referrer, held] {
+                               PutSetBack(referrer, held.get());
+                               return referrer->SaveToServer() != 0;
+                             });
+                             return true;
+                           }
+                           if (change.Refused()) {
+                             PutSetBack(referrer, held.get());
+                             refused = true;
+                             return false;
+                           }
+                           cut = true;
+                           return true;
+                         });
+  if (refused) {
+    change.TakeBack();
+    change.End();
+    return false;
+  }
+  change.End();
+  return true;
+}
+
 }  // namespace
 
 bool RwFollowKeptEdit(CNxObject *object, CNxObjectCategory *category, const char *oldName, NxSet *before)
@@ -223,8 +340,8 @@ bool RwFollowKeptEdit(CNxObject *object, CNxObjectCategory *category, const char
         return false;
       }
       run.TellAsItIs();
-    } else {
-      RenameObjectReferences(object, category, former);
+    } else if (!FollowRenameAsOneChange(object, category, former, before)) {
+      return false;
     }
     // The stored files follow once the renamed object reaches its file.
     if (CNxObjectStore *store = GetObjectStore())
@@ -343,6 +460,9 @@ CRefusableEdit::CRefusableEdit(CNxObject *object, bool isNew)
 
 CRefusableEdit::~CRefusableEdit()
 {
+  for (const OnItsWay &part : m_onItsWay)
+    nxset_release(part.set);
+  m_onItsWay.clear();
   // Ending, it is no edit under way: a box its end shows puts nothing
   // of it into a copy.
   m_ending = true;
@@ -466,6 +586,50 @@ void CRefusableEdit::PutBack()
     m_category->SetModified(m_categoryWas);
 }
 
+CRwGivenOnItsWay::CRwGivenOnItsWay(CNxObject *object, NxSet *set) : m_edit(nullptr)
+{
+  const std::vector<CRefusableEdit *> edits = UnderWay();
+  if (edits.empty() || !object || !set)
+    return;
+  m_edit = edits.back();
+  m_edit->m_onItsWay.push_back(CRefusableEdit::OnItsWay{object, nxset_addref(set), this});
+}
+
+CRwGivenOnItsWay::~CRwGivenOnItsWay()
+{
+  if (!m_edit)
+    return;
+  // The edit may have ended first: only one that still stands holds it.
+  const std::vector<CRefusableEdit *> edits = UnderWay();
+  if (std::find(edits.begin(), edits.end(), m_edit) == edits.end())
+    return;
+  auto &parts = m_edit->m_onItsWay;
+  for (auto it = parts.begin(); it != parts.end(); ++it)
+    if (it->part == this) {
+      nxset_release(it->set);
+      parts.erase(it);
+      return;
+    }
+}
+
+CRefusableEdit *CRefusableEdit::Innermost(CNxObject *object)
+{
+  const std::vector<CRefusableEdit *> edits = UnderWay();
+  for (auto it = edits.rbegin(); it != edits.rend(); ++it)
+    if ((*it)->m_object == object)
+      return *it;
+  return nullptr;
+}
+
+bool CRefusableEdit::SaveTaken() const { return m_send && m_sent; }
+
+void CRefusableEdit::MarksBefore(int *categoryWas, int *objectsWere, int *policyWas) const
+{
+  *categoryWas = m_categoryWas;
+  *objectsWere = m_objectsWere;
+  *policyWas = m_policyWas;
+}
+
 void CRefusableEdit::End()
 {
   // Ended kept (or unanswered): what its OKs did stands.
@@ -482,6 +646,11 @@ bool CRefusableEdit::Given() const
 
 void CRefusableEdit::PlaceInCopy(CRwChangesInCopy &copy)
 {
+  // What its OK gives other objects on their way to them shows as given,
+  // whatever becomes of its own object.
+  for (const OnItsWay &part : m_onItsWay)
+    if (part.object->GetSet() && part.object->GetSet() != part.set)
+      copy.Show(part.object, part.set);
   CNxObject *object = m_object;
   if (m_ending || !object || !object->GetCategory() || !object->GetSet())
     return;
@@ -495,6 +664,10 @@ void CRefusableEdit::PlaceInCopy(CRwChangesInCopy &copy)
   // scope lives.
   if (Pressed() && m_working && m_working != object->GetSet())
     copy.Show(object, m_working);
+  // A rename given whose referrers have not followed yet (its own save
+  // under way): they name it anew in the copy, as the rename gives them.
+  if (Pressed() && !m_new && m_before && m_before->Name().Text() && object->GetSet())
+    RwShowRenameFollowed(copy, object, m_before->Name().Text());
   // Given: its OK pressed or sent, whatever the server made of it.
   copy.PutBack(object, Pressed());
 }

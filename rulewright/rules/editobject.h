@@ -14,6 +14,7 @@
 class CNxObject;
 class CNxObjectCategory;
 class CObjectChangeSend;
+class CRefusableEdit;
 class CWnd;
 class NxSet;
 
@@ -63,6 +64,23 @@ bool RwFollowKeptEdit(CNxObject *object, CNxObjectCategory *category, const char
                       NxSet *before = nullptr);
 // Whether the editor may not change the object.
 int IsObjectReadOnly(CNxObject *object);
+// What an OK gives another object than its own, on its way to it (a
+// peer's side of a pre-shared secret pair, sent after the secret): for its
+// life, a part of the innermost edit that stands, whose place in the lost
+// connection's copy shows the object with set (one reference taken), as
+// given. Without an edit standing nothing can be given, and it shows
+// nothing.
+class CRwGivenOnItsWay {
+public:
+  CRwGivenOnItsWay(CNxObject *object, NxSet *set);
+  ~CRwGivenOnItsWay();
+  CRwGivenOnItsWay(const CRwGivenOnItsWay &) = delete;
+  CRwGivenOnItsWay &operator=(const CRwGivenOnItsWay &) = delete;
+
+private:
+  CRefusableEdit *m_edit;
+};
+
 // An object's edit whose OK the server may refuse (a manager's New or Edit,
 // a rule cell's Edit). Refused, the object is as it was and the edit stays
 // open: its sheet opens again over what the person typed, to be given again
@@ -103,6 +121,12 @@ public:
   static bool RefuseOk();
   // Ends the run of the save taken or left unanswered.
   void End();
+  // The innermost edit of object that stands (null: none).
+  static CRefusableEdit *Innermost(CNxObject *object);
+  // Whether the object's save went and the server answered that it took it.
+  bool SaveTaken() const;
+  // The marks as they were before the edit.
+  void MarksBefore(int *categoryWas, int *objectsWere, int *policyWas) const;
   // The copy an editor of object made to work on (RwCopyObjectSet), told to
   // the innermost edit of that object that stands: from the press of its
   // OK until the object takes the copy over, what the person gave is there
@@ -139,5 +163,14 @@ private:
   bool m_ending = false;
   // Whether the person gave the edit: its OK pressed, or its change sent.
   bool Pressed() const { return m_pressed || m_send; }
+  // What its OK gives other objects on their way to them: each object, the
+  // set it shows in the copy, and the part that gave it.
+  struct OnItsWay {
+    CNxObject *object;
+    NxSet *set;
+    const CRwGivenOnItsWay *part;
+  };
+  std::vector<OnItsWay> m_onItsWay;
   friend struct RwEditOkWatch;
+  friend class CRwGivenOnItsWay;
 };

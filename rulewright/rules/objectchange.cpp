@@ -1,7 +1,6 @@
 #include "rules/objectchange.h"
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <utility>
 
@@ -49,37 +48,6 @@ CString ChangePartList(const std::vector<CString> &parts)
     out += parts[i];
   }
   return out;
-}
-
-// Who follows the late answers of a change's parts: they outlive the change.
-const void *ChangeFollower()
-{
-  static const char follower = 0;
-  return &follower;
-}
-
-// The parts whose answers are awaited, by request number: the object each
-// names, for the status bar's word once the answer comes.
-std::map<int, CString> &AwaitedParts()
-{
-  static std::map<int, CString> awaited;
-  return awaited;
-}
-
-void HeardPartLate(NxSet *reply)
-{
-  CNxSession *session = GetSession();
-  RwLateAnswer answer = RwReadLateAnswer(session, reply);
-  const std::string subject = session ? session->FollowedSubject(answer.seq) : std::string();
-  RwRunLater(ChangeFollower(), [answer, subject] {
-    auto found = AwaitedParts().find(answer.seq);
-    if (found == AwaitedParts().end())
-      return;
-    const CString name = found->second;
-    AwaitedParts().erase(found);
-    RwShowRefusal(answer);
-    RwShowObjectSaveHeard(subject.c_str(), name, answer.refused);
-  });
 }
 
 using HeldPartSet = std::shared_ptr<NxSet>;
@@ -139,7 +107,7 @@ int SendGroupNamingItself(CNxGroupObj *group)
 
 CRwChange::CRwChange(const CString &name)
     : m_name(name),
-      m_run(std::make_unique<CRwRequestRun>(GetSession(), ChangeFollower(), HeardPartLate, true,
+      m_run(std::make_unique<CRwRequestRun>(GetSession(), RwLateAnswerFollower(), RwHeardLateAnswer, true,
                                             [this](const char *subject, const char *reason) {
                                               if (m_heard)
                                                 return;
@@ -160,7 +128,7 @@ void CRwChange::NotKnownPart()
     m_notKnownSubject = NxLastSentSubject();
   // Its late answer says what the server did, in the status bar.
   if (CNxSession *session = GetSession())
-    AwaitedParts()[session->GetSequence()] = m_sendingObject;
+    RwAwaitChangePart(session->GetSequence(), m_sendingObject);
   m_notKnown.push_back(m_sending);
   m_sending.Empty();
 }
@@ -173,6 +141,14 @@ void CRwChange::Marking(CNxObjectCategory *category)
     if (mark.first == category)
       return;
   m_marks.emplace_back(category, category->IsModified());
+}
+
+void CRwChange::MarkedBefore(CNxObjectCategory *category, int categoryWas, int objectsWere, int policyWas)
+{
+  if (category)
+    m_marks.emplace_back(category, categoryWas);
+  m_objectsWere = objectsWere;
+  m_policyWas = policyWas;
 }
 
 CRwChange::~CRwChange() { End(); }

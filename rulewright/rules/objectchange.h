@@ -42,6 +42,10 @@ public:
   // A category (and the store) about to be marked changed by a part: its
   // marks as they were come back when every part is taken back.
   void Marking(CNxObjectCategory *category);
+  // The marks as they were before the change's first part, which was sent
+  // before the change began (an edit's own save): they come back, with the
+  // category's, when every part is taken back.
+  void MarkedBefore(CNxObjectCategory *category, int categoryWas, int objectsWere, int policyWas);
   // Whether the part just sent, which failed, was refused by the server
   // (rather than left unanswered, or cut by the connection's close).
   bool Refused() const;

@@ -24,6 +24,7 @@
 #include "rules/model/nxrule.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/rulecell.h"
+#include "rules/changeincopy.h"
 #include "rules/editobject.h"
 #include "rules/removeobjdlg.h"
 #include "rules/res/rwaddobjres.h"
@@ -558,7 +559,9 @@ namespace {
 // only that. Each group's set names it anew; against a server each changed
 // group is sent, or the server's groups would go on naming a user it no
 // longer has.
-int RenameUserGroupMembers(CNxObjectCategory *users, CNxObject *object, const char *oldName, const char *newName)
+// stopped: set when send stopped the following.
+int RenameUserGroupMembers(CNxObjectCategory *users, CNxObject *object, const char *oldName, const char *newName,
+                           const RwReferrerSend &send, bool &stopped)
 {
   int changed = 0;
   bool touched = false;
@@ -568,14 +571,28 @@ int RenameUserGroupMembers(CNxObjectCategory *users, CNxObject *object, const ch
     auto *group = DYNAMIC_DOWNCAST(CNxUserGroupObj, entry);
     if (!group || group == object || DYNAMIC_DOWNCAST(CNxExternalUserGroupObj, entry))
       continue;
-    if (group->RenameMemberElements(oldName, newName) == 0)
+    // Its set as it was, for a change that may take it back.
+    NxSet *was = send && group->GetSet() ? nxset_addref(nxset_copy(group->GetSet(), -1)) : nullptr;
+    const bool renamed = group->RenameMemberElements(oldName, newName) != 0;
+    bool goOn = true;
+    // Sent only when the group knows its members (its set is written from
+    // them): a group not read whole would go to the server emptied.
+    if (renamed && GetSession() && group->GetMembers().Find(object)) {
+      if (send && was)
+        goOn = send(group, was, [group] { return group->SaveToServer() != 0; });
+      else
+        group->SaveToServer();
+    }
+    if (was)
+      nxset_release(was);
+    if (!renamed)
       continue;
     touched = true;
     ++changed;
-    // Sent only when the group knows its members (its set is written from
-    // them): a group not read whole would go to the server emptied.
-    if (GetSession() && group->GetMembers().Find(object))
-      group->SaveToServer();
+    if (!goOn) {
+      stopped = true;
+      break;
+    }
   }
   if (touched)
     users->SetModified(1);
@@ -617,7 +634,8 @@ int RenameKeyInRules(CRuleBaseSource *source, const char *oldName, const char *n
 
 }  // namespace
 
-int RenameObjectReferences(CNxObject *object, CNxObjectCategory *category, const char *oldName, std::string *refused)
+int RenameObjectReferences(CNxObject *object, CNxObjectCategory *category, const char *oldName, std::string *refused,
+                           const RwReferrerSend &send)
 {
   CNxObjectStore *store = GetObjectStore();
   if (!object || !store || !oldName || !*oldName)
@@ -626,16 +644,19 @@ int RenameObjectReferences(CNxObject *object, CNxObjectCategory *category, const
   if (!newName || !*newName || strcmp(oldName, newName) == 0)
     return 0;
   int changed = 0;
+  bool stopped = false;
   if (category && category == store->GetCategory(NXCAT_USERS))
-    changed += RenameUserGroupMembers(category, object, oldName, newName);
+    changed += RenameUserGroupMembers(category, object, oldName, newName, send, stopped);
   if (IsA(object, RUNTIME_CLASS(CNxSpiKeyObj)))
     changed += RenameKeyInRules(RwGetRuleBaseSource(), oldName, newName);
   std::unordered_set<NxSet *> seen;
   for (int index : kNamedCategories) {
+    if (stopped)
+      return changed;
     CNxObjectCategory *referrers = store->GetCategory(index);
     bool touched = false;
     CNxObject *referrer = nullptr;
-    for (POSITION pos = referrers->GetStartPosition(); pos;) {
+    for (POSITION pos = referrers->GetStartPosition(); pos && !stopped;) {
       referrers->GetNextObject(pos, referrer);
       NxSet *set = referrer ? referrer->GetSet() : nullptr;
       if (!set || referrer == object || set == object->GetSet() || !seen.insert(set).second)
@@ -644,13 +665,23 @@ int RenameObjectReferences(CNxObject *object, CNxObjectCategory *category, const
       // after the rename says so.
       if (IsObjectReadOnly(referrer))
         continue;
+      // Its set as it was, for a change that may take it back.
+      NxSet *was = send ? nxset_addref(nxset_copy(set, -1)) : nullptr;
       // The references and the plain names alike (the one table of where
       // a stored object names another).
       int hits = NxRetargetReferences(set, oldName, newName);
-      if (!hits)
+      if (!hits) {
+        if (was)
+          nxset_release(was);
         continue;
+      }
       touched = true;
       ++changed;
+      if (was) {
+        stopped = !send(referrer, was, [referrer] { return referrer->SaveToServer() != 0; });
+        nxset_release(was);
+        continue;
+      }
       // Refused (not merely unanswered), the referrer keeps the old name on
       // the server: the caller may take the rename back.
       if (!referrer->SaveToServer() && refused && refused->empty() && GetSession() &&
@@ -660,6 +691,8 @@ int RenameObjectReferences(CNxObject *object, CNxObjectCategory *category, const
     if (touched)
       referrers->SetModified(1);
   }
+  if (stopped)
+    return changed;
   // The elements the rule cells own, in every rule base of every kind (the
   // revert copies too, so that declining the save brings back no name that
   // is gone).
@@ -680,6 +713,28 @@ int RenameObjectReferences(CNxObject *object, CNxObjectCategory *category, const
   if (changed)
     store->SetObjectsModified(1);
   return changed;
+}
+
+void RwShowRenameFollowed(CRwChangesInCopy &copy, CNxObject *object, const char *oldName)
+{
+  CNxObjectStore *store = GetObjectStore();
+  const char *newName = object ? object->GetName() : nullptr;
+  if (!store || !oldName || !*oldName || !newName || !*newName || strcmp(oldName, newName) == 0)
+    return;
+  for (int index : kNamedCategories) {
+    CNxObjectCategory *referrers = store->GetCategory(index);
+    CNxObject *referrer = nullptr;
+    for (POSITION pos = referrers ? referrers->GetStartPosition() : nullptr; pos;) {
+      referrers->GetNextObject(pos, referrer);
+      NxSet *set = referrer ? referrer->GetSet() : nullptr;
+      if (!set || referrer == object || set == object->GetSet() || IsObjectReadOnly(referrer))
+        continue;
+      NxSet *renamed = nxset_addref(nxset_copy(set, -1));
+      if (NxRetargetReferences(renamed, oldName, newName) > 0)
+        copy.Show(referrer, renamed);
+      nxset_release(renamed);
+    }
+  }
 }
 
 unsigned FindUnfollowedReferences(CNxObject *object, const char *oldName)

@@ -7,6 +7,7 @@
 // document); without one, from the view a caller names.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/core/cstring.h"
@@ -15,6 +16,7 @@ class NxSet;
 class CNxObject;
 class CNxObjectCategory;
 class CRuleBase;
+class CRwChangesInCopy;
 struct CRuntimeClass;
 
 // Flag word of the scan.
@@ -87,8 +89,18 @@ unsigned FindObjectReferencesWithRevertCopies(CRuleBaseSource *source, CNxObject
 // the number of objects and rules changed.
 // refused (when given): the name of the first referrer whose save the
 // server refused (left empty when none was).
+// send (when given) sends each referrer instead, as a part of the change
+// the rename is: before is the referrer's set as it was, send() its save;
+// false from it stops the following there (nothing after it is renamed or
+// sent: the change is being taken back, or ends where the close cut it).
+using RwReferrerSend = std::function<bool(CNxObject *referrer, NxSet *before, const std::function<bool()> &send)>;
 int RenameObjectReferences(CNxObject *object, CNxObjectCategory *category, const char *oldName,
-                           std::string *refused = nullptr);
+                           std::string *refused = nullptr, const RwReferrerSend &send = nullptr);
+
+// For the lost connection's copy of an edit that renames object from
+// oldName and whose referrers have not followed yet: each object that still
+// names it by oldName shows a set that names it anew, as the rename gives it.
+void RwShowRenameFollowed(CRwChangesInCopy &copy, CNxObject *object, const char *oldName);
 
 // After RenameObjectReferences: the flags (NXREF_OBJECT, NXREF_OTHER and the
 // user bits) of the objects that still name the object by oldName, which

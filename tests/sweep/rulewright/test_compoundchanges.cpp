@@ -14,7 +14,9 @@
 // its time-out: its members follow once the answer says it was taken. And
 // an OK whose other side's read is refused: neither side, here or on the
 // server, names a membership the other lacks. And the rule-base wizard's
-// gateway, whose two saves are closed and refused in turn.
+// gateway, whose two saves are closed and refused in turn. And a RADIUS
+// server renamed in its manager, whose user follows the rename, closed and
+// refused at each request, and left unanswered at its user's update.
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -40,6 +42,7 @@
 #include "platform/test/uidriver.h"
 #include "rules/addobjdlg.h"
 #include "netobj/res/rwnetobjres.h"
+#include "objdlg/res/rwsvrres.h"
 #include "objdlg/res/rwuserres.h"
 #include "rules/removeobjdlg.h"
 #include "shell/mainfrm.h"
@@ -1081,6 +1084,207 @@ TEST_F(CompoundChangeSweep, GroupEditClosedOrRefusedAtEachRequest)
       }
     }
   }
+}
+
+// What a folder of policy files (or the editor) holds of radius-main
+// renamed to radius-new: each name's listing, and whether rita names it.
+std::pair<HeldOfState, HeldOfState> CompoundRenameHeld(const std::string &folder)
+{
+  return {CompoundFilesHold(folder, RemovalStateOf("radius-main")),
+          CompoundFilesHold(folder, RemovalState{"", 0, "radius-new", NXCAT_SERVERS, "objects.nxs", "servers",
+                                                 {{"rita", Naming::AuthServer}}})};
+}
+
+std::pair<HeldOfState, HeldOfState> CompoundRenameShown(CNxObjectStore *store)
+{
+  return {CompoundEditorShows(store, RemovalStateOf("radius-main")),
+          CompoundEditorShows(store, RemovalState{"", 0, "radius-new", NXCAT_SERVERS, "objects.nxs", "servers",
+                                                  {{"rita", Naming::AuthServer}}})};
+}
+
+std::string CompoundRenameDescribed(const std::pair<HeldOfState, HeldOfState> &held)
+{
+  return "radius-main " + Described(held.first) + "; radius-new " + Described(held.second);
+}
+
+// Servers > radius-main > Edit as a person does it: the name typed over
+// with radius-new, armed() run, then OK; a sheet that opens again over
+// what was typed, and any other window, cancelled. given: the OK was reached.
+struct CompoundRenameRadius : CompoundPersonHook {
+  std::function<void()> armed;
+  bool given = false;
+  void RunModal(CWnd *wnd, UINT templateId) override
+  {
+    NxDialogDriver d(wnd);
+    if (templateId == IDD_ADD_OBJECT) {
+      CompoundPressInManager(wnd, d, "radius-main", IDC_ADDOBJ_EDIT);
+      return;
+    }
+    CString caption;
+    wnd->GetWindowText(caption);
+    if (!given && std::string(caption.GetString()) == "RADIUS Server Properties") {
+      given = true;
+      NxUiDriver ui(wnd);
+      ui.KeyIn(IDC_RADIUS_NAME, 'A', MK_CONTROL);
+      ui.Type("radius-new");
+      armed();
+      ui.Click(IDOK);
+      if (d.IsOpen())
+        d.Click(IDCANCEL);
+      return;
+    }
+    d.Click(IDCANCEL);
+  }
+};
+
+// Servers > radius-main > Edit, renamed radius-new, OK: the server's save
+// and then rita's, who names it as her RADIUS server. Learnt once with the
+// server answering, then closed and refused at each of its requests.
+// Refused: the server and the editor hold everything as before, in one box
+// that gives the reason and, past the first request, what went back.
+// Closed: the boxes say what went through and what is not known, and the
+// copy holds the rename whole. Never does the server hold rita naming
+// a server it no longer lists without a box saying that is not known.
+TEST_F(CompoundChangeSweep, RenameClosedOrRefusedAtEachRequest)
+{
+  const ScopedDataHome dataFolder(reg.dir() + "/data");
+  const RemovalState &state = RemovalStateOf("radius-main");
+  std::vector<std::string> subjects;
+  std::pair<HeldOfState, HeldOfState> before;
+  const auto renamed = std::make_pair(HeldOfState{}, HeldOfState{true, {"rita"}});
+  {
+    std::string served;
+    ASSERT_TRUE(StartOn(state, served));
+    before = CompoundRenameHeld(served);
+    ASSERT_EQ(before.first.naming.size(), 1u) << CompoundRenameDescribed(before);
+    ASSERT_FALSE(before.second.listed);
+    ASSERT_EQ(CompoundRenameShown(app->GetStore()), before);
+    size_t first = 0;
+    CompoundRenameRadius person;
+    person.armed = [&] { first = Count(); };
+    bool picked = false;
+    const std::vector<std::string> said = PickAnsweringBoxes(ID_MANAGE_SERVERS, picked);
+    ASSERT_TRUE(picked);
+    ASSERT_TRUE(person.given);
+    subjects = SubjectsFrom(first);
+    EXPECT_EQ(CompoundRenameHeld(served), renamed) << CompoundRenameDescribed(CompoundRenameHeld(served));
+    EXPECT_EQ(CompoundRenameShown(app->GetStore()), renamed);
+    EXPECT_TRUE(said.empty()) << CompoundBracketed(said);
+    ASSERT_NO_FATAL_FAILURE(Finish());
+  }
+  std::cout << "Servers > radius-main renamed radius-new:" << CompoundSpaced(subjects) << "\n";
+  ASSERT_GE(subjects.size(), 2u) << "the rename sent fewer requests than it has parts";
+  std::map<std::string, int> skips;
+  for (size_t k = 0; k < subjects.size(); ++k) {
+    const std::string &subject = subjects[k];
+    const int skip = skips[subject]++;
+    for (const bool close : {true, false}) {
+      SCOPED_TRACE((close ? "closed at " : "refused at ") + subject + " #" + std::to_string(skip + 1));
+      std::string served;
+      ASSERT_TRUE(StartOn(state, served));
+      const std::string rule = CompoundRule(subject, skip, close);
+      size_t first = 0;
+      CompoundRenameRadius person;
+      person.armed = [&] {
+        first = Count();
+        ASSERT_EQ("ok", server->Command(rule));
+      };
+      bool picked = false;
+      const std::vector<std::string> said = PickAnsweringBoxes(ID_MANAGE_SERVERS, picked);
+      ASSERT_TRUE(picked);
+      ASSERT_TRUE(person.given);
+      const std::string all = CompoundBracketed(said);
+      if (getenv("NX_SWEEP_TRACE"))
+        std::cout << (close ? "closed at " : "refused at ") << subject << ": " << all << "\n";
+      const auto held = CompoundRenameHeld(served);
+      if (!close) {
+        EXPECT_FALSE(app->m_serverDisconnected) << all;
+        EXPECT_EQ(held, before) << "on the server: " << CompoundRenameDescribed(held) << "; " << all;
+        EXPECT_EQ(CompoundRenameShown(app->GetStore()), before)
+            << "the editor: " << CompoundRenameDescribed(CompoundRenameShown(app->GetStore()));
+        EXPECT_EQ(CompoundCountHolding(said, kCompoundReason), 1u) << all;
+        if (k > 0) {
+          EXPECT_TRUE(CompoundSaysAll(said, 0, {kCompoundReason, "Taken back", "radius-main"})) << all;
+        }
+        EXPECT_EQ(Judged(sweep::PeerAnswers::Refused, first, said, kCompoundReason), "") << all;
+        ASSERT_NO_FATAL_FAILURE(Finish());
+        continue;
+      }
+      ASSERT_TRUE(app->m_serverDisconnected) << all;
+      ASSERT_NO_FATAL_FAILURE(Finish());
+      const size_t afterClose = CompoundAfterCloseBox(said);
+      ASSERT_NE(afterClose, 0u) << "no box says the server is disconnected: " << all;
+      // Past the rename's own save, the close cut a part after one that
+      // went through.
+      if (k > 0) {
+        EXPECT_TRUE(CompoundSaysAll(said, afterClose, {"is not known"})) << all;
+      }
+      // rita named on the server by a name it no longer lists: the box
+      // that says what is not known names her update.
+      for (const HeldOfState *name : {&held.first, &held.second})
+        if (!name->listed && !name->naming.empty()) {
+          EXPECT_TRUE(CompoundSaysAll(said, afterClose, {"is not known", "the update of rita"}))
+              << "the server's rita names a server it does not list, and no box says so: "
+              << CompoundRenameDescribed(held) << "; " << all;
+        }
+      // The rename reached the server: a box names it as gone through.
+      if (held.second.listed && k > 0) {
+        EXPECT_TRUE(CompoundSaysAll(said, afterClose, {"is not known", "the save of radius-new"}))
+            << "the server took the rename, which no box names: " << all;
+      }
+      // The rename was given and its outcome is open: the copy holds it
+      // whole, rita naming the server by its new name.
+      const std::string folder = CompoundKeptFolder(said);
+      EXPECT_NE(folder, "") << "no copy kept; the boxes: " << all;
+      if (!folder.empty()) {
+        EXPECT_EQ(CompoundRenameHeld(folder), renamed)
+            << "the copy holds " << CompoundRenameDescribed(CompoundRenameHeld(folder));
+      }
+    }
+  }
+}
+
+// Servers > radius-main renamed radius-new, OK, while rita's update waits
+// for an answer that comes only after its time-out: the box names the
+// rename's save as taken and rita's update as not known; once the answer
+// comes, the status bar says rita was saved, and the server holds the
+// rename whole.
+TEST_F(CompoundChangeSweep, HeldRenameReferrerIsNotKnownUntilItsAnswer)
+{
+  std::string served;
+  ASSERT_TRUE(StartOn(RemovalStateOf("radius-main"), served));
+  CNxSession *session = GetSession();
+  ASSERT_NE(session, nullptr);
+  struct IdleBack {
+    ~IdleBack() { NxSetIdleHandler(nullptr); }
+  } idleBack;
+  size_t first = 0;
+  CompoundRenameRadius person;
+  person.armed = [&] {
+    first = Count();
+    ASSERT_EQ("ok", server->Command("rule subject=set-user mode=hold"));
+    TimeOutEachRequestOnceHeld(session, "set-user");
+  };
+  bool picked = false;
+  const std::vector<std::string> said = PickAnsweringBoxes(ID_MANAGE_SERVERS, picked);
+  ASSERT_TRUE(picked);
+  ASSERT_TRUE(person.given);
+  const std::string all = CompoundBracketed(said);
+  EXPECT_TRUE(CompoundSaysAll(said, 0, {"radius-main", "the update of rita", "is not known", "the save of radius-new"}))
+      << all;
+  EXPECT_EQ(Judged(sweep::PeerAnswers::Held, first, said, ""), "") << all;
+  NxSetIdleHandler(nullptr);
+  ASSERT_EQ("ok", server->Command("release"));
+  {
+    Boxes later;
+    ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+    NxUiDriver::Settle();
+    EXPECT_TRUE(later.texts.empty()) << CompoundBracketed(later.texts);
+  }
+  EXPECT_EQ(std::string(app->GetMainFrame()->m_wndStatusBar.GetPaneText(0).GetString()),
+            "The server answered: rita saved.");
+  EXPECT_EQ(CompoundRenameHeld(served), std::make_pair(HeldOfState{}, HeldOfState{true, {"rita"}}))
+      << CompoundRenameDescribed(CompoundRenameHeld(served));
 }
 
 }  // namespace
