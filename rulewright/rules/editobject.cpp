@@ -233,12 +233,31 @@ bool RenameBack(CNxObject *object, CNxObjectCategory *category, NxSet *before)
   NxSet *marker = MakeObjectRef(object->GetSet());
   PutSetBack(object, before);
   object->GetSet()->Set(NxRenameMarkerKey(), marker);
+  // An entry of the users file is renamed on the server by the `old-name`
+  // it is sent with, not by the marker.
+  CNxObjectStore *store = GetObjectStore();
+  CNxObjectCategory *users = store ? store->GetCategory(NXCAT_USERS) : nullptr;
+  const bool user = category && category == users;
+  if (user)
+    SetAttrString(object->GetSet(), NxAtom("old-name"), now);
   const bool sent = object->SaveToServer() != 0;
   RemoveAttr(object->GetSet(), NxRenameMarkerKey());
+  if (user)
+    RemoveAttr(object->GetSet(), NxAtom("old-name"));
   if (category && category->Lookup(now) == object) {
     category->Remove(object, now);
     category->Add(object, nullptr);
   }
+  // The user groups put back before it (their sets naming it by its
+  // former name, which it did not have then) find it as their member again.
+  if (user)
+    for (POSITION pos = users->GetStartPosition(); pos;) {
+      CNxObject *entry = nullptr;
+      users->GetNextObject(pos, entry);
+      auto *group = DYNAMIC_DOWNCAST(CNxUserGroupObj, entry);
+      if (group && !DYNAMIC_DOWNCAST(CNxExternalUserGroupObj, entry) && !group->GetMembers().Find(object))
+        group->ResolveMembers(users);
+    }
   // What names it here (the rule cells) by its name again; the referrers
   // sent went back as parts of their own.
   RenameObjectReferences(object, category, now);
@@ -251,16 +270,15 @@ bool RenameBack(CNxObject *object, CNxObjectCategory *category, NxSet *before)
 // rename with it, here and on the server, in one box (false then); cut or
 // unanswered, what went through is told and the rest is not known. Without
 // a save the server is known to have taken (unanswered, cut, or no server),
-// or for an entry of the users or keys, whose renames go otherwise, the
-// referrers are sent as they come.
+// or for a key, whose rename goes otherwise, the referrers are sent as they
+// come.
 bool FollowRenameAsOneChange(CNxObject *object, CNxObjectCategory *category, const CString &former, NxSet *before)
 {
   CNxSession *session = GetSession();
   CNxObjectStore *store = GetObjectStore();
   CRefusableEdit *edit = CRefusableEdit::Innermost(object);
   if (!session || session->IsClosed() || session->IsRunUnanswered() || !store || !before || !edit ||
-      !edit->SaveTaken() || !category || category == store->GetCategory(NXCAT_USERS) ||
-      category == store->GetCategory(NXCAT_KEYS)) {
+      !edit->SaveTaken() || !category || category == store->GetCategory(NXCAT_KEYS)) {
     RenameObjectReferences(object, category, former);
     return true;
   }

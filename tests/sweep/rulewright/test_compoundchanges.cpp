@@ -15,8 +15,9 @@
 // an OK whose other side's read is refused: neither side, here or on the
 // server, names a membership the other lacks. And the rule-base wizard's
 // gateway, whose two saves are closed and refused in turn. And a RADIUS
-// server renamed in its manager, whose user follows the rename, closed and
-// refused at each request, and left unanswered at its user's update.
+// server renamed in its manager, whose user follows the rename, and a user
+// renamed, whose user groups follow it, closed and refused at each request;
+// the server's rename left unanswered at its user's update.
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -1086,47 +1087,83 @@ TEST_F(CompoundChangeSweep, GroupEditClosedOrRefusedAtEachRequest)
   }
 }
 
-// What a folder of policy files (or the editor) holds of radius-main
-// renamed to radius-new: each name's listing, and whether rita names it.
-std::pair<HeldOfState, HeldOfState> CompoundRenameHeld(const std::string &folder)
+// An object renamed in its manager, with the objects that name it: each
+// sends its update after the object's own save. from is its state among
+// the removal states (its file, its holders, its fixture).
+struct RenameState {
+  const char *from;
+  const char *to;
+  UINT manager;
+  const char *sheet;  // the caption its editor opens with
+  UINT nameField;
+};
+
+const RenameState kRenameStates[] = {
+    {"radius-main", "radius-new", ID_MANAGE_SERVERS, "RADIUS Server Properties", IDC_RADIUS_NAME},
+    {"alice", "alice2", ID_MANAGE_USERS, "User Properties", IDC_USRGEN_NAME},
+};
+
+const RemovalState &CompoundRenameFrom(const RenameState &rename) { return RemovalStateOf(rename.from); }
+
+RemovalState CompoundRenamedState(const RenameState &rename)
 {
-  return {CompoundFilesHold(folder, RemovalStateOf("radius-main")),
-          CompoundFilesHold(folder, RemovalState{"", 0, "radius-new", NXCAT_SERVERS, "objects.nxs", "servers",
-                                                 {{"rita", Naming::AuthServer}}})};
+  RemovalState renamed = CompoundRenameFrom(rename);
+  renamed.object = rename.to;
+  return renamed;
 }
 
-std::pair<HeldOfState, HeldOfState> CompoundRenameShown(CNxObjectStore *store)
+// What a folder of policy files (or the editor) holds of the object under
+// its former and its new name: each name's listing, and who names it.
+std::pair<HeldOfState, HeldOfState> CompoundRenameHeld(const std::string &folder, const RenameState &rename)
 {
-  return {CompoundEditorShows(store, RemovalStateOf("radius-main")),
-          CompoundEditorShows(store, RemovalState{"", 0, "radius-new", NXCAT_SERVERS, "objects.nxs", "servers",
-                                                  {{"rita", Naming::AuthServer}}})};
+  return {CompoundFilesHold(folder, CompoundRenameFrom(rename)),
+          CompoundFilesHold(folder, CompoundRenamedState(rename))};
+}
+
+std::pair<HeldOfState, HeldOfState> CompoundRenameShown(CNxObjectStore *store, const RenameState &rename)
+{
+  return {CompoundEditorShows(store, CompoundRenameFrom(rename)),
+          CompoundEditorShows(store, CompoundRenamedState(rename))};
+}
+
+std::pair<HeldOfState, HeldOfState> CompoundRenameHeld(const std::string &folder)
+{
+  return CompoundRenameHeld(folder, kRenameStates[0]);
+}
+
+std::string CompoundRenameDescribed(const std::pair<HeldOfState, HeldOfState> &held, const RenameState &rename)
+{
+  return std::string(rename.from) + " " + Described(held.first) + "; " + rename.to + " " + Described(held.second);
 }
 
 std::string CompoundRenameDescribed(const std::pair<HeldOfState, HeldOfState> &held)
 {
-  return "radius-main " + Described(held.first) + "; radius-new " + Described(held.second);
+  return CompoundRenameDescribed(held, kRenameStates[0]);
 }
 
-// Servers > radius-main > Edit as a person does it: the name typed over
-// with radius-new, armed() run, then OK; a sheet that opens again over
-// what was typed, and any other window, cancelled. given: the OK was reached.
-struct CompoundRenameRadius : CompoundPersonHook {
+// The object's Edit in its manager as a person does it: the name typed
+// over with the new one, armed() run, then OK; a sheet that opens again
+// over what was typed, and any other window, cancelled. given: the OK was
+// reached.
+struct CompoundRenameObject : CompoundPersonHook {
+  const RenameState &rename;
   std::function<void()> armed;
   bool given = false;
+  explicit CompoundRenameObject(const RenameState &r = kRenameStates[0]) : rename(r) {}
   void RunModal(CWnd *wnd, UINT templateId) override
   {
     NxDialogDriver d(wnd);
     if (templateId == IDD_ADD_OBJECT) {
-      CompoundPressInManager(wnd, d, "radius-main", IDC_ADDOBJ_EDIT);
+      CompoundPressInManager(wnd, d, rename.from, IDC_ADDOBJ_EDIT);
       return;
     }
     CString caption;
     wnd->GetWindowText(caption);
-    if (!given && std::string(caption.GetString()) == "RADIUS Server Properties") {
+    if (!given && std::string(caption.GetString()).rfind(rename.sheet, 0) == 0) {
       given = true;
       NxUiDriver ui(wnd);
-      ui.KeyIn(IDC_RADIUS_NAME, 'A', MK_CONTROL);
-      ui.Type("radius-new");
+      ui.KeyIn(rename.nameField, 'A', MK_CONTROL);
+      ui.Type(rename.to);
       armed();
       ui.Click(IDOK);
       if (d.IsOpen())
@@ -1137,108 +1174,117 @@ struct CompoundRenameRadius : CompoundPersonHook {
   }
 };
 
-// Servers > radius-main > Edit, renamed radius-new, OK: the server's save
-// and then rita's, who names it as her RADIUS server. Learnt once with the
-// server answering, then closed and refused at each of its requests.
-// Refused: the server and the editor hold everything as before, in one box
-// that gives the reason and, past the first request, what went back.
-// Closed: the boxes say what went through and what is not known, and the
-// copy holds the rename whole. Never does the server hold rita naming
-// a server it no longer lists without a box saying that is not known.
+// An object renamed in its manager, OK: its own save and then the update
+// of each object that names it (a server's user, a user's groups). Learnt
+// once with the server answering, then closed and refused at each of its
+// requests. Refused: the server and the editor hold everything as before,
+// in one box that gives the reason and, past the first request, what went
+// back. Closed: the boxes say what went through and what is not known,
+// and the copy holds the rename whole. Never does the server hold an
+// object naming one it no longer lists without a box saying that is not
+// known.
 TEST_F(CompoundChangeSweep, RenameClosedOrRefusedAtEachRequest)
 {
   const ScopedDataHome dataFolder(reg.dir() + "/data");
-  const RemovalState &state = RemovalStateOf("radius-main");
-  std::vector<std::string> subjects;
-  std::pair<HeldOfState, HeldOfState> before;
-  const auto renamed = std::make_pair(HeldOfState{}, HeldOfState{true, {"rita"}});
-  {
-    std::string served;
-    ASSERT_TRUE(StartOn(state, served));
-    before = CompoundRenameHeld(served);
-    ASSERT_EQ(before.first.naming.size(), 1u) << CompoundRenameDescribed(before);
-    ASSERT_FALSE(before.second.listed);
-    ASSERT_EQ(CompoundRenameShown(app->GetStore()), before);
-    size_t first = 0;
-    CompoundRenameRadius person;
-    person.armed = [&] { first = Count(); };
-    bool picked = false;
-    const std::vector<std::string> said = PickAnsweringBoxes(ID_MANAGE_SERVERS, picked);
-    ASSERT_TRUE(picked);
-    ASSERT_TRUE(person.given);
-    subjects = SubjectsFrom(first);
-    EXPECT_EQ(CompoundRenameHeld(served), renamed) << CompoundRenameDescribed(CompoundRenameHeld(served));
-    EXPECT_EQ(CompoundRenameShown(app->GetStore()), renamed);
-    EXPECT_TRUE(said.empty()) << CompoundBracketed(said);
-    ASSERT_NO_FATAL_FAILURE(Finish());
-  }
-  std::cout << "Servers > radius-main renamed radius-new:" << CompoundSpaced(subjects) << "\n";
-  ASSERT_GE(subjects.size(), 2u) << "the rename sent fewer requests than it has parts";
-  std::map<std::string, int> skips;
-  for (size_t k = 0; k < subjects.size(); ++k) {
-    const std::string &subject = subjects[k];
-    const int skip = skips[subject]++;
-    for (const bool close : {true, false}) {
-      SCOPED_TRACE((close ? "closed at " : "refused at ") + subject + " #" + std::to_string(skip + 1));
+  for (const RenameState &rename : kRenameStates) {
+    SCOPED_TRACE(std::string(rename.from) + " renamed " + rename.to);
+    const RemovalState &state = CompoundRenameFrom(rename);
+    std::vector<std::string> subjects;
+    std::pair<HeldOfState, HeldOfState> before;
+    HeldOfState renamedNamed{true, {}};
+    for (const Holder &h : state.holders)
+      renamedNamed.naming.insert(h.name);
+    const auto renamed = std::make_pair(HeldOfState{}, renamedNamed);
+    {
       std::string served;
       ASSERT_TRUE(StartOn(state, served));
-      const std::string rule = CompoundRule(subject, skip, close);
+      before = CompoundRenameHeld(served, rename);
+      ASSERT_EQ(before.first.naming.size(), state.holders.size()) << CompoundRenameDescribed(before, rename);
+      ASSERT_FALSE(before.second.listed);
+      ASSERT_EQ(CompoundRenameShown(app->GetStore(), rename), before);
       size_t first = 0;
-      CompoundRenameRadius person;
-      person.armed = [&] {
-        first = Count();
-        ASSERT_EQ("ok", server->Command(rule));
-      };
+      CompoundRenameObject person(rename);
+      person.armed = [&] { first = Count(); };
       bool picked = false;
-      const std::vector<std::string> said = PickAnsweringBoxes(ID_MANAGE_SERVERS, picked);
+      const std::vector<std::string> said = PickAnsweringBoxes(rename.manager, picked);
       ASSERT_TRUE(picked);
       ASSERT_TRUE(person.given);
-      const std::string all = CompoundBracketed(said);
-      if (getenv("NX_SWEEP_TRACE"))
-        std::cout << (close ? "closed at " : "refused at ") << subject << ": " << all << "\n";
-      const auto held = CompoundRenameHeld(served);
-      if (!close) {
-        EXPECT_FALSE(app->m_serverDisconnected) << all;
-        EXPECT_EQ(held, before) << "on the server: " << CompoundRenameDescribed(held) << "; " << all;
-        EXPECT_EQ(CompoundRenameShown(app->GetStore()), before)
-            << "the editor: " << CompoundRenameDescribed(CompoundRenameShown(app->GetStore()));
-        EXPECT_EQ(CompoundCountHolding(said, kCompoundReason), 1u) << all;
-        if (k > 0) {
-          EXPECT_TRUE(CompoundSaysAll(said, 0, {kCompoundReason, "Taken back", "radius-main"})) << all;
-        }
-        EXPECT_EQ(Judged(sweep::PeerAnswers::Refused, first, said, kCompoundReason), "") << all;
-        ASSERT_NO_FATAL_FAILURE(Finish());
-        continue;
-      }
-      ASSERT_TRUE(app->m_serverDisconnected) << all;
+      subjects = SubjectsFrom(first);
+      EXPECT_EQ(CompoundRenameHeld(served, rename), renamed)
+          << CompoundRenameDescribed(CompoundRenameHeld(served, rename), rename);
+      EXPECT_EQ(CompoundRenameShown(app->GetStore(), rename), renamed);
+      EXPECT_TRUE(said.empty()) << CompoundBracketed(said);
       ASSERT_NO_FATAL_FAILURE(Finish());
-      const size_t afterClose = CompoundAfterCloseBox(said);
-      ASSERT_NE(afterClose, 0u) << "no box says the server is disconnected: " << all;
-      // Past the rename's own save, the close cut a part after one that
-      // went through.
-      if (k > 0) {
-        EXPECT_TRUE(CompoundSaysAll(said, afterClose, {"is not known"})) << all;
-      }
-      // rita named on the server by a name it no longer lists: the box
-      // that says what is not known names her update.
-      for (const HeldOfState *name : {&held.first, &held.second})
-        if (!name->listed && !name->naming.empty()) {
-          EXPECT_TRUE(CompoundSaysAll(said, afterClose, {"is not known", "the update of rita"}))
-              << "the server's rita names a server it does not list, and no box says so: "
-              << CompoundRenameDescribed(held) << "; " << all;
+    }
+    std::cout << rename.from << " renamed " << rename.to << ":" << CompoundSpaced(subjects) << "\n";
+    ASSERT_GE(subjects.size(), 2u) << "the rename sent fewer requests than it has parts";
+    std::map<std::string, int> skips;
+    for (size_t k = 0; k < subjects.size(); ++k) {
+      const std::string &subject = subjects[k];
+      const int skip = skips[subject]++;
+      for (const bool close : {true, false}) {
+        SCOPED_TRACE((close ? "closed at " : "refused at ") + subject + " #" + std::to_string(skip + 1));
+        std::string served;
+        ASSERT_TRUE(StartOn(state, served));
+        const std::string rule = CompoundRule(subject, skip, close);
+        size_t first = 0;
+        CompoundRenameObject person(rename);
+        person.armed = [&] {
+          first = Count();
+          ASSERT_EQ("ok", server->Command(rule));
+        };
+        bool picked = false;
+        const std::vector<std::string> said = PickAnsweringBoxes(rename.manager, picked);
+        ASSERT_TRUE(picked);
+        ASSERT_TRUE(person.given);
+        const std::string all = CompoundBracketed(said);
+        if (getenv("NX_SWEEP_TRACE"))
+          std::cout << (close ? "closed at " : "refused at ") << subject << ": " << all << "\n";
+        const auto held = CompoundRenameHeld(served, rename);
+        if (!close) {
+          EXPECT_FALSE(app->m_serverDisconnected) << all;
+          EXPECT_EQ(held, before) << "on the server: " << CompoundRenameDescribed(held, rename) << "; " << all;
+          EXPECT_EQ(CompoundRenameShown(app->GetStore(), rename), before)
+              << "the editor: " << CompoundRenameDescribed(CompoundRenameShown(app->GetStore(), rename), rename);
+          EXPECT_EQ(CompoundCountHolding(said, kCompoundReason), 1u) << all;
+          if (k > 0) {
+            EXPECT_TRUE(CompoundSaysAll(said, 0, {kCompoundReason, "Taken back", rename.from})) << all;
+          }
+          EXPECT_EQ(Judged(sweep::PeerAnswers::Refused, first, said, kCompoundReason), "") << all;
+          ASSERT_NO_FATAL_FAILURE(Finish());
+          continue;
         }
-      // The rename reached the server: a box names it as gone through.
-      if (held.second.listed && k > 0) {
-        EXPECT_TRUE(CompoundSaysAll(said, afterClose, {"is not known", "the save of radius-new"}))
-            << "the server took the rename, which no box names: " << all;
-      }
-      // The rename was given and its outcome is open: the copy holds it
-      // whole, rita naming the server by its new name.
-      const std::string folder = CompoundKeptFolder(said);
-      EXPECT_NE(folder, "") << "no copy kept; the boxes: " << all;
-      if (!folder.empty()) {
-        EXPECT_EQ(CompoundRenameHeld(folder), renamed)
-            << "the copy holds " << CompoundRenameDescribed(CompoundRenameHeld(folder));
+        ASSERT_TRUE(app->m_serverDisconnected) << all;
+        ASSERT_NO_FATAL_FAILURE(Finish());
+        const size_t afterClose = CompoundAfterCloseBox(said);
+        ASSERT_NE(afterClose, 0u) << "no box says the server is disconnected: " << all;
+        // Past the rename's own save, the close cut a part after one that
+        // went through.
+        if (k > 0) {
+          EXPECT_TRUE(CompoundSaysAll(said, afterClose, {"is not known"})) << all;
+        }
+        // An object named on the server by a name it no longer lists: the
+        // box that says what is not known names its update.
+        for (const HeldOfState *name : {&held.first, &held.second})
+          if (!name->listed)
+            for (const std::string &holder : name->naming) {
+              EXPECT_TRUE(CompoundSaysAll(said, afterClose, {"is not known", "the update of " + holder}))
+                  << "the server's " << holder << " names an object it does not list, and no box says so: "
+                  << CompoundRenameDescribed(held, rename) << "; " << all;
+            }
+        // The rename reached the server: a box names it as gone through.
+        if (held.second.listed && k > 0) {
+          EXPECT_TRUE(CompoundSaysAll(said, afterClose, {"is not known", std::string("the save of ") + rename.to}))
+              << "the server took the rename, which no box names: " << all;
+        }
+        // The rename was given and its outcome is open: the copy holds it
+        // whole, its holders naming it by its new name.
+        const std::string folder = CompoundKeptFolder(said);
+        EXPECT_NE(folder, "") << "no copy kept; the boxes: " << all;
+        if (!folder.empty()) {
+          EXPECT_EQ(CompoundRenameHeld(folder, rename), renamed)
+              << "the copy holds " << CompoundRenameDescribed(CompoundRenameHeld(folder, rename), rename);
+        }
       }
     }
   }
@@ -1259,7 +1305,7 @@ TEST_F(CompoundChangeSweep, HeldRenameReferrerIsNotKnownUntilItsAnswer)
     ~IdleBack() { NxSetIdleHandler(nullptr); }
   } idleBack;
   size_t first = 0;
-  CompoundRenameRadius person;
+  CompoundRenameObject person;
   person.armed = [&] {
     first = Count();
     ASSERT_EQ("ok", server->Command("rule subject=set-user mode=hold"));
