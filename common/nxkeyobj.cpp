@@ -39,6 +39,24 @@ int deleteSpiKey(CNxSession *session, const char *spi)
 int CNxSpiKeyObj::RemoveFromServer() { return NxSendOwnSet(this, "delete-spi-key", "spi"); }
 int CNxSpiKeyObj::Fetch() { return NxFetchOwnSet(this, "get-spi-key", "spi"); }
 
+std::string CNxSpiKeyObj::FormerSpi()
+{
+  NxSet *set = GetSet();
+  const char *name = set ? set->Name().Text() : nullptr;
+  const char *marked = set ? GetRefName(set, NxRenameMarkerKey()) : "";
+  return marked && *marked && name && strcmp(marked, name) != 0 ? marked : "";
+}
+
+int CNxSpiKeyObj::StoreUnderItsSpi() { return NxSendOwnSet(this, "set-spi-key", "spi") ? 1 : 0; }
+
+int CNxSpiKeyObj::DeleteEntry(const char *spi)
+{
+  CNxSession *session = GetSession();
+  if (!session || !spi || !*spi)
+    return 0;
+  return deleteSpiKey(session, spi);
+}
+
 int CNxSpiKeyObj::SaveToServer()
 {
   // The server keeps keys by their SPI: a key stored under a new SPI would
@@ -47,15 +65,14 @@ int CNxSpiKeyObj::SaveToServer()
   // goes once the key is kept under its new one, so that a refused store
   // loses nothing.
   NxSet *set = GetSet();
-  const char *name = set ? set->Name().Text() : nullptr;
-  const char *marked = set ? GetRefName(set, NxRenameMarkerKey()) : "";
-  std::string oldName = marked && *marked && name && strcmp(marked, name) != 0 ? marked : "";
-  if (!NxSendOwnSet(this, "set-spi-key", "spi"))
+  const std::string name = set && set->Name().Text() ? set->Name().Text() : "";
+  const std::string oldName = FormerSpi();
+  if (!StoreUnderItsSpi())
     return 0;
   CNxSession *session = GetSession();
   if (oldName.empty() || !session)
     return 1;
-  const int deleted = deleteSpiKey(session, oldName.c_str());
+  const int deleted = DeleteEntry(oldName.c_str());
   if (deleted == 0)
     return 1;
   // Unanswered, the server may yet delete it: nothing is taken back on a
@@ -66,7 +83,7 @@ int CNxSpiKeyObj::SaveToServer()
   // just made under the new SPI goes again, so that the server keeps the
   // key as the editor, which takes the edit back, does. The refusal has
   // had its box; this one's answer says nothing more.
-  deleteSpiKey(session, name);
+  DeleteEntry(name.c_str());
   return 0;
 }
 

@@ -4,6 +4,8 @@
 // the time table, saved and removed as every database object).
 #pragma once
 
+#include <string>
+
 #include "common/nxbaseobj.h"
 
 class CNxKeyObj : public CNxObject {
@@ -29,8 +31,18 @@ public:
   int Fetch() override;
   // Stores the key; a key renamed since its edit began (its rename marker
   // names another SPI) then has its old entry deleted: 1 when both were
-  // accepted (or local mode).
+  // accepted (or local mode). Composed of the two calls below.
   int SaveToServer() override;
+  // The SPI its rename marker names when that is another than its own
+  // (empty: not renamed since its edit began).
+  std::string FormerSpi();
+  // The key stored under its SPI as it is now ("set-spi-key"): 1 accepted
+  // (or local mode), 0 refused or not answered.
+  int StoreUnderItsSpi();
+  // The server's entry under spi deleted ("delete-spi-key", named by the
+  // SPI alone): 0 done (or local mode), NX_RESULT_NO_REPLY and above not
+  // known, else refused.
+  int DeleteEntry(const char *spi);
 };
 
 class CNxTimeGenObj : public CNxObject {

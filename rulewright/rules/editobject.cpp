@@ -8,6 +8,7 @@
 #include "common/nxbaseobj.h"
 #include "common/nxedwizard.h"
 #include "common/nxgroupobj.h"
+#include "common/nxkeyobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
 #include "common/nxrenamemark.h"
@@ -277,8 +278,9 @@ bool FollowRenameAsOneChange(CNxObject *object, CNxObjectCategory *category, con
   CNxSession *session = GetSession();
   CNxObjectStore *store = GetObjectStore();
   CRefusableEdit *edit = CRefusableEdit::Innermost(object);
+  const bool keyEntryLeft = edit && !edit->KeyEntryLeft().empty();
   if (!session || session->IsClosed() || session->IsRunUnanswered() || !store || !before || !edit ||
-      !edit->SaveTaken() || !category || category == store->GetCategory(NXCAT_KEYS)) {
+      !edit->SaveTaken() || !category || (category == store->GetCategory(NXCAT_KEYS) && !keyEntryLeft)) {
     RenameObjectReferences(object, category, former);
     return true;
   }
@@ -293,6 +295,28 @@ bool FollowRenameAsOneChange(CNxObject *object, CNxObjectCategory *category, con
   RemoveAttr(was.get(), NxRenameMarkerKey());
   change.Took([object, category, was] { return RenameBack(object, category, was.get()); });
   bool refused = false, cut = false;
+  // A key's entry under its former SPI goes as the second part. Refused,
+  // the rename goes back (its take-back stores the key under its former
+  // SPI again and removes the entry just made under the new one).
+  if (keyEntryLeft) {
+    const std::string spi = edit->KeyEntryLeft();
+    change.Sending(RwAnswerText(IDS_PART_REMOVAL_OF, former), former);
+    const int deleted = static_cast<CNxSpiKeyObj *>(object)->DeleteEntry(spi.c_str());
+    if (session->IsClosed()) {
+      cut = true;
+    } else if (deleted >= NX_RESULT_NO_REPLY || session->IsRunUnanswered()) {
+      change.NotKnownPart();
+    } else if (deleted == 0) {
+      // Taken back with the rename, whose take-back stores the former entry.
+      change.Took([] { return true; });
+    } else if (change.Refused()) {
+      change.TakeBack();
+      change.End();
+      return false;
+    } else {
+      cut = true;
+    }
+  }
   RenameObjectReferences(object, category, former, nullptr,
                          [&](CNxObject *referrer, NxSet *prior, const std::function<bool()> &send) {
                            const CString part = RwAnswerText(IDS_PART_UPDATE_OF, referrer->GetName());
@@ -547,7 +571,19 @@ int CRefusableEdit::Save(CWnd *owner, int result, bool reopen)
     }
     const char *former = !m_new && m_before ? m_before->Name().Text() : nullptr;
     m_send = std::make_unique<CObjectChangeSend>(m_object, CObjectChangeSend::SAVE, 0, former);
-    m_sent = m_object->SaveToServer() != 0;
+    m_keyEntryLeft.clear();
+    // A key's rename is two requests (its store under the new SPI, the
+    // removal of the former one's entry): the store goes here, the removal
+    // as a part of the rename's change, so that its outcome is told with it.
+    auto *key = dynamic_cast<CNxSpiKeyObj *>(m_object);
+    const std::string formerSpi = key && GetSession() ? key->FormerSpi() : std::string();
+    if (!formerSpi.empty()) {
+      m_sent = key->StoreUnderItsSpi() != 0;
+      if (m_sent)
+        m_keyEntryLeft = formerSpi;
+    } else {
+      m_sent = m_object->SaveToServer() != 0;
+    }
     if (!m_send->Refused(m_sent))
       return result;
     m_send->End(false);

@@ -4,6 +4,8 @@
 // nothing can be changed.
 #pragma once
 
+#include <string>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -125,6 +127,10 @@ public:
   static CRefusableEdit *Innermost(CNxObject *object);
   // Whether the object's save went and the server answered that it took it.
   bool SaveTaken() const;
+  // A key renamed by this edit is saved under its new SPI alone: the entry
+  // under its former SPI is left for the rename's change to remove, as a
+  // part of its own (empty: none left).
+  const std::string &KeyEntryLeft() const { return m_keyEntryLeft; }
   // The marks as they were before the edit.
   void MarksBefore(int *categoryWas, int *objectsWere, int *policyWas) const;
   // The copy an editor of object made to work on (RwCopyObjectSet), told to
@@ -153,6 +159,7 @@ private:
   NxSet *m_working = nullptr;
   void DropWorkingCopy();
   bool m_sent = true;
+  std::string m_keyEntryLeft;
   bool m_refused = false;
   bool m_okRefused = false;
   bool m_new = false;

@@ -182,8 +182,10 @@ const RwRequestOutcome kOutcomes[] = {
     RW_CHANGE_REMOVAL("delete-template", "Manage > Users: Remove"),
     RW_CHANGE_REMOVAL("delete-user-group", "Manage > Users: Remove"),
     RW_CHANGE_REMOVAL("delete-ext-usr-group", "Manage > Users: Remove"),
-    RW_MANAGED_SAVE("set-spi-key", "Manage > Keys: OK"),
-    RW_MANAGED_REMOVAL("delete-spi-key", "Manage > Keys: Remove"),
+    // Also the parts of a key's rename: its store under the new SPI, then
+    // the removal of the entry under the former one.
+    RW_CHANGE_SAVE("set-spi-key", "Manage > Keys: OK"),
+    RW_CHANGE_REMOVAL("delete-spi-key", "Manage > Keys: Remove; Edit's OK of a new SPI"),
     // A pair's secret: set, its peer then updated. A refused update of the
     // peer refuses the gateway's OK, in a box naming the peer; the pair it
     // made is taken back.

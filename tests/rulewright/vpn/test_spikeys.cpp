@@ -975,10 +975,10 @@ TEST_F(LocalSpiKeys, ATypedKeyIsAsLongAsItsAlgorithmsKey)
   EXPECT_STREQ(GetAttrString(key->GetSet(), NxAtom("authkey")), "ffeeddccbbaa99887766554433221100");
 }
 
-// A rename whose old entry the server will not delete: the key it stored
-// under the new SPI goes again, so that the refused OK, its sheet given
-// again and cancelled, leaves the server as the editor: the key under its
-// old SPI alone, which a new login lists.
+// A rename whose old entry the server will not delete: the rename is one
+// change whose save under the new SPI went through, so the key stored there
+// goes again and one box says so, leaving the server as the editor: the key
+// under its old SPI alone, which a new login lists.
 TEST_F(SpiKeys, ARenameWhoseOldEntryIsKeptTakesTheNewOneBack)
 {
   Serve();
@@ -995,18 +995,12 @@ TEST_F(SpiKeys, ARenameWhoseOldEntryIsKeptTakesTheNewOneBack)
         d.Type(IDC_SPI_VALUE, "0x7000");
         boxes.Answer(IDYES).Answer(IDOK);
         d.Click(IDOK);
-      },
-      [&](NxDialogScript &s) {
-        s.Expect("Manual IPSEC", [&](NxDialogDriver &d) {
-          ++sheets;
-          EXPECT_EQ(Text(d, IDC_SPI_VALUE), "0x7000") << "what was typed";
-          d.Click(IDCANCEL);
-        });
       });
-  EXPECT_EQ(sheets, 2) << "the sheet opens again";
+  EXPECT_EQ(sheets, 1) << "the change was taken back whole: nothing is left to give again";
   const std::vector<std::string> said = TakeBoxes();
   ASSERT_EQ(said.size(), 2u);
   EXPECT_NE(said[1].find("key in use"), std::string::npos) << said[1];
+  EXPECT_NE(said[1].find("Taken back, here and on the server: the save of 0x7000"), std::string::npos) << said[1];
   EXPECT_NE(Key("0x6000"), nullptr);
   EXPECT_EQ(Key("0x7000"), nullptr);
   std::string stored = nxtest::FileText(database + "/keys.nxs");
@@ -1053,7 +1047,9 @@ namespace {
 
 // A key's rename that the server refuses, at the store under the new SPI or
 // at the delete of the old one: the box names what was refused besides
-// giving the server's reason; the sheet comes again and is cancelled.
+// giving the server's reason. Refused at the store, the sheet comes again
+// and is cancelled; at the delete, the store that went through is taken
+// back, which the box names, and the sheet does not come again.
 TEST_F(SpiKeys, ARefusedRenameNamesWhatWasRefused)
 {
   Serve();
@@ -1063,11 +1059,14 @@ TEST_F(SpiKeys, ARefusedRenameNamesWhatWasRefused)
   struct Case {
     const char *rule;
     const char *box;
+    bool reopens;
   } cases[] = {
       {"rule subject=set-spi-key status=error code=7 errtext=key%20locked count=1",
-       "Renaming 0x6000 to 0x7000 was refused by the server:\n\nkey locked"},
+       "Renaming 0x6000 to 0x7000 was refused by the server:\n\nkey locked", true},
       {"rule subject=delete-spi-key status=error code=7 errtext=key%20in%20use count=1",
-       "Renaming 0x6000 to 0x7000 was refused by the server:\n\nkey in use"},
+       "Renaming 0x6000 to 0x7000 was refused by the server:\n\nkey in use\n\n"
+       "Taken back, here and on the server: the save of 0x7000.",
+       false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.rule);
@@ -1080,7 +1079,8 @@ TEST_F(SpiKeys, ARefusedRenameNamesWhatWasRefused)
           d.Click(IDOK);
         },
         [&](NxDialogScript &s) {
-          s.Expect("Manual IPSEC", [&](NxDialogDriver &d) { d.Click(IDCANCEL); });
+          if (c.reopens)
+            s.Expect("Manual IPSEC", [&](NxDialogDriver &d) { d.Click(IDCANCEL); });
         });
     const std::vector<std::string> said = TakeBoxes();
     ASSERT_EQ(said.size(), 2u);

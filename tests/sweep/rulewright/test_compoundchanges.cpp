@@ -45,6 +45,7 @@
 #include "netobj/res/rwnetobjres.h"
 #include "objdlg/res/rwsvrres.h"
 #include "objdlg/res/rwuserres.h"
+#include "vpn/res/rwkeyres.h"
 #include "rules/removeobjdlg.h"
 #include "shell/mainfrm.h"
 #include "tests/rulewright/support/addobjlist.h"
@@ -87,6 +88,8 @@ struct RemovalState {
   const char *fixture = nullptr;
   // The server's IKE secrets file, as the server writes it (null: none).
   const char *ikeSecrets = nullptr;
+  // The served file in which from is changed to to (null: the objects file).
+  const char *edited = nullptr;
 };
 
 // The server's file of IKE secrets, and whether folder's names the pair.
@@ -469,7 +472,7 @@ protected:
         std::filesystem::copy_file(NX_SOURCE_DIR "/tests/fixtures/" + std::string(state.fixture) + "/" + file,
                                    policy + "/" + file, std::filesystem::copy_options::overwrite_existing);
     if (state.from)
-      Edit("objects.nxs", state.from, state.to);
+      Edit(state.edited ? state.edited : "objects.nxs", state.from, state.to);
     if (state.ikeSecrets)
       std::ofstream(policy + "/" + kIkeSecretsFile, std::ios::trunc) << state.ikeSecrets;
     std::string answer = server->Command("database " + policy);
@@ -1096,14 +1099,44 @@ struct RenameState {
   UINT manager;
   const char *sheet;  // the caption its editor opens with
   UINT nameField;
+  // Its state when it is none of the removal states.
+  const RemovalState *own = nullptr;
+  // The question its sheet asks on OK (null: none), answered as Enter does.
+  const char *asked = nullptr;
+  // A request its sheet sends on OK before the save, which changes nothing
+  // on the server (null: none): a refusal or close there has nothing to take
+  // back or to leave not known.
+  const char *checked = nullptr;
 };
+
+// Keys > 0x1000, the key of a manual IPsec rule (the rule names it by its
+// SPI, and follows it here; the rules go to the server with the policy),
+// served as ESP alone: a key with an authentication key keeps its SPI, its
+// field shown disabled, so only an encryption-only key can be renamed.
+const RemovalState kRuleKey{"",
+                            ID_MANAGE_KEYS,
+                            "0x1000",
+                            NXCAT_KEYS,
+                            "keys.nxs",
+                            nullptr,
+                            {},
+                            "\t\t:authalg (MD5)\n\t\t:cryptkey (0123456789abcdef)\n\t\t:authkey (00112233445566778899aabbccddeeff)\n\t\t:ipsec_options (\n\t\t\t: (ESP)\n\t\t\t: (AH)\n\t\t)\n",
+                            "\t\t:cryptkey (0123456789abcdef)\n\t\t:ipsec_options (\n\t\t\t: (ESP)\n\t\t)\n",
+                            nullptr,
+                            nullptr,
+                            "keys.nxs"};
 
 const RenameState kRenameStates[] = {
     {"radius-main", "radius-new", ID_MANAGE_SERVERS, "RADIUS Server Properties", IDC_RADIUS_NAME},
     {"alice", "alice2", ID_MANAGE_USERS, "User Properties", IDC_USRGEN_NAME},
+    {"0x1000", "0x7000", ID_MANAGE_KEYS, "Manual IPSEC", IDC_SPI_VALUE, &kRuleKey,
+     "You defined encryption, you should define authentication too.", "check-spi-key"},
 };
 
-const RemovalState &CompoundRenameFrom(const RenameState &rename) { return RemovalStateOf(rename.from); }
+const RemovalState &CompoundRenameFrom(const RenameState &rename)
+{
+  return rename.own ? *rename.own : RemovalStateOf(rename.from);
+}
 
 RemovalState CompoundRenamedState(const RenameState &rename)
 {
@@ -1175,11 +1208,12 @@ struct CompoundRenameObject : CompoundPersonHook {
 };
 
 // An object renamed in its manager, OK: its own save and then the update
-// of each object that names it (a server's user, a user's groups). Learnt
-// once with the server answering, then closed and refused at each of its
-// requests. Refused: the server and the editor hold everything as before,
-// in one box that gives the reason and, past the first request, what went
-// back. Closed: the boxes say what went through and what is not known,
+// of each object that names it (a server's user, a user's groups); a
+// key's store under its new SPI is followed by its old entry's removal.
+// Learnt once with the server answering, then closed and refused at each
+// of its requests. Refused: the server and the editor hold everything as
+// before, in one box that gives the reason and, past its own save, what
+// went back. Closed: the boxes say what went through and what is not known,
 // and the copy holds the rename whole. Never does the server hold an
 // object naming one it no longer lists without a box saying that is not
 // known.
@@ -1213,15 +1247,25 @@ TEST_F(CompoundChangeSweep, RenameClosedOrRefusedAtEachRequest)
       EXPECT_EQ(CompoundRenameHeld(served, rename), renamed)
           << CompoundRenameDescribed(CompoundRenameHeld(served, rename), rename);
       EXPECT_EQ(CompoundRenameShown(app->GetStore(), rename), renamed);
-      EXPECT_TRUE(said.empty()) << CompoundBracketed(said);
+      if (rename.asked) {
+        EXPECT_TRUE(said.size() == 1 && CompoundSaysAll(said, 0, {rename.asked})) << CompoundBracketed(said);
+      } else {
+        EXPECT_TRUE(said.empty()) << CompoundBracketed(said);
+      }
       ASSERT_NO_FATAL_FAILURE(Finish());
     }
     std::cout << rename.from << " renamed " << rename.to << ":" << CompoundSpaced(subjects) << "\n";
     ASSERT_GE(subjects.size(), 2u) << "the rename sent fewer requests than it has parts";
+    // The rename's own save: the first request that may change the server.
+    size_t save = 0;
+    while (save < subjects.size() && rename.checked && subjects[save] == rename.checked)
+      ++save;
     std::map<std::string, int> skips;
     for (size_t k = 0; k < subjects.size(); ++k) {
       const std::string &subject = subjects[k];
       const int skip = skips[subject]++;
+      // A part after the save: the save went through before it.
+      const bool pastSave = k > save;
       for (const bool close : {true, false}) {
         SCOPED_TRACE((close ? "closed at " : "refused at ") + subject + " #" + std::to_string(skip + 1));
         std::string served;
@@ -1247,7 +1291,7 @@ TEST_F(CompoundChangeSweep, RenameClosedOrRefusedAtEachRequest)
           EXPECT_EQ(CompoundRenameShown(app->GetStore(), rename), before)
               << "the editor: " << CompoundRenameDescribed(CompoundRenameShown(app->GetStore(), rename), rename);
           EXPECT_EQ(CompoundCountHolding(said, kCompoundReason), 1u) << all;
-          if (k > 0) {
+          if (pastSave) {
             EXPECT_TRUE(CompoundSaysAll(said, 0, {kCompoundReason, "Taken back", rename.from})) << all;
           }
           EXPECT_EQ(Judged(sweep::PeerAnswers::Refused, first, said, kCompoundReason), "") << all;
@@ -1260,7 +1304,7 @@ TEST_F(CompoundChangeSweep, RenameClosedOrRefusedAtEachRequest)
         ASSERT_NE(afterClose, 0u) << "no box says the server is disconnected: " << all;
         // Past the rename's own save, the close cut a part after one that
         // went through.
-        if (k > 0) {
+        if (pastSave) {
           EXPECT_TRUE(CompoundSaysAll(said, afterClose, {"is not known"})) << all;
         }
         // An object named on the server by a name it no longer lists: the
@@ -1273,7 +1317,7 @@ TEST_F(CompoundChangeSweep, RenameClosedOrRefusedAtEachRequest)
                   << CompoundRenameDescribed(held, rename) << "; " << all;
             }
         // The rename reached the server: a box names it as gone through.
-        if (held.second.listed && k > 0) {
+        if (held.second.listed && pastSave) {
           EXPECT_TRUE(CompoundSaysAll(said, afterClose, {"is not known", std::string("the save of ") + rename.to}))
               << "the server took the rename, which no box names: " << all;
         }
