@@ -1225,7 +1225,7 @@ TEST_F(CompoundChangeSweep, RenameClosedOrRefusedAtEachRequest)
     const RemovalState &state = CompoundRenameFrom(rename);
     std::vector<std::string> subjects;
     std::pair<HeldOfState, HeldOfState> before;
-    HeldOfState renamedNamed{true, {}};
+    HeldOfState renamedNamed{true, {}, {}};
     for (const Holder &h : state.holders)
       renamedNamed.naming.insert(h.name);
     const auto renamed = std::make_pair(HeldOfState{}, renamedNamed);
@@ -1373,7 +1373,7 @@ TEST_F(CompoundChangeSweep, HeldRenameReferrerIsNotKnownUntilItsAnswer)
   }
   EXPECT_EQ(std::string(app->GetMainFrame()->m_wndStatusBar.GetPaneText(0).GetString()),
             "The server answered: rita saved.");
-  EXPECT_EQ(CompoundRenameHeld(served), std::make_pair(HeldOfState{}, HeldOfState{true, {"rita"}}))
+  EXPECT_EQ(CompoundRenameHeld(served), std::make_pair(HeldOfState{}, HeldOfState{true, {"rita"}, {}}))
       << CompoundRenameDescribed(CompoundRenameHeld(served));
 }
 
