@@ -207,23 +207,6 @@ private:
   CRwRequestRun m_run;
 };
 
-using HeldSet = std::shared_ptr<NxSet>;
-
-HeldSet HoldSetCopy(NxSet *set)
-{
-  return HeldSet(nxset_addref(nxset_copy(set, -1)), [](NxSet *held) { nxset_release(held); });
-}
-
-// An object's set as it was (held) again; a group's members as it names them.
-void PutSetBack(CNxObject *object, NxSet *held)
-{
-  object->AssignSet(nxset_addref(nxset_copy(held, -1)));
-  if (auto *group = dynamic_cast<CNxGroupObj *>(object); group && group->GetCategory()) {
-    group->GetMembers().RemoveAll();
-    group->ResolveMembers(group->GetCategory());
-  }
-}
-
 // A renamed object's edit taken back (before: its set before the edit): on
 // the server, sent under its former name with the marker naming the one it
 // has there now, so that the server renames it back; here, its set, its
@@ -232,7 +215,7 @@ bool RenameBack(CNxObject *object, CNxObjectCategory *category, NxSet *before)
 {
   const CString now = object->GetName();
   NxSet *marker = MakeObjectRef(object->GetSet());
-  PutSetBack(object, before);
+  RwPutSetBack(object, before);
   object->GetSet()->Set(NxRenameMarkerKey(), marker);
   // An entry of the users file is renamed on the server by the `old-name`
   // it is sent with, not by the marker.
@@ -291,7 +274,7 @@ bool FollowRenameAsOneChange(CNxObject *object, CNxObjectCategory *category, con
   change.MarkedBefore(category, categoryWas, objectsWere, policyWas);
   // The object's own save, answered: the first part, taken.
   change.Sending(RwAnswerText(IDS_PART_SAVE_OF, now), now);
-  const HeldSet was = HoldSetCopy(before);
+  const RwHeldSet was = RwHoldSetCopy(before);
   RemoveAttr(was.get(), NxRenameMarkerKey());
   change.Took([object, category, was] { return RenameBack(object, category, was.get()); });
   bool refused = false, cut = false;
@@ -327,7 +310,7 @@ bool FollowRenameAsOneChange(CNxObject *object, CNxObjectCategory *category, con
                            }
                            change.Sending(part, referrer->GetName());
                            change.Marking(referrer->GetCategory());
-                           const HeldSet held = HoldSetCopy(prior);
+                           const RwHeldSet held = RwHoldSetCopy(prior);
                            const bool ok = send();
                            if (session->IsClosed()) {
                              cut = true;
@@ -339,13 +322,13 @@ bool FollowRenameAsOneChange(CNxObject *object, CNxObjectCategory *category, con
                            }
                            if (ok) {
                              change.Took([referrer, held] {
-                               PutSetBack(referrer, held.get());
+                               RwPutSetBack(referrer, held.get());
                                return referrer->SaveToServer() != 0;
                              });
                              return true;
                            }
                            if (change.Refused()) {
-                             PutSetBack(referrer, held.get());
+                             RwPutSetBack(referrer, held.get());
                              refused = true;
                              return false;
                            }

@@ -50,27 +50,12 @@ CString ChangePartList(const std::vector<CString> &parts)
   return out;
 }
 
-using HeldPartSet = std::shared_ptr<NxSet>;
-
-HeldPartSet HoldCopy(NxSet *set)
-{
-  return HeldPartSet(nxset_addref(nxset_copy(set, -1)), [](NxSet *s) { nxset_release(s); });
-}
-
 void MarkPartChanged(CNxObject *object)
 {
   if (CNxObjectCategory *category = object->GetCategory())
     category->SetModified(1);
   if (CNxObjectStore *store = GetObjectStore())
     store->SetObjectsModified(1);
-}
-
-// A group as it was (before): its set, and its members resolved from it.
-void PutGroupBack(CNxGroupObj *group, const HeldPartSet &before, CNxObjectCategory *members)
-{
-  group->AssignSet(nxset_addref(nxset_copy(before.get(), -1)));
-  group->GetMembers().RemoveAll();
-  group->ResolveMembers(members);
 }
 
 // A secret of the server's, held only as long as a take-back may give it
@@ -104,6 +89,25 @@ int SendGroupNamingItself(CNxGroupObj *group)
 }
 
 }  // namespace
+
+RwHeldSet RwHoldSetCopy(NxSet *set)
+{
+  return RwHeldSet(nxset_addref(nxset_copy(set, -1)), [](NxSet *held) { nxset_release(held); });
+}
+
+void RwPutSetBack(CNxObject *object, NxSet *held, CNxObjectCategory *members)
+{
+  object->AssignSet(nxset_addref(nxset_copy(held, -1)));
+  auto *group = dynamic_cast<CNxGroupObj *>(object);
+  if (!group)
+    return;
+  if (!members)
+    members = group->GetCategory();
+  if (!members)
+    return;
+  group->GetMembers().RemoveAll();
+  group->ResolveMembers(members);
+}
 
 CRwChange::CRwChange(const CString &name)
     : m_name(name),
@@ -280,7 +284,7 @@ void RemovalTaken(CRwChange &change, CNxObject *object, CNxObjectCategory *categ
     if (NxSet *table = category->GetTable())
       table->Add(NxAtom(""), object->GetSet());
   }
-  const HeldPartSet was = HoldCopy(object->GetSet());
+  const RwHeldSet was = RwHoldSetCopy(object->GetSet());
   change.Took([object, category, was, removedThere] {
     if (removedThere)
       *removedThere = false;
@@ -371,9 +375,9 @@ RwRequestEnd RemovalRest(CRwChange &change, CNxObject *object, CNxObjectCategory
     change.Planned(RwAnswerText(IDS_PART_UPDATE_OF, peer->GetName()));
   }
   for (CNxGroupObj *group : groups) {
-    const HeldPartSet before = HoldCopy(group->GetSet());
+    const RwHeldSet before = RwHoldSetCopy(group->GetSet());
     // Taken back after the object is listed again, so that it resolves.
-    auto putBack = [group, before, category] { PutGroupBack(group, before, category); };
+    auto putBack = [group, before, category] { RwPutSetBack(group, before.get(), category); };
     while (POSITION at = group->GetMembers().Find(object))
       group->GetMembers().RemoveAt(at);
     change.Sending(RwAnswerText(IDS_PART_UPDATE_OF, group->GetName()), group->GetName());
@@ -391,7 +395,7 @@ RwRequestEnd RemovalRest(CRwChange &change, CNxObject *object, CNxObjectCategory
       });
   }
   for (CNxObject *user : naming) {
-    const HeldPartSet before = HoldCopy(user->GetSet());
+    const RwHeldSet before = RwHoldSetCopy(user->GetSet());
     RwUserLeavesObject(user->GetSet(), name);
     change.Sending(RwAnswerText(IDS_PART_UPDATE_OF, user->GetName()), user->GetName());
     change.Marking(user->GetCategory());
@@ -407,7 +411,7 @@ RwRequestEnd RemovalRest(CRwChange &change, CNxObject *object, CNxObjectCategory
         return user->SaveToServer() != 0;
       });
   }
-  const HeldPartSet gateway = HoldCopy(object->GetSet());
+  const RwHeldSet gateway = RwHoldSetCopy(object->GetSet());
   for (CNxObject *peer : peers) {
     // The pair's secret: read (unanswered, the run sends the rest without
     // waiting, and what it did is not known), then removed.
@@ -429,7 +433,7 @@ RwRequestEnd RemovalRest(CRwChange &change, CNxObject *object, CNxObjectCategory
         return !held || CNxEncryptISAKMPMachineObj::SetPair(gateway.get(), peer->GetSet(), secret->value.c_str());
       });
     // Its own list without the gateway.
-    const HeldPartSet before = HoldCopy(peer->GetSet());
+    const RwHeldSet before = RwHoldSetCopy(peer->GetSet());
     CNxEncryptISAKMPMachineObj::LeaveSharedKey(peer->GetSet(), name);
     change.Sending(RwAnswerText(IDS_PART_UPDATE_OF, peer->GetName()), peer->GetName());
     change.Marking(peer->GetCategory());
@@ -532,11 +536,11 @@ bool RwSaveWizardObject(CNxObject *object, NxSet *before)
   CRwChange change(RwAnswerText(IDS_NAME_SAVE_OF, name));
   // Taken back: a new object leaves the server, one it held has its set of
   // before again there, and keeps what was typed here for the run.
-  const HeldPartSet was = before ? HoldCopy(before) : HeldPartSet();
+  const RwHeldSet was = before ? RwHoldSetCopy(before) : RwHeldSet();
   auto undo = [object, was] {
     if (!was)
       return RemoveFromServerOnly(object);
-    const HeldPartSet typed = HoldCopy(object->GetSet());
+    const RwHeldSet typed = RwHoldSetCopy(object->GetSet());
     object->AssignSet(nxset_addref(nxset_copy(was.get(), -1)));
     const bool sent = object->SaveToServer() != 0;
     object->AssignSet(nxset_addref(nxset_copy(typed.get(), -1)));

@@ -20,6 +20,14 @@ class CNxObject;
 class CNxObjectCategory;
 class NxSet;
 
+// A copy of a set held for a part's take-back (one reference, let go with
+// the last holder).
+using RwHeldSet = std::shared_ptr<NxSet>;
+RwHeldSet RwHoldSetCopy(NxSet *set);
+// An object's set as it was (held) again; a group's members as that set
+// names them, resolved from members (null: the group's own category).
+void RwPutSetBack(CNxObject *object, NxSet *held, CNxObjectCategory *members = nullptr);
+
 class CRwChange : public CRwStandingChange {
 public:
   // name: what the change does, as its boxes name it ("Removing web-srv").
