@@ -142,7 +142,7 @@ void FollowHeldGroup(CNxObject *user, CNxUserGroupObj *group) {
 
 // The groups of users hold user exactly when its `groups` names them; a
 // user whose sheet left its groups as shown changes none.
-int FollowUser(CNxObjectCategory *users, CNxObject *user) {
+int FollowUser(CNxObjectCategory *users, CNxObject *user, NxMembershipParts *parts) {
   if (static_cast<CNxUserTemplateObj *>(user)->TakeGroupsKept()) return 0;
   CMapStringToPtr names;
   NamedGroups(user->GetSet(), names);
@@ -156,13 +156,18 @@ int FollowUser(CNxObjectCategory *users, CNxObject *user) {
     bool named = Has(names, group->GetName());
     if (named == (group->GetMembers().Find(user) != nullptr)) continue;
     // The server's members, not the list as loaded: the group goes back whole.
-    if (online && !group->Fetch()) {
+    if (online && parts) {
+      const NxMembershipParts::Sent read = parts->Read(group, [group] { return group->Fetch() != 0; });
+      if (read == NxMembershipParts::STOP) return changed;
+      if (read == NxMembershipParts::NOT_KNOWN) continue;
+    } else if (online && !group->Fetch()) {
       // Refused (not merely unanswered): the group stays as the server
       // holds it, and so does the user's side of it.
       if (!GetSession()->IsRunUnanswered()) FollowHeldGroup(user, group);
       continue;
     }
     if (online && named == (group->GetMembers().Find(user) != nullptr)) continue;
+    NxSet *prior = parts ? nxset_addref(nxset_copy(group->GetSet(), -1)) : nullptr;
     if (named)
       group->GetMembers().AddTail(user);
     else
@@ -172,6 +177,13 @@ int FollowUser(CNxObjectCategory *users, CNxObject *user) {
     // fetch takes them again; against a server it sends the group, which is
     // not renamed here: it names itself in `old-name`, as a user does.
     SetAttrString(group->GetSet(), NxAtom("old-name"), group->GetName());
+    if (parts) {
+      const NxMembershipParts::Sent sent =
+          parts->Update(group, prior, [group] { return group->SaveToServer() != 0; });
+      nxset_release(prior);
+      if (sent == NxMembershipParts::STOP) return changed;
+      continue;
+    }
     // Refused, the server keeps the group's members as they were: so does
     // the editor, which takes them from it again, so that the group shows
     // what the server holds.
@@ -187,7 +199,8 @@ int FollowUser(CNxObjectCategory *users, CNxObject *user) {
 // its dialog kept under its name changes only the users whose membership
 // the dialog changed: a member the group listed whose `groups` does not name
 // it (or the other way round) is left as stored.
-int FollowGroup(CNxObjectCategory *users, CNxUserGroupObj *group, const char *oldName, std::string *refused) {
+int FollowGroup(CNxObjectCategory *users, CNxUserGroupObj *group, const char *oldName, std::string *refused,
+                NxMembershipParts *parts) {
   const char *name = group->GetName();
   const bool online = GetSession() != nullptr;
   // The users sent so far, as they were: a refusal takes them back.
@@ -221,7 +234,11 @@ int FollowGroup(CNxObjectCategory *users, CNxUserGroupObj *group, const char *ol
     // The user's whole set from the server, which the send gives back.
     // A read the server refused stops the follow as a refused update does.
     bool read = true;
-    if (online && !object->Fetch()) {
+    if (online && parts) {
+      const NxMembershipParts::Sent sent = parts->Read(object, [object] { return object->Fetch() != 0; });
+      if (sent == NxMembershipParts::STOP) break;
+      if (sent == NxMembershipParts::NOT_KNOWN) continue;
+    } else if (online && !object->Fetch()) {
       if (GetSession()->IsRunUnanswered()) continue;
       read = false;
     }
@@ -235,6 +252,12 @@ int FollowGroup(CNxObjectCategory *users, CNxUserGroupObj *group, const char *ol
     RenameInGroups(object->GetSet(), group, oldName, member);
     ++changed;
     if (!online) continue;
+    if (parts) {
+      const NxMembershipParts::Sent sent = parts->Update(object, before, [object] { return SendUser(object); });
+      nxset_release(before);
+      if (sent == NxMembershipParts::STOP) break;
+      continue;
+    }
     if (SendUser(object)) {
       sent.push_back(UserBefore{object, before});
       continue;
@@ -303,15 +326,16 @@ int NxTakeNamingUsers(CNxObjectCategory *users, CNxUserGroupObj *group) {
   return added;
 }
 
-int NxFollowMembership(CNxObjectCategory *users, CNxObject *object, const char *oldName, std::string *refused) {
+int NxFollowMembership(CNxObjectCategory *users, CNxObject *object, const char *oldName, std::string *refused,
+                       NxMembershipParts *parts) {
   if (refused) refused->clear();
   if (!users || !object || !object->GetSet()) return 0;
   if (oldName && !*oldName) oldName = nullptr;
   int changed = 0;
   if (IsUser(object))
-    changed = FollowUser(users, object);
+    changed = FollowUser(users, object, parts);
   else if (NxIsMemberListGroup(object))
-    changed = FollowGroup(users, static_cast<CNxUserGroupObj *>(object), oldName, refused);
+    changed = FollowGroup(users, static_cast<CNxUserGroupObj *>(object), oldName, refused, parts);
   if (changed) users->SetModified(1);
   return changed;
 }

@@ -7,6 +7,7 @@
 // no part; templates belong to no group.
 #pragma once
 
+#include <functional>
 #include <string>
 
 class CNxObject;
@@ -47,5 +48,21 @@ int NxTakeNamingUsers(CNxObjectCategory *users, CNxUserGroupObj *group);
 // they were, and *refused (when given; else emptied) names it, for the
 // caller to take the group's own change back. An unanswered update is no
 // refusal: the follow goes on.
+// With parts given, each read and update goes through it instead, as a part
+// of the caller's change, which owns their outcome: the follow sends nothing
+// after a part it stops at, and takes nothing back itself.
+class NxMembershipParts {
+public:
+  enum Sent { TAKEN, NOT_KNOWN, STOP };
+  // object (a group of the user, or a user of the group) read afresh from
+  // the server by read(), before it is changed to follow.
+  virtual Sent Read(CNxObject *object, const std::function<bool()> &read) = 0;
+  // object changed to follow, sent by send(); prior: its set as read,
+  // before the change.
+  virtual Sent Update(CNxObject *object, NxSet *prior, const std::function<bool()> &send) = 0;
+
+protected:
+  ~NxMembershipParts() = default;
+};
 int NxFollowMembership(CNxObjectCategory *users, CNxObject *object, const char *oldName,
-                       std::string *refused = nullptr);
+                       std::string *refused = nullptr, NxMembershipParts *parts = nullptr);

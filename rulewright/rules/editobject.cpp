@@ -96,117 +96,6 @@ int RwEditInnerObject(CNxObject *object, CWnd *owner, int marks)
 
 namespace {
 
-// A user group whose members the server would not all follow, as it was
-// before its edit (before) again: on the server, where it was saved (renamed
-// back under its former name), and here, its members, its name in its
-// category and what followed its rename. A new one (no before) leaves the
-// server; the caller drops it here.
-void TakeBackGroup(CNxUserGroupObj *group, NxSet *before)
-{
-  if (!before) {
-    group->RemoveFromServer();
-    return;
-  }
-  CNxObjectCategory *category = group->GetCategory();
-  const CString now = group->GetName();
-  NxSet *was = nxset_addref(nxset_copy(before, -1));
-  RemoveAttr(was, NxAtom("#oldname"));
-  // AssignSet takes the reference over.
-  group->AssignSet(was);
-  const bool renamed = now != group->GetName();
-  // The server holds it under the new name: sent naming that as its
-  // former one, it is renamed back.
-  if (renamed)
-    SetAttrString(group->GetSet(), NxAtom("old-name"), now);
-  group->GetMembers().RemoveAll();
-  if (CNxObjectStore *store = GetObjectStore())
-    group->ResolveMembers(store->GetCategory(NXCAT_USERS));
-  group->SaveToServer();
-  if (!renamed)
-    return;
-  if (category && category->Lookup(now) == group) {
-    category->Remove(group, now);
-    category->Add(group, nullptr);
-  }
-  RenameObjectReferences(group, category, now);
-  if (CNxObjectStore *store = GetObjectStore())
-    store->NoteRename(category ? category : group->GetCategory(), now, group->GetName());
-}
-
-// What follows a kept edit on the server (its user-group membership, a
-// user group's users after its rename), as one change of its own: it owns
-// the requests' run and their outcome, and stands among the changes for
-// the copies and the close's boxes. A user saved whose groups the server
-// will not update is told as such at once, in one box; a user group's
-// refusal is held, to be told once its change is taken back.
-class KeptEditFollow : public CRwStandingChange {
-public:
-  // given: the follow is the person's given work while it is sent (the
-  // object may have reached the server and its groups not). tellCut: a
-  // close that cuts it tells, among its own boxes, that the object reached
-  // the server and whether its groups did is not known (the object's own
-  // save was answered).
-  KeptEditFollow(CNxObject *object, bool given, bool tellCut)
-      : m_name(object ? object->GetName() : ""), m_group(NxIsMemberListGroup(object)), m_given(given),
-        m_tellCut(tellCut), m_run(GetSession(), [this](const char *subject, const char *reason) {
-          m_told = true;
-          if (!m_group) {
-            RwTellGroupsNotFollowed(subject, m_name, reason);
-            return;
-          }
-          m_heard = true;
-          m_subject = subject ? subject : "";
-          m_reason = reason ? reason : "";
-        })
-  {
-  }
-  bool Given() const override { return m_given && CRwStandingChange::Given(); }
-  // Told before the program ends: told after the wait, the box would meet
-  // the ending.
-  void TellCutByTheClose() override
-  {
-    if (!m_tellCut || m_cutTold)
-      return;
-    m_cutTold = true;
-    RwTellGroupsNotKnown(m_name, m_group);
-  }
-  // Ends the run (once): whether its requests were answered. A part whose
-  // answer did not come (the connection lost at it) is told, unless a
-  // refusal or the close's boxes told the follow already.
-  void End()
-  {
-    const CNxSession::RunEnd &end = m_run.End();
-    if (m_tellCut && !m_told && !end.Known() && !m_cutTold)
-      RwTellGroupsNotKnown(m_name, m_group);
-  }
-  // A refusal heard that took nothing back: told as it is.
-  void TellAsItIs()
-  {
-    if (m_heard)
-      RwTellPlainRefusal(m_subject.c_str(), m_reason.c_str());
-    m_heard = false;
-  }
-  // The group's change (isNew: the group made) taken back for member: one
-  // box, once the run has ended.
-  void TellTakenBack(const std::string &member, bool isNew)
-  {
-    m_run.End();
-    if (m_heard)
-      RwTellMembersNotFollowed(m_subject.c_str(), m_name, member.c_str(), m_reason.c_str(), isNew);
-    m_heard = false;
-  }
-
-private:
-  const CString m_name;
-  const bool m_group;
-  const bool m_given, m_tellCut;
-  bool m_heard = false;
-  bool m_told = false;
-  bool m_cutTold = false;
-  std::string m_subject, m_reason;
-  CRwRequestRun m_run;
-};
-
 // A renamed object's edit taken back (before: its set before the edit): on
 // the server, sent under its former name with the marker naming the one it
 // has there now, so that the server renames it back; here, its set, its
@@ -248,45 +137,106 @@ bool RenameBack(CNxObject *object, CNxObjectCategory *category, NxSet *before)
   return sent;
 }
 
-// A rename's referrers (the users that name a renamed server, ...) sent
-// after the object's own save, as parts of one change whose first part is
-// that save: refused at any of them, what went before goes back, the
-// rename with it, here and on the server, in one box (false then); cut or
-// unanswered, what went through is told and the rest is not known. Without
-// a save the server is known to have taken (unanswered, cut, or no server),
-// or for a key, whose rename goes otherwise, the referrers are sent as they
-// come.
-bool FollowRenameAsOneChange(CNxObject *object, CNxObjectCategory *category, const CString &former, NxSet *before)
+// A user or a user group of the users file, sent naming itself in
+// `old-name`: the server does not take it for a rename.
+bool SendNamingItself(CNxObject *object)
+{
+  SetAttrString(object->GetSet(), NxAtom("old-name"), object->GetName());
+  return object->SaveToServer() != 0;
+}
+
+// What follows a kept edit on the server (the referrers of its rename, the
+// other side of its user-group membership) goes as parts of one change
+// whose first part is the edit's own save, which the server took: refused
+// at any part, every part the server took goes back, the last first, the
+// save with it, here and on the server, in one box; cut or unanswered,
+// what went through is told and the rest is not known. Null when the
+// follow-ups cannot be one change (no server, the connection gone, the
+// save's answer not come; an object that existed whose set of before is
+// not known, which could not be put back): they are then sent as they come.
+// former: the object's name before the edit (empty: new, and its take-back
+// has it leave the server, the caller dropping it here).
+// *noted: set once its rename is noted for the stored files, so that its
+// take-back notes the rename back.
+std::unique_ptr<CRwChange> BeginEditChange(CNxObject *object, CNxObjectCategory *category, const CString &former,
+                                           NxSet *before, CRefusableEdit *edit, std::shared_ptr<bool> noted)
 {
   CNxSession *session = GetSession();
   CNxObjectStore *store = GetObjectStore();
-  CRefusableEdit *edit = CRefusableEdit::Innermost(object);
-  const bool keyEntryLeft = edit && !edit->KeyEntryLeft().empty();
-  if (!session || session->IsClosed() || session->IsRunUnanswered() || !store || !before || !edit ||
-      !edit->SaveTaken() || !category || (category == store->GetCategory(NXCAT_KEYS) && !keyEntryLeft)) {
-    RenameObjectReferences(object, category, former);
-    return true;
-  }
+  if (!object || !session || session->IsClosed() || session->IsRunUnanswered() || !store || !category ||
+      (!before && !former.IsEmpty()))
+    return nullptr;
   const CString now = object->GetName();
-  CRwChange change(RwAnswerText(IDS_NAME_RENAME_OF, former, now));
-  int categoryWas = 0, objectsWere = 0, policyWas = 0;
-  edit->MarksBefore(&categoryWas, &objectsWere, &policyWas);
-  change.MarkedBefore(category, categoryWas, objectsWere, policyWas);
+  const bool renamed = !former.IsEmpty() && former != now;
+  auto change = std::make_unique<CRwChange>(renamed ? RwAnswerText(IDS_NAME_RENAME_OF, former, now)
+                                                    : RwAnswerText(IDS_NAME_SAVE_OF, now));
+  if (edit) {
+    int categoryWas = 0, objectsWere = 0, policyWas = 0;
+    edit->MarksBefore(&categoryWas, &objectsWere, &policyWas);
+    change->MarkedBefore(category, categoryWas, objectsWere, policyWas);
+  } else {
+    change->Marking(category);
+  }
   // The object's own save, answered: the first part, taken.
-  change.Sending(RwAnswerText(IDS_PART_SAVE_OF, now), now);
+  change->Sending(RwAnswerText(IDS_PART_SAVE_OF, now), now);
+  if (!before) {
+    change->Took([object] { return object->RemoveFromServer() != 0; });
+    return change;
+  }
   const RwHeldSet was = RwHoldSetCopy(before);
   RemoveAttr(was.get(), NxRenameMarkerKey());
-  change.Took([object, category, was] { return RenameBack(object, category, was.get()); });
-  bool refused = false, cut = false;
+  const bool users = category == store->GetCategory(NXCAT_USERS);
+  change->Took([object, category, was, renamed, users, noted] {
+    if (!renamed) {
+      RwPutSetBack(object, was.get());
+      return users ? SendNamingItself(object) : object->SaveToServer() != 0;
+    }
+    const CString now = object->GetName();
+    const bool sent = RenameBack(object, category, was.get());
+    if (*noted)
+      if (CNxObjectStore *here = GetObjectStore())
+        here->NoteRename(category, now, object->GetName());
+    return sent;
+  });
+  return change;
+}
+
+// What became of a part of a kept edit's change just sent: taken; not
+// known (unanswered: the change goes on, as a save does); refused (the
+// change is to be taken back); or cut by the close (it stops there).
+enum class PartSent { TAKEN, NOT_KNOWN, REFUSED, CUT };
+PartSent PartOutcome(CRwChange &change, bool ok)
+{
+  CNxSession *session = GetSession();
+  if (!session || session->IsClosed())
+    return PartSent::CUT;
+  if (session->IsRunUnanswered()) {
+    change.NotKnownPart();
+    return PartSent::NOT_KNOWN;
+  }
+  if (ok)
+    return PartSent::TAKEN;
+  return change.Refused() ? PartSent::REFUSED : PartSent::CUT;
+}
+
+// A rename's referrers (the users that name a renamed server, the users
+// of a renamed user group, ...) sent after the object's own save, as parts
+// of change. False when refused at one of them (the change then taken
+// back and ended). *cut: the close cut it (what is left follows here only).
+bool FollowRename(CRwChange &change, CNxObject *object, CNxObjectCategory *category, const CString &former,
+                  CRefusableEdit *edit, bool *cut)
+{
+  CNxSession *session = GetSession();
+  bool refused = false;
   // A key's entry under its former SPI goes as the second part. Refused,
   // the rename goes back (its take-back stores the key under its former
   // SPI again and removes the entry just made under the new one).
-  if (keyEntryLeft) {
+  if (edit && !edit->KeyEntryLeft().empty()) {
     const std::string spi = edit->KeyEntryLeft();
     change.Sending(RwAnswerText(IDS_PART_REMOVAL_OF, former), former);
     const int deleted = static_cast<CNxSpiKeyObj *>(object)->DeleteEntry(spi.c_str());
     if (session->IsClosed()) {
-      cut = true;
+      *cut = true;
     } else if (deleted >= NX_RESULT_NO_REPLY || session->IsRunUnanswered()) {
       change.NotKnownPart();
     } else if (deleted == 0) {
@@ -297,42 +247,37 @@ bool FollowRenameAsOneChange(CNxObject *object, CNxObjectCategory *category, con
       change.End();
       return false;
     } else {
-      cut = true;
+      *cut = true;
     }
   }
   RenameObjectReferences(object, category, former, nullptr,
                          [&](CNxObject *referrer, NxSet *prior, const std::function<bool()> &send) {
                            const CString part = RwAnswerText(IDS_PART_UPDATE_OF, referrer->GetName());
                            // Past the close, the rest follows here only.
-                           if (cut) {
+                           if (*cut) {
                              change.Planned(part);
                              return true;
                            }
                            change.Sending(part, referrer->GetName());
                            change.Marking(referrer->GetCategory());
                            const RwHeldSet held = RwHoldSetCopy(prior);
-                           const bool ok = send();
-                           if (session->IsClosed()) {
-                             cut = true;
-                             return true;
-                           }
-                           if (session->IsRunUnanswered()) {
-                             change.NotKnownPart();
-                             return true;
-                           }
-                           if (ok) {
+                           switch (PartOutcome(change, send())) {
+                           case PartSent::TAKEN:
                              change.Took([referrer, held] {
                                RwPutSetBack(referrer, held.get());
                                return referrer->SaveToServer() != 0;
                              });
                              return true;
-                           }
-                           if (change.Refused()) {
+                           case PartSent::NOT_KNOWN:
+                             return true;
+                           case PartSent::REFUSED:
                              RwPutSetBack(referrer, held.get());
                              refused = true;
                              return false;
+                           case PartSent::CUT:
+                             *cut = true;
+                             return true;
                            }
-                           cut = true;
                            return true;
                          });
   if (refused) {
@@ -340,8 +285,116 @@ bool FollowRenameAsOneChange(CNxObject *object, CNxObjectCategory *category, con
     change.End();
     return false;
   }
-  change.End();
   return true;
+}
+
+// The reads and updates of a membership's follow, as parts of a kept
+// edit's change: each object read afresh and then updated is one part, "the
+// update of" it. A part refused or cut stops the follow; a refused update
+// puts its object here as the server still holds it.
+class MembershipParts : public NxMembershipParts {
+public:
+  MembershipParts(CRwChange &change, CNxObjectCategory *users) : m_change(change), m_users(users) {}
+  bool Refused() const { return m_refused; }
+
+  Sent Read(CNxObject *object, const std::function<bool()> &read) override
+  {
+    m_change.Sending(RwAnswerText(IDS_PART_UPDATE_OF, object->GetName()), object->GetName());
+    switch (PartOutcome(m_change, read())) {
+    case PartSent::TAKEN:
+      m_change.Answered();
+      return TAKEN;
+    case PartSent::NOT_KNOWN:
+      return NOT_KNOWN;
+    case PartSent::REFUSED:
+      m_refused = true;
+      return STOP;
+    case PartSent::CUT:
+      return STOP;
+    }
+    return STOP;
+  }
+
+  Sent Update(CNxObject *object, NxSet *prior, const std::function<bool()> &send) override
+  {
+    m_change.Sending(RwAnswerText(IDS_PART_UPDATE_OF, object->GetName()), object->GetName());
+    m_change.Marking(object->GetCategory());
+    const RwHeldSet held = RwHoldSetCopy(prior);
+    CNxObjectCategory *users = m_users;
+    switch (PartOutcome(m_change, send())) {
+    case PartSent::TAKEN:
+      m_change.Took([object, held, users] {
+        RwPutSetBack(object, held.get(), users);
+        return SendNamingItself(object);
+      });
+      return TAKEN;
+    case PartSent::NOT_KNOWN:
+      return NOT_KNOWN;
+    case PartSent::REFUSED:
+      RwPutSetBack(object, held.get(), users);
+      m_refused = true;
+      return STOP;
+    case PartSent::CUT:
+      return STOP;
+    }
+    return STOP;
+  }
+
+private:
+  CRwChange &m_change;
+  CNxObjectCategory *m_users;
+  bool m_refused = false;
+};
+
+// The other side of a kept user's or user group's membership follows it
+// (NxFollowMembership), as parts of change when there is one. False when
+// refused at a part: the change is then taken back, whole.
+bool FollowMembership(CRwChange *change, CNxObject *object, const char *oldName)
+{
+  CNxObjectStore *store = GetObjectStore();
+  CNxObjectCategory *users = store ? store->GetCategory(NXCAT_USERS) : nullptr;
+  CNxSession *session = GetSession();
+  if (!store)
+    return true;
+  // Past the close (or without a change), the other side follows here only.
+  if (!change || !session || session->IsClosed()) {
+    if (NxFollowMembership(users, object, oldName))
+      store->SetObjectsModified(1);
+    return true;
+  }
+  change->Marking(users);
+  MembershipParts parts(*change, users);
+  if (NxFollowMembership(users, object, oldName, nullptr, &parts))
+    store->SetObjectsModified(1);
+  if (parts.Refused()) {
+    change->TakeBack();
+    change->End();
+    return false;
+  }
+  return true;
+}
+
+// The object's own save has no answer yet: what the server holds of the
+// other side cannot be read now (each read would go unanswered too, and
+// its member left as it was). The other side follows once the late answer
+// says the server took the save, from the membership as the dialog left
+// it, as a change of its own. Whether it was so held.
+bool FollowMembershipOnceTaken(CNxObject *object, const char *oldName, NxSet *before)
+{
+  CNxSession *session = GetSession();
+  if (!session || session->IsClosed() || !session->IsRunUnanswered() || !object)
+    return false;
+  const CString held = object->GetName(), former = oldName ? oldName : "";
+  std::shared_ptr<NxSet> was(before ? nxset_addref(nxset_copy(before, -1)) : nullptr, [](NxSet *set) {
+    if (set)
+      nxset_release(set);
+  });
+  return CRefusableEdit::ThenWhenSaveTaken(object, [held, former, was] {
+    CNxObjectStore *now = GetObjectStore();
+    CNxObjectCategory *users = now ? now->GetCategory(NXCAT_USERS) : nullptr;
+    if (CNxObject *taken = users ? users->Lookup(held) : nullptr)
+      RwFollowUserGroupMembership(taken, former.IsEmpty() ? nullptr : former.GetString(), was.get());
+  });
 }
 
 }  // namespace
@@ -350,27 +403,32 @@ bool RwFollowKeptEdit(CNxObject *object, CNxObjectCategory *category, const char
 {
   if (!object)
     return true;
-  if (oldName && *oldName && strcmp(oldName, object->GetName()) != 0) {
-    // Copied: the caller's text may be the object's own name of before.
-    CString former = oldName;
-    // A user group's users name it anew (their `groups`): one the server
-    // will not update takes the group's rename back.
-    if (NxIsMemberListGroup(object)) {
-      KeptEditFollow run(object, false, false);
-      std::string refused;
-      RenameObjectReferences(object, category, former, &refused);
-      if (!refused.empty()) {
-        TakeBackGroup(static_cast<CNxUserGroupObj *>(object), before);
-        run.TellTakenBack(refused, before == nullptr);
-        return false;
-      }
-      run.TellAsItIs();
-    } else if (!FollowRenameAsOneChange(object, category, former, before)) {
+  CNxObjectStore *store = GetObjectStore();
+  CRefusableEdit *edit = CRefusableEdit::Innermost(object);
+  // Copied: the caller's text may be the object's own name of before.
+  const CString former = oldName ? oldName : "";
+  const bool renamed = !former.IsEmpty() && former != object->GetName();
+  const bool keyEntryLeft = edit && !edit->KeyEntryLeft().empty();
+  CNxObjectCategory *users = store ? store->GetCategory(NXCAT_USERS) : nullptr;
+  // One change for what follows an edit whose save the server took: its
+  // rename's referrers, its membership's other side. A key's rename that
+  // left no entry goes otherwise.
+  auto noted = std::make_shared<bool>(false);
+  std::unique_ptr<CRwChange> change;
+  if (store && edit && edit->SaveTaken() && (renamed || (category && category == users)) &&
+      !(category == store->GetCategory(NXCAT_KEYS) && !keyEntryLeft))
+    change = BeginEditChange(object, category, former, before, edit, noted);
+  if (renamed) {
+    bool cut = false;
+    if (!change)
+      RenameObjectReferences(object, category, former);
+    else if (!FollowRename(*change, object, category, former, edit, &cut))
       return false;
-    }
     // The stored files follow once the renamed object reaches its file.
-    if (CNxObjectStore *store = GetObjectStore())
+    if (store) {
       store->NoteRename(category ? category : object->GetCategory(), former, object->GetName());
+      *noted = true;
+    }
     // Only what the rename could not follow is left for the person to
     // choose again.
     if (FindUnfollowedReferences(object, former)) {
@@ -378,57 +436,21 @@ bool RwFollowKeptEdit(CNxObject *object, CNxObjectCategory *category, const char
       AfxMessageBox(RwUnfollowedRenameMessage(object), MB_OK | MB_ICONWARNING);
     }
   }
-  return RwFollowUserGroupMembership(object, oldName, before);
+  if (!change && FollowMembershipOnceTaken(object, oldName, before))
+    return true;
+  return FollowMembership(change.get(), object, oldName);
 }
 
 bool RwFollowUserGroupMembership(CNxObject *object, const char *oldName, NxSet *before)
 {
-  CNxObjectStore *store = GetObjectStore();
-  if (!store)
+  if (!object || !GetObjectStore())
     return true;
-  // The object went to the server before the groups follow it: a group
-  // the server will not update is told as such, in one box. A user group
-  // whose member it will not update goes back as it was, and its box says
-  // so once that is done.
-  CNxSession *session = GetSession();
-  // The object's own save has no answer yet: what the server holds of the
-  // other side cannot be read now (each read would go unanswered too, and
-  // its member left as it was). The other side follows once the late
-  // answer says the server took the save, from the membership as the
-  // dialog left it.
-  if (session && !session->IsClosed() && session->IsRunUnanswered() && object) {
-    const CString held = object->GetName(), former = oldName ? oldName : "";
-    std::shared_ptr<NxSet> was(before ? nxset_addref(nxset_copy(before, -1)) : nullptr,
-                               [](NxSet *set) { if (set) nxset_release(set); });
-    if (CRefusableEdit::ThenWhenSaveTaken(object, [held, former, was] {
-          CNxObjectStore *now = GetObjectStore();
-          CNxObjectCategory *users = now ? now->GetCategory(NXCAT_USERS) : nullptr;
-          if (CNxObject *taken = users ? users->Lookup(held) : nullptr)
-            RwFollowUserGroupMembership(taken, former.IsEmpty() ? nullptr : former.GetString(), was.get());
-        }))
-      return true;
-  }
-  // Told only when the object's own save was answered: the connection
-  // stands and no request of the work around went unanswered.
-  const bool connected = session && !session->IsClosed() && !session->IsRunUnanswered();
-  KeptEditFollow run(object, true, connected);
-  std::string member;
-  if (NxFollowMembership(store->GetCategory(NXCAT_USERS), object, oldName, &member))
-    store->SetObjectsModified(1);
-  if (member.empty()) {
-    // Refused but not by a member's update (nothing half done): told as it is.
-    run.TellAsItIs();
-    // The object went before its groups: when an update of them met no
-    // answer (the connection lost at it), the person is told that the
-    // object reached the server and whether its groups did is not known.
-    run.End();
+  if (FollowMembershipOnceTaken(object, oldName, before))
     return true;
-  }
-  // Within the run: its refusal has been heard, and a refusal of the
-  // taking back says nothing more.
-  TakeBackGroup(static_cast<CNxUserGroupObj *>(object), before);
-  run.TellTakenBack(member, before == nullptr);
-  return false;
+  const CString former = oldName ? oldName : "";
+  std::unique_ptr<CRwChange> change =
+      BeginEditChange(object, object->GetCategory(), former, before, nullptr, std::make_shared<bool>(true));
+  return FollowMembership(change.get(), object, oldName);
 }
 
 namespace {

@@ -43,25 +43,28 @@ enum : int {
 // object is put back into its category under its name now; a kept edit is
 // then followed (RwFollowKeptEdit). Returns the EditObject answer.
 int RwEditInnerObject(CNxObject *object, CWnd *owner, int marks);
-// After an edit of object was kept (oldName: its name before, null for a new
-// object), once it is back in its category and saved: a user's groups list
-// it, and a user group is named in its users' `groups`, as the edit left the
-// other side (NxFollowMembership). Anything changed marks the store's
-// objects modified.
-// A user group whose member the server would not update has its change
-// taken back, here and on the server (before: its set before the edit;
-// null for a new group, which leaves the server and which the caller then
-// drops), in one box that says so: false then.
+// After an edit of object was kept and its save taken (oldName: its name
+// before, null for a new object), once it is back in its category: a
+// user's groups list it, and a user group is named in its users' `groups`,
+// as the edit left the other side (NxFollowMembership). Anything changed
+// marks the store's objects modified. Against a server, the reads and
+// updates go as parts of one change (CRwChange) whose first part is the
+// object's own save: refused at any part, every part the server took goes
+// back, the last first, the save with it (before: the object's set before
+// the edit; a new object leaves the server, and the caller then drops it
+// here), in one box: false then. Cut or unanswered, what went through is
+// told and the rest is not known. A save whose answer has not come yet is
+// followed so once the late answer says the server took it.
 bool RwFollowUserGroupMembership(CNxObject *object, const char *oldName, NxSet *before = nullptr);
 // What follows every kept edit of an existing object, whichever window
 // opened it (an object manager, a rule cell, an object inside another
 // dialog), once the object is saved and back in category: when it was
 // renamed from oldName, the other objects that named it by that name name it
 // anew (RenameObjectReferences, saved after the object, so that they name one
-// the server has); then its user-group membership follows the edit.
-// False when the server would not follow a user group's change, which was
-// then taken back (RwFollowUserGroupMembership; before: the object's set
-// before the edit).
+// the server has); then its user-group membership follows the edit. Both go
+// as parts of one change whose first part is the edit's own save, as
+// RwFollowUserGroupMembership says (one box for the whole edit). False when
+// refused at one of them: the whole edit was then taken back.
 bool RwFollowKeptEdit(CNxObject *object, CNxObjectCategory *category, const char *oldName,
                       NxSet *before = nullptr);
 // Whether the editor may not change the object.

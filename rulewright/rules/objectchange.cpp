@@ -175,6 +175,12 @@ void CRwChange::Took(std::function<bool()> undo)
   m_ownRemoval = false;
 }
 
+void CRwChange::Answered()
+{
+  m_sending.Empty();
+  m_ownRemoval = false;
+}
+
 bool CRwChange::Refused() const
 {
   CNxSession *session = GetSession();

@@ -41,6 +41,9 @@ public:
   // The part just sent was taken by the server; undo puts it back as it
   // was, here and on the server (false when the server would not take that).
   void Took(std::function<bool()> undo);
+  // The part just sent only read what the server holds, and was answered:
+  // nothing of it to take back, nor left to be known.
+  void Answered();
   // A part the change will send later (its words): told as not sent when
   // the change stops before it.
   void Planned(const CString &part);

@@ -156,27 +156,21 @@ const RwRequestOutcome kOutcomes[] = {
     // again when they are refused) and of a wizard's gateway.
     RW_CHANGE_SAVE("modify-*", "Manage > every kind: New, Edit's OK; a removal's groups; File > New's wizard"),
     RW_CHANGE_REMOVAL("remove-*", "Manage > every kind: Remove"),
-    // Also a user updated to follow a user group saved before it: refused,
-    // the group's change is taken back, here and on the server (a new
-    // group made undone), and the box says that the group was saved, which
-    // member the server would not update, and that the change went back.
-    // And a user that names a removed object (in its groups, as its RADIUS
-    // or TACACS server): a part of the removal's change.
+    // Also a user updated to follow a user group saved before it, and a
+    // user that names a removed object (in its groups, as its RADIUS or
+    // TACACS server): a part of the edit's or the removal's change.
     {"set-user", "Manage > Users: OK; a removal's users", RW_NONE, "the object as the server took it", kRefusalBox,
-     {IDS_COMMAND_REFUSED, IDS_MEMBER_NOT_FOLLOWED, IDS_GROUP_CHANGE_TAKEN_BACK, IDS_NEW_GROUP_TAKEN_BACK,
-      IDS_CHANGE_TAKEN_BACK, IDS_CHANGE_NOT_TAKEN_BACK},
-     "the object as it was; the edit still open; of a group's member, the group as it was, here and on the server",
-     {kNoAnswer, IDS_OBJECT_SAVE_NOT_KNOWN, IDS_MEMBERS_NOT_KNOWN, RW_CHANGE_NOT_KNOWN},
+     {RW_CHANGE_REFUSED, 0, 0, 0},
+     "the object as it was; the edit still open; of a change's part, what went before taken back",
+     {kNoAnswer, IDS_OBJECT_SAVE_NOT_KNOWN, RW_CHANGE_NOT_KNOWN, 0},
      "the edit kept; the late answer puts the object as the server did it",
      {IDS_OBJECT_SAVED_LATE, IDS_OBJECT_NOT_SAVED_LATE}, IDS_NAME_OBJECT_SAVE},
     // Also the users a rule-base wizard's answers make, one by one: a
     // refusal stops them, in one box naming the command and those made
     // before, which stay. A group updated to follow a user saved before it
-    // says that the user was saved, and that the group keeps the members
-    // the server holds.
+    // is a part of the user's edit's change.
     RW_MADE_IN_A_ROW("set-template", "Manage > Users: OK; File > New's wizard", 0, 0),
-    RW_MADE_IN_A_ROW("set-user-group", "Manage > Users: OK; File > New's wizard", IDS_GROUPS_NOT_FOLLOWED,
-                     IDS_GROUPS_NOT_KNOWN),
+    RW_MADE_IN_A_ROW("set-user-group", "Manage > Users: OK; File > New's wizard", 0, 0),
     RW_CHANGE_SAVE("set-ext-usr-group", "Manage > Users: OK"),
     RW_CHANGE_REMOVAL("delete-user", "Manage > Users: Remove"),
     RW_CHANGE_REMOVAL("delete-template", "Manage > Users: Remove"),
@@ -200,18 +194,17 @@ const RwRequestOutcome kOutcomes[] = {
     RW_OBJECT("set-pki-ca-cert", "a certificate authority's page"),
     RW_OBJECT("snmp-set-info", "a router's SNMP tab: Set"),
     // Also a user group's member read to follow the group saved before it:
-    // refused, the group's change is taken back, here and on the server, in
-    // one box that says so.
+    // a part of the group's edit's change.
     {"get-user", "Manage > Users: Edit; a user group's OK", RW_NONE, "the answer in its window", kRefusalBox,
-     {IDS_COMMAND_REFUSED, IDS_MEMBER_NOT_READ, IDS_GROUP_CHANGE_TAKEN_BACK, IDS_NEW_GROUP_TAKEN_BACK, 0, 0},
-     "the window as it was; of a group's member, the group as it was, here and on the server", RW_NO_ANSWER,
+     {RW_CHANGE_REFUSED, 0, 0, 0},
+     "the window as it was; of a change's part, what went before taken back", {kNoAnswer, RW_CHANGE_NOT_KNOWN, 0, 0},
      "the window as it was; the late answer fills it", RW_NO_LATE, IDS_NAME_READ_USER},
     RW_ASK_NAMED("get-template", "Manage > Users: Edit", IDS_NAME_READ_TEMPLATE),
-    // Also a user's group read to follow the user saved before it: refused,
-    // the group keeps the members the server holds and the user names it so.
+    // Also a user's group read to follow the user saved before it: a part
+    // of the user's edit's change.
     {"get-user-group", "Manage > Users: Edit; a user's OK", RW_NONE, "the answer in its window", kRefusalBox,
-     {IDS_COMMAND_REFUSED, IDS_GROUPS_NOT_READ, 0, 0, 0, 0},
-     "the window as it was; of a user's group, the user naming the group as the server holds it", RW_NO_ANSWER,
+     {RW_CHANGE_REFUSED, 0, 0, 0},
+     "the window as it was; of a change's part, what went before taken back", {kNoAnswer, RW_CHANGE_NOT_KNOWN, 0, 0},
      "the window as it was; the late answer fills it", RW_NO_LATE, IDS_NAME_READ_GROUP},
     RW_ASK_NAMED("get-ext-usr-group", "Manage > Users: Edit", IDS_NAME_READ_GROUP),
     RW_ASK_NAMED("get-spi-key", "Manage > Keys: Edit", IDS_NAME_READ_KEY),

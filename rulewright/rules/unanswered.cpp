@@ -233,62 +233,6 @@ CString RwCommandRefusedText(UINT command, const char *reason, UINT then)
   return text;
 }
 
-namespace {
-
-// read when subject's row gives it for a refusal (a read refused), else the
-// row's word for an update refused (noted when it gives neither).
-UINT ReadOrUpdateWord(const char *subject, UINT read, UINT update)
-{
-  const std::vector<UINT> says = RwOutcomeSays(subject, kSaysRefused);
-  if (std::find(says.begin(), says.end(), read) != says.end())
-    return read;
-  return RwOutcomeWord(subject, kSaysRefused, update);
-}
-
-}  // namespace
-
-void RwTellGroupsNotFollowed(const char *subject, const char *name, const char *reason)
-{
-  RwAddAnswerResources();
-  const UINT id = ReadOrUpdateWord(subject, IDS_GROUPS_NOT_READ, IDS_GROUPS_NOT_FOLLOWED);
-  if (!id) {
-    RwTellPlainRefusal(subject, reason);
-    return;
-  }
-  CString text;
-  AfxFormatString2(text, id, name ? name : "", ReasonGiven(reason));
-  AfxMessageBox(text, MB_OK | MB_ICONWARNING);
-}
-
-void RwTellGroupsNotKnown(const char *name, bool group)
-{
-  RwAddAnswerResources();
-  const UINT id = group ? RwOutcomeWord("set-user", kSaysNotKnown, IDS_MEMBERS_NOT_KNOWN)
-                        : RwOutcomeWord("set-user-group", kSaysNotKnown, IDS_GROUPS_NOT_KNOWN);
-  if (!id)
-    return;
-  CString text;
-  AfxFormatString1(text, id, name ? name : "");
-  AfxMessageBox(text, MB_OK | MB_ICONWARNING);
-}
-
-void RwTellMembersNotFollowed(const char *subject, const char *name, const char *member, const char *reason,
-                              bool isNew)
-{
-  RwAddAnswerResources();
-  const UINT id = ReadOrUpdateWord(subject, IDS_MEMBER_NOT_READ, IDS_MEMBER_NOT_FOLLOWED);
-  if (!id) {
-    RwTellPlainRefusal(subject, reason);
-    return;
-  }
-  CString text;
-  AfxFormatString2(text, id, name ? name : "", member ? member : "");
-  text += "\n\n" + ReasonGiven(reason);
-  if (UINT back = RwOutcomeWord(subject, kSaysRefused, isNew ? IDS_NEW_GROUP_TAKEN_BACK : IDS_GROUP_CHANGE_TAKEN_BACK))
-    text += "\n\n" + RwAnswerText(back, name);
-  AfxMessageBox(text, MB_OK | MB_ICONWARNING);
-}
-
 const CNxSession::RunEnd &CRwRequestRun::End()
 {
   if (m_running)

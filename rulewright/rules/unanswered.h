@@ -63,21 +63,6 @@ struct RwLateAnswer {
 RwLateAnswer RwReadLateAnswer(CNxSession *session, NxSet *reply);
 // A refusal's reason, shown as the server gave it (nothing when it gave none).
 void RwShowRefusal(const RwLateAnswer &answer);
-// The one box of a user's OK whose groups the server would not update
-// (subject: the refused request): the user (name) was saved, the server's
-// reason, and the groups as the server keeps them.
-void RwTellGroupsNotFollowed(const char *subject, const char *name, const char *reason);
-// The one box of a user's OK whose groups' update got no answer (the
-// connection lost at it): the user (name) reached the server, and whether
-// its groups followed is not known.
-// ... of a user group's OK whose members' update got no answer (group).
-void RwTellGroupsNotKnown(const char *name, bool group = false);
-// The one box of a user group's OK whose member (member) the server would
-// not update (subject: the refused request): the group (name) was saved,
-// the server's reason, and that the group's change (made, when isNew) was
-// taken back, here and on the server.
-void RwTellMembersNotFollowed(const char *subject, const char *name, const char *member, const char *reason,
-                              bool isNew);
 // A refusal that no command a person picked tells (the session's plain
 // teller): one box naming what the refused request's row says was refused,
 // with the server's reason. An object's save or removal names the object

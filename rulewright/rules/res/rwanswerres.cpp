@@ -33,18 +33,9 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_PEER_UPDATE_REFUSED, "The server refused the update of %1, which shares the secret:\n\n%2"},
     {IDS_COMMAND_IMPORT_ACCESS_LIST, "Import Access List"},
     {IDS_COMMAND_NEW, "New"},
-    {IDS_GROUPS_NOT_FOLLOWED,
-     "%1 was saved, but the server refused the update of its groups:\n\n%2\n\nThe groups keep the members the "
-     "server holds, and %1 names them as they do."},
     {IDS_OBJECT_REMOVAL_LOST,
      "The connection to the server went before it answered: whether it removed %1 is not known.\n%1 is kept with "
      "the changes that were not saved."},
-    {IDS_GROUPS_NOT_KNOWN,
-     "%1 reached the server, but not every update of its groups did: whether the server updated them is not "
-     "known.\nThe whole change is kept with the changes that were not saved."},
-    {IDS_MEMBER_NOT_FOLLOWED, "%1 was saved, but the server refused the update of its member %2:"},
-    {IDS_GROUP_CHANGE_TAKEN_BACK, "The change of %1 is taken back, here and on the server."},
-    {IDS_NEW_GROUP_TAKEN_BACK, "The new group %1 is taken back, here and on the server."},
     {IDS_NAME_LOCK, "Locking the policy"},
     {IDS_NAME_READ_POLICY, "Reading the policy"},
     {IDS_NAME_READ_TARGETS, "Reading the targets"},
@@ -93,13 +84,6 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_PART_SAVE_OF, "the save of %1"},
     {IDS_PART_SAVE_NAMED_OF, "the save of %1 under its name"},
     {IDS_PART_SECRET_REMOVAL, "the removal of the secret %1 shares with %2"},
-    {IDS_MEMBERS_NOT_KNOWN,
-     "%1 reached the server, but not every update of its members did: whether the server updated them is not "
-     "known.\nThe whole change is kept with the changes that were not saved."},
-    {IDS_MEMBER_NOT_READ, "%1 was saved, but the server would not give its member %2 to be updated:"},
-    {IDS_GROUPS_NOT_READ,
-     "%1 was saved, but the server would not give its groups to be updated:\n\n%2\n\nThe groups keep the "
-     "members the server holds, and %1 names them as they do."},
 };
 
 }  // namespace

@@ -35,10 +35,6 @@ enum : UINT {
   // refused one: kept, here and on the server.
   IDS_MADE_BEFORE_REFUSAL = 63143,
   IDS_COMMAND_NEW = 63144,
-  // A user saved whose groups the server would not update.
-  IDS_GROUPS_NOT_FOLLOWED = 63145,
-  // A user saved whose groups' update got no answer.
-  IDS_GROUPS_NOT_KNOWN = 63205,
   // An object's removal whose request met the connection's close.
   IDS_OBJECT_REMOVAL_LOST = 63206,
   IDS_COMMAND_PROPERTIES = 63185,
@@ -66,12 +62,6 @@ enum : UINT {
   IDS_PARTS_STORED = 63188,
   // ... and those whose answer has not come: not known.
   IDS_PARTS_NOT_KNOWN = 63291,
-  // A user group saved whose member the server would not update: the
-  // group's change taken back (a new group made undone), here and on the
-  // server.
-  IDS_MEMBER_NOT_FOLLOWED = 63294,
-  IDS_GROUP_CHANGE_TAKEN_BACK = 63295,
-  IDS_NEW_GROUP_TAKEN_BACK = 63296,
   // What the other refusals name when no command does.
   IDS_NAME_LOCK = 63297,
   IDS_NAME_READ_POLICY = 63298,
@@ -95,14 +85,8 @@ enum : UINT {
   IDS_PART_UPDATE_OF = 63337,
   IDS_PART_REMOVAL_OF = 63338,
   IDS_CHANGE_TOOK_ONLY = 63339,
-  // An OK whose other side the server would not give to be updated (a
-  // user group's member, a user's group).
-  IDS_MEMBER_NOT_READ = 63340,
-  IDS_GROUPS_NOT_READ = 63341,
   IDS_PART_SAVE_OF = 63342,
   IDS_PART_SAVE_NAMED_OF = 63343,
-  // A user group saved whose members' update got no answer.
-  IDS_MEMBERS_NOT_KNOWN = 63344,
   IDS_CHANGE_NOT_SENT = 63345,
   // A removed gateway's part: the secret a peer shared with it.
   IDS_PART_SECRET_REMOVAL = 63390,

@@ -448,11 +448,11 @@ namespace usergroups {
 
 // Against the server, alice taken out of ops on her Groups page, the
 // server refusing ops's update: alice's save went through, ops's did not,
-// and the editor's ops lists what the server's does (alice still), on its
-// dialog, on her page and in the server's users file; alice names ops again
-// there, so that neither side holds a membership the other lacks; one box
-// says that alice was saved and her groups were not updated, with the
-// reason.
+// so the edit goes back whole: the editor's ops lists what the server's
+// does (alice still), on its dialog, on her page and in the server's users
+// file; alice names ops again there, so that neither side holds a
+// membership the other lacks; one box says that alice's save was refused,
+// with the reason, and that her save went back.
 class UserGroupsServed : public UserGroupsTest {};
 
 TEST_P(UserGroupsServed, AGroupWhoseUpdateIsRefusedShowsTheMembersTheServerKeeps)
@@ -467,8 +467,8 @@ TEST_P(UserGroupsServed, AGroupWhoseUpdateIsRefusedShowsTheMembersTheServerKeeps
   std::vector<std::string> said;
   for (const auto &box : boxes.Shown())
     said.push_back(box.text);
-  EXPECT_EQ(said, (Names{"alice was saved, but the server refused the update of its groups:\n\ngroup locked\n\n"
-                         "The groups keep the members the server holds, and alice names them as they do."}));
+  EXPECT_EQ(said, (Names{"Saving alice was refused by the server:\n\ngroup locked\n\n"
+                         "Taken back, here and on the server: the save of alice."}));
   boxes.Clear();
   EXPECT_EQ(StoredMembers("ops"), Names{"alice"}) << "the server kept ops as it was";
   EXPECT_TRUE(Has(StoredGroups("alice"), "ops")) << "alice names the group that still lists her";
@@ -479,9 +479,9 @@ TEST_P(UserGroupsServed, AGroupWhoseUpdateIsRefusedShowsTheMembersTheServerKeeps
 // A user group's OK whose member's update the server refuses: the group's
 // change is taken back, on the server (its entry as it was, no renamed or
 // new entry left) and here (its dialog, the manager's list), so that the
-// group and its users' `groups` agree again; one box says that the group
-// was saved, which member was refused with the reason, and that the change
-// went back.
+// group and its users' `groups` agree again; one box says that the group's
+// change was refused, with the reason, and what of it went back (the
+// group's save, and the users the rename had updated).
 struct MemberRefusal {
   const char *what;
   const char *group;                             // the group opened (null: a new one)
@@ -554,16 +554,16 @@ TEST_P(UserGroupMemberRefused, TakesTheGroupsChangeBackHereAndOnTheServer)
          ClickListBoxName(d, IDC_GROUP_OUT, "bob");
          NxUiDriver(d.Window()).Click(IDC_GROUP_ADD);
        },
-       "ops was saved, but the server refused the update of its member bob:\n\nuser locked\n\nThe change of ops "
-       "is taken back, here and on the server."},
+       "Saving ops was refused by the server:\n\nuser locked\n\nTaken back, here and on the server: the save of "
+       "ops."},
       {"ops renamed ops-team", "ops",
        [](NxDialogDriver &d) {
          NxUiDriver ui(d.Window());
          ui.KeyIn(IDC_GROUP_NAME, 'A', MK_CONTROL);
          ui.Type("ops-team");
        },
-       "ops-team was saved, but the server refused the update of its member alice:\n\nuser locked\n\nThe change "
-       "of ops-team is taken back, here and on the server."},
+       "Renaming ops to ops-team was refused by the server:\n\nuser locked\n\nTaken back, here and on the server: "
+       "the update of All Users and the save of ops-team."},
       {"ops renamed ops-team, bob added", "ops",
        [](NxDialogDriver &d) {
          NxUiDriver ui(d.Window());
@@ -572,15 +572,15 @@ TEST_P(UserGroupMemberRefused, TakesTheGroupsChangeBackHereAndOnTheServer)
          ClickListBoxName(d, IDC_GROUP_OUT, "bob");
          ui.Click(IDC_GROUP_ADD);
        },
-       "ops-team was saved, but the server refused the update of its member alice:\n\nuser locked\n\nThe change "
-       "of ops-team is taken back, here and on the server."},
+       "Renaming ops to ops-team was refused by the server:\n\nuser locked\n\nTaken back, here and on the server: "
+       "the update of All Users and the save of ops-team."},
       {"alice taken out of ops", "ops",
        [](NxDialogDriver &d) {
          ClickListBoxName(d, IDC_GROUP_IN, "alice");
          NxUiDriver(d.Window()).Click(IDC_GROUP_REMOVE);
        },
-       "ops was saved, but the server refused the update of its member alice:\n\nuser locked\n\nThe change of ops "
-       "is taken back, here and on the server."},
+       "Saving ops was refused by the server:\n\nuser locked\n\nTaken back, here and on the server: the save of "
+       "ops."},
       {"a new group team with alice", nullptr,
        [](NxDialogDriver &d) {
          NxUiDriver ui(d.Window());
@@ -589,8 +589,8 @@ TEST_P(UserGroupMemberRefused, TakesTheGroupsChangeBackHereAndOnTheServer)
          ClickListBoxName(d, IDC_GROUP_OUT, "alice");
          ui.Click(IDC_GROUP_ADD);
        },
-       "team was saved, but the server refused the update of its member alice:\n\nuser locked\n\nThe new group "
-       "team is taken back, here and on the server."},
+       "Saving team was refused by the server:\n\nuser locked\n\nTaken back, here and on the server: the save of "
+       "team."},
   };
   // bob, in no group: what a refused addition must leave him.
   AddBob();

@@ -885,8 +885,10 @@ TEST_F(CompoundChangeSweep, RefusedReadLeavesNoHalfMembership)
     ASSERT_TRUE(person.given);
     const std::string all = CompoundBracketed(said);
     EXPECT_EQ(CompoundCountHolding(said, kCompoundReason), 1u) << all;
-    // The box names the part that went through, not only the refused read.
-    EXPECT_TRUE(CompoundSaysAll(said, 0, {kCompoundReason, std::string(c.object) + " was saved"})) << all;
+    // The box names the part that went through and went back, not only the
+    // refused read.
+    EXPECT_TRUE(CompoundSaysAll(said, 0, {kCompoundReason, "Taken back", "the save of " + std::string(c.object)}))
+        << all;
     if (getenv("NX_SWEEP_TRACE"))
       std::cout << c.name << ": " << all << "\n";
     const auto held = CompoundOpsAndAlice(served);
@@ -1332,6 +1334,145 @@ TEST_F(CompoundChangeSweep, RenameClosedOrRefusedAtEachRequest)
       }
     }
   }
+}
+
+// Who holds alice or alice2 as a member of temps, and who of them names
+// temps in its groups: on the server's files, and in the editor.
+const RemovalState kCompoundTempsOfAlice[] = {
+    {"", 0, "alice", NXCAT_USERS, "users.nxs", nullptr, {{"temps", Naming::Member}}},
+    {"", 0, "alice2", NXCAT_USERS, "users.nxs", nullptr, {{"temps", Naming::Member}}},
+    {"", 0, "temps", NXCAT_USERS, "users.nxs", nullptr, {{"alice", Naming::GroupsList}, {"alice2", Naming::GroupsList}}},
+};
+
+std::set<std::string> CompoundTempsHeld(const std::string &folder)
+{
+  std::set<std::string> held;
+  for (const RemovalState &state : kCompoundTempsOfAlice)
+    for (const std::string &name : CompoundFilesHold(folder, state).naming)
+      held.insert(name + " names " + state.object);
+  return held;
+}
+
+std::set<std::string> CompoundTempsShown(CNxObjectStore *store)
+{
+  std::set<std::string> shown;
+  for (const RemovalState &state : kCompoundTempsOfAlice)
+    for (const std::string &name : CompoundEditorShows(store, state).naming)
+      shown.insert(name + " names " + state.object);
+  return shown;
+}
+
+// Users > alice in the users of every kind of reference, where temps is a
+// group alice is not in.
+const RemovalState kAliceBesideTemps{"Users > alice, with temps a group it is not in",
+                                     ID_MANAGE_USERS,
+                                     "alice",
+                                     NXCAT_USERS,
+                                     "users.nxs",
+                                     nullptr,
+                                     {{"ops", Naming::Member}, {"All Users", Naming::Member}},
+                                     nullptr,
+                                     nullptr,
+                                     "everyref"};
+const RenameState kAliceJoiningTemps{"alice", "alice2", ID_MANAGE_USERS, "User Properties", IDC_USRGEN_NAME,
+                                     &kAliceBesideTemps};
+
+// Users > alice > Edit as a person does it: the name typed over with
+// alice2, temps added on the Groups page, armed() run, then OK; a sheet
+// that opens again, and any other window, cancelled.
+struct CompoundRenameAndJoin : CompoundPersonHook {
+  std::function<void()> armed;
+  bool given = false;
+  void RunModal(CWnd *wnd, UINT templateId) override
+  {
+    NxDialogDriver d(wnd);
+    if (templateId == IDD_ADD_OBJECT) {
+      CompoundPressInManager(wnd, d, "alice", IDC_ADDOBJ_EDIT);
+      return;
+    }
+    if (given) {
+      d.Click(IDCANCEL);
+      return;
+    }
+    given = true;
+    NxUiDriver ui(wnd);
+    ui.KeyIn(IDC_USRGEN_NAME, 'A', MK_CONTROL);
+    ui.Type("alice2");
+    PickSheetTab(d, "Groups");
+    CWnd *page = d.Sheet() ? d.Sheet()->GetActivePage() : wnd;
+    NxDialogDriver groups(page);
+    ClickListBoxName(groups, IDC_USRGRP_AVAILABLE, "temps");
+    NxUiDriver(page).Click(IDC_USRGRP_ADD);
+    armed();
+    ui.Click(IDOK);
+    if (d.IsOpen())
+      d.Click(IDCANCEL);
+  }
+};
+
+// Users > alice renamed alice2 and added to temps in one edit, OK: its own
+// save, the updates of the groups that hold it, then temps read and
+// updated. Refused at temps's update, the edit goes back whole: the server
+// and the editor hold alice as before (its rename too, not only temps's
+// membership), in one box that gives the reason and what was taken back.
+TEST_F(CompoundChangeSweep, RenamedAndMovedUserIsOneChange)
+{
+  const ScopedDataHome dataFolder(reg.dir() + "/data");
+  const RenameState &rename = kAliceJoiningTemps;
+  const RemovalState &state = CompoundRenameFrom(rename);
+  std::vector<std::string> subjects;
+  std::pair<HeldOfState, HeldOfState> before;
+  {
+    std::string served;
+    ASSERT_TRUE(StartOn(state, served));
+    before = CompoundRenameHeld(served, rename);
+    ASSERT_TRUE(before.first.listed);
+    ASSERT_EQ(CompoundTempsHeld(served), std::set<std::string>());
+    size_t first = 0;
+    CompoundRenameAndJoin person;
+    person.armed = [&] { first = Count(); };
+    bool picked = false;
+    const std::vector<std::string> said = PickAnsweringBoxes(ID_MANAGE_USERS, picked);
+    ASSERT_TRUE(picked);
+    ASSERT_TRUE(person.given);
+    subjects = SubjectsFrom(first);
+    EXPECT_TRUE(said.empty()) << CompoundBracketed(said);
+    EXPECT_TRUE(CompoundRenameHeld(served, rename).second.listed);
+    EXPECT_EQ(CompoundTempsHeld(served), (std::set<std::string>{"alice2 names temps", "temps names alice2"}));
+    ASSERT_NO_FATAL_FAILURE(Finish());
+  }
+  std::cout << "alice renamed alice2 and added to temps:" << CompoundSpaced(subjects) << "\n";
+  // temps's update: the first group update after its read.
+  const auto read = std::find(subjects.rbegin(), subjects.rend(), std::string("get-user-group"));
+  ASSERT_NE(read, subjects.rend()) << "temps was not read";
+  const auto update = std::find(read.base(), subjects.end(), std::string("set-user-group"));
+  ASSERT_NE(update, subjects.end()) << "temps was not updated";
+  const int skip = int(std::count(subjects.begin(), update, std::string("set-user-group")));
+  std::string served;
+  ASSERT_TRUE(StartOn(state, served));
+  size_t first = 0;
+  CompoundRenameAndJoin person;
+  person.armed = [&] {
+    first = Count();
+    ASSERT_EQ("ok", server->Command(CompoundRule("set-user-group", skip, false)));
+  };
+  bool picked = false;
+  const std::vector<std::string> said = PickAnsweringBoxes(ID_MANAGE_USERS, picked);
+  ASSERT_TRUE(picked);
+  ASSERT_TRUE(person.given);
+  const std::string all = CompoundBracketed(said);
+  EXPECT_FALSE(app->m_serverDisconnected) << all;
+  const auto held = CompoundRenameHeld(served, rename);
+  EXPECT_EQ(held, before) << "on the server: " << CompoundRenameDescribed(held, rename) << "; " << all;
+  EXPECT_EQ(CompoundRenameShown(app->GetStore(), rename), before)
+      << "the editor: " << CompoundRenameDescribed(CompoundRenameShown(app->GetStore(), rename), rename);
+  EXPECT_EQ(CompoundTempsHeld(served), std::set<std::string>()) << all;
+  EXPECT_EQ(CompoundTempsShown(app->GetStore()), std::set<std::string>());
+  EXPECT_EQ(said.size(), 1u) << all;
+  EXPECT_EQ(CompoundCountHolding(said, kCompoundReason), 1u) << all;
+  EXPECT_TRUE(CompoundSaysAll(said, 0, {kCompoundReason, "Taken back", "the save of alice2"})) << all;
+  EXPECT_EQ(Judged(sweep::PeerAnswers::Refused, first, said, kCompoundReason), "") << all;
+  ASSERT_NO_FATAL_FAILURE(Finish());
 }
 
 // Servers > radius-main renamed radius-new, OK, while rita's update waits

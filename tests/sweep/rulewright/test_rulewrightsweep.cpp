@@ -1788,10 +1788,16 @@ TEST_F(RulewrightSweep, ClosedAtEachRequestOfEachCommand)
         if (subject == "set-user-group" && c.act == ClosedCase::Edit && c.name.find("(CNxUserObj ") != std::string::npos &&
             windows.given) {
           EXPECT_TRUE(windows.groupsChanged) << "the user's edit sent a group's update without a group changed";
+          // The edit's change: its save went through, its groups' update
+          // is not known, and the change is kept.
           RwAddAnswerResources();
-          CString words;
-          AfxFormatString1(words, IDS_GROUPS_NOT_KNOWN, c.object.c_str());
-          const auto box = std::find(closeBox, said.end(), std::string(words.GetString()));
+          const std::string named = (RwAnswerText(IDS_NAME_SAVE_OF, c.object.c_str()) + ": ").GetString();
+          const std::string took =
+              RwAnswerText(IDS_CHANGE_TOOK_BEFORE, RwAnswerText(IDS_PART_SAVE_OF, c.object.c_str())).GetString();
+          const std::string kept = RwAnswerText(IDS_CHANGE_KEPT_ASIDE, "").GetString();
+          const auto box = std::find_if(closeBox, said.end(), [&](const std::string &t) {
+            return t.rfind(named, 0) == 0 && t.find(took) != std::string::npos && t.find(kept) != std::string::npos;
+          });
           EXPECT_NE(box, said.end()) << "after the close, nothing says that " << c.object
                                      << " reached the server and whether its groups did is not known";
           if (box != said.end()) {
