@@ -189,6 +189,9 @@ bool CRwChange::Refused() const
 
 void CRwChange::TakeBack()
 {
+  // The part refused, named when parts went through before it (refused
+  // at its first, the change's own name says what was refused).
+  const CString refusedPart = m_taken.empty() ? CString() : m_sending;
   std::vector<CString> back, notBack;
   for (size_t i = m_undo.size(); i-- > 0;)
     (m_undo[i]() ? back : notBack).push_back(m_taken[i]);
@@ -210,6 +213,8 @@ void CRwChange::TakeBack()
     reason = RwAnswerText(IDS_REFUSAL_NO_REASON, "");
   auto word = [this](UINT id) { return ChangeWord(m_subject, kSaysRefused, id); };
   CString text = word(IDS_COMMAND_REFUSED) ? RwAnswerText(IDS_COMMAND_REFUSED, m_name, reason) : reason;
+  if (!refusedPart.IsEmpty() && word(IDS_CHANGE_REFUSED_PART))
+    text += "\n\n" + RwAnswerText(IDS_CHANGE_REFUSED_PART, refusedPart);
   if (!back.empty() && word(IDS_CHANGE_TAKEN_BACK))
     text += "\n\n" + RwAnswerText(IDS_CHANGE_TAKEN_BACK, ChangePartList(back));
   if (!notBack.empty() && word(IDS_CHANGE_NOT_TAKEN_BACK))

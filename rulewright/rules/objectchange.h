@@ -61,8 +61,9 @@ public:
   // (rather than left unanswered, or cut by the connection's close).
   bool Refused() const;
   // After a refusal: the parts the server took go back, the last first, and
-  // one box says what was refused, why, and what went back. The change
-  // ends as refused.
+  // one box says what was refused, why (and, past the first part, which
+  // part the server refused), and what went back. The change ends as
+  // refused.
   void TakeBack();
   // Ends the change (once). A part whose answer did not come is told, with
   // the parts that went through, unless the close's boxes told it already.

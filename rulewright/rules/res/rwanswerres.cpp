@@ -81,6 +81,7 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_PART_REMOVAL_OF, "the removal of %1"},
     {IDS_CHANGE_NOT_SENT, "Not sent: %1."},
     {IDS_CHANGE_TOOK_ONLY, "%1: the server took %2 before."},
+    {IDS_CHANGE_REFUSED_PART, "The server refused %1."},
     {IDS_PART_SAVE_OF, "the save of %1"},
     {IDS_PART_SAVE_NAMED_OF, "the save of %1 under its name"},
     {IDS_PART_SECRET_REMOVAL, "the removal of the secret %1 shares with %2"},

@@ -85,6 +85,8 @@ enum : UINT {
   IDS_PART_UPDATE_OF = 63337,
   IDS_PART_REMOVAL_OF = 63338,
   IDS_CHANGE_TOOK_ONLY = 63339,
+  // Of a change refused at a part after others went through: that part.
+  IDS_CHANGE_REFUSED_PART = 63340,
   IDS_PART_SAVE_OF = 63342,
   IDS_PART_SAVE_NAMED_OF = 63343,
   IDS_CHANGE_NOT_SENT = 63345,

@@ -646,6 +646,7 @@ TEST_F(AccessListsCommand, AnImportRefusedPartwayTakesBackWhatItMade)
   ASSERT_NO_FATAL_FAILURE(ImportRtrTwoAsRuleBase(driver));
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(boxes.Shown()[0].text, "Import Access List was refused by the server:\n\nobject locked\n\n"
+                                   "The server refused the save of Unknown_10.9.9.2.\n\n"
                                    "Taken back, here and on the server: the save of Unknown_10.9.9.1.");
   EXPECT_EQ(RequestCount("modify-net-obj"), 2u);
   EXPECT_EQ(RequestCount("modify-srv-obj"), 0u) << "the rest is not sent";

@@ -452,7 +452,8 @@ namespace usergroups {
 // does (alice still), on its dialog, on her page and in the server's users
 // file; alice names ops again there, so that neither side holds a
 // membership the other lacks; one box says that alice's save was refused,
-// with the reason, and that her save went back.
+// with the reason, that the server refused ops's update, and that her save
+// went back.
 class UserGroupsServed : public UserGroupsTest {};
 
 TEST_P(UserGroupsServed, AGroupWhoseUpdateIsRefusedShowsTheMembersTheServerKeeps)
@@ -468,6 +469,7 @@ TEST_P(UserGroupsServed, AGroupWhoseUpdateIsRefusedShowsTheMembersTheServerKeeps
   for (const auto &box : boxes.Shown())
     said.push_back(box.text);
   EXPECT_EQ(said, (Names{"Saving alice was refused by the server:\n\ngroup locked\n\n"
+                         "The server refused the update of ops.\n\n"
                          "Taken back, here and on the server: the save of alice."}));
   boxes.Clear();
   EXPECT_EQ(StoredMembers("ops"), Names{"alice"}) << "the server kept ops as it was";
@@ -480,8 +482,9 @@ TEST_P(UserGroupsServed, AGroupWhoseUpdateIsRefusedShowsTheMembersTheServerKeeps
 // change is taken back, on the server (its entry as it was, no renamed or
 // new entry left) and here (its dialog, the manager's list), so that the
 // group and its users' `groups` agree again; one box says that the group's
-// change was refused, with the reason, and what of it went back (the
-// group's save, and the users the rename had updated).
+// change was refused, with the reason, which member's update the server
+// refused, and what of it went back (the group's save, and the users the
+// rename had updated).
 struct MemberRefusal {
   const char *what;
   const char *group;                             // the group opened (null: a new one)
@@ -554,15 +557,16 @@ TEST_P(UserGroupMemberRefused, TakesTheGroupsChangeBackHereAndOnTheServer)
          ClickListBoxName(d, IDC_GROUP_OUT, "bob");
          NxUiDriver(d.Window()).Click(IDC_GROUP_ADD);
        },
-       "Saving ops was refused by the server:\n\nuser locked\n\nTaken back, here and on the server: the save of "
-       "ops."},
+       "Saving ops was refused by the server:\n\nuser locked\n\nThe server refused the update of bob.\n\n"
+       "Taken back, here and on the server: the save of ops."},
       {"ops renamed ops-team", "ops",
        [](NxDialogDriver &d) {
          NxUiDriver ui(d.Window());
          ui.KeyIn(IDC_GROUP_NAME, 'A', MK_CONTROL);
          ui.Type("ops-team");
        },
-       "Renaming ops to ops-team was refused by the server:\n\nuser locked\n\nTaken back, here and on the server: "
+       "Renaming ops to ops-team was refused by the server:\n\nuser locked\n\nThe server refused the update of "
+       "alice.\n\nTaken back, here and on the server: "
        "the update of All Users and the save of ops-team."},
       {"ops renamed ops-team, bob added", "ops",
        [](NxDialogDriver &d) {
@@ -572,15 +576,16 @@ TEST_P(UserGroupMemberRefused, TakesTheGroupsChangeBackHereAndOnTheServer)
          ClickListBoxName(d, IDC_GROUP_OUT, "bob");
          ui.Click(IDC_GROUP_ADD);
        },
-       "Renaming ops to ops-team was refused by the server:\n\nuser locked\n\nTaken back, here and on the server: "
+       "Renaming ops to ops-team was refused by the server:\n\nuser locked\n\nThe server refused the update of "
+       "alice.\n\nTaken back, here and on the server: "
        "the update of All Users and the save of ops-team."},
       {"alice taken out of ops", "ops",
        [](NxDialogDriver &d) {
          ClickListBoxName(d, IDC_GROUP_IN, "alice");
          NxUiDriver(d.Window()).Click(IDC_GROUP_REMOVE);
        },
-       "Saving ops was refused by the server:\n\nuser locked\n\nTaken back, here and on the server: the save of "
-       "ops."},
+       "Saving ops was refused by the server:\n\nuser locked\n\nThe server refused the update of alice.\n\n"
+       "Taken back, here and on the server: the save of ops."},
       {"a new group team with alice", nullptr,
        [](NxDialogDriver &d) {
          NxUiDriver ui(d.Window());
@@ -589,8 +594,8 @@ TEST_P(UserGroupMemberRefused, TakesTheGroupsChangeBackHereAndOnTheServer)
          ClickListBoxName(d, IDC_GROUP_OUT, "alice");
          ui.Click(IDC_GROUP_ADD);
        },
-       "Saving team was refused by the server:\n\nuser locked\n\nTaken back, here and on the server: the save of "
-       "team."},
+       "Saving team was refused by the server:\n\nuser locked\n\nThe server refused the update of alice.\n\n"
+       "Taken back, here and on the server: the save of team."},
   };
   // bob, in no group: what a refused addition must leave him.
   AddBob();

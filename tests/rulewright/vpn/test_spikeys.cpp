@@ -1065,6 +1065,7 @@ TEST_F(SpiKeys, ARefusedRenameNamesWhatWasRefused)
        "Renaming 0x6000 to 0x7000 was refused by the server:\n\nkey locked", true},
       {"rule subject=delete-spi-key status=error code=7 errtext=key%20in%20use count=1",
        "Renaming 0x6000 to 0x7000 was refused by the server:\n\nkey in use\n\n"
+       "The server refused the removal of 0x6000.\n\n"
        "Taken back, here and on the server: the save of 0x7000.",
        false},
   };

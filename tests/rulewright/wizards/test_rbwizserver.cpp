@@ -321,6 +321,7 @@ TEST_F(RuleWizardOnServer, UsersOfTheAnswersRefusedPartwayTakeBackWhatWasMade)
       said.push_back(box.text);
   ASSERT_EQ(said.size(), 1u);
   EXPECT_EQ(said[0], "New was refused by the server:\n\ngroup locked\n\n"
+                     "The server refused the save of Visitors.\n\n"
                      "Taken back, here and on the server: the save of Newcomers.");
   EXPECT_EQ(Store()->FindObject("Newcomers"), nullptr);
   EXPECT_EQ(Store()->FindObject("Visitors"), nullptr);

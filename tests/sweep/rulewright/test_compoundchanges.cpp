@@ -1341,7 +1341,13 @@ TEST_F(CompoundChangeSweep, RenameClosedOrRefusedAtEachRequest)
 const RemovalState kCompoundTempsOfAlice[] = {
     {"", 0, "alice", NXCAT_USERS, "users.nxs", nullptr, {{"temps", Naming::Member}}},
     {"", 0, "alice2", NXCAT_USERS, "users.nxs", nullptr, {{"temps", Naming::Member}}},
-    {"", 0, "temps", NXCAT_USERS, "users.nxs", nullptr, {{"alice", Naming::GroupsList}, {"alice2", Naming::GroupsList}}},
+    {"",
+     0,
+     "temps",
+     NXCAT_USERS,
+     "users.nxs",
+     nullptr,
+     {{"alice", Naming::GroupsList}, {"alice2", Naming::GroupsList}}},
 };
 
 std::set<std::string> CompoundTempsHeld(const std::string &folder)
@@ -1414,7 +1420,8 @@ struct CompoundRenameAndJoin : CompoundPersonHook {
 // save, the updates of the groups that hold it, then temps read and
 // updated. Refused at temps's update, the edit goes back whole: the server
 // and the editor hold alice as before (its rename too, not only temps's
-// membership), in one box that gives the reason and what was taken back.
+// membership), in one box that gives the reason, the update refused, and
+// what was taken back.
 TEST_F(CompoundChangeSweep, RenamedAndMovedUserIsOneChange)
 {
   const ScopedDataHome dataFolder(reg.dir() + "/data");
@@ -1470,7 +1477,9 @@ TEST_F(CompoundChangeSweep, RenamedAndMovedUserIsOneChange)
   EXPECT_EQ(CompoundTempsShown(app->GetStore()), std::set<std::string>());
   EXPECT_EQ(said.size(), 1u) << all;
   EXPECT_EQ(CompoundCountHolding(said, kCompoundReason), 1u) << all;
-  EXPECT_TRUE(CompoundSaysAll(said, 0, {kCompoundReason, "Taken back", "the save of alice2"})) << all;
+  EXPECT_TRUE(CompoundSaysAll(
+      said, 0, {kCompoundReason, "The server refused the update of temps", "Taken back", "the save of alice2"}))
+      << all;
   EXPECT_EQ(Judged(sweep::PeerAnswers::Refused, first, said, kCompoundReason), "") << all;
   ASSERT_NO_FATAL_FAILURE(Finish());
 }
