@@ -443,8 +443,12 @@ bool RwFollowKeptEdit(CNxObject *object, CNxObjectCategory *category, const char
 
 bool RwFollowUserGroupMembership(CNxObject *object, const char *oldName, NxSet *before)
 {
-  if (!object || !GetObjectStore())
+  CNxObjectStore *store = GetObjectStore();
+  if (!object || !store)
     return true;
+  // Only the users file's objects have a membership to follow.
+  if (object->GetCategory() != store->GetCategory(NXCAT_USERS))
+    return FollowMembership(nullptr, object, oldName);
   if (FollowMembershipOnceTaken(object, oldName, before))
     return true;
   const CString former = oldName ? oldName : "";
