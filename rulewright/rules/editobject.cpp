@@ -248,6 +248,69 @@ bool RenameBack(CNxObject *object, CNxObjectCategory *category, NxSet *before)
   return sent;
 }
 
+// The object's own save, answered, as the first part of its rename's
+// change: taken, and taken back by renaming it back (before: its set
+// before the edit).
+void BeginWithTheRenamesSave(CRwChange &change, CNxObject *object, CNxObjectCategory *category, NxSet *before)
+{
+  const CString now = object->GetName();
+  change.Sending(RwAnswerText(IDS_PART_SAVE_OF, now), now);
+  const RwHeldSet was = RwHoldSetCopy(before);
+  RemoveAttr(was.get(), NxRenameMarkerKey());
+  change.Took([object, category, was] { return RenameBack(object, category, was.get()); });
+}
+
+enum class KeyEntryPart { Taken, Refused, NotKnown, Cut };
+
+// A renamed key's entry under its former SPI removed, as its rename's part
+// after the store under the new one. Refused, the caller takes the rename
+// back: its take-back stores the key under its former SPI again and removes
+// the entry just made under the new one.
+KeyEntryPart RemoveFormerKeyEntry(CRwChange &change, CNxSpiKeyObj *key, const CString &former,
+                                  const std::string &spi)
+{
+  CNxSession *session = GetSession();
+  change.Sending(RwAnswerText(IDS_PART_REMOVAL_OF, former), former);
+  const int deleted = key->DeleteEntry(spi.c_str());
+  if (!session || session->IsClosed())
+    return KeyEntryPart::Cut;
+  if (deleted >= NX_RESULT_NO_REPLY || session->IsRunUnanswered()) {
+    change.NotKnownPart();
+    return KeyEntryPart::NotKnown;
+  }
+  if (deleted == 0) {
+    // Taken back with the rename, whose take-back stores the former entry.
+    change.Took([] { return true; });
+    return KeyEntryPart::Taken;
+  }
+  return change.Refused() ? KeyEntryPart::Refused : KeyEntryPart::Cut;
+}
+
+// A key renamed whose store under its new SPI met no answer in time: once
+// the late answer says the server took it, its entry under the former SPI
+// goes, as the rename's second part, in a change of its own (the store its
+// first part, taken). Left alone when the key is gone meanwhile, or the
+// editor holds a key under the former SPI again (that entry is its own).
+void FollowKeyRenameOnceTaken(CNxObject *object, const CString &former, const std::string &spi, NxSet *before)
+{
+  const CString now = object->GetName();
+  const RwHeldSet was = RwHoldSetCopy(before);
+  CRefusableEdit::ThenWhenSaveTaken(object, [now, former, spi, was] {
+    CNxObjectStore *store = GetObjectStore();
+    CNxObjectCategory *keys = store ? store->GetCategory(NXCAT_KEYS) : nullptr;
+    auto *key = keys ? dynamic_cast<CNxSpiKeyObj *>(keys->Lookup(now)) : nullptr;
+    CNxSession *session = GetSession();
+    if (!key || keys->Lookup(former) || !session || session->IsClosed())
+      return;
+    CRwChange change(RwAnswerText(IDS_NAME_RENAME_OF, former, now));
+    change.Marking(keys);
+    BeginWithTheRenamesSave(change, key, keys, was.get());
+    if (RemoveFormerKeyEntry(change, key, former, spi) == KeyEntryPart::Refused)
+      change.TakeBack();
+    change.End();
+  });
+}
+
 // A rename's referrers (the users that name a renamed server, ...) sent
 // after the object's own save, as parts of one change whose first part is
 // that save: refused at any of them, what went before goes back, the
@@ -264,6 +327,10 @@ bool FollowRenameAsOneChange(CNxObject *object, CNxObjectCategory *category, con
   const bool keyEntryLeft = edit && !edit->KeyEntryLeft().empty();
   if (!session || session->IsClosed() || session->IsRunUnanswered() || !store || !before || !edit ||
       !edit->SaveTaken() || !category || (category == store->GetCategory(NXCAT_KEYS) && !keyEntryLeft)) {
+    // A key's store under its new SPI that met no answer in time: its
+    // former entry goes once the late answer says the server took it.
+    if (keyEntryLeft && session && !session->IsClosed() && session->IsRunUnanswered() && before)
+      FollowKeyRenameOnceTaken(object, former, edit->KeyEntryLeft(), before);
     RenameObjectReferences(object, category, former);
     return true;
   }
@@ -272,32 +339,20 @@ bool FollowRenameAsOneChange(CNxObject *object, CNxObjectCategory *category, con
   int categoryWas = 0, objectsWere = 0, policyWas = 0;
   edit->MarksBefore(&categoryWas, &objectsWere, &policyWas);
   change.MarkedBefore(category, categoryWas, objectsWere, policyWas);
-  // The object's own save, answered: the first part, taken.
-  change.Sending(RwAnswerText(IDS_PART_SAVE_OF, now), now);
-  const RwHeldSet was = RwHoldSetCopy(before);
-  RemoveAttr(was.get(), NxRenameMarkerKey());
-  change.Took([object, category, was] { return RenameBack(object, category, was.get()); });
+  BeginWithTheRenamesSave(change, object, category, before);
   bool refused = false, cut = false;
-  // A key's entry under its former SPI goes as the second part. Refused,
-  // the rename goes back (its take-back stores the key under its former
-  // SPI again and removes the entry just made under the new one).
   if (keyEntryLeft) {
-    const std::string spi = edit->KeyEntryLeft();
-    change.Sending(RwAnswerText(IDS_PART_REMOVAL_OF, former), former);
-    const int deleted = static_cast<CNxSpiKeyObj *>(object)->DeleteEntry(spi.c_str());
-    if (session->IsClosed()) {
-      cut = true;
-    } else if (deleted >= NX_RESULT_NO_REPLY || session->IsRunUnanswered()) {
-      change.NotKnownPart();
-    } else if (deleted == 0) {
-      // Taken back with the rename, whose take-back stores the former entry.
-      change.Took([] { return true; });
-    } else if (change.Refused()) {
+    switch (RemoveFormerKeyEntry(change, static_cast<CNxSpiKeyObj *>(object), former, edit->KeyEntryLeft())) {
+    case KeyEntryPart::Refused:
       change.TakeBack();
       change.End();
       return false;
-    } else {
+    case KeyEntryPart::Cut:
       cut = true;
+      break;
+    case KeyEntryPart::Taken:
+    case KeyEntryPart::NotKnown:
+      break;
     }
   }
   RenameObjectReferences(object, category, former, nullptr,
