@@ -529,6 +529,12 @@ protected:
   }
 };
 
+// The idle handler a test set (a clock run into time-outs) taken back
+// however the test ends.
+struct IdleHandlerBack {
+  ~IdleHandlerBack() { NxSetIdleHandler(nullptr); }
+};
+
 // Whether one of texts holds every one of words.
 bool CompoundSaysAll(const std::vector<std::string> &texts, size_t from, const std::vector<std::string> &words)
 {
@@ -675,9 +681,7 @@ TEST_F(CompoundChangeSweep, HeldGroupEditFollowsOnceTaken)
   ASSERT_EQ(CompoundFilesHold(served, namesOps).naming.size(), 1u);
   CNxSession *session = GetSession();
   ASSERT_NE(session, nullptr);
-  struct IdleBack {
-    ~IdleBack() { NxSetIdleHandler(nullptr); }
-  } idleBack;
+  const IdleHandlerBack idleBack;
   CompoundAliceOutOfOps person;
   person.armed = [&] {
     ASSERT_EQ("ok", server->Command("holdall on"));
@@ -739,9 +743,7 @@ TEST_F(CompoundChangeSweep, LateRemovalsRestClosedOrRefused)
       ASSERT_EQ(before.naming.size(), state.holders.size()) << Described(before);
       CNxSession *session = GetSession();
       ASSERT_NE(session, nullptr);
-      struct IdleBack {
-        ~IdleBack() { NxSetIdleHandler(nullptr); }
-      } idleBack;
+      const IdleHandlerBack idleBack;
       std::vector<std::string> said;
       size_t first = 0;
       {
@@ -1345,9 +1347,7 @@ TEST_F(CompoundChangeSweep, HeldRenameReferrerIsNotKnownUntilItsAnswer)
   ASSERT_TRUE(StartOn(RemovalStateOf("radius-main"), served));
   CNxSession *session = GetSession();
   ASSERT_NE(session, nullptr);
-  struct IdleBack {
-    ~IdleBack() { NxSetIdleHandler(nullptr); }
-  } idleBack;
+  const IdleHandlerBack idleBack;
   size_t first = 0;
   CompoundRenameObject person;
   person.armed = [&] {
@@ -1395,9 +1395,7 @@ TEST_F(CompoundChangeSweep, HeldKeyRenameFollowsOnceTaken)
     ASSERT_TRUE(before.first.listed && !before.second.listed) << CompoundRenameDescribed(before, rename);
     CNxSession *session = GetSession();
     ASSERT_NE(session, nullptr);
-    struct IdleBack {
-      ~IdleBack() { NxSetIdleHandler(nullptr); }
-    } idleBack;
+    const IdleHandlerBack idleBack;
     size_t first = 0;
     CompoundRenameObject person(rename);
     person.armed = [&] {
@@ -1414,8 +1412,9 @@ TEST_F(CompoundChangeSweep, HeldKeyRenameFollowsOnceTaken)
     EXPECT_EQ(Judged(sweep::PeerAnswers::Held, first, said, ""), "") << all;
     NxSetIdleHandler(nullptr);
     ASSERT_EQ("ok", server->Command("holdall off"));
-    if (refused)
+    if (refused) {
       ASSERT_EQ("ok", server->Command(CompoundRule("delete-spi-key", 0, false)));
+    }
     ASSERT_EQ("ok", server->Command("release"));
     Boxes later;
     ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
