@@ -231,6 +231,20 @@ RwRequestEnd CObjectChangeSend::End(bool sent)
   return RW_REQUEST_NOT_KNOWN;
 }
 
+void CObjectChangeSend::ThenWhenTaken(std::function<void()> then)
+{
+  if (!then)
+    return;
+  if (!m_then) {
+    m_then = std::move(then);
+    return;
+  }
+  m_then = [first = std::move(m_then), next = std::move(then)] {
+    first();
+    next();
+  };
+}
+
 bool CObjectChangeSend::Refused(bool sent) const
 {
   CNxSession *session = GetSession();

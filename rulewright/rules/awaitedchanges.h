@@ -45,9 +45,10 @@ public:
   // connection going. A refused edit is taken back and left open.
   bool Refused(bool sent) const;
   // What follows a save whose answer has not come (the users of a user
-  // group, the groups of a user): run once its late answer says the server
-  // took it; dropped when it says no, or the connection goes.
-  void ThenWhenTaken(std::function<void()> then) { m_then = std::move(then); }
+  // group, the groups of a user, a renamed key's former entry): run once
+  // its late answer says the server took it, in the order given; dropped
+  // when it says no, or the connection goes.
+  void ThenWhenTaken(std::function<void()> then);
 
 private:
   std::function<void()> m_then;

@@ -219,6 +219,52 @@ PartSent PartOutcome(CRwChange &change, bool ok)
   return change.Refused() ? PartSent::REFUSED : PartSent::CUT;
 }
 
+// A renamed key's entry under its former SPI removed, as a part of its
+// rename's change after the store under the new one. Refused, the caller
+// takes the rename back: its take-back stores the key under its former SPI
+// again and removes the entry just made under the new one.
+PartSent RemoveFormerKeyEntry(CRwChange &change, CNxSpiKeyObj *key, const CString &former, const std::string &spi)
+{
+  change.Sending(RwAnswerText(IDS_PART_REMOVAL_OF, former), former);
+  const int deleted = key->DeleteEntry(spi.c_str());
+  CNxSession *session = GetSession();
+  if (session && !session->IsClosed() && deleted >= NX_RESULT_NO_REPLY && !session->IsRunUnanswered()) {
+    change.NotKnownPart();
+    return PartSent::NOT_KNOWN;
+  }
+  const PartSent sent = PartOutcome(change, deleted == 0);
+  // Taken back with the rename, whose take-back stores the former entry.
+  if (sent == PartSent::TAKEN)
+    change.Took([] { return true; });
+  return sent;
+}
+
+// A key renamed whose store under its new SPI met no answer in time: once
+// the late answer says the server took it, its entry under the former SPI
+// goes, as the rename's second part, in a change of its own (the store its
+// first part, taken). Left alone when the key is gone meanwhile, or the
+// editor holds a key under the former SPI again (that entry is its own).
+void FollowKeyRenameOnceTaken(CNxObject *object, const CString &former, const std::string &spi, NxSet *before)
+{
+  const CString now = object->GetName();
+  const RwHeldSet was = RwHoldSetCopy(before);
+  CRefusableEdit::ThenWhenSaveTaken(object, [now, former, spi, was] {
+    CNxObjectStore *store = GetObjectStore();
+    CNxObjectCategory *keys = store ? store->GetCategory(NXCAT_KEYS) : nullptr;
+    auto *key = keys ? dynamic_cast<CNxSpiKeyObj *>(keys->Lookup(now)) : nullptr;
+    if (!key || keys->Lookup(former))
+      return;
+    // Its rename was noted for the stored files when its edit was kept.
+    const std::unique_ptr<CRwChange> change =
+        BeginEditChange(key, keys, former, was.get(), nullptr, std::make_shared<bool>(true));
+    if (!change)
+      return;
+    if (RemoveFormerKeyEntry(*change, key, former, spi) == PartSent::REFUSED)
+      change->TakeBack();
+    change->End();
+  });
+}
+
 // A rename's referrers (the users that name a renamed server, the users
 // of a renamed user group, ...) sent after the object's own save, as parts
 // of change. False when refused at one of them (the change then taken
@@ -226,30 +272,21 @@ PartSent PartOutcome(CRwChange &change, bool ok)
 bool FollowRename(CRwChange &change, CNxObject *object, CNxObjectCategory *category, const CString &former,
                   CRefusableEdit *edit, bool *cut)
 {
-  CNxSession *session = GetSession();
   bool refused = false;
-  // A key's entry under its former SPI goes as the second part. Refused,
-  // the rename goes back (its take-back stores the key under its former
-  // SPI again and removes the entry just made under the new one).
-  if (edit && !edit->KeyEntryLeft().empty()) {
-    const std::string spi = edit->KeyEntryLeft();
-    change.Sending(RwAnswerText(IDS_PART_REMOVAL_OF, former), former);
-    const int deleted = static_cast<CNxSpiKeyObj *>(object)->DeleteEntry(spi.c_str());
-    if (session->IsClosed()) {
-      *cut = true;
-    } else if (deleted >= NX_RESULT_NO_REPLY || session->IsRunUnanswered()) {
-      change.NotKnownPart();
-    } else if (deleted == 0) {
-      // Taken back with the rename, whose take-back stores the former entry.
-      change.Took([] { return true; });
-    } else if (change.Refused()) {
+  // A key's entry under its former SPI goes as the second part.
+  if (edit && !edit->KeyEntryLeft().empty())
+    switch (RemoveFormerKeyEntry(change, static_cast<CNxSpiKeyObj *>(object), former, edit->KeyEntryLeft())) {
+    case PartSent::REFUSED:
       change.TakeBack();
       change.End();
       return false;
-    } else {
+    case PartSent::CUT:
       *cut = true;
+      break;
+    case PartSent::TAKEN:
+    case PartSent::NOT_KNOWN:
+      break;
     }
-  }
   RenameObjectReferences(object, category, former, nullptr,
                          [&](CNxObject *referrer, NxSet *prior, const std::function<bool()> &send) {
                            const CString part = RwAnswerText(IDS_PART_UPDATE_OF, referrer->GetName());
@@ -420,9 +457,14 @@ bool RwFollowKeptEdit(CNxObject *object, CNxObjectCategory *category, const char
     change = BeginEditChange(object, category, former, before, edit, noted);
   if (renamed) {
     bool cut = false;
-    if (!change)
+    CNxSession *session = GetSession();
+    if (!change) {
+      // A key's store under its new SPI that met no answer in time: its
+      // former entry goes once the late answer says the server took it.
+      if (keyEntryLeft && before && session && !session->IsClosed() && session->IsRunUnanswered())
+        FollowKeyRenameOnceTaken(object, former, edit->KeyEntryLeft(), before);
       RenameObjectReferences(object, category, former);
-    else if (!FollowRename(*change, object, category, former, edit, &cut))
+    } else if (!FollowRename(*change, object, category, former, edit, &cut))
       return false;
     // The stored files follow once the renamed object reaches its file.
     if (store) {

@@ -132,7 +132,8 @@ public:
   bool SaveTaken() const;
   // A key renamed by this edit is saved under its new SPI alone: the entry
   // under its former SPI is left for the rename's change to remove, as a
-  // part of its own (empty: none left).
+  // part of its own, once the server took the store (its answer may come
+  // late). Empty: none left.
   const std::string &KeyEntryLeft() const { return m_keyEntryLeft; }
   // The marks as they were before the edit.
   void MarksBefore(int *categoryWas, int *objectsWere, int *policyWas) const;

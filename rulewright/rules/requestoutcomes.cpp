@@ -89,7 +89,7 @@ constexpr UINT kImportNotKnown = 63157;
 // It is a part of a change too (a user that names a removed object).
 #define RW_MADE_IN_A_ROW(subject, command, also, notKnownAlso)                                          \
   {subject, command, RW_NONE, "the object as the server took it", kRefusalBox,                          \
-   {IDS_COMMAND_REFUSED, IDS_MADE_BEFORE_REFUSAL, also, IDS_CHANGE_REFUSED_PART, IDS_CHANGE_TAKEN_BACK,   \
+   {IDS_COMMAND_REFUSED, also, IDS_CHANGE_REFUSED_PART, IDS_CHANGE_TAKEN_BACK,                          \
     IDS_CHANGE_NOT_TAKEN_BACK},                                                                           \
    "the object as it was; the edit still open",                                                          \
    {kNoAnswer, IDS_OBJECT_SAVE_NOT_KNOWN, notKnownAlso, RW_CHANGE_NOT_KNOWN},                            \
@@ -246,8 +246,8 @@ const RwRequestOutcome kOutcomes[] = {
     // one by one stop at the first the server refuses, and its one box
     // names those made before, which stay here and on the server.
     {"import-routers-filter", "Policy > Access Lists: Import", RW_NONE, "the report, or the new rule base",
-     kRefusalReport, {IDS_COMMAND_REFUSED, IDS_MADE_BEFORE_REFUSAL, 0},
-     "the report with the server's reason; of a refused object, the box naming those made before",
+     kRefusalReport, {IDS_COMMAND_REFUSED, 0},
+     "the report with the server's reason; of a refused object, the box naming those taken back",
      {kNoAnswer, kImportNotKnown, 0}, "the report says no answer yet; the late answer's lines added", RW_NO_LATE},
     RW_OPERATION("install-filter", "Policy > Install"),
     RW_OPERATION("uninstall-filter", "Policy > Uninstall"),

@@ -42,7 +42,6 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_NAME_LEAVE_INSTALLED, "Leaving the installed policy"},
     {IDS_NAME_EXIT, "Exit"},
     {IDS_NAME_ABORT, "Abort"},
-    {IDS_MADE_BEFORE_REFUSAL, "Made before the refusal, and kept here and on the server: %1."},
     {IDS_COMMAND_PROPERTIES, "Properties"},
     {IDS_COMMAND_SHOW_POLICY, "Show Policy"},
     {IDS_NAME_OBJECT_SAVE, "Saving the object"},

@@ -33,7 +33,6 @@ enum : UINT {
   IDS_COMMAND_IMPORT_ACCESS_LIST = 63142,
   // What a command that makes objects one by one made before the server
   // refused one: kept, here and on the server.
-  IDS_MADE_BEFORE_REFUSAL = 63143,
   IDS_COMMAND_NEW = 63144,
   // An object's removal whose request met the connection's close.
   IDS_OBJECT_REMOVAL_LOST = 63206,

@@ -113,12 +113,13 @@ protected:
   // earlier answer is outrun by the clock. The caller takes the idle
   // handler back. subject (when given): only the waits of that request run
   // into their time-out; the others wait for their answers, however long
-  // a loaded machine takes to give them.
-  void TimeOutEachRequestOnceHeld(CNxSession *session, const char *subject = nullptr)
+  // a loaded machine takes to give them. releaseOthers: their answers,
+  // held by the server (`holdall on`), are let go for them.
+  void TimeOutEachRequestOnceHeld(CNxSession *session, const char *subject = nullptr, bool releaseOthers = false)
   {
     const UINT requestWait = NX_MSG_TIMER | NX_MSG_PAINT | NX_MSG_SOCKET;
     const std::string only = subject ? subject : "";
-    NxSetIdleHandler([this, session, requestWait, only](LONG) -> BOOL {
+    NxSetIdleHandler([this, session, requestWait, only, releaseOthers](LONG) -> BOOL {
       if (NxInnermostMask() != requestWait)
         return FALSE;
       const std::string seq = ":seq (" + std::to_string(session->GetSequence()) + ")";
@@ -133,8 +134,11 @@ protected:
         seen = all.size();
         server->WaitRequests(seen + 1);
       }
-      if (!only.empty() && held.find(only) == std::string::npos)
+      if (!only.empty() && held.find(only) == std::string::npos) {
+        if (releaseOthers)
+          server->Command("release");
         return FALSE;
+      }
       clock.Advance(int64_t(session->GetReplyTimeout()) * 1000 + 1);
       return FALSE;
     });

@@ -529,6 +529,12 @@ protected:
   }
 };
 
+// The idle handler a test set (a clock run into time-outs) taken back
+// however the test ends.
+struct IdleHandlerBack {
+  ~IdleHandlerBack() { NxSetIdleHandler(nullptr); }
+};
+
 // Whether one of texts holds every one of words.
 bool CompoundSaysAll(const std::vector<std::string> &texts, size_t from, const std::vector<std::string> &words)
 {
@@ -675,9 +681,7 @@ TEST_F(CompoundChangeSweep, HeldGroupEditFollowsOnceTaken)
   ASSERT_EQ(CompoundFilesHold(served, namesOps).naming.size(), 1u);
   CNxSession *session = GetSession();
   ASSERT_NE(session, nullptr);
-  struct IdleBack {
-    ~IdleBack() { NxSetIdleHandler(nullptr); }
-  } idleBack;
+  const IdleHandlerBack idleBack;
   CompoundAliceOutOfOps person;
   person.armed = [&] {
     ASSERT_EQ("ok", server->Command("holdall on"));
@@ -739,9 +743,7 @@ TEST_F(CompoundChangeSweep, LateRemovalsRestClosedOrRefused)
       ASSERT_EQ(before.naming.size(), state.holders.size()) << Described(before);
       CNxSession *session = GetSession();
       ASSERT_NE(session, nullptr);
-      struct IdleBack {
-        ~IdleBack() { NxSetIdleHandler(nullptr); }
-      } idleBack;
+      const IdleHandlerBack idleBack;
       std::vector<std::string> said;
       size_t first = 0;
       {
@@ -1495,9 +1497,7 @@ TEST_F(CompoundChangeSweep, HeldRenameReferrerIsNotKnownUntilItsAnswer)
   ASSERT_TRUE(StartOn(RemovalStateOf("radius-main"), served));
   CNxSession *session = GetSession();
   ASSERT_NE(session, nullptr);
-  struct IdleBack {
-    ~IdleBack() { NxSetIdleHandler(nullptr); }
-  } idleBack;
+  const IdleHandlerBack idleBack;
   size_t first = 0;
   CompoundRenameObject person;
   person.armed = [&] {
@@ -1525,6 +1525,66 @@ TEST_F(CompoundChangeSweep, HeldRenameReferrerIsNotKnownUntilItsAnswer)
             "The server answered: rita saved.");
   EXPECT_EQ(CompoundRenameHeld(served), std::make_pair(HeldOfState{}, HeldOfState{true, {"rita"}, {}}))
       << CompoundRenameDescribed(CompoundRenameHeld(served));
+}
+
+// Keys > 0x1000 renamed 0x7000, OK, while the store under the new SPI waits
+// for an answer that comes only after its time-out: the box says whether
+// the server saved 0x7000 is not known. Once the answer says it did, the
+// entry under 0x1000 goes as the rest of the rename, so that the server
+// lists the key once, as the editor does; refused there, the rename goes
+// back, here and on the server, in one box that gives the reason.
+TEST_F(CompoundChangeSweep, HeldKeyRenameFollowsOnceTaken)
+{
+  const RenameState &rename = kRenameStates[2];
+  const auto renamed = std::make_pair(HeldOfState{}, HeldOfState{true, {}, {}});
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "the former entry's removal refused" : "answered");
+    std::string served;
+    ASSERT_TRUE(StartOn(CompoundRenameFrom(rename), served));
+    const auto before = CompoundRenameHeld(served, rename);
+    ASSERT_TRUE(before.first.listed && !before.second.listed) << CompoundRenameDescribed(before, rename);
+    CNxSession *session = GetSession();
+    ASSERT_NE(session, nullptr);
+    const IdleHandlerBack idleBack;
+    size_t first = 0;
+    CompoundRenameObject person(rename);
+    person.armed = [&] {
+      first = Count();
+      ASSERT_EQ("ok", server->Command("holdall on"));
+      TimeOutEachRequestOnceHeld(session, "set-spi-key", true);
+    };
+    bool picked = false;
+    const std::vector<std::string> said = PickAnsweringBoxes(rename.manager, picked);
+    ASSERT_TRUE(picked);
+    ASSERT_TRUE(person.given);
+    const std::string all = CompoundBracketed(said);
+    EXPECT_TRUE(CompoundSaysAll(said, 0, {rename.to, "is not known"})) << all;
+    EXPECT_EQ(Judged(sweep::PeerAnswers::Held, first, said, ""), "") << all;
+    NxSetIdleHandler(nullptr);
+    ASSERT_EQ("ok", server->Command("holdall off"));
+    if (refused) {
+      ASSERT_EQ("ok", server->Command(CompoundRule("delete-spi-key", 0, false)));
+    }
+    ASSERT_EQ("ok", server->Command("release"));
+    Boxes later;
+    ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+    NxUiDriver::Settle();
+    const std::string more = CompoundBracketed(later.texts);
+    const auto held = CompoundRenameHeld(served, rename);
+    if (refused) {
+      EXPECT_EQ(CompoundCountHolding(later.texts, kCompoundReason), 1u) << more;
+      EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back", rename.from})) << more;
+      EXPECT_EQ(held, before) << "on the server: " << CompoundRenameDescribed(held, rename) << "; " << more;
+      EXPECT_EQ(CompoundRenameShown(app->GetStore(), rename), before);
+    } else {
+      EXPECT_TRUE(later.texts.empty()) << more;
+      EXPECT_EQ(held, renamed) << "on the server: " << CompoundRenameDescribed(held, rename);
+      EXPECT_EQ(CompoundRenameShown(app->GetStore(), rename), renamed);
+      EXPECT_EQ(std::string(app->GetMainFrame()->m_wndStatusBar.GetPaneText(0).GetString()),
+                "The server answered: 0x7000 saved.");
+    }
+    ASSERT_NO_FATAL_FAILURE(Finish());
+  }
 }
 
 }  // namespace
