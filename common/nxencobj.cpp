@@ -122,19 +122,13 @@ void FreeCopies(CObList &list) {
 
 void CNxEncryptISAKMPMachineObj::QueueSharedKeyRemovals() {
   FreeCopies(m_objects);
-  CNxObjectStore *store = GetObjectStore();
   NxSet *own = GetSet();
-  if (!store || !own) return;
+  if (!own) return;
   const char *name = own->Name().Text();
-  CNxObjectCategory *nets = store->GetCategory(NXCAT_NETOBJ);
-  for (POSITION pos = nets->GetStartPosition(); pos;) {
-    CNxObject *peer = nullptr;
-    nets->GetNextObject(pos, peer);
-    NxSet *list = peer && peer->GetSet() ? peer->GetSet()->Find(NxAtom("isakmpsharedkey")) : nullptr;
-    if (!ListHasName(list, name)) continue;
+  for (CNxObject *peer : PeersSharingWith(name)) {
     auto *copy = new CNxObject;
     copy->AttachSet(nxset_copy(peer->GetSet(), -1));
-    RemoveListName(copy->GetSet()->Find(NxAtom("isakmpsharedkey")), name);
+    LeaveSharedKey(copy->GetSet(), name);
     SetAttrString(copy->GetSet(), NxAtom("_removekey"), "");
     m_objects.AddTail(copy);
   }
@@ -188,7 +182,7 @@ std::vector<CNxObject *> CNxEncryptISAKMPMachineObj::PeersSharingWith(const char
     CNxObject *peer = nullptr;
     nets->GetNextObject(pos, peer);
     NxSet *list = peer && peer->GetSet() ? peer->GetSet()->Find(NxAtom("isakmpsharedkey")) : nullptr;
-    if (ListHasName(list, gateway) && strcmp(peer->GetName(), gateway) != 0) peers.push_back(peer);
+    if (ListHasName(list, gateway)) peers.push_back(peer);
   }
   return peers;
 }

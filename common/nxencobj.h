@@ -107,7 +107,8 @@ public:
   // server took it.
   static bool SetPair(NxSet *gateway, NxSet *peer, const char *value);
   // The network objects whose `isakmpsharedkey` names gateway: the peers
-  // that share a secret with it, in the store's order.
+  // that share a secret with it, in the store's order (the gateway itself
+  // too, should its own list name it).
   static std::vector<CNxObject *> PeersSharingWith(const char *gateway);
   // Drops gateway from a peer's set's `isakmpsharedkey`: whether it was there.
   static bool LeaveSharedKey(NxSet *peer, const char *gateway);

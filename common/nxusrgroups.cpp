@@ -116,14 +116,6 @@ void RemoveMember(CObList &members, CNxObject *object) {
   while (POSITION at = members.Find(object)) members.RemoveAt(at);
 }
 
-// A user changed to follow a group: a user edited last under another name
-// keeps that name in `old-name`, which the server would take for a rename.
-// Whether the server took it.
-bool SendUser(CNxObject *user) {
-  SetAttrString(user->GetSet(), NxAtom("old-name"), user->GetName());
-  return user->SaveToServer() != 0;
-}
-
 // A user's set as it was before a group's follow changed it.
 struct UserBefore {
   CNxObject *user;
@@ -137,7 +129,7 @@ void FollowHeldGroup(CNxObject *user, CNxUserGroupObj *group) {
   const bool holds = group->GetMembers().Find(user) != nullptr;
   if (!NeedsChange(NamingOf(user->GetSet(), nullptr, group->GetName()), holds)) return;
   RenameInGroups(user->GetSet(), group, nullptr, holds);
-  SendUser(user);
+  NxSendNamingItself(user);
 }
 
 // The groups of users hold user exactly when its `groups` names them; a
@@ -199,8 +191,7 @@ int FollowUser(CNxObjectCategory *users, CNxObject *user, NxMembershipParts *par
 // its dialog kept under its name changes only the users whose membership
 // the dialog changed: a member the group listed whose `groups` does not name
 // it (or the other way round) is left as stored.
-int FollowGroup(CNxObjectCategory *users, CNxUserGroupObj *group, const char *oldName, std::string *refused,
-                NxMembershipParts *parts) {
+int FollowGroup(CNxObjectCategory *users, CNxUserGroupObj *group, const char *oldName, NxMembershipParts *parts) {
   const char *name = group->GetName();
   const bool online = GetSession() != nullptr;
   // The users sent so far, as they were: a refusal takes them back.
@@ -211,14 +202,13 @@ int FollowGroup(CNxObjectCategory *users, CNxUserGroupObj *group, const char *ol
   CObList opened;
   const bool noted = group->TakeOpenedMembers(opened) && !(oldName && strcmp(oldName, name) != 0);
   int changed = 0;
-  // The follow stops at user, which the server refused: those sent before
-  // it go back as they were, last first, and nothing counts as changed.
-  auto takeBackFrom = [&](CNxObject *user) {
-    if (refused) *refused = user->GetName();
+  // The follow stops at a user the server refused: those sent before it go
+  // back as they were, last first, and nothing counts as changed.
+  auto takeBack = [&] {
     for (auto it = sent.rbegin(); it != sent.rend(); ++it) {
       it->user->AssignSet(it->set);
       it->set = nullptr;
-      SendUser(it->user);
+      NxSendNamingItself(it->user);
     }
     sent.clear();
     changed = 0;
@@ -245,7 +235,7 @@ int FollowGroup(CNxObjectCategory *users, CNxUserGroupObj *group, const char *ol
     if (read && online && (!object->GetSet() || !NeedsChange(NamingOf(object->GetSet(), oldName, name), member)))
       continue;
     if (!read) {
-      takeBackFrom(object);
+      takeBack();
       break;
     }
     NxSet *before = online ? nxset_addref(nxset_copy(object->GetSet(), -1)) : nullptr;
@@ -253,12 +243,12 @@ int FollowGroup(CNxObjectCategory *users, CNxUserGroupObj *group, const char *ol
     ++changed;
     if (!online) continue;
     if (parts) {
-      const NxMembershipParts::Sent sent = parts->Update(object, before, [object] { return SendUser(object); });
+      const NxMembershipParts::Sent sent = parts->Update(object, before, [object] { return NxSendNamingItself(object); });
       nxset_release(before);
       if (sent == NxMembershipParts::STOP) break;
       continue;
     }
-    if (SendUser(object)) {
+    if (NxSendNamingItself(object)) {
       sent.push_back(UserBefore{object, before});
       continue;
     }
@@ -271,7 +261,7 @@ int FollowGroup(CNxObjectCategory *users, CNxUserGroupObj *group, const char *ol
       continue;
     }
     object->AssignSet(before);
-    takeBackFrom(object);
+    takeBack();
     break;
   }
   for (UserBefore &user : sent)
@@ -280,6 +270,11 @@ int FollowGroup(CNxObjectCategory *users, CNxUserGroupObj *group, const char *ol
 }
 
 }  // namespace
+
+bool NxSendNamingItself(CNxObject *object) {
+  SetAttrString(object->GetSet(), NxAtom("old-name"), object->GetName());
+  return object->SaveToServer() != 0;
+}
 
 bool NxIsMemberListGroup(CNxObject *object) {
   return object && object->IsKindOf(RUNTIME_CLASS(CNxUserGroupObj)) &&
@@ -326,16 +321,14 @@ int NxTakeNamingUsers(CNxObjectCategory *users, CNxUserGroupObj *group) {
   return added;
 }
 
-int NxFollowMembership(CNxObjectCategory *users, CNxObject *object, const char *oldName, std::string *refused,
-                       NxMembershipParts *parts) {
-  if (refused) refused->clear();
+int NxFollowMembership(CNxObjectCategory *users, CNxObject *object, const char *oldName, NxMembershipParts *parts) {
   if (!users || !object || !object->GetSet()) return 0;
   if (oldName && !*oldName) oldName = nullptr;
   int changed = 0;
   if (IsUser(object))
     changed = FollowUser(users, object, parts);
   else if (NxIsMemberListGroup(object))
-    changed = FollowGroup(users, static_cast<CNxUserGroupObj *>(object), oldName, refused, parts);
+    changed = FollowGroup(users, static_cast<CNxUserGroupObj *>(object), oldName, parts);
   if (changed) users->SetModified(1);
   return changed;
 }

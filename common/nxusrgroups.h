@@ -8,7 +8,6 @@
 #pragma once
 
 #include <functional>
-#include <string>
 
 class CNxObject;
 class CNxObjectCategory;
@@ -44,10 +43,8 @@ int NxTakeNamingUsers(CNxObjectCategory *users, CNxUserGroupObj *group);
 // A user's group the server would not read or update keeps the members the
 // server holds, and the user's `groups` follows it (the user sent again).
 // A group's user whose read or update the server refuses stops the follow: that user
-// keeps the set the server holds, the users sent before it are sent again as
-// they were, and *refused (when given; else emptied) names it, for the
-// caller to take the group's own change back. An unanswered update is no
-// refusal: the follow goes on.
+// keeps the set the server holds, and the users sent before it are sent again
+// as they were. An unanswered update is no refusal: the follow goes on.
 // With parts given, each read and update goes through it instead, as a part
 // of the caller's change, which owns their outcome: the follow sends nothing
 // after a part it stops at, and takes nothing back itself.
@@ -65,4 +62,9 @@ protected:
   ~NxMembershipParts() = default;
 };
 int NxFollowMembership(CNxObjectCategory *users, CNxObject *object, const char *oldName,
-                       std::string *refused = nullptr, NxMembershipParts *parts = nullptr);
+                       NxMembershipParts *parts = nullptr);
+// A user or a user group of the users file sent with `old-name` its own
+// name, so that the server does not take it for a rename (a user edited
+// last under another name keeps that name there): whether the server took
+// it.
+bool NxSendNamingItself(CNxObject *object);

@@ -137,14 +137,6 @@ bool RenameBack(CNxObject *object, CNxObjectCategory *category, NxSet *before)
   return sent;
 }
 
-// A user or a user group of the users file, sent naming itself in
-// `old-name`: the server does not take it for a rename.
-bool SendNamingItself(CNxObject *object)
-{
-  SetAttrString(object->GetSet(), NxAtom("old-name"), object->GetName());
-  return object->SaveToServer() != 0;
-}
-
 // What follows a kept edit on the server (the referrers of its rename, the
 // other side of its user-group membership) goes as parts of one change
 // whose first part is the edit's own save, which the server took: refused
@@ -189,7 +181,7 @@ std::unique_ptr<CRwChange> BeginEditChange(CNxObject *object, CNxObjectCategory 
   change->Took([object, category, was, renamed, users, noted] {
     if (!renamed) {
       RwPutSetBack(object, was.get());
-      return users ? SendNamingItself(object) : object->SaveToServer() != 0;
+      return users ? NxSendNamingItself(object) : object->SaveToServer() != 0;
     }
     const CString now = object->GetName();
     const bool sent = RenameBack(object, category, was.get());
@@ -201,40 +193,46 @@ std::unique_ptr<CRwChange> BeginEditChange(CNxObject *object, CNxObjectCategory 
   return change;
 }
 
-// What became of a part of a kept edit's change just sent: taken; not
-// known (unanswered: the change goes on, as a save does); refused (the
-// change is to be taken back); or cut by the close (it stops there).
-enum class PartSent { TAKEN, NOT_KNOWN, REFUSED, CUT };
-PartSent PartOutcome(CRwChange &change, bool ok)
+// An object's update (send) as a part of change after the object's own
+// save: taken, its take-back puts its set as it was (prior; a group's
+// members resolved from members) and sends it again (resend); refused, it is
+// put back here at once.
+CRwChange::PartEnd UpdatePart(CRwChange &change, CNxObject *object, NxSet *prior, const std::function<bool()> &send,
+                              bool (*resend)(CNxObject *), CNxObjectCategory *members = nullptr)
 {
-  CNxSession *session = GetSession();
-  if (!session || session->IsClosed())
-    return PartSent::CUT;
-  if (session->IsRunUnanswered()) {
-    change.NotKnownPart();
-    return PartSent::NOT_KNOWN;
-  }
-  if (ok)
-    return PartSent::TAKEN;
-  return change.Refused() ? PartSent::REFUSED : PartSent::CUT;
+  change.Sending(RwAnswerText(IDS_PART_UPDATE_OF, object->GetName()), object->GetName());
+  change.Marking(object->GetCategory());
+  const RwHeldSet held = RwHoldSetCopy(prior);
+  const CRwChange::PartEnd end = change.Outcome(send());
+  if (end == CRwChange::TAKEN)
+    change.Took([object, held, members, resend] {
+      RwPutSetBack(object, held.get(), members);
+      return resend(object);
+    });
+  else if (end == CRwChange::REFUSED)
+    RwPutSetBack(object, held.get(), members);
+  return end;
 }
+
+bool SaveAgain(CNxObject *object) { return object->SaveToServer() != 0; }
 
 // A renamed key's entry under its former SPI removed, as a part of its
 // rename's change after the store under the new one. Refused, the caller
 // takes the rename back: its take-back stores the key under its former SPI
 // again and removes the entry just made under the new one.
-PartSent RemoveFormerKeyEntry(CRwChange &change, CNxSpiKeyObj *key, const CString &former, const std::string &spi)
+CRwChange::PartEnd RemoveFormerKeyEntry(CRwChange &change, CNxSpiKeyObj *key, const CString &former,
+                                        const std::string &spi)
 {
   change.Sending(RwAnswerText(IDS_PART_REMOVAL_OF, former), former);
   const int deleted = key->DeleteEntry(spi.c_str());
   CNxSession *session = GetSession();
   if (session && !session->IsClosed() && deleted >= NX_RESULT_NO_REPLY && !session->IsRunUnanswered()) {
     change.NotKnownPart();
-    return PartSent::NOT_KNOWN;
+    return CRwChange::NOT_KNOWN;
   }
-  const PartSent sent = PartOutcome(change, deleted == 0);
+  const CRwChange::PartEnd sent = change.Outcome(deleted == 0);
   // Taken back with the rename, whose take-back stores the former entry.
-  if (sent == PartSent::TAKEN)
+  if (sent == CRwChange::TAKEN)
     change.Took([] { return true; });
   return sent;
 }
@@ -259,7 +257,7 @@ void FollowKeyRenameOnceTaken(CNxObject *object, const CString &former, const st
         BeginEditChange(key, keys, former, was.get(), nullptr, std::make_shared<bool>(true));
     if (!change)
       return;
-    if (RemoveFormerKeyEntry(*change, key, former, spi) == PartSent::REFUSED)
+    if (RemoveFormerKeyEntry(*change, key, former, spi) == CRwChange::REFUSED)
       change->TakeBack();
     change->End();
   });
@@ -276,15 +274,15 @@ bool FollowRename(CRwChange &change, CNxObject *object, CNxObjectCategory *categ
   // A key's entry under its former SPI goes as the second part.
   if (edit && !edit->KeyEntryLeft().empty())
     switch (RemoveFormerKeyEntry(change, static_cast<CNxSpiKeyObj *>(object), former, edit->KeyEntryLeft())) {
-    case PartSent::REFUSED:
+    case CRwChange::REFUSED:
       change.TakeBack();
       change.End();
       return false;
-    case PartSent::CUT:
+    case CRwChange::CUT:
       *cut = true;
       break;
-    case PartSent::TAKEN:
-    case PartSent::NOT_KNOWN:
+    case CRwChange::TAKEN:
+    case CRwChange::NOT_KNOWN:
       break;
     }
   RenameObjectReferences(object, category, former, nullptr,
@@ -295,23 +293,14 @@ bool FollowRename(CRwChange &change, CNxObject *object, CNxObjectCategory *categ
                              change.Planned(part);
                              return true;
                            }
-                           change.Sending(part, referrer->GetName());
-                           change.Marking(referrer->GetCategory());
-                           const RwHeldSet held = RwHoldSetCopy(prior);
-                           switch (PartOutcome(change, send())) {
-                           case PartSent::TAKEN:
-                             change.Took([referrer, held] {
-                               RwPutSetBack(referrer, held.get());
-                               return referrer->SaveToServer() != 0;
-                             });
+                           switch (UpdatePart(change, referrer, prior, send, SaveAgain)) {
+                           case CRwChange::TAKEN:
+                           case CRwChange::NOT_KNOWN:
                              return true;
-                           case PartSent::NOT_KNOWN:
-                             return true;
-                           case PartSent::REFUSED:
-                             RwPutSetBack(referrer, held.get());
+                           case CRwChange::REFUSED:
                              refused = true;
                              return false;
-                           case PartSent::CUT:
+                           case CRwChange::CUT:
                              *cut = true;
                              return true;
                            }
@@ -337,47 +326,24 @@ public:
   Sent Read(CNxObject *object, const std::function<bool()> &read) override
   {
     m_change.Sending(RwAnswerText(IDS_PART_UPDATE_OF, object->GetName()), object->GetName());
-    switch (PartOutcome(m_change, read())) {
-    case PartSent::TAKEN:
+    const CRwChange::PartEnd end = m_change.Outcome(read());
+    if (end == CRwChange::TAKEN)
       m_change.Answered();
-      return TAKEN;
-    case PartSent::NOT_KNOWN:
-      return NOT_KNOWN;
-    case PartSent::REFUSED:
-      m_refused = true;
-      return STOP;
-    case PartSent::CUT:
-      return STOP;
-    }
-    return STOP;
+    return Followed(end);
   }
 
   Sent Update(CNxObject *object, NxSet *prior, const std::function<bool()> &send) override
   {
-    m_change.Sending(RwAnswerText(IDS_PART_UPDATE_OF, object->GetName()), object->GetName());
-    m_change.Marking(object->GetCategory());
-    const RwHeldSet held = RwHoldSetCopy(prior);
-    CNxObjectCategory *users = m_users;
-    switch (PartOutcome(m_change, send())) {
-    case PartSent::TAKEN:
-      m_change.Took([object, held, users] {
-        RwPutSetBack(object, held.get(), users);
-        return SendNamingItself(object);
-      });
-      return TAKEN;
-    case PartSent::NOT_KNOWN:
-      return NOT_KNOWN;
-    case PartSent::REFUSED:
-      RwPutSetBack(object, held.get(), users);
-      m_refused = true;
-      return STOP;
-    case PartSent::CUT:
-      return STOP;
-    }
-    return STOP;
+    return Followed(UpdatePart(m_change, object, prior, send, NxSendNamingItself, m_users));
   }
 
 private:
+  // A part refused or cut stops the follow.
+  Sent Followed(CRwChange::PartEnd end)
+  {
+    m_refused = m_refused || end == CRwChange::REFUSED;
+    return end == CRwChange::TAKEN ? TAKEN : end == CRwChange::NOT_KNOWN ? NOT_KNOWN : STOP;
+  }
   CRwChange &m_change;
   CNxObjectCategory *m_users;
   bool m_refused = false;
@@ -401,7 +367,7 @@ bool FollowMembership(CRwChange *change, CNxObject *object, const char *oldName)
   }
   change->Marking(users);
   MembershipParts parts(*change, users);
-  if (NxFollowMembership(users, object, oldName, nullptr, &parts))
+  if (NxFollowMembership(users, object, oldName, &parts))
     store->SetObjectsModified(1);
   if (parts.Refused()) {
     change->TakeBack();
@@ -422,10 +388,7 @@ bool FollowMembershipOnceTaken(CNxObject *object, const char *oldName, NxSet *be
   if (!session || session->IsClosed() || !session->IsRunUnanswered() || !object)
     return false;
   const CString held = object->GetName(), former = oldName ? oldName : "";
-  std::shared_ptr<NxSet> was(before ? nxset_addref(nxset_copy(before, -1)) : nullptr, [](NxSet *set) {
-    if (set)
-      nxset_release(set);
-  });
+  const RwHeldSet was = before ? RwHoldSetCopy(before) : RwHeldSet();
   return CRefusableEdit::ThenWhenSaveTaken(object, [held, former, was] {
     CNxObjectStore *now = GetObjectStore();
     CNxObjectCategory *users = now ? now->GetCategory(NXCAT_USERS) : nullptr;

@@ -81,11 +81,9 @@ int SendPeerNamingItself(CNxObject *peer)
 }
 
 // A user group is sent naming itself in `old-name`: it is not renamed.
-int SendGroupNamingItself(CNxGroupObj *group)
+bool SendGroupNamingItself(CNxGroupObj *group)
 {
-  if (NxIsMemberListGroup(group))
-    SetAttrString(group->GetSet(), NxAtom("old-name"), group->GetName());
-  return group->SaveToServer();
+  return NxIsMemberListGroup(group) ? NxSendNamingItself(group) : group->SaveToServer() != 0;
 }
 
 }  // namespace
@@ -185,6 +183,20 @@ bool CRwChange::Refused() const
 {
   CNxSession *session = GetSession();
   return m_heard && session && !session->IsClosed() && !session->IsRunUnanswered();
+}
+
+CRwChange::PartEnd CRwChange::Outcome(bool ok)
+{
+  CNxSession *session = GetSession();
+  if (!session || session->IsClosed())
+    return CUT;
+  if (session->IsRunUnanswered()) {
+    NotKnownPart();
+    return NOT_KNOWN;
+  }
+  if (ok)
+    return TAKEN;
+  return Refused() ? REFUSED : CUT;
 }
 
 void CRwChange::TakeBack()
@@ -321,22 +333,6 @@ RwRequestEnd RemovalRest(CRwChange &change, CNxObject *object, CNxObjectCategory
   if (!store || !session)
     return change.End();
   const CString name = object->GetName();
-  // What became of a part sent after it: taken; not known (unanswered: the
-  // change goes on, as a save does); cut by the close (the change stops
-  // there, kept as given); or refused (what went before goes back, the
-  // object's removal with it).
-  enum Sent { TAKEN, NOT_KNOWN, CUT, REFUSED };
-  auto outcome = [&](bool ok) {
-    if (session->IsClosed())
-      return CUT;
-    if (session->IsRunUnanswered()) {
-      change.NotKnownPart();
-      return NOT_KNOWN;
-    }
-    if (ok)
-      return TAKEN;
-    return change.Refused() ? REFUSED : CUT;
-  };
   // The groups of its kind that held it, without it: the server's groups
   // name no object it no longer has.
   std::vector<CNxGroupObj *> groups;
@@ -375,7 +371,9 @@ RwRequestEnd RemovalRest(CRwChange &change, CNxObject *object, CNxObjectCategory
   // secret is read first, so that a take-back can give it again.
   std::vector<CNxObject *> peers;
   if (object->GetSet() && HasAttr(object->GetSet(), NxAtom("isakmpkeymanager")))
-    peers = CNxEncryptISAKMPMachineObj::PeersSharingWith(name);
+    for (CNxObject *peer : CNxEncryptISAKMPMachineObj::PeersSharingWith(name))
+      if (peer != object)
+        peers.push_back(peer);
   auto secretPart = [&](CNxObject *peer) { return RwAnswerText(IDS_PART_SECRET_REMOVAL, peer->GetName(), name); };
   for (CNxGroupObj *group : groups)
     change.Planned(RwAnswerText(IDS_PART_UPDATE_OF, group->GetName()));
@@ -394,15 +392,15 @@ RwRequestEnd RemovalRest(CRwChange &change, CNxObject *object, CNxObjectCategory
     change.Sending(RwAnswerText(IDS_PART_UPDATE_OF, group->GetName()), group->GetName());
     change.Marking(group->GetCategory());
     MarkPartChanged(group);
-    const Sent sent = outcome(SendGroupNamingItself(group) != 0);
-    if (sent == CUT)
+    const CRwChange::PartEnd sent = change.Outcome(SendGroupNamingItself(group));
+    if (sent == CRwChange::CUT)
       return change.End();
-    if (sent == REFUSED)
+    if (sent == CRwChange::REFUSED)
       return refused(putBack);
-    if (sent == TAKEN)
+    if (sent == CRwChange::TAKEN)
       change.Took([group, putBack] {
         putBack();
-        return SendGroupNamingItself(group) != 0;
+        return SendGroupNamingItself(group);
       });
   }
   for (CNxObject *user : naming) {
@@ -411,12 +409,12 @@ RwRequestEnd RemovalRest(CRwChange &change, CNxObject *object, CNxObjectCategory
     change.Sending(RwAnswerText(IDS_PART_UPDATE_OF, user->GetName()), user->GetName());
     change.Marking(user->GetCategory());
     MarkPartChanged(user);
-    const Sent sent = outcome(user->SaveToServer() != 0);
-    if (sent == CUT)
+    const CRwChange::PartEnd sent = change.Outcome(user->SaveToServer() != 0);
+    if (sent == CRwChange::CUT)
       return change.End();
-    if (sent == REFUSED)
+    if (sent == CRwChange::REFUSED)
       return refused([&] { user->AssignSet(nxset_addref(nxset_copy(before.get(), -1))); });
-    if (sent == TAKEN)
+    if (sent == CRwChange::TAKEN)
       change.Took([user, before] {
         user->AssignSet(nxset_addref(nxset_copy(before.get(), -1)));
         return user->SaveToServer() != 0;
@@ -434,12 +432,12 @@ RwRequestEnd RemovalRest(CRwChange &change, CNxObject *object, CNxObjectCategory
       return change.End();
     if (!read && !session->IsRunUnanswered())
       return change.Refused() ? refused([] {}) : change.End();
-    Sent sent = outcome(CNxEncryptISAKMPMachineObj::DeletePair(gateway.get(), peer->GetSet()));
-    if (sent == CUT)
+    CRwChange::PartEnd sent = change.Outcome(CNxEncryptISAKMPMachineObj::DeletePair(gateway.get(), peer->GetSet()));
+    if (sent == CRwChange::CUT)
       return change.End();
-    if (sent == REFUSED)
+    if (sent == CRwChange::REFUSED)
       return refused([] {});
-    if (sent == TAKEN)
+    if (sent == CRwChange::TAKEN)
       change.Took([gateway, peer, secret, held] {
         return !held || CNxEncryptISAKMPMachineObj::SetPair(gateway.get(), peer->GetSet(), secret->value.c_str());
       });
@@ -449,14 +447,14 @@ RwRequestEnd RemovalRest(CRwChange &change, CNxObject *object, CNxObjectCategory
     change.Sending(RwAnswerText(IDS_PART_UPDATE_OF, peer->GetName()), peer->GetName());
     change.Marking(peer->GetCategory());
     MarkPartChanged(peer);
-    sent = outcome(SendPeerNamingItself(peer) != 0);
-    if (sent == CUT)
+    sent = change.Outcome(SendPeerNamingItself(peer) != 0);
+    if (sent == CRwChange::CUT)
       return change.End();
-    if (sent == REFUSED)
-      return refused([&] { peer->AssignSet(nxset_addref(nxset_copy(before.get(), -1))); });
-    if (sent == TAKEN)
+    if (sent == CRwChange::REFUSED)
+      return refused([&] { RwPutSetBack(peer, before.get()); });
+    if (sent == CRwChange::TAKEN)
       change.Took([peer, before] {
-        peer->AssignSet(nxset_addref(nxset_copy(before.get(), -1)));
+        RwPutSetBack(peer, before.get());
         return SendPeerNamingItself(peer) != 0;
       });
   }
@@ -562,20 +560,19 @@ bool RwSaveWizardObject(CNxObject *object, NxSet *before)
   // unanswered, the rest goes on, its outcome not known.
   auto send = [&](UINT words) {
     change.Sending(RwAnswerText(words, name), name);
-    const bool ok = object->SaveToServer() != 0;
-    if (session->IsClosed())
-      return false;
-    if (session->IsRunUnanswered()) {
-      change.NotKnownPart();
+    switch (change.Outcome(object->SaveToServer() != 0)) {
+    case CRwChange::TAKEN:
+      change.Took(undo);
       return true;
-    }
-    if (!ok && change.Refused()) {
+    case CRwChange::NOT_KNOWN:
+      return true;
+    case CRwChange::REFUSED:
       change.TakeBack();
       return false;
+    case CRwChange::CUT:
+      return false;
     }
-    if (ok)
-      change.Took(undo);
-    return ok;
+    return false;
   };
   if (!send(IDS_PART_SAVE_OF)) {
     const bool refused = change.End() == RW_REQUEST_REFUSED;
@@ -621,14 +618,8 @@ bool CRwMadeObjects::Save(CNxObject *object)
     return true;
   }
   m_change.Sending(RwAnswerText(IDS_PART_SAVE_OF, name), name);
-  const bool sent = object->SaveToServer() != 0;
-  if (session->IsClosed())
-    return false;
-  if (session->IsRunUnanswered()) {
-    m_change.NotKnownPart();
-    return true;
-  }
-  if (sent) {
+  switch (m_change.Outcome(object->SaveToServer() != 0)) {
+  case CRwChange::TAKEN:
     // Taken back: removed on the server, then here.
     m_change.Took([object] {
       if (!object->RemoveFromServer())
@@ -637,10 +628,14 @@ bool CRwMadeObjects::Save(CNxObject *object)
       return true;
     });
     return true;
-  }
-  if (m_change.Refused()) {
+  case CRwChange::NOT_KNOWN:
+    return true;
+  case CRwChange::REFUSED:
     UnmakeHere(object);
     m_change.TakeBack();
+    return false;
+  case CRwChange::CUT:
+    return false;
   }
   return false;
 }

@@ -60,6 +60,12 @@ public:
   // Whether the part just sent, which failed, was refused by the server
   // (rather than left unanswered, or cut by the connection's close).
   bool Refused() const;
+  // What became of the part just sent (ok: whether its request said done):
+  // taken; not known (unanswered: noted so here, and the change goes on, as
+  // a save does); refused (the change is to be taken back); or cut by the
+  // close (it stops there, kept as given).
+  enum PartEnd { TAKEN, NOT_KNOWN, REFUSED, CUT };
+  PartEnd Outcome(bool ok);
   // After a refusal: the parts the server took go back, the last first, and
   // one box says what was refused, why (and, past the first part, which
   // part the server refused), and what went back. The change ends as

@@ -417,6 +417,19 @@ struct CompoundAliceOutOfOps : CompoundPersonHook {
   }
 };
 
+// Whether one of texts holds every one of words.
+bool CompoundSaysAll(const std::vector<std::string> &texts, size_t from, const std::vector<std::string> &words)
+{
+  for (size_t i = from; i < texts.size(); ++i) {
+    bool all = true;
+    for (const std::string &w : words)
+      all = all && texts[i].find(w) != std::string::npos;
+    if (all)
+      return true;
+  }
+  return false;
+}
+
 class CompoundChangeSweep : public EditorServerFixture<AppFixture> {
 protected:
   // The boxes, answered as Enter answers them; at the close's own box, what
@@ -514,6 +527,26 @@ protected:
       faults += "asked the table of outcomes for a word it does not give: " + f + "\n";
     return faults;
   }
+  // A change refused at one of its requests, judged: the server (held) and
+  // the editor (shown) hold what they held before; one box gives the
+  // server's reason, with words when some are given (what went back); and
+  // the boxes and the status bar are as the table of outcomes says.
+  // describe: a state in words, for a failure's message.
+  template <class State, class Describe>
+  void ExpectRefusedAsBefore(const State &held, const State &shown, const State &before, Describe describe,
+                             size_t first, const std::vector<std::string> &said, std::vector<std::string> words)
+  {
+    const std::string all = CompoundBracketed(said);
+    EXPECT_FALSE(app->m_serverDisconnected) << all;
+    EXPECT_EQ(held, before) << "on the server: " << describe(held) << "; " << all;
+    EXPECT_EQ(shown, before) << "the editor: " << describe(shown);
+    EXPECT_EQ(CompoundCountHolding(said, kCompoundReason), 1u) << all;
+    if (!words.empty()) {
+      words.insert(words.begin(), kCompoundReason);
+      EXPECT_TRUE(CompoundSaysAll(said, 0, words)) << all;
+    }
+    EXPECT_EQ(Judged(sweep::PeerAnswers::Refused, first, said, kCompoundReason), "") << all;
+  }
   size_t Count()
   {
     std::string answer = server->Command("wait 0");
@@ -534,19 +567,6 @@ protected:
 struct IdleHandlerBack {
   ~IdleHandlerBack() { NxSetIdleHandler(nullptr); }
 };
-
-// Whether one of texts holds every one of words.
-bool CompoundSaysAll(const std::vector<std::string> &texts, size_t from, const std::vector<std::string> &words)
-{
-  for (size_t i = from; i < texts.size(); ++i) {
-    bool all = true;
-    for (const std::string &w : words)
-      all = all && texts[i].find(w) != std::string::npos;
-    if (all)
-      return true;
-  }
-  return false;
-}
 
 TEST_F(CompoundChangeSweep, ClosedOrRefusedAtEachRequest)
 {
@@ -615,17 +635,10 @@ TEST_F(CompoundChangeSweep, ClosedOrRefusedAtEachRequest)
         if (getenv("NX_SWEEP_TRACE"))
           std::cout << state.object << (close ? " closed at " : " refused at ") << subject << ": " << all << "\n";
         if (!close) {
-          EXPECT_FALSE(app->m_serverDisconnected);
           // Refused: as before, on the server and here, in one box that
           // gives the reason and, past the first request, what went back.
-          EXPECT_EQ(held, before) << "on the server: " << Described(held);
-          EXPECT_EQ(CompoundEditorShows(app->GetStore(), state), before)
-              << "the editor: " << Described(CompoundEditorShows(app->GetStore(), state));
-          EXPECT_EQ(CompoundCountHolding(said, kCompoundReason), 1u) << all;
-          if (k > 0) {
-            EXPECT_TRUE(CompoundSaysAll(said, 0, {kCompoundReason, "Taken back"})) << all;
-          }
-          EXPECT_EQ(Judged(sweep::PeerAnswers::Refused, first, said, kCompoundReason), "") << all;
+          ExpectRefusedAsBefore(held, CompoundEditorShows(app->GetStore(), state), before, Described, first, said,
+                                k > 0 ? std::vector<std::string>{"Taken back"} : std::vector<std::string>{});
           ASSERT_NO_FATAL_FAILURE(Finish());
           continue;
         }
@@ -782,13 +795,8 @@ TEST_F(CompoundChangeSweep, LateRemovalsRestClosedOrRefused)
                   << "\n";
       const HeldOfState held = CompoundFilesHold(served, state);
       if (!close) {
-        EXPECT_FALSE(app->m_serverDisconnected) << all;
-        EXPECT_EQ(held, before) << "on the server: " << Described(held) << "; " << all;
-        EXPECT_EQ(CompoundEditorShows(app->GetStore(), state), before)
-            << "the editor: " << Described(CompoundEditorShows(app->GetStore(), state));
-        EXPECT_EQ(CompoundCountHolding(said, kCompoundReason), 1u) << all;
-        EXPECT_TRUE(CompoundSaysAll(said, 0, {kCompoundReason, "Taken back", state.object})) << all;
-        EXPECT_EQ(Judged(sweep::PeerAnswers::Refused, first, said, kCompoundReason), "") << all;
+        ExpectRefusedAsBefore(held, CompoundEditorShows(app->GetStore(), state), before, Described, first, said,
+                              {"Taken back", state.object});
         ASSERT_NO_FATAL_FAILURE(Finish());
         continue;
       }
@@ -1290,15 +1298,10 @@ TEST_F(CompoundChangeSweep, RenameClosedOrRefusedAtEachRequest)
           std::cout << (close ? "closed at " : "refused at ") << subject << ": " << all << "\n";
         const auto held = CompoundRenameHeld(served, rename);
         if (!close) {
-          EXPECT_FALSE(app->m_serverDisconnected) << all;
-          EXPECT_EQ(held, before) << "on the server: " << CompoundRenameDescribed(held, rename) << "; " << all;
-          EXPECT_EQ(CompoundRenameShown(app->GetStore(), rename), before)
-              << "the editor: " << CompoundRenameDescribed(CompoundRenameShown(app->GetStore(), rename), rename);
-          EXPECT_EQ(CompoundCountHolding(said, kCompoundReason), 1u) << all;
-          if (pastSave) {
-            EXPECT_TRUE(CompoundSaysAll(said, 0, {kCompoundReason, "Taken back", rename.from})) << all;
-          }
-          EXPECT_EQ(Judged(sweep::PeerAnswers::Refused, first, said, kCompoundReason), "") << all;
+          ExpectRefusedAsBefore(
+              held, CompoundRenameShown(app->GetStore(), rename), before,
+              [&](const auto &h) { return CompoundRenameDescribed(h, rename); }, first, said,
+              pastSave ? std::vector<std::string>{"Taken back", rename.from} : std::vector<std::string>{});
           ASSERT_NO_FATAL_FAILURE(Finish());
           continue;
         }
@@ -1470,19 +1473,13 @@ TEST_F(CompoundChangeSweep, RenamedAndMovedUserIsOneChange)
   ASSERT_TRUE(picked);
   ASSERT_TRUE(person.given);
   const std::string all = CompoundBracketed(said);
-  EXPECT_FALSE(app->m_serverDisconnected) << all;
-  const auto held = CompoundRenameHeld(served, rename);
-  EXPECT_EQ(held, before) << "on the server: " << CompoundRenameDescribed(held, rename) << "; " << all;
-  EXPECT_EQ(CompoundRenameShown(app->GetStore(), rename), before)
-      << "the editor: " << CompoundRenameDescribed(CompoundRenameShown(app->GetStore(), rename), rename);
+  ExpectRefusedAsBefore(
+      CompoundRenameHeld(served, rename), CompoundRenameShown(app->GetStore(), rename), before,
+      [&](const auto &h) { return CompoundRenameDescribed(h, rename); }, first, said,
+      {"The server refused the update of temps", "Taken back", "the save of alice2"});
   EXPECT_EQ(CompoundTempsHeld(served), std::set<std::string>()) << all;
   EXPECT_EQ(CompoundTempsShown(app->GetStore()), std::set<std::string>());
   EXPECT_EQ(said.size(), 1u) << all;
-  EXPECT_EQ(CompoundCountHolding(said, kCompoundReason), 1u) << all;
-  EXPECT_TRUE(CompoundSaysAll(
-      said, 0, {kCompoundReason, "The server refused the update of temps", "Taken back", "the save of alice2"}))
-      << all;
-  EXPECT_EQ(Judged(sweep::PeerAnswers::Refused, first, said, kCompoundReason), "") << all;
   ASSERT_NO_FATAL_FAILURE(Finish());
 }
 
