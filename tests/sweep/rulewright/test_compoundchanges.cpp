@@ -112,6 +112,13 @@ const RemovalState kRemovalStates[] = {
      "objects.nxs",
      "netobj",
      {{"dmz-servers", Naming::Member}}},
+    {"Network Objects > mail-srv, a member of a network group, LAST IN CELL in the bandwidth and compression rules",
+     kManageNetworkObjects,
+     "mail-srv",
+     NXCAT_NETOBJ,
+     "objects.nxs",
+     "netobj",
+     {{"dmz-servers", Naming::Member}}},
     {"Users > alice, ops's only member",
      ID_MANAGE_USERS,
      "alice",
@@ -430,6 +437,105 @@ bool CompoundSaysAll(const std::vector<std::string> &texts, size_t from, const s
   return false;
 }
 
+// Whether a box from `from` on holds `word` in the clause that begins with
+// `clause` (up to its full stop).
+bool CompoundSaysInClause(const std::vector<std::string> &texts, size_t from, const std::string &clause,
+                          const std::string &word)
+{
+  for (size_t i = from; i < texts.size(); ++i)
+    for (size_t at = texts[i].find(clause); at != std::string::npos; at = texts[i].find(clause, at + 1)) {
+      const std::string said = texts[i].substr(at, texts[i].find('.', at) - at);
+      if (said.find(word) != std::string::npos)
+        return true;
+    }
+  return false;
+}
+
+// The recovery copy after a close, judged by what the boxes say of the
+// change rather than by their words alone (faults, a line each; "": none).
+// copy: what the copy holds of the state; before: what the server held
+// before the change; sentTo: the holders whose update the server got (the
+// one the close cut among them). One close gives one outcome per change:
+// the object's removal is either taken or not known, never both; a part
+// sent is never said not sent. The server took the removal: the copy holds
+// it (the object gone, nothing naming it), or its box names the removal as
+// not in it, made by the server, and the copy holds the object and its
+// holders whole as before. Not known: its box names it so, and the copy
+// holds them as before. A change said to be kept as given is in the copy
+// as given.
+std::string CompoundCopyByTheWords(const RemovalState &state, const HeldOfState &copy, const HeldOfState &before,
+                                   const std::vector<std::string> &said, size_t afterClose,
+                                   const std::set<std::string> &sentTo)
+{
+  const std::string object = state.object;
+  const std::string removal = "the removal of " + object;
+  const bool took = CompoundSaysAll(said, afterClose, {"took " + removal}) ||
+                    CompoundSaysAll(said, afterClose, {"The server answered: " + object + " removed."});
+  const bool notKnown = CompoundSaysAll(said, afterClose, {"whether it removed " + object + " is not known"}) ||
+                        CompoundSaysAll(said, afterClose, {"whether it took " + removal + " is not known"});
+  std::string copyBox;
+  for (size_t i = afterClose; i < said.size(); ++i)
+    if (said[i].rfind(kCompoundKept, 0) == 0)
+      copyBox = said[i];
+  // The copy's box names the removals it lacks in a list, those the server
+  // made apart from those not known.
+  const std::vector<std::string> box{copyBox};
+  const bool lacksTaken = CompoundSaysInClause(box, 0, "Not in it: the removal of", object + ", which the server made");
+  const std::string notKnownSaid = ". Whether the server made it is not known";
+  bool lacksNotKnown = false;
+  for (size_t at = copyBox.find("Not in it: the removal of"); at != std::string::npos;
+       at = copyBox.find("Not in it: the removal of", at + 1)) {
+    const std::string clause = copyBox.substr(at, copyBox.find('.', at) - at);
+    if (clause.find(object) != std::string::npos &&
+        copyBox.compare(at + clause.size(), notKnownSaid.size(), notKnownSaid) == 0)
+      lacksNotKnown = true;
+  }
+  const bool keptAsGiven =
+      CompoundSaysAll(said, afterClose, {"Removing " + object, "The change as given is kept"});
+  HeldOfState asGiven;
+  std::string faults;
+  auto fault = [&faults](const std::string &f) { faults += f + "\n"; };
+  if (took && notKnown)
+    fault("the boxes say both that the server took " + removal + " and that it is not known");
+  if (took && lacksNotKnown)
+    fault("the copy's box says " + removal + " is not known, which the server took");
+  if (took && !(copy == asGiven || (lacksTaken && copy == before)))
+    fault("the server took " + removal + ": the copy holds " + Described(copy) +
+          ", neither the removal nor, named as not in it, everything as before");
+  if (notKnown && !took && !(lacksNotKnown && copy == before))
+    fault(removal + " is not known: the copy holds " + Described(copy) + " and its box says " +
+          (lacksNotKnown ? "so" : "nothing of it"));
+  if (keptAsGiven && !(copy == asGiven))
+    fault("a box says the change as given is kept, and the copy holds " + Described(copy));
+  for (const std::string &h : sentTo)
+    if (CompoundSaysInClause(said, afterClose, "Not sent:", "the update of " + h))
+      fault("a box says the update of " + h + " was not sent, which the server got");
+  return faults;
+}
+
+// The holders of state whose update a request from first on carried: an
+// update whose body holds the holder's own set.
+std::set<std::string> CompoundUpdatedHolders(const std::vector<std::pair<int, std::string>> &requests, size_t first,
+                                             const RemovalState &state)
+{
+  std::set<std::string> sent;
+  for (size_t i = first; i < requests.size(); ++i) {
+    NxSet *request = nxset_from_string(requests[i].second.c_str());
+    if (!request)
+      continue;
+    nxset_addref(request);
+    NxSet *subject = request->Find(NxAtom("subject"));
+    const std::string what = subject ? subject->Name().Text() : "";
+    NxSet *body = request->Find(NxAtom("body"));
+    const bool update = what.rfind("modify-", 0) == 0 || what.rfind("set-user", 0) == 0;
+    for (const Holder &h : state.holders)
+      if (update && body && (strcmp(body->Name().Text(), h.name) == 0 || CompoundElementNamed(body, h.name)))
+        sent.insert(h.name);
+    nxset_release(request);
+  }
+  return sent;
+}
+
 class CompoundChangeSweep : public EditorServerFixture<AppFixture> {
 protected:
   // The boxes, answered as Enter answers them; at the close's own box, what
@@ -663,13 +769,20 @@ TEST_F(CompoundChangeSweep, ClosedOrRefusedAtEachRequest)
                 << "the server took the update of " << h.name << ", which no box names: " << all;
           }
         // The change was given and its outcome is open: the copy is kept,
-        // and holds what the editor showed.
+        // and holds what the editor showed and the boxes say, or names
+        // what it lacks.
         const std::string folder = CompoundKeptFolder(said);
         EXPECT_NE(folder, "") << "no copy kept; the boxes: " << all;
         if (!folder.empty()) {
-          EXPECT_EQ(CompoundFilesHold(folder, state), shownAtClose)
-            << "the copy holds " << Described(CompoundFilesHold(folder, state)) << ", the editor showed "
-            << Described(shownAtClose);
+          const HeldOfState copy = CompoundFilesHold(folder, state);
+          EXPECT_EQ(CompoundCopyByTheWords(state, copy, before, said, afterClose,
+                                           CompoundUpdatedHolders(server->Requests(), first, state)),
+                    "")
+              << all;
+          EXPECT_TRUE(copy == shownAtClose ||
+                      CompoundSaysAll(said, afterClose, {"Not in it: the removal of " + std::string(state.object)}))
+              << "the copy holds " << Described(copy) << ", the editor showed " << Described(shownAtClose)
+              << ", and the copy's box names nothing it lacks: " << all;
         }
       }
     }
@@ -811,9 +924,15 @@ TEST_F(CompoundChangeSweep, LateRemovalsRestClosedOrRefused)
       const std::string folder = CompoundKeptFolder(said);
       EXPECT_NE(folder, "") << "no copy kept; the boxes: " << all;
       if (!folder.empty()) {
-        EXPECT_EQ(CompoundFilesHold(folder, state), shownAtClose)
-            << "the copy holds " << Described(CompoundFilesHold(folder, state)) << ", the editor showed "
-            << Described(shownAtClose);
+        const HeldOfState copy = CompoundFilesHold(folder, state);
+        EXPECT_EQ(CompoundCopyByTheWords(state, copy, before, said, afterClose,
+                                         CompoundUpdatedHolders(server->Requests(), first, state)),
+                  "")
+            << all;
+        EXPECT_TRUE(copy == shownAtClose ||
+                    CompoundSaysAll(said, afterClose, {"Not in it: the removal of " + std::string(state.object)}))
+            << "the copy holds " << Described(copy) << ", the editor showed " << Described(shownAtClose)
+            << ", and the copy's box names nothing it lacks: " << all;
       }
     }
 }
