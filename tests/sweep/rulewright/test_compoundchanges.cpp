@@ -514,7 +514,8 @@ std::string CompoundCopyByTheWords(const RemovalState &state, const HeldOfState 
 }
 
 // The holders of state whose update a request from first on carried: an
-// update whose body holds the holder's own set.
+// update whose body's object (a user's or user group's set, named by it; an
+// object's, naming itself by reference) is the holder.
 std::set<std::string> CompoundUpdatedHolders(const std::vector<std::pair<int, std::string>> &requests, size_t first,
                                              const RemovalState &state)
 {
@@ -527,9 +528,16 @@ std::set<std::string> CompoundUpdatedHolders(const std::vector<std::pair<int, st
     NxSet *subject = request->Find(NxAtom("subject"));
     const std::string what = subject ? subject->Name().Text() : "";
     NxSet *body = request->Find(NxAtom("body"));
+    NxSet *object = nullptr;
+    for (const char *key : {"object", "user", "group"})
+      if (!object && body)
+        object = body->Find(NxAtom(key));
     const bool update = what.rfind("modify-", 0) == 0 || what.rfind("set-user", 0) == 0;
+    NxSet *self = object ? object->Find(NxAtom("#name")) : nullptr;
+    const char *ref = self ? GetAttrString(self, NxAtom("refname")) : nullptr;
     for (const Holder &h : state.holders)
-      if (update && body && (strcmp(body->Name().Text(), h.name) == 0 || CompoundElementNamed(body, h.name)))
+      if (update && object &&
+          (strcmp(object->Name().Text(), h.name) == 0 || (ref && std::string(ref) == std::string("#_") + h.name)))
         sent.insert(h.name);
     nxset_release(request);
   }
@@ -738,8 +746,11 @@ TEST_F(CompoundChangeSweep, ClosedOrRefusedAtEachRequest)
         }
         const HeldOfState held = CompoundFilesHold(served, state);
         const std::string all = CompoundBracketed(said);
-        if (getenv("NX_SWEEP_TRACE"))
+        if (getenv("NX_SWEEP_TRACE")) {
           std::cout << state.object << (close ? " closed at " : " refused at ") << subject << ": " << all << "\n";
+          for (const std::string &h : CompoundUpdatedHolders(server->Requests(), first, state))
+            std::cout << "  the server got the update of " << h << "\n";
+        }
         if (!close) {
           // Refused: as before, on the server and here, in one box that
           // gives the reason and, past the first request, what went back.
