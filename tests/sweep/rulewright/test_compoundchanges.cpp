@@ -948,6 +948,81 @@ TEST_F(CompoundChangeSweep, LateRemovalsRestClosedOrRefused)
     }
 }
 
+// echo-request's removal answered only after its time-out ("No response",
+// the not-known box); its manager opened again, and while it stands the
+// answer comes (taken in only once the window closes), then the connection
+// closes. The server answered that it removed echo-request: the copy's box
+// never calls that removal not known; it names it as made by the server
+// and not in the copy, which holds echo-request and its group as before.
+TEST_F(CompoundChangeSweep, LateRemovalAnsweredUnderAWindowThenClosed)
+{
+  const ScopedDataHome dataFolder(reg.dir() + "/data");
+  const RemovalState &state = RemovalStateOf("echo-request");
+  std::string served;
+  ASSERT_TRUE(StartOn(state, served));
+  const HeldOfState before = CompoundFilesHold(served, state);
+  ASSERT_EQ(before.naming.size(), state.holders.size()) << Described(before);
+  CNxSession *session = GetSession();
+  ASSERT_NE(session, nullptr);
+  // An edit not saved, so that the close keeps a copy.
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_RULE_ADD_BOTTOM));
+  NxUiDriver::Settle();
+  const IdleHandlerBack idleBack;
+  {
+    Person person(state);
+    person.armed = [&] {
+      ASSERT_EQ("ok", server->Command("holdall on"));
+      TimeOutEachRequestOnceHeld(session);
+    };
+    bool picked = false;
+    const std::vector<std::string> said = PickAnsweringBoxes(state.manager, picked);
+    ASSERT_TRUE(picked);
+    ASSERT_TRUE(person.removalGiven);
+    ASSERT_TRUE(CompoundSaysAll(said, 0, {"whether it removed echo-request is not known"})) << CompoundBracketed(said);
+  }
+  NxSetIdleHandler(nullptr);
+  ASSERT_EQ("ok", server->Command("holdall off"));
+  struct UnderTheManager : CompoundPersonHook {
+    std::function<void()> meanwhile;
+    bool stood = false;
+    void RunModal(CWnd *wnd, UINT templateId) override
+    {
+      if (templateId == IDD_ADD_OBJECT && !stood) {
+        stood = true;
+        meanwhile();
+      }
+      NxDialogDriver d(wnd);
+      if (d.IsOpen())
+        d.Click(IDCANCEL);
+    }
+  } person;
+  bool listedUnder = false;
+  person.meanwhile = [&] {
+    ASSERT_EQ("ok", server->Command("release"));
+    ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+    NxUiDriver::Settle();
+    listedUnder = CompoundEditorShows(app->GetStore(), state).listed;
+    ASSERT_EQ(0u, server->Command("close").rfind("ok", 0));
+    NxUiDriver::SettleUntil([&] { return app->m_serverDisconnected; });
+  };
+  bool picked = false;
+  const std::vector<std::string> said = PickAnsweringBoxes(state.manager, picked);
+  ASSERT_TRUE(picked);
+  ASSERT_TRUE(person.stood);
+  const std::string all = CompoundBracketed(said);
+  EXPECT_TRUE(listedUnder) << "the answer was taken in under the manager";
+  ASSERT_TRUE(app->m_serverDisconnected) << all;
+  ASSERT_NO_FATAL_FAILURE(Finish());
+  const size_t afterClose = CompoundAfterCloseBox(said);
+  ASSERT_NE(afterClose, 0u) << "no box says the server is disconnected: " << all;
+  const std::string folder = CompoundKeptFolder(said);
+  ASSERT_NE(folder, "") << "no copy kept; the boxes: " << all;
+  EXPECT_FALSE(CompoundSaysAll(said, afterClose, {"echo-request", "Whether the server made it is not known"})) << all;
+  EXPECT_TRUE(CompoundSaysAll(said, afterClose, {"Not in it: the removal of echo-request, which the server made"}))
+      << all;
+  EXPECT_EQ(CompoundFilesHold(folder, state), before);
+}
+
 // Whether ops holds alice, and whether alice names ops: on the server's
 // files, and in the editor.
 std::pair<bool, bool> CompoundOpsAndAlice(const std::string &folder)
