@@ -48,6 +48,7 @@
 #include "vpn/res/rwkeyres.h"
 #include "rules/removeobjdlg.h"
 #include "shell/mainfrm.h"
+#include "shell/rulewright.h"
 #include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/datahome.h"
@@ -56,6 +57,7 @@
 #include "tests/rulewright/wizards/rbnewscript.h"
 #include "tests/sweep/harness/outcomes.h"
 #include "tests/sweep/rulewright/editoroutcomes.h"
+#include "tests/support/endrows.h"
 
 namespace {
 
@@ -1021,6 +1023,100 @@ TEST_F(CompoundChangeSweep, LateRemovalAnsweredUnderAWindowThenClosed)
   EXPECT_TRUE(CompoundSaysAll(said, afterClose, {"Not in it: the removal of echo-request, which the server made"}))
       << all;
   EXPECT_EQ(CompoundFilesHold(folder, state), before);
+}
+
+// An end signal while the update of echo-request's service group waits
+// for its answer, the server having taken echo-request's removal: a row of
+// its own, run in a process of its own.
+const EndRow kCompoundEndRows[] = {
+    {EndWay::Term, true, "SIGTERM while echo-only's update waits", false, EndWork::Unsaved},
+};
+
+// As the editor's main ends it on a signal.
+void CompoundEndOnSignal()
+{
+  if (CRulewrightApp *running = RwGetApp())
+    running->EndWithoutAsking();
+  else
+    PostQuitMessage(0);
+}
+
+class CompoundChangeSweepChild : public CompoundChangeSweep {
+protected:
+  const EndRow *row = EndRowOfThisChild(kCompoundEndRows);
+  void SetUp() override
+  {
+    WatchEndSignalsForRow(row, CompoundEndOnSignal);
+    CompoundChangeSweep::SetUp();
+  }
+};
+
+// The child: a rule added (other unsaved work), Services > echo-request >
+// Remove > Yes with the server holding its group's update; once the server
+// has it, the parent's signal, taken in the update's wait. Standard error
+// goes to a file.
+TEST_F(CompoundChangeSweepChild, RemovesEchoRequestAndWaitsAtItsGroup)
+{
+  if (!row)
+    GTEST_SKIP() << "run by CompoundChangeSweep.EndSignalWhileTheGroupsUpdateWaits in a process of its own";
+  const std::string said = reg.dir() + "/stderr.txt";
+  const ScopedDataHome dataFolder(reg.dir() + "/data");
+  ASSERT_TRUE(StderrToFile(said));
+  const RemovalState &state = RemovalStateOf("echo-request");
+  std::string served;
+  ASSERT_TRUE(StartOn(state, served));
+  SayToParent("file " + said);
+  SayToParent("folders " + reg.dir());
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_RULE_ADD_BOTTOM));
+  ASSERT_EQ("ok", server->Command("rule subject=modify-srv-obj mode=hold"));
+  const IdleHandlerBack idleBack;
+  bool acted = false;
+  NxSetIdleHandler([&](LONG) {
+    if (!acted && RequestCount("modify-srv-obj") > 0) {
+      acted = true;
+      ActToEnd(*row, app->GetMainFrame());
+    } else if (acted && NxEndSignalReplyDeadline() >= 0 && NxNowMs() <= NxEndSignalReplyDeadline()) {
+      // The wait that took the signal holds on to the good-bye bound.
+      clock.Advance(NxEndSignalReplyDeadline() - NxNowMs() + 1);
+    }
+    return FALSE;
+  });
+  Boxes shown;
+  Person person(state);
+  NxUiDriver(app->GetMainFrame()).PickMenu(state.manager);
+  NxSetIdleHandler(nullptr);
+  EXPECT_TRUE(acted) << "the group's update was never sent";
+  const int code = app->Run();
+  app.reset();
+  EndRowChildExit(code);
+}
+
+// The server took echo-request's removal and holds the update of its group
+// when the end signal comes. What the end says on standard error and the
+// copy agree: the copy holds the removal (echo-request gone, named by
+// none), or the words name it as made by the server and not in the copy,
+// which then holds echo-request and its group as before; never "not known".
+TEST_F(CompoundChangeSweep, EndSignalWhileTheGroupsUpdateWaits)
+{
+  HeldOfState before;
+  before.listed = true;
+  before.naming = {"echo-only"};
+  RunEndRows("CompoundChangeSweepChild.RemovesEchoRequestAndWaitsAtItsGroup", kCompoundEndRows, false,
+             [&](const EndRow &, const std::string &text) {
+               if (getenv("NX_SWEEP_TRACE"))
+                 std::cout << "at the end: " << text << "\n";
+               const std::string kept = "rulewright: " + std::string(kCompoundKept);
+               const size_t at = text.find(kept);
+               ASSERT_NE(at, std::string::npos) << "no copy kept: " << text;
+               const size_t from = at + kept.size();
+               const std::string folder = text.substr(from, text.find('\n', from) - from);
+               const HeldOfState copy = CompoundFilesHold(folder, RemovalStateOf("echo-request"));
+               const bool lacks =
+                   text.find("Not in it: the removal of echo-request, which the server made") != std::string::npos;
+               EXPECT_TRUE(copy == HeldOfState{} || (lacks && copy == before))
+                   << "the copy holds " << Described(copy) << ": " << text;
+               EXPECT_EQ(text.find("Whether the server made it is not known"), std::string::npos) << text;
+             });
 }
 
 // Whether ops holds alice, and whether alice names ops: on the server's
