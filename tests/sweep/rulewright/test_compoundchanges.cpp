@@ -9,8 +9,12 @@
 // the data: the server's files never hold a group or user naming an object
 // they no longer have; refused, the server and the editor hold everything as
 // before and one box says what went back; cut, the boxes say what went
-// through and what is not known, and the recovery copy holds what the
-// editor showed. A user group's OK whose own save is answered only after
+// through and what is not known, and the recovery copy is judged by what
+// they say: a removal the server took is in it, or the copy's box names it
+// as not in it and the copy holds the object and its holders as before; a
+// removal not known is named so; nothing the server got is said not sent.
+// The same for a removal answered late while a window stands, then closed,
+// and for an end signal while a group's update waits. A user group's OK whose own save is answered only after
 // its time-out: its members follow once the answer says it was taken. And
 // an OK whose other side's read is refused: neither side, here or on the
 // server, names a membership the other lacks. And the rule-base wizard's
