@@ -152,7 +152,21 @@ std::vector<CString> &RemovalsLost()
   return lost;
 }
 
+// The removals the server took whose rest the connection's close cut: the
+// editor holds them, and what names them, as before.
+std::vector<CString> &RemovalsTakenCut()
+{
+  static std::vector<CString> cut;
+  return cut;
+}
+
 }  // namespace
+
+void RwNoteRemovalTakenCut(const CString &name)
+{
+  if (std::find(RemovalsTakenCut().begin(), RemovalsTakenCut().end(), name) == RemovalsTakenCut().end())
+    RemovalsTakenCut().push_back(name);
+}
 
 // Who follows the late answers: they outlive every manager's window and
 // every change.
@@ -209,6 +223,8 @@ std::vector<CString> RwRemovalsTakenNotInCopy()
   for (const CRwStandingChange *change : CRwStandingChange::Standing())
     if (auto *removal = dynamic_cast<const CRwChange *>(change))
       add(removal->RemovalNotInCopy());
+  for (const CString &name : RemovalsTakenCut())
+    add(name);
   // Answered, removed, and not yet followed here: the editor, and so the
   // copy, still hold the object and what names it.
   for (const AwaitedChange &change : Awaited()) {
@@ -232,10 +248,12 @@ CObjectChangeSend::CObjectChangeSend(CNxObject *object, Kind kind, unsigned remo
       m_category(object ? object->GetCategory() : nullptr), m_flags(removalFlags),
       m_inHand(std::make_unique<CRwObjectInHand>(m_name, former, kind == REMOVAL))
 {
-  // A removal sent again: what became of the one the close cut before is
+  // A removal sent again: what became of one the close cut before is
   // superseded by this one's outcome.
-  if (kind == REMOVAL)
+  if (kind == REMOVAL) {
     std::erase(RemovalsLost(), m_name);
+    std::erase(RemovalsTakenCut(), m_name);
+  }
   // A save goes on past an unanswered request (a rename's referrers are
   // sent after it); a removal stops, the object kept, until it is answered.
   if (CNxSession *session = GetSession())

@@ -83,6 +83,10 @@ std::vector<CString> RwRemovalsNotKnown();
 // close or under way, or their late answer not yet taken in): a copy
 // written now holds them so, and names the removal it lacks.
 std::vector<CString> RwRemovalsTakenNotInCopy();
+// name's removal, taken by the server, had the rest of its change cut by
+// the close: every later copy names it too (one the person asks a folder
+// for, or the end's).
+void RwNoteRemovalTakenCut(const CString &name);
 
 // The removals that wait for the server's answer count as saved without
 // their objects: once the server has taken them, their leaving is no work

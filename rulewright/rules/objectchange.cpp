@@ -309,12 +309,14 @@ RwRequestEnd CRwChange::End()
   // The close cut the rest of a removal the server took: the editor holds
   // the object and what names it as before, as the copy does and its box
   // says, rather than holders that left an object still listed.
-  if (!m_removalTaken.IsEmpty() && (end.lost || !session || session->IsClosed()))
+  if (!m_removalTaken.IsEmpty() && (end.lost || !session || session->IsClosed())) {
+    RwNoteRemovalTakenCut(m_removalTaken);
     for (const AsWas &was : m_asWas) {
       was.object->AssignSet(nxset_addref(nxset_copy(was.set.get(), -1)));
       if (auto *group = dynamic_cast<CNxGroupObj *>(was.object))
         RwListMembers(group, was.members);
     }
+  }
   if (!m_told) {
     m_told = true;
     const CString text = NotKnownText(end.lost || !session || session->IsClosed());
