@@ -14,8 +14,9 @@
 // as not in it and the copy holds the object and its holders as before; a
 // removal not known is named so; nothing the server got is said not sent.
 // The same for a removal answered late while a window stands, then closed,
-// and for an end signal while a group's update waits. A user group's OK whose own save is answered only after
-// its time-out: its members follow once the answer says it was taken. And
+// and for an end signal while a group's update waits. A user group's OK
+// whose own save is answered only after its time-out: its members follow
+// once the answer says it was taken. And
 // an OK whose other side's read is refused: neither side, here or on the
 // server, names a membership the other lacks. And the rule-base wizard's
 // gateway, whose two saves are closed and refused in turn. And a RADIUS
