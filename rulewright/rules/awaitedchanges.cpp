@@ -91,8 +91,38 @@ void Settle(const AwaitedChange &change)
   RwShowObjectRemovalHeard(change.subject.c_str(), change.name, kept);
 }
 
+// The late answers come in but not yet taken in (a window stands): what
+// the server did is known from their coming, though the editor follows it
+// only once they are taken in.
+struct ComeIn {
+  int seq;
+  bool refused;
+};
+
+std::vector<ComeIn> &ComeInNotTakenIn()
+{
+  static std::vector<ComeIn> come;
+  return come;
+}
+
+// Whether every answer change awaits has come (taken in or not), and
+// whether each said the server took it.
+bool AllCome(const AwaitedChange &change, bool *taken)
+{
+  *taken = !change.refused;
+  for (int number : change.numbers) {
+    const auto &come = ComeInNotTakenIn();
+    auto at = std::find_if(come.begin(), come.end(), [number](const ComeIn &c) { return c.seq == number; });
+    if (at == come.end())
+      return false;
+    *taken = *taken && !at->refused;
+  }
+  return true;
+}
+
 void Heard(const RwLateAnswer &answer)
 {
+  std::erase_if(ComeInNotTakenIn(), [&answer](const ComeIn &c) { return c.seq == answer.seq; });
   auto &awaited = Awaited();
   for (size_t i = 0; i < awaited.size(); ++i) {
     auto &numbers = awaited[i].numbers;
@@ -122,7 +152,21 @@ std::vector<CString> &RemovalsLost()
   return lost;
 }
 
+// The removals the server took whose rest the connection's close cut: the
+// editor holds them, and what names them, as before.
+std::vector<CString> &RemovalsTakenCut()
+{
+  static std::vector<CString> cut;
+  return cut;
+}
+
 }  // namespace
+
+void RwNoteRemovalTakenCut(const CString &name)
+{
+  if (std::find(RemovalsTakenCut().begin(), RemovalsTakenCut().end(), name) == RemovalsTakenCut().end())
+    RemovalsTakenCut().push_back(name);
+}
 
 // Who follows the late answers: they outlive every manager's window and
 // every change.
@@ -135,6 +179,9 @@ const void *RwLateAnswerFollower()
 void RwHeardLateAnswer(NxSet *reply)
 {
   RwLateAnswer answer = RwReadLateAnswer(GetSession(), reply);
+  for (const AwaitedChange &change : Awaited())
+    if (std::find(change.numbers.begin(), change.numbers.end(), answer.seq) != change.numbers.end())
+      ComeInNotTakenIn().push_back(ComeIn{answer.seq, answer.refused});
   RwRunLater(RwLateAnswerFollower(), [answer] { Heard(answer); });
 }
 
@@ -158,9 +205,33 @@ std::vector<CString> RwRemovalsNotKnown()
       add(send->Name());
   for (const CString &name : RemovalsLost())
     add(name);
-  for (const AwaitedChange &change : Awaited())
-    if (change.kind == CObjectChangeSend::REMOVAL)
+  for (const AwaitedChange &change : Awaited()) {
+    bool taken = false;
+    if (change.kind == CObjectChangeSend::REMOVAL && !AllCome(change, &taken))
       add(change.name);
+  }
+  return names;
+}
+
+std::vector<CString> RwRemovalsTakenNotInCopy()
+{
+  std::vector<CString> names;
+  auto add = [&names](const CString &name) {
+    if (!name.IsEmpty() && std::find(names.begin(), names.end(), name) == names.end())
+      names.push_back(name);
+  };
+  for (const CRwStandingChange *change : CRwStandingChange::Standing())
+    if (auto *removal = dynamic_cast<const CRwChange *>(change))
+      add(removal->RemovalNotInCopy());
+  for (const CString &name : RemovalsTakenCut())
+    add(name);
+  // Answered, removed, and not yet followed here: the editor, and so the
+  // copy, still hold the object and what names it.
+  for (const AwaitedChange &change : Awaited()) {
+    bool taken = false;
+    if (change.kind == CObjectChangeSend::REMOVAL && !change.savedSince && AllCome(change, &taken) && taken)
+      add(change.name);
+  }
   return names;
 }
 
@@ -177,6 +248,12 @@ CObjectChangeSend::CObjectChangeSend(CNxObject *object, Kind kind, unsigned remo
       m_category(object ? object->GetCategory() : nullptr), m_flags(removalFlags),
       m_inHand(std::make_unique<CRwObjectInHand>(m_name, former, kind == REMOVAL))
 {
+  // A removal sent again: what became of one the close cut before is
+  // superseded by this one's outcome.
+  if (kind == REMOVAL) {
+    std::erase(RemovalsLost(), m_name);
+    std::erase(RemovalsTakenCut(), m_name);
+  }
   // A save goes on past an unanswered request (a rename's referrers are
   // sent after it); a removal stops, the object kept, until it is answered.
   if (CNxSession *session = GetSession())

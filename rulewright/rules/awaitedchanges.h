@@ -78,6 +78,15 @@ void RwAwaitChangePart(int number, const CString &name);
 // sent now, cut by the connection's close, or waiting for a late answer.
 // They stay here, and in a copy of the unsaved work, as they were.
 std::vector<CString> RwRemovalsNotKnown();
+// The objects whose removal the server took while the editor still holds
+// them and what names them as before (the rest of their change cut by the
+// close or under way, or their late answer not yet taken in): a copy
+// written now holds them so, and names the removal it lacks.
+std::vector<CString> RwRemovalsTakenNotInCopy();
+// name's removal, taken by the server, had the rest of its change cut by
+// the close: every later copy names it too (one the person asks a folder
+// for, or the end's).
+void RwNoteRemovalTakenCut(const CString &name);
 
 // The removals that wait for the server's answer count as saved without
 // their objects: once the server has taken them, their leaving is no work

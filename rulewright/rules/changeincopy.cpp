@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/nxbaseobj.h"
+#include "common/nxgroupobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
 #include "nxset/nxset.h"
@@ -57,6 +58,22 @@ void CRwChangesInCopy::Show(CNxObject *object, NxSet *set)
   object->AssignSet(nxset_addref(nxset_copy(set, 0)));
 }
 
+void RwListMembers(CNxGroupObj *group, const std::vector<CNxObject *> &members)
+{
+  group->GetMembers().RemoveAll();
+  for (CNxObject *member : members)
+    group->GetMembers().AddTail(member);
+}
+
+void CRwChangesInCopy::ShowMembers(CNxGroupObj *group, const std::vector<CNxObject *> &members)
+{
+  std::vector<CNxObject *> had;
+  for (POSITION pos = group->GetMembers().GetHeadPosition(); pos;)
+    had.push_back(static_cast<CNxObject *>(group->GetMembers().GetNext(pos)));
+  m_listed.emplace_back(group, std::move(had));
+  RwListMembers(group, members);
+}
+
 void CRwChangesInCopy::PutBack(CNxObject *object, bool given)
 {
   CNxObjectStore *store = GetObjectStore();
@@ -102,10 +119,12 @@ CRwChangesInCopy::~CRwChangesInCopy()
       it->category->Remove(it->object, it->key);
     it->category->SetModified(it->categoryWas);
   }
+  for (auto it = m_listed.rbegin(); it != m_listed.rend(); ++it)
+    RwListMembers(it->first, it->second);
   // AssignSet takes each reference held over.
   for (auto it = m_shown.rbegin(); it != m_shown.rend(); ++it)
     it->first->AssignSet(it->second);
-  if (CNxObjectStore *store = m_taken.empty() && m_shown.empty() ? nullptr : GetObjectStore()) {
+  if (CNxObjectStore *store = m_taken.empty() && m_shown.empty() && m_listed.empty() ? nullptr : GetObjectStore()) {
     store->SetObjectsModified(m_objectsWere);
     store->SetPolicyModified(m_policyWas);
   }

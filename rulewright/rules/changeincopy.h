@@ -13,6 +13,7 @@
 
 #include "platform/core/cstring.h"
 
+class CNxGroupObj;
 class CNxObject;
 class CNxObjectCategory;
 class NxSet;
@@ -49,6 +50,9 @@ private:
   bool m_standing = true;
 };
 
+// group lists members, in their order, in place of what it listed.
+void RwListMembers(CNxGroupObj *group, const std::vector<CNxObject *> &members);
+
 // For its life the store holds every standing change's objects as given
 // (the lost connection's copy and an end signal's are written meanwhile);
 // then it leaves the store as the editing code had it.
@@ -64,6 +68,9 @@ public:
   void PutBack(CNxObject *object, bool given);
   // object shows set (a copy of it) until this ends.
   void Show(CNxObject *object, NxSet *set);
+  // group lists members, in their order, until this ends: a group is
+  // written from its list of members, not from its set.
+  void ShowMembers(CNxGroupObj *group, const std::vector<CNxObject *> &members);
 
 private:
   struct Taken {
@@ -77,5 +84,8 @@ private:
   // The objects that show another set for the copy's sake, with what they
   // held before (one reference each).
   std::vector<std::pair<CNxObject *, NxSet *>> m_shown;
+  // The groups that list other members for the copy's sake, with the list
+  // they had.
+  std::vector<std::pair<CNxGroupObj *, std::vector<CNxObject *>>> m_listed;
   int m_objectsWere = 0, m_policyWas = 0;
 };

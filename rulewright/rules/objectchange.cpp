@@ -155,6 +155,34 @@ void CRwChange::MarkedBefore(CNxObjectCategory *category, int categoryWas, int o
 
 CRwChange::~CRwChange() { End(); }
 
+void CRwChange::Changing(CNxObject *object)
+{
+  if (!object || !object->GetSet())
+    return;
+  for (const AsWas &was : m_asWas)
+    if (was.object == object)
+      return;
+  AsWas was{object, RwHoldSetCopy(object->GetSet()), {}};
+  if (auto *group = dynamic_cast<CNxGroupObj *>(object))
+    for (POSITION pos = group->GetMembers().GetHeadPosition(); pos;)
+      was.members.push_back(static_cast<CNxObject *>(group->GetMembers().GetNext(pos)));
+  m_asWas.push_back(std::move(was));
+}
+
+void CRwChange::PlaceInCopy(CRwChangesInCopy &copy)
+{
+  // The server's side of the change is half known at best: the copy holds
+  // none of it, whole, rather than a holder that left an object it still
+  // lists (the copy's box names the removal it lacks).
+  if (RemovalNotInCopy().IsEmpty())
+    return;
+  for (const AsWas &was : m_asWas) {
+    copy.Show(was.object, was.set.get());
+    if (auto *group = dynamic_cast<CNxGroupObj *>(was.object))
+      copy.ShowMembers(group, was.members);
+  }
+}
+
 void CRwChange::Planned(const CString &part) { m_planned.push_back(part); }
 
 void CRwChange::Sending(const CString &part, const CString &object, bool ownRemoval)
@@ -209,6 +237,7 @@ void CRwChange::TakeBack()
     (m_undo[i]() ? back : notBack).push_back(m_taken[i]);
   m_undo.clear();
   m_taken.clear();
+  m_removalTaken.Empty();
   m_outcome = RW_REQUEST_REFUSED;
   // Everything as it was: so are the marks of what is unsaved.
   if (notBack.empty()) {
@@ -255,8 +284,12 @@ CString CRwChange::NotKnownText(bool lost) const
                           : text + " " + RwAnswerText(IDS_CHANGE_TOOK_BEFORE, ChangePartList(m_taken));
   if (!text.IsEmpty() && !m_planned.empty())
     text += " " + RwAnswerText(IDS_CHANGE_NOT_SENT, ChangePartList(m_planned));
+  // A removal the server took whose rest the close cut is in no copy: the
+  // copy holds the object and what names it as they were (its box says so).
   if (!text.IsEmpty())
-    text += "\n" + RwAnswerText(lost ? IDS_CHANGE_KEPT_ASIDE : IDS_CHANGE_KEPT_HERE, "");
+    text += "\n" + (lost && !m_removalTaken.IsEmpty()
+                        ? RwAnswerText(IDS_CHANGE_COPY_AS_BEFORE, m_removalTaken)
+                        : RwAnswerText(lost ? IDS_CHANGE_KEPT_ASIDE : IDS_CHANGE_KEPT_HERE, ""));
   return text;
 }
 
@@ -273,6 +306,17 @@ RwRequestEnd CRwChange::End()
   if (end.Known() && !(session && session->IsClosed()))
     return m_outcome = RW_REQUEST_DONE;
   m_outcome = RW_REQUEST_NOT_KNOWN;
+  // The close cut the rest of a removal the server took: the editor holds
+  // the object and what names it as before, as the copy does and its box
+  // says, rather than holders that left an object still listed.
+  if (!m_removalTaken.IsEmpty() && (end.lost || !session || session->IsClosed())) {
+    RwNoteRemovalTakenCut(m_removalTaken);
+    for (const AsWas &was : m_asWas) {
+      was.object->AssignSet(nxset_addref(nxset_copy(was.set.get(), -1)));
+      if (auto *group = dynamic_cast<CNxGroupObj *>(was.object))
+        RwListMembers(group, was.members);
+    }
+  }
   if (!m_told) {
     m_told = true;
     const CString text = NotKnownText(end.lost || !session || session->IsClosed());
@@ -308,6 +352,7 @@ void RemovalTaken(CRwChange &change, CNxObject *object, CNxObjectCategory *categ
       table->Add(NxAtom(""), object->GetSet());
   }
   const RwHeldSet was = RwHoldSetCopy(object->GetSet());
+  change.RemovalTakenOf(name);
   change.Took([object, category, was, removedThere] {
     if (removedThere)
       *removedThere = false;
@@ -387,6 +432,7 @@ RwRequestEnd RemovalRest(CRwChange &change, CNxObject *object, CNxObjectCategory
     const RwHeldSet before = RwHoldSetCopy(group->GetSet());
     // Taken back after the object is listed again, so that it resolves.
     auto putBack = [group, before, category] { RwPutSetBack(group, before.get(), category); };
+    change.Changing(group);
     while (POSITION at = group->GetMembers().Find(object))
       group->GetMembers().RemoveAt(at);
     change.Sending(RwAnswerText(IDS_PART_UPDATE_OF, group->GetName()), group->GetName());
@@ -405,6 +451,7 @@ RwRequestEnd RemovalRest(CRwChange &change, CNxObject *object, CNxObjectCategory
   }
   for (CNxObject *user : naming) {
     const RwHeldSet before = RwHoldSetCopy(user->GetSet());
+    change.Changing(user);
     RwUserLeavesObject(user->GetSet(), name);
     change.Sending(RwAnswerText(IDS_PART_UPDATE_OF, user->GetName()), user->GetName());
     change.Marking(user->GetCategory());
@@ -443,6 +490,7 @@ RwRequestEnd RemovalRest(CRwChange &change, CNxObject *object, CNxObjectCategory
       });
     // Its own list without the gateway.
     const RwHeldSet before = RwHoldSetCopy(peer->GetSet());
+    change.Changing(peer);
     CNxEncryptISAKMPMachineObj::LeaveSharedKey(peer->GetSet(), name);
     change.Sending(RwAnswerText(IDS_PART_UPDATE_OF, peer->GetName()), peer->GetName());
     change.Marking(peer->GetCategory());

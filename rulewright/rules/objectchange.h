@@ -75,6 +75,19 @@ public:
   // the parts that went through, unless the close's boxes told it already.
   RwRequestEnd End();
 
+  // The object whose own removal the server took as the change's first
+  // part. Until the rest has gone, a copy of the unsaved work holds the
+  // object and what names it as they were before the change, whole, and
+  // says that the removal is not in it.
+  void RemovalTakenOf(const CString &object) { m_removalTaken = object; }
+  // object, about to be changed by a part: as it was, for such a copy
+  // (once per object; a group's members too).
+  void Changing(CNxObject *object);
+  // The removal the server took that a copy written now does not hold
+  // ("": none).
+  CString RemovalNotInCopy() const { return Given() ? m_removalTaken : CString(); }
+  void PlaceInCopy(CRwChangesInCopy &copy) override;
+
   // The connection's close cut it: told now (the close's own boxes come
   // before the program ends), what went through, and that whether the
   // server took the rest is not known. Told once.
@@ -89,6 +102,13 @@ private:
   std::vector<std::pair<CNxObjectCategory *, int>> m_marks;
   int m_objectsWere = 0, m_policyWas = 0;
   std::vector<std::function<bool()>> m_undo;
+  CString m_removalTaken;
+  struct AsWas {
+    CNxObject *object;
+    RwHeldSet set;
+    std::vector<CNxObject *> members;  // a group's
+  };
+  std::vector<AsWas> m_asWas;
   std::unique_ptr<CRwRequestRun> m_run;
   bool m_heard = false;
   std::string m_subject, m_reason;

@@ -86,27 +86,49 @@ int WriteCopyOrRemove(const RwCopyWriter &write, const std::string &folder, std:
   return 0;
 }
 
-// The removals a copy written now does not hold.
-std::vector<std::string> RemovalsNotHeldNow()
+// The removals a copy written now does not hold: those not known, and
+// those the server took.
+struct RemovalsNotInCopy {
+  std::vector<std::string> notKnown, taken;
+};
+
+std::vector<std::string> NamesOf(const std::vector<CString> &names)
 {
-  std::vector<std::string> names;
-  for (const CString &name : RwRemovalsNotKnown())
-    names.emplace_back(name.GetString());
-  return names;
+  std::vector<std::string> out;
+  for (const CString &name : names)
+    out.emplace_back(name.GetString());
+  return out;
+}
+
+RemovalsNotInCopy RemovalsNotHeldNow()
+{
+  return RemovalsNotInCopy{NamesOf(RwRemovalsNotKnown()), NamesOf(RwRemovalsTakenNotInCopy())};
+}
+
+// "a", "a and b", "a, b and c".
+std::string RemovalList(const std::vector<std::string> &names)
+{
+  std::string list;
+  for (size_t i = 0; i < names.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return list;
 }
 
 // The words that name a copy, with the removals it does not hold said
 // after their first line (where the folder is named): the command that
 // opens the folder stays their last line, as a person copies it.
-CString WithRemovalsNotHeld(const CString &words, const std::vector<std::string> &names)
+CString WithRemovalsNotHeld(const CString &words, const RemovalsNotInCopy &removals)
 {
-  if (names.empty())
+  if (removals.notKnown.empty() && removals.taken.empty())
     return words;
-  std::string list;
-  for (size_t i = 0; i < names.size(); ++i)
-    list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
   CString said;
-  AfxFormatString1(said, IDS_RECOVERY_REMOVALS_NOT_KNOWN, list.c_str());
+  if (!removals.notKnown.empty())
+    AfxFormatString1(said, IDS_RECOVERY_REMOVALS_NOT_KNOWN, RemovalList(removals.notKnown).c_str());
+  if (!removals.taken.empty()) {
+    CString taken;
+    AfxFormatString1(taken, IDS_RECOVERY_REMOVALS_TAKEN, RemovalList(removals.taken).c_str());
+    said = said.IsEmpty() ? taken : said + "\n" + taken;
+  }
   const std::string text = words.GetString();
   const size_t line = text.find('\n');
   if (line == std::string::npos)
@@ -141,7 +163,9 @@ RwRecoveryOutcome RwKeepInRecoveryFolder(const RwCopyWriter &write)
   RwRecoveryOutcome out;
   std::string folder = MakeRecoveryFolder(out.tried, out.why);
   if (!folder.empty()) {
-    out.removalsNotHeld = RemovalsNotHeldNow();
+    const RemovalsNotInCopy notHeld = RemovalsNotHeldNow();
+    out.removalsNotHeld = notHeld.notKnown;
+    out.removalsTaken = notHeld.taken;
     if (WriteCopyOrRemove(write, folder, out.why)) {
       out.tried = folder;
       out.kept = true;
@@ -153,7 +177,9 @@ RwRecoveryOutcome RwKeepInRecoveryFolder(const RwCopyWriter &write)
   out.asideWhy = nx_make_private_temp_folder("nexora-recovery-", made);
   if (!out.asideWhy.empty())
     return out;
-  out.removalsNotHeld = RemovalsNotHeldNow();
+  const RemovalsNotInCopy notHeld = RemovalsNotHeldNow();
+  out.removalsNotHeld = notHeld.notKnown;
+  out.removalsTaken = notHeld.taken;
   if (!WriteCopyOrRemove(write, made, out.asideWhy))
     return out;
   out.aside = made;
@@ -168,7 +194,7 @@ CString RwRecoveryOutcomeText(const RwRecoveryOutcome &outcome, UINT *icon, bool
   CString text;
   if (outcome.kept && outcome.aside.empty()) {
     AfxFormatString1(text, IDS_RECOVERY_WRITTEN, outcome.tried.c_str());
-    text = WithRemovalsNotHeld(text, outcome.removalsNotHeld);
+    text = WithRemovalsNotHeld(text, {outcome.removalsNotHeld, outcome.removalsTaken});
     *icon = MB_ICONINFORMATION;
     return text;
   }
@@ -176,7 +202,7 @@ CString RwRecoveryOutcomeText(const RwRecoveryOutcome &outcome, UINT *icon, bool
   CString more;
   if (outcome.kept) {
     AfxFormatString1(more, IDS_RECOVERY_WRITTEN_ASIDE, outcome.aside.c_str());
-    more = WithRemovalsNotHeld(more, outcome.removalsNotHeld);
+    more = WithRemovalsNotHeld(more, {outcome.removalsNotHeld, outcome.removalsTaken});
   } else {
     AfxFormatString1(more, ending ? IDS_RECOVERY_LOST_AT_END : IDS_RECOVERY_LOST, outcome.asideWhy.c_str());
   }
@@ -223,7 +249,7 @@ int RwKeepInAChosenFolder(const RwCopyWriter &write, const std::function<void()>
     start = static_cast<const char *>(dialog.GetFolderPath());
     std::string tried, why;
     std::string folder = MakeStampedFolder(start, tried, why);
-    const std::vector<std::string> notHeld = RemovalsNotHeldNow();
+    const RemovalsNotInCopy notHeld = RemovalsNotHeldNow();
     if (!folder.empty() && WriteCopyOrRemove(write, folder, why)) {
       // Kept before the box says so: an end that comes while it is up
       // finds the work kept and does not write it again elsewhere.

@@ -27,6 +27,10 @@ struct RwRecoveryOutcome {
   // The removals the copy does not hold, their outcome not known when it was
   // written: the objects are in it as they were.
   std::vector<std::string> removalsNotHeld;
+  // The removals the server took that the copy does not hold, the rest of
+  // their change not followed: the objects, and what names them, are in it
+  // as they were before.
+  std::vector<std::string> removalsTaken;
 };
 
 // The recovery folder, else a private temporary folder.

@@ -84,6 +84,8 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_PART_SAVE_OF, "the save of %1"},
     {IDS_PART_SAVE_NAMED_OF, "the save of %1 under its name"},
     {IDS_PART_SECRET_REMOVAL, "the removal of the secret %1 shares with %2"},
+    {IDS_CHANGE_COPY_AS_BEFORE,
+     "The changes that were not saved are kept without this one: they hold %1, and what names it, as before."},
 };
 
 }  // namespace

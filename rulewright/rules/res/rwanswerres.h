@@ -91,6 +91,9 @@ enum : UINT {
   IDS_CHANGE_NOT_SENT = 63345,
   // A removed gateway's part: the secret a peer shared with it.
   IDS_PART_SECRET_REMOVAL = 63390,
+  // A removal the server took whose rest the close cut: the copy holds the
+  // object and what names it as before.
+  IDS_CHANGE_COPY_AS_BEFORE = 63397,
 };
 
 // Adds its string table (start-up, with the editor's other tables).

@@ -31,6 +31,9 @@ const NxStringResource kDocumentStrings[] = {
     {IDS_RECOVERY_REMOVALS_NOT_KNOWN,
      "Not in it: the removal of %1. Whether the server made it is not known, so the folder holds %1 as it "
      "was; remove it there again if it is to go."},
+    {IDS_RECOVERY_REMOVALS_TAKEN,
+     "Not in it: the removal of %1, which the server made. The folder holds %1, and what names it, as they were "
+     "before; remove it there again."},
     {IDS_RECOVERY_CHOOSE, "Choose a folder to keep the changes that were not saved in"},
     {IDS_RECOVERY_NOT_KEPT,
      "The changes that were not saved are kept nowhere but in this window. Policy Editor stays open without its "

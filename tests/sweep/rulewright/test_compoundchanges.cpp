@@ -9,9 +9,14 @@
 // the data: the server's files never hold a group or user naming an object
 // they no longer have; refused, the server and the editor hold everything as
 // before and one box says what went back; cut, the boxes say what went
-// through and what is not known, and the recovery copy holds what the
-// editor showed. A user group's OK whose own save is answered only after
-// its time-out: its members follow once the answer says it was taken. And
+// through and what is not known, and the recovery copy is judged by what
+// they say: a removal the server took is in it, or the copy's box names it
+// as not in it and the copy holds the object and its holders as before; a
+// removal not known is named so; nothing the server got is said not sent.
+// The same for a removal answered late while a window stands, then closed,
+// and for an end signal while a group's update waits. A user group's OK
+// whose own save is answered only after its time-out: its members follow
+// once the answer says it was taken. And
 // an OK whose other side's read is refused: neither side, here or on the
 // server, names a membership the other lacks. And the rule-base wizard's
 // gateway, whose two saves are closed and refused in turn. And a RADIUS
@@ -48,6 +53,7 @@
 #include "vpn/res/rwkeyres.h"
 #include "rules/removeobjdlg.h"
 #include "shell/mainfrm.h"
+#include "shell/rulewright.h"
 #include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/datahome.h"
@@ -56,6 +62,7 @@
 #include "tests/rulewright/wizards/rbnewscript.h"
 #include "tests/sweep/harness/outcomes.h"
 #include "tests/sweep/rulewright/editoroutcomes.h"
+#include "tests/support/endrows.h"
 
 namespace {
 
@@ -108,6 +115,13 @@ const RemovalState kRemovalStates[] = {
     {"Network Objects > web-srv, a member of a network group",
      kManageNetworkObjects,
      "web-srv",
+     NXCAT_NETOBJ,
+     "objects.nxs",
+     "netobj",
+     {{"dmz-servers", Naming::Member}}},
+    {"Network Objects > mail-srv, a member of a network group, LAST IN CELL in the bandwidth and compression rules",
+     kManageNetworkObjects,
+     "mail-srv",
      NXCAT_NETOBJ,
      "objects.nxs",
      "netobj",
@@ -430,6 +444,113 @@ bool CompoundSaysAll(const std::vector<std::string> &texts, size_t from, const s
   return false;
 }
 
+// Whether a box from `from` on holds `word` in the clause that begins with
+// `clause` (up to its full stop).
+bool CompoundSaysInClause(const std::vector<std::string> &texts, size_t from, const std::string &clause,
+                          const std::string &word)
+{
+  for (size_t i = from; i < texts.size(); ++i)
+    for (size_t at = texts[i].find(clause); at != std::string::npos; at = texts[i].find(clause, at + 1)) {
+      const std::string said = texts[i].substr(at, texts[i].find('.', at) - at);
+      if (said.find(word) != std::string::npos)
+        return true;
+    }
+  return false;
+}
+
+// The recovery copy after a close, judged by what the boxes say of the
+// change rather than by their words alone (faults, a line each; "": none).
+// copy: what the copy holds of the state; before: what the server held
+// before the change; sentTo: the holders whose update the server got (the
+// one the close cut among them). One close gives one outcome per change:
+// the object's removal is either taken or not known, never both; a part
+// sent is never said not sent. The server took the removal: the copy holds
+// it (the object gone, nothing naming it), or its box names the removal as
+// not in it, made by the server, and the copy holds the object and its
+// holders whole as before. Not known: its box names it so, and the copy
+// holds them as before. A change said to be kept as given is in the copy
+// as given.
+std::string CompoundCopyByTheWords(const RemovalState &state, const HeldOfState &copy, const HeldOfState &before,
+                                   const std::vector<std::string> &said, size_t afterClose,
+                                   const std::set<std::string> &sentTo)
+{
+  const std::string object = state.object;
+  const std::string removal = "the removal of " + object;
+  const bool took = CompoundSaysAll(said, afterClose, {"took " + removal}) ||
+                    CompoundSaysAll(said, afterClose, {"The server answered: " + object + " removed."});
+  const bool notKnown = CompoundSaysAll(said, afterClose, {"whether it removed " + object + " is not known"}) ||
+                        CompoundSaysAll(said, afterClose, {"whether it took " + removal + " is not known"});
+  std::string copyBox;
+  for (size_t i = afterClose; i < said.size(); ++i)
+    if (said[i].rfind(kCompoundKept, 0) == 0)
+      copyBox = said[i];
+  // The copy's box names the removals it lacks in a list, those the server
+  // made apart from those not known.
+  const std::vector<std::string> box{copyBox};
+  const bool lacksTaken = CompoundSaysInClause(box, 0, "Not in it: the removal of", object + ", which the server made");
+  const std::string notKnownSaid = ". Whether the server made it is not known";
+  bool lacksNotKnown = false;
+  for (size_t at = copyBox.find("Not in it: the removal of"); at != std::string::npos;
+       at = copyBox.find("Not in it: the removal of", at + 1)) {
+    const std::string clause = copyBox.substr(at, copyBox.find('.', at) - at);
+    if (clause.find(object) != std::string::npos &&
+        copyBox.compare(at + clause.size(), notKnownSaid.size(), notKnownSaid) == 0)
+      lacksNotKnown = true;
+  }
+  const bool keptAsGiven =
+      CompoundSaysAll(said, afterClose, {"Removing " + object, "The change as given is kept"});
+  HeldOfState asGiven;
+  std::string faults;
+  auto fault = [&faults](const std::string &f) { faults += f + "\n"; };
+  if (took && notKnown)
+    fault("the boxes say both that the server took " + removal + " and that it is not known");
+  if (took && lacksNotKnown)
+    fault("the copy's box says " + removal + " is not known, which the server took");
+  if (took && !(copy == asGiven || (lacksTaken && copy == before)))
+    fault("the server took " + removal + ": the copy holds " + Described(copy) +
+          ", neither the removal nor, named as not in it, everything as before");
+  if (notKnown && !took && !(lacksNotKnown && copy == before))
+    fault(removal + " is not known: the copy holds " + Described(copy) + " and its box says " +
+          (lacksNotKnown ? "so" : "nothing of it"));
+  if (keptAsGiven && !(copy == asGiven))
+    fault("a box says the change as given is kept, and the copy holds " + Described(copy));
+  for (const std::string &h : sentTo)
+    if (CompoundSaysInClause(said, afterClose, "Not sent:", "the update of " + h))
+      fault("a box says the update of " + h + " was not sent, which the server got");
+  return faults;
+}
+
+// The holders of state whose update a request from first on carried: an
+// update whose body's object (a user's or user group's set, named by it; an
+// object's, naming itself by reference) is the holder.
+std::set<std::string> CompoundUpdatedHolders(const std::vector<std::pair<int, std::string>> &requests, size_t first,
+                                             const RemovalState &state)
+{
+  std::set<std::string> sent;
+  for (size_t i = first; i < requests.size(); ++i) {
+    NxSet *request = nxset_from_string(requests[i].second.c_str());
+    if (!request)
+      continue;
+    nxset_addref(request);
+    NxSet *subject = request->Find(NxAtom("subject"));
+    const std::string what = subject ? subject->Name().Text() : "";
+    NxSet *body = request->Find(NxAtom("body"));
+    NxSet *object = nullptr;
+    for (const char *key : {"object", "user", "group"})
+      if (!object && body)
+        object = body->Find(NxAtom(key));
+    const bool update = what.rfind("modify-", 0) == 0 || what.rfind("set-user", 0) == 0;
+    NxSet *self = object ? object->Find(NxAtom("#name")) : nullptr;
+    const char *ref = self ? GetAttrString(self, NxAtom("refname")) : nullptr;
+    for (const Holder &h : state.holders)
+      if (update && object &&
+          (strcmp(object->Name().Text(), h.name) == 0 || (ref && std::string(ref) == std::string("#_") + h.name)))
+        sent.insert(h.name);
+    nxset_release(request);
+  }
+  return sent;
+}
+
 class CompoundChangeSweep : public EditorServerFixture<AppFixture> {
 protected:
   // The boxes, answered as Enter answers them; at the close's own box, what
@@ -632,8 +753,11 @@ TEST_F(CompoundChangeSweep, ClosedOrRefusedAtEachRequest)
         }
         const HeldOfState held = CompoundFilesHold(served, state);
         const std::string all = CompoundBracketed(said);
-        if (getenv("NX_SWEEP_TRACE"))
+        if (getenv("NX_SWEEP_TRACE")) {
           std::cout << state.object << (close ? " closed at " : " refused at ") << subject << ": " << all << "\n";
+          for (const std::string &h : CompoundUpdatedHolders(server->Requests(), first, state))
+            std::cout << "  the server got the update of " << h << "\n";
+        }
         if (!close) {
           // Refused: as before, on the server and here, in one box that
           // gives the reason and, past the first request, what went back.
@@ -663,13 +787,20 @@ TEST_F(CompoundChangeSweep, ClosedOrRefusedAtEachRequest)
                 << "the server took the update of " << h.name << ", which no box names: " << all;
           }
         // The change was given and its outcome is open: the copy is kept,
-        // and holds what the editor showed.
+        // and holds what the editor showed and the boxes say, or names
+        // what it lacks.
         const std::string folder = CompoundKeptFolder(said);
         EXPECT_NE(folder, "") << "no copy kept; the boxes: " << all;
         if (!folder.empty()) {
-          EXPECT_EQ(CompoundFilesHold(folder, state), shownAtClose)
-            << "the copy holds " << Described(CompoundFilesHold(folder, state)) << ", the editor showed "
-            << Described(shownAtClose);
+          const HeldOfState copy = CompoundFilesHold(folder, state);
+          EXPECT_EQ(CompoundCopyByTheWords(state, copy, before, said, afterClose,
+                                           CompoundUpdatedHolders(server->Requests(), first, state)),
+                    "")
+              << all;
+          EXPECT_TRUE(copy == shownAtClose ||
+                      CompoundSaysAll(said, afterClose, {"Not in it: the removal of " + std::string(state.object)}))
+              << "the copy holds " << Described(copy) << ", the editor showed " << Described(shownAtClose)
+              << ", and the copy's box names nothing it lacks: " << all;
         }
       }
     }
@@ -811,11 +942,186 @@ TEST_F(CompoundChangeSweep, LateRemovalsRestClosedOrRefused)
       const std::string folder = CompoundKeptFolder(said);
       EXPECT_NE(folder, "") << "no copy kept; the boxes: " << all;
       if (!folder.empty()) {
-        EXPECT_EQ(CompoundFilesHold(folder, state), shownAtClose)
-            << "the copy holds " << Described(CompoundFilesHold(folder, state)) << ", the editor showed "
-            << Described(shownAtClose);
+        const HeldOfState copy = CompoundFilesHold(folder, state);
+        EXPECT_EQ(CompoundCopyByTheWords(state, copy, before, said, afterClose,
+                                         CompoundUpdatedHolders(server->Requests(), first, state)),
+                  "")
+            << all;
+        EXPECT_TRUE(copy == shownAtClose ||
+                    CompoundSaysAll(said, afterClose, {"Not in it: the removal of " + std::string(state.object)}))
+            << "the copy holds " << Described(copy) << ", the editor showed " << Described(shownAtClose)
+            << ", and the copy's box names nothing it lacks: " << all;
       }
     }
+}
+
+// echo-request's removal answered only after its time-out ("No response",
+// the not-known box); its manager opened again, and while it stands the
+// answer comes (taken in only once the window closes), then the connection
+// closes. The server answered that it removed echo-request: the copy's box
+// never calls that removal not known; it names it as made by the server
+// and not in the copy, which holds echo-request and its group as before.
+TEST_F(CompoundChangeSweep, LateRemovalAnsweredUnderAWindowThenClosed)
+{
+  const ScopedDataHome dataFolder(reg.dir() + "/data");
+  const RemovalState &state = RemovalStateOf("echo-request");
+  std::string served;
+  ASSERT_TRUE(StartOn(state, served));
+  const HeldOfState before = CompoundFilesHold(served, state);
+  ASSERT_EQ(before.naming.size(), state.holders.size()) << Described(before);
+  CNxSession *session = GetSession();
+  ASSERT_NE(session, nullptr);
+  // An edit not saved, so that the close keeps a copy.
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_RULE_ADD_BOTTOM));
+  NxUiDriver::Settle();
+  const IdleHandlerBack idleBack;
+  {
+    Person person(state);
+    person.armed = [&] {
+      ASSERT_EQ("ok", server->Command("holdall on"));
+      TimeOutEachRequestOnceHeld(session);
+    };
+    bool picked = false;
+    const std::vector<std::string> said = PickAnsweringBoxes(state.manager, picked);
+    ASSERT_TRUE(picked);
+    ASSERT_TRUE(person.removalGiven);
+    ASSERT_TRUE(CompoundSaysAll(said, 0, {"whether it removed echo-request is not known"})) << CompoundBracketed(said);
+  }
+  NxSetIdleHandler(nullptr);
+  ASSERT_EQ("ok", server->Command("holdall off"));
+  struct UnderTheManager : CompoundPersonHook {
+    std::function<void()> meanwhile;
+    bool stood = false;
+    void RunModal(CWnd *wnd, UINT templateId) override
+    {
+      if (templateId == IDD_ADD_OBJECT && !stood) {
+        stood = true;
+        meanwhile();
+      }
+      NxDialogDriver d(wnd);
+      if (d.IsOpen())
+        d.Click(IDCANCEL);
+    }
+  } person;
+  bool listedUnder = false;
+  person.meanwhile = [&] {
+    ASSERT_EQ("ok", server->Command("release"));
+    ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+    NxUiDriver::Settle();
+    listedUnder = CompoundEditorShows(app->GetStore(), state).listed;
+    ASSERT_EQ(0u, server->Command("close").rfind("ok", 0));
+    NxUiDriver::SettleUntil([&] { return app->m_serverDisconnected; });
+  };
+  bool picked = false;
+  const std::vector<std::string> said = PickAnsweringBoxes(state.manager, picked);
+  ASSERT_TRUE(picked);
+  ASSERT_TRUE(person.stood);
+  const std::string all = CompoundBracketed(said);
+  EXPECT_TRUE(listedUnder) << "the answer was taken in under the manager";
+  ASSERT_TRUE(app->m_serverDisconnected) << all;
+  ASSERT_NO_FATAL_FAILURE(Finish());
+  const size_t afterClose = CompoundAfterCloseBox(said);
+  ASSERT_NE(afterClose, 0u) << "no box says the server is disconnected: " << all;
+  const std::string folder = CompoundKeptFolder(said);
+  ASSERT_NE(folder, "") << "no copy kept; the boxes: " << all;
+  EXPECT_FALSE(CompoundSaysAll(said, afterClose, {"echo-request", "Whether the server made it is not known"})) << all;
+  EXPECT_TRUE(CompoundSaysAll(said, afterClose, {"Not in it: the removal of echo-request, which the server made"}))
+      << all;
+  EXPECT_EQ(CompoundFilesHold(folder, state), before);
+}
+
+// An end signal while the update of echo-request's service group waits
+// for its answer, the server having taken echo-request's removal: a row of
+// its own, run in a process of its own.
+const EndRow kCompoundEndRows[] = {
+    {EndWay::Term, true, "SIGTERM while echo-only's update waits", false, EndWork::Unsaved},
+};
+
+// As the editor's main ends it on a signal.
+void CompoundEndOnSignal()
+{
+  if (CRulewrightApp *running = RwGetApp())
+    running->EndWithoutAsking();
+  else
+    PostQuitMessage(0);
+}
+
+class CompoundChangeSweepChild : public CompoundChangeSweep {
+protected:
+  const EndRow *row = EndRowOfThisChild(kCompoundEndRows);
+  void SetUp() override
+  {
+    WatchEndSignalsForRow(row, CompoundEndOnSignal);
+    CompoundChangeSweep::SetUp();
+  }
+};
+
+// The child: a rule added (other unsaved work), Services > echo-request >
+// Remove > Yes with the server holding its group's update; once the server
+// has it, the parent's signal, taken in the update's wait. Standard error
+// goes to a file.
+TEST_F(CompoundChangeSweepChild, RemovesEchoRequestAndWaitsAtItsGroup)
+{
+  if (!row)
+    GTEST_SKIP() << "run by CompoundChangeSweep.EndSignalWhileTheGroupsUpdateWaits in a process of its own";
+  const std::string said = reg.dir() + "/stderr.txt";
+  const ScopedDataHome dataFolder(reg.dir() + "/data");
+  ASSERT_TRUE(StderrToFile(said));
+  const RemovalState &state = RemovalStateOf("echo-request");
+  std::string served;
+  ASSERT_TRUE(StartOn(state, served));
+  SayToParent("file " + said);
+  SayToParent("folders " + reg.dir());
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_RULE_ADD_BOTTOM));
+  ASSERT_EQ("ok", server->Command("rule subject=modify-srv-obj mode=hold"));
+  const IdleHandlerBack idleBack;
+  bool acted = false;
+  NxSetIdleHandler([&](LONG) {
+    if (!acted && RequestCount("modify-srv-obj") > 0) {
+      acted = true;
+      ActToEnd(*row, app->GetMainFrame());
+    } else if (acted && NxEndSignalReplyDeadline() >= 0 && NxNowMs() <= NxEndSignalReplyDeadline()) {
+      // The wait that took the signal holds on to the good-bye bound.
+      clock.Advance(NxEndSignalReplyDeadline() - NxNowMs() + 1);
+    }
+    return FALSE;
+  });
+  Boxes shown;
+  Person person(state);
+  NxUiDriver(app->GetMainFrame()).PickMenu(state.manager);
+  NxSetIdleHandler(nullptr);
+  EXPECT_TRUE(acted) << "the group's update was never sent";
+  const int code = app->Run();
+  app.reset();
+  EndRowChildExit(code);
+}
+
+// The server took echo-request's removal and holds the update of its group
+// when the end signal comes. What the end says on standard error and the
+// copy agree: the copy holds the removal (echo-request gone, named by
+// none), or the words name it as made by the server and not in the copy,
+// which then holds echo-request and its group as before; never "not known".
+TEST_F(CompoundChangeSweep, EndSignalWhileTheGroupsUpdateWaits)
+{
+  HeldOfState before;
+  before.listed = true;
+  before.naming = {"echo-only"};
+  RunEndRows("CompoundChangeSweepChild.RemovesEchoRequestAndWaitsAtItsGroup", kCompoundEndRows, false,
+             [&](const EndRow &, const std::string &text) {
+               if (getenv("NX_SWEEP_TRACE"))
+                 std::cout << "at the end: " << text << "\n";
+               const std::string kept = "rulewright: " + std::string(kCompoundKept);
+               const size_t at = text.find(kept);
+               ASSERT_NE(at, std::string::npos) << "no copy kept: " << text;
+               const size_t from = at + kept.size();
+               const std::string folder = text.substr(from, text.find('\n', from) - from);
+               const HeldOfState copy = CompoundFilesHold(folder, RemovalStateOf("echo-request"));
+               const bool lacks =
+                   text.find("Not in it: the removal of echo-request, which the server made") != std::string::npos;
+               EXPECT_TRUE(copy == HeldOfState{} || (lacks && copy == before))
+                   << "the copy holds " << Described(copy) << ": " << text;
+               EXPECT_EQ(text.find("Whether the server made it is not known"), std::string::npos) << text;
+             });
 }
 
 // Whether ops holds alice, and whether alice names ops: on the server's
