@@ -174,6 +174,10 @@ TEST_F(UriFileServerTest, ARefusedImportLeavesTheResourceWithoutAFile)
        "rule subject=send-file-block notify=operation-done "
        "notifybody=(body%20:operation-ok%20(false)%20:error%20(%22Disk%20full%22))",
        "Disk full", true},
+      // A block wants no answer; a refusal of it is the server's answer
+      // all the same, and ends the window at once with its reason.
+      {"a block refused", "rule subject=send-file-block status=error code=9 errtext=No%20room%20for%20it",
+       "No room for it", true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -245,6 +249,34 @@ TEST_F(UriFileServerTest, AFailedExportLeavesTheLocalFile)
   EXPECT_EQ(boxes.Shown()[1].text, "Read error");
   EXPECT_EQ(boxes.Shown()[1].icon(), UINT(MB_ICONERROR));
   EXPECT_EQ(ReadFileUri(target), "old");
+
+  // A block's request refused: its reason at once, the window gone, the
+  // local file as it was and the server told the transfer is over.
+  ASSERT_EQ("ok", server->Command("clear-rules"));
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  ASSERT_EQ("ok", server->Command("rule subject=rcv-file-block status=error code=9 errtext=Not%20yours"));
+  boxes.Clear();
+  boxes.Answer(IDYES).Answer(IDOK);
+  bool ended = false;
+  RunPage(
+      set,
+      [&](NxDialogDriver &d) {
+        d.Click(IDC_URI_EXPORT);
+        d.Click(IDCANCEL);
+      },
+      [&](NxDialogScript &script) {
+        script.Expect(NX_IDD_FILESAVE, [&](NxDialogDriver &d) { d.ChooseFile(target.c_str()); });
+        script.Expect(IDD_TRANSFER_PROGRESS, [&](NxDialogDriver &d) {
+          AwaitEnd(d);
+          ended = !d.IsOpen();
+        });
+      });
+  EXPECT_TRUE(ended);
+  ASSERT_EQ(boxes.Shown().size(), 2u);
+  EXPECT_NE(boxes.Shown()[1].text.find("Not yours"), std::string::npos) << boxes.Shown()[1].text;
+  EXPECT_EQ(ReadFileUri(target), "old");
+  server->WaitRequests(3);  // init, the refused block, the abort
+  EXPECT_EQ(RequestCount("abort-file"), 1u);
   nxset_release(set);
 }
 
