@@ -43,8 +43,14 @@ public:
   const std::vector<CNxObject *> &ObjectsRun() const { return m_objectsRun; }
   // The steps of one question.
   int RunQuestionPages(CRuleWizardNode *node, int direction);
+  // Whether the run stopped because the connection to the server went: no
+  // page came after it.
+  bool Cut() const { return m_cut; }
 
 private:
+  // Whether the connection went, which ends the run: nothing more is asked
+  // of the person that could not be sent.
+  bool StopsForTheClose();
   int AskQuestion(CRuleWizardNode *node);
   int AskLoop(CRuleWizardNode *node);
   int ShowOptions(CRuleWizardNode *node);
@@ -55,7 +61,11 @@ private:
   CNxAutoRuleBases *m_ruleBases;
   std::vector<CNxObject *> m_objectsRun;
   std::unordered_set<CNxObject *> m_seen;
+  bool m_cut = false;
 };
+
+// Whether the editor's connection to its server went.
+bool RwWizardConnectionGone();
 
 // After the walk: the users the chosen answers create, and the rules of the
 // answers not given taken out of the rule base.

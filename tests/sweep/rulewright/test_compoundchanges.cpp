@@ -922,10 +922,12 @@ bool CompoundNetObjListed(const std::string &folder, const char *name)
 // File > New, a security rule base by the guided wizard; on its gateway
 // page the gateway is described (its name, address and one interface) and
 // Finish sends it: saved, then saved again under its name. Each of the two
-// is closed, and refused, in an editor start of its own. Refused, the server
-// keeps no gateway, the wizard does not go on to the network, and one box
-// gives the reason; closed, the boxes say what went through and what is not
-// known, and the copy holds the gateway the editor had.
+// is closed, and refused, in an editor start of its own; so are the two
+// saves of the network on the page after it. Refused, the server keeps no
+// gateway, the wizard does not go on to the network, and one box gives the
+// reason; closed, the boxes say what went through and what is not known,
+// the copy holds the object the editor had, and the wizard asks nothing
+// more: one box says that it stopped and that its answers are in no copy.
 TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
 {
   const ScopedDataHome dataFolder(reg.dir() + "/data");
@@ -933,14 +935,20 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
   // gateway's Finish. A gateway's wizard that opens again is cancelled.
   struct Guided : CompoundPersonHook {
     std::function<void()> armed;
+    std::function<void()> armedAtNetwork;
+    std::function<bool()> gone;
     int gatewayRuns = 0;
     bool networkAsked = false;
+    // The windows the wizard showed once the connection had gone.
+    std::vector<std::string> afterClose;
     void RunModal(CWnd *wnd, UINT templateId) override
     {
       NxDialogDriver d(wnd);
       CString text;
       wnd->GetWindowText(text);
       const std::string caption = text.GetString();
+      if (gone && gone())
+        afterClose.push_back(caption);
       if (getenv("NX_SWEEP_TRACE"))
         std::cout << "window " << templateId << " " << caption << "\n";
       if (templateId == IDD_NEW_POLICY) {
@@ -966,7 +974,8 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
         d.Type(IDC_WIZ_IP, "198.51.100.10");
         d.Next();
         AddInterfaceByHand(d);
-        armed();
+        if (armed)
+          armed();
         d.Finish();
       } else if (caption == "Machine Wizard" && !networkAsked && d.Text(IDC_WIZ_NAME) == "site-gw") {
         ++gatewayRuns;
@@ -977,32 +986,46 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
         d.Next();
         d.Type(IDC_WIZ_NET_ADDRESS, "10.20.0.0");
         d.Type(IDC_WIZ_NET_MASK, "255.255.0.0");
+        if (armedAtNetwork)
+          armedAtNetwork();
         d.Finish();
       } else {
         d.Click(IDCANCEL);
       }
     }
   };
-  for (int k = 0; k < 2; ++k)
+  // k: the save closed or refused, the gateway's two, then the network's
+  // two (closed only: a refusal there is the gateway's case again).
+  for (int k = 0; k < 4; ++k)
     for (const bool close : {true, false}) {
-      SCOPED_TRACE((close ? "closed at the gateway's save " : "refused at the gateway's save ") + std::to_string(k + 1));
+      if (k >= 2 && !close)
+        continue;
+      const bool atNetwork = k >= 2;
+      const char *object = atNetwork ? "site-lan" : "site-gw";
+      SCOPED_TRACE(std::string(close ? "closed at " : "refused at ") + object + "'s save " +
+                   std::to_string(k % 2 + 1));
       const RemovalState plain{"", 0, "site-gw", NXCAT_NETOBJ, "objects.nxs", "netobj", {}};
       std::string served;
       ASSERT_TRUE(StartOn(plain, served));
       // The wizard's templates are read from the current folder, as the
       // editor started in its policy's folder reads them.
       ASSERT_EQ(0, chdir(policy.c_str()));
-      const std::string rule = CompoundRule("modify-net-obj", k, close);
+      const std::string rule = CompoundRule("modify-net-obj", k % 2, close);
       size_t first = 0;
       bool listedAtClose = false;
       Guided person;
-      person.armed = [&] {
+      person.gone = [&] { return app->m_serverDisconnected != 0; };
+      auto arm = [&] {
         first = Count();
         ASSERT_EQ("ok", server->Command(rule));
       };
+      if (atNetwork)
+        person.armedAtNetwork = arm;
+      else
+        person.armed = arm;
       bool picked = false;
       const std::vector<std::string> said = PickAnsweringBoxes(ID_FILE_NEW, picked, [&] {
-        listedAtClose = app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("site-gw") != nullptr;
+        listedAtClose = app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup(object) != nullptr;
       });
       ASSERT_TRUE(picked);
       const std::string all = CompoundBracketed(said);
@@ -1020,13 +1043,17 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
       }
       ASSERT_TRUE(app->m_serverDisconnected) << all;
       ASSERT_NO_FATAL_FAILURE(Finish());
+      EXPECT_EQ(person.networkAsked, atNetwork) << all;
+      EXPECT_EQ(person.afterClose, std::vector<std::string>()) << "the wizard asked on after the close; " << all;
       const size_t afterClose = CompoundAfterCloseBox(said);
       ASSERT_NE(afterClose, 0u) << "no box says the server is disconnected: " << all;
-      EXPECT_TRUE(CompoundSaysAll(said, afterClose, {"site-gw", "is not known"})) << all;
+      EXPECT_TRUE(CompoundSaysAll(said, afterClose, {object, "is not known"})) << all;
+      EXPECT_TRUE(CompoundSaysAll(said, afterClose, {"wizard stops here", "in no copy"}))
+          << "the wizard did not say what is lost; " << all;
       const std::string folder = CompoundKeptFolder(said);
       EXPECT_NE(folder, "") << "no copy kept; the boxes: " << all;
       if (!folder.empty()) {
-        EXPECT_EQ(CompoundNetObjListed(folder, "site-gw"), listedAtClose) << folder;
+        EXPECT_EQ(CompoundNetObjListed(folder, object), listedAtClose) << folder;
       }
     }
 }
