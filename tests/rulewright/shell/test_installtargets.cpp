@@ -852,11 +852,21 @@ TEST_F(InstallTargets, ABatchAnsweredLateHoldsOnlyItsOwnOutcome)
   EXPECT_EQ(report.find("Bandwidth"), std::string::npos) << "the answered batches are said unanswered: " << report;
 }
 
-// The same install with the connection closed at its first request: no
-// question more, no later request sent; the report names what was not sent.
-TEST_F(InstallTargets, ABatchCutByACloseSendsNothingMoreAndNamesTheRest)
+// The same install with the connection closed at each of its requests in
+// turn: no question more, no later request sent; the report names what
+// was not sent and the one request whose outcome is not known.
+struct InstallCutRow {
+  const char *rule;
+  const char *notSent;  // null: every request went
+  const char *unknown;
+  size_t commands;  // do-commands sent
+};
+class InstallCut : public InstallTargets, public ::testing::WithParamInterface<InstallCutRow> {};
+
+TEST_P(InstallCut, SendsNothingMoreAndNamesTheRest)
 {
-  ASSERT_EQ("ok", server->Command("rule subject=install-filter mode=close"));
+  const InstallCutRow &row = GetParam();
+  ASSERT_EQ("ok", server->Command(row.rule));
   boxes.Clear();
   boxes.AllowUnscriptedOk(true);
   std::string report;
@@ -882,13 +892,26 @@ TEST_F(InstallTargets, ABatchCutByACloseSendsNothingMoreAndNamesTheRest)
   ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kInstall));
   NxUiDriver::Settle();
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Server is disconnected !"}) << "said once";
-  EXPECT_EQ(RequestCount("do-command"), 0u) << "sent after the close";
-  EXPECT_NE(report.find("Not installed: Bandwidth policy on bw-gw, bw-gw2."), std::string::npos) << report;
-  EXPECT_NE(report.find("the Security policy on corp-gw may still be installed"), std::string::npos) << report;
+  EXPECT_EQ(RequestCount("do-command"), row.commands) << "sent after the close";
+  if (row.notSent)
+    EXPECT_NE(report.find(row.notSent), std::string::npos) << report;
+  else
+    EXPECT_EQ(report.find("Not installed"), std::string::npos) << report;
+  EXPECT_NE(report.find(row.unknown), std::string::npos) << report;
   app->ExitInstance();
   app.reset();
   NxResetQueue();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    AtEachRequest, InstallCut,
+    ::testing::Values(InstallCutRow{"rule subject=install-filter mode=close",
+                                    "Not installed: Bandwidth policy on bw-gw, bw-gw2.",
+                                    "the Security policy on corp-gw may still be installed", 0},
+                      InstallCutRow{"rule subject=do-command mode=close", "Not installed: Bandwidth policy on bw-gw2.",
+                                    "the Bandwidth policy on bw-gw may still be installed", 1},
+                      InstallCutRow{"rule subject=do-command skip=1 mode=close", nullptr,
+                                    "the Bandwidth policy on bw-gw2 may still be installed", 2}));
 
 // Users > Install... to a gateway, the border router and a host: three
 // requests, each with its report. The gateway's answered late holds only
@@ -936,18 +959,35 @@ TEST_F(InstallTargets, AUserDatabaseBatchAnsweredLateHoldsOnlyItsOwnReport)
   EXPECT_EQ(RequestCount("abort-command"), 1u) << "only the unanswered request is aborted";
 }
 
-// The same with the connection closed at the gateway's request: no
-// password is asked, nothing more is sent, and the one report names the
-// targets never sent apart from the one whose outcome is not known.
-TEST_F(InstallTargets, AUserDatabaseInstallCutByACloseAsksAndSendsNothingMore)
+// The same with the connection closed at each of its requests in turn: no
+// password is asked after the close, nothing more is sent, and the cut
+// request's report names the targets never sent apart from the one whose
+// outcome is not known.
+struct UsersCutRow {
+  const char *rule;
+  bool prompted;       // the router's prompt came before the close
+  const char *notSent;
+  const char *unknown;
+  size_t downloads;
+};
+class UsersInstallCut : public InstallTargets, public ::testing::WithParamInterface<UsersCutRow> {};
+
+TEST_P(UsersInstallCut, AsksAndSendsNothingMore)
 {
+  const UsersCutRow &row = GetParam();
   ASSERT_EQ("ok", server->Command("clear-rules"));
   ASSERT_EQ("ok", server->Command("rule subject=get-candidates count=-1 body=(body :candidates (c : (corp-gw :type "
                                   "(gateway)) : (edge-rtr :type (router)) : (web-srv :type (host))))"));
-  ASSERT_EQ("ok", server->Command("rule subject=database-download mode=close"));
+  ASSERT_EQ("ok", server->Command(row.rule));
   boxes.Clear();
   boxes.AllowUnscriptedOk(true);
   std::vector<std::string> reports;
+  auto readReport = [&](NxDialogDriver &d) {
+    NxUiDriver::SettleUntil([&] { return !d.IsOpen() || d.Text(IDC_OPERATION_BUTTON) == "&Close"; });
+    reports.push_back(static_cast<COperationReportDlg *>(d.Dialog())->m_reportText.GetString());
+    if (d.IsOpen())
+      NxUiDriver(d.Window()).Click(IDC_OPERATION_BUTTON);
+  };
   NxDialogScript script;
   script
       .Expect(IDD_ADD_OBJECT,
@@ -957,23 +997,30 @@ TEST_F(InstallTargets, AUserDatabaseInstallCutByACloseAsksAndSendsNothingMore)
                 ui.Click(IDOK);
               })
       .Expect(IDD_INSTALL_TARGET_LIST, [&](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); })
-      .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
-        NxUiDriver::Settle();
-        reports.push_back(static_cast<COperationReportDlg *>(d.Dialog())->m_reportText.GetString());
-        if (d.IsOpen())
-          NxUiDriver(d.Window()).Click(IDC_OPERATION_BUTTON);
-      });
+      .Expect(IDD_OPERATION_REPORT, readReport);
+  if (row.prompted)
+    script.Expect(IDD_CISCO_PASSWORDS, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDCANCEL); })
+        .Expect(IDD_OPERATION_REPORT, readReport);
   ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kManageUsers));
   NxUiDriver::Settle();
   EXPECT_EQ(script.Remaining(), 0u);
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Server is disconnected !"}) << "said once";
-  EXPECT_EQ(RequestCount("database-download"), 1u) << "sent after the close";
-  ASSERT_EQ(reports.size(), 1u);
-  EXPECT_NE(reports[0].find("Not installed: User database on edge-rtr, web-srv."), std::string::npos) << reports[0];
-  EXPECT_NE(reports[0].find("the User database on corp-gw may still be installed"), std::string::npos) << reports[0];
+  EXPECT_EQ(RequestCount("database-download"), row.downloads) << "sent after the close";
+  ASSERT_FALSE(reports.empty());
+  EXPECT_NE(reports.back().find(row.notSent), std::string::npos) << reports.back();
+  EXPECT_NE(reports.back().find(row.unknown), std::string::npos) << reports.back();
   app->ExitInstance();
   app.reset();
   NxResetQueue();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    AtEachRequest, UsersInstallCut,
+    ::testing::Values(UsersCutRow{"rule subject=database-download mode=close", false,
+                                  "Not installed: User database on edge-rtr, web-srv.",
+                                  "the User database on corp-gw may still be installed", 1},
+                      UsersCutRow{"rule subject=database-download skip=1 mode=close", true,
+                                  "Not installed: User database on edge-rtr.",
+                                  "the User database on web-srv may still be installed", 2}));
 
 }  // namespace
