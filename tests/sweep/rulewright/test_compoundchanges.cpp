@@ -936,6 +936,7 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
   struct Guided : CompoundPersonHook {
     std::function<void()> armed;
     std::function<void()> armedAtNetwork;
+    std::function<void()> atServices;
     std::function<bool()> gone;
     int gatewayRuns = 0;
     bool networkAsked = false;
@@ -958,6 +959,10 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
         d.Click(IDOK);
       } else if (templateId == IDD_RBWIZ_CHOOSER) {
         d.Click(IDOK);
+      } else if (caption == "Your services" && atServices) {
+        atServices();
+        if (d.IsOpen())
+          d.Finish();
       } else if (caption == "Your gateway" || caption == "Your services") {
         d.Finish();
       } else if (caption == "Your hosts") {
@@ -995,15 +1000,18 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
     }
   };
   // k: the save closed or refused, the gateway's two, then the network's
-  // two (closed only: a refusal there is the gateway's case again).
-  for (int k = 0; k < 4; ++k)
+  // two (closed only: a refusal there is the gateway's case again); last,
+  // the connection closed by the server while the services page stands.
+  for (int k = 0; k < 5; ++k)
     for (const bool close : {true, false}) {
       if (k >= 2 && !close)
         continue;
       const bool atNetwork = k >= 2;
+      const bool atServices = k == 4;
       const char *object = atNetwork ? "site-lan" : "site-gw";
-      SCOPED_TRACE(std::string(close ? "closed at " : "refused at ") + object + "'s save " +
-                   std::to_string(k % 2 + 1));
+      SCOPED_TRACE(atServices ? std::string("closed at the services page")
+                              : std::string(close ? "closed at " : "refused at ") + object + "'s save " +
+                                    std::to_string(k % 2 + 1));
       const RemovalState plain{"", 0, "site-gw", NXCAT_NETOBJ, "objects.nxs", "netobj", {}};
       std::string served;
       ASSERT_TRUE(StartOn(plain, served));
@@ -1019,7 +1027,13 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
         first = Count();
         ASSERT_EQ("ok", server->Command(rule));
       };
-      if (atNetwork)
+      if (atServices)
+        person.atServices = [&] {
+          first = Count();
+          ASSERT_EQ("ok", server->Command("close"));
+          NxUiDriver::SettleUntil([&] { return app->m_serverDisconnected != 0; });
+        };
+      else if (atNetwork)
         person.armedAtNetwork = arm;
       else
         person.armed = arm;
@@ -1047,9 +1061,13 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
       EXPECT_EQ(person.afterClose, std::vector<std::string>()) << "the wizard asked on after the close; " << all;
       const size_t afterClose = CompoundAfterCloseBox(said);
       ASSERT_NE(afterClose, 0u) << "no box says the server is disconnected: " << all;
-      EXPECT_TRUE(CompoundSaysAll(said, afterClose, {object, "is not known"})) << all;
       EXPECT_TRUE(CompoundSaysAll(said, afterClose, {"wizard stops here", "in no copy"}))
           << "the wizard did not say what is lost; " << all;
+      // Between two pages nothing was out: what the pages saved the server
+      // took, and the rest is said lost.
+      if (atServices)
+        continue;
+      EXPECT_TRUE(CompoundSaysAll(said, afterClose, {object, "is not known"})) << all;
       const std::string folder = CompoundKeptFolder(said);
       EXPECT_NE(folder, "") << "no copy kept; the boxes: " << all;
       if (!folder.empty()) {
