@@ -55,7 +55,7 @@ bool RwWizardConnectionGone()
 
 bool CRuleWizardRun::StopsForTheClose()
 {
-  m_cut = m_cut || RwWizardConnectionGone();
+  m_cut = m_cut || WentSinceStart();
   return m_cut;
 }
 
@@ -625,7 +625,7 @@ CRuleBase *RunRuleBaseWizard(CNxRulesDoc *doc, NxSet *templateSet, int remember,
     RwAddWizardResources();
     AfxMessageBox(IDS_WIZ_STOPPED_BY_CLOSE, MB_OK | MB_ICONEXCLAMATION);
   };
-  if (run.Cut() || RwWizardConnectionGone()) {
+  if (run.Cut() || run.WentSinceStart()) {
     cut();
   } else if (r != RBWIZ_CANCEL) {
     // No step comes back to their wizards: the objects they completed keep
@@ -634,7 +634,7 @@ CRuleBase *RunRuleBaseWizard(CNxRulesDoc *doc, NxSet *templateSet, int remember,
       if (!(object->GetFlags() & NXOBJ_WIZARD))
         RemoveWizardPageTexts(object->GetSet());
     CreateAnswerUsers(tree);
-    if (RwWizardConnectionGone()) {
+    if (run.WentSinceStart()) {
       cut();
       FreeQuestionTree(tree);
       nxset_release(variables);
