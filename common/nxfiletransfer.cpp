@@ -42,12 +42,34 @@ long fileLength(FILE *f) {
   return n < 0 ? 0 : n;
 }
 
-int sendBlockRequest(const char *subject, NxSet *body) {
+}  // namespace
+
+int CNxFileTransfer::sendBlock(const char *subject, NxSet *body) {
   CNxSession *session = GetSession();
-  return session ? session->SendCommand(subject, body, nullptr, 0, 0, 0, 1) : NX_RESULT_NO_REPLY;
+  if (!session)
+    return NX_RESULT_NO_REPLY;
+  // A block wants no answer; the server answers one it refuses, and the
+  // window must not stand on a "Copying" that never goes on.
+  session->FollowLateReply(this, [this](NxSet *reply) { onBlockAnswer(reply); });
+  return session->SendCommand(subject, body, nullptr, 0, 0, 0, 1);
 }
 
-}  // namespace
+void CNxFileTransfer::onBlockAnswer(NxSet *reply) {
+  CNxSession *session = GetSession();
+  if (!m_open || !session || !reply || session->CheckReplyStatus(reply, 0) == 0)
+    return;
+  // Nothing of the file is kept, the server is told the transfer is over,
+  // and its reason is the one said.
+  const char *subject = attrText(reply, "subject");
+  const char *reason = attrText(reply, "error-text");
+  std::string said = subject ? subject : "";
+  std::string why = reason ? reason : "";
+  m_refused = 1;
+  Abort();
+  session->TellRefusal(said.c_str(), why.c_str());
+  if (m_progress)
+    m_progress->Refused();
+}
 
 CNxFileTransfer::CNxFileTransfer(const char *fileType, const char *localPath, int direction,
                                  CNxTransferProgress *progress, NxSet *info)
@@ -56,7 +78,11 @@ CNxFileTransfer::CNxFileTransfer(const char *fileType, const char *localPath, in
   m_block[0] = '\0';
 }
 
-CNxFileTransfer::~CNxFileTransfer() { closeFile(false); }
+CNxFileTransfer::~CNxFileTransfer() {
+  closeFile(false);
+  if (CNxSession *session = GetSession())
+    session->ForgetLateReplies(this);
+}
 
 void CNxFileTransfer::closeFile(bool keepReceived) {
   if (m_file) {
@@ -154,7 +180,7 @@ int CNxFileTransfer::SendNextBlock() {
   NxSet *body = new NxSet(NxAtom("body"));
   addLeaf(body, "last_block", n < size_t(BLOCK_SIZE) ? "yes" : "no");
   addLeaf(body, "the_block", m_block);
-  int rc = sendBlockRequest("send-file-block", body);
+  int rc = sendBlock("send-file-block", body);
   nxset_release(body);
   return rc;
 }
@@ -165,7 +191,7 @@ void CNxFileTransfer::WriteBlock(int skipWrite, const char *text, int requestNex
   if (requestNext) {
     NxSet *body = new NxSet(NxAtom("body"));
     addLeaf(body, "last_block", "no");
-    sendBlockRequest("rcv-file-block", body);
+    sendBlock("rcv-file-block", body);
     nxset_release(body);
   }
 }
@@ -199,5 +225,9 @@ int CNxFileTransfer::OnDone(NxSet *notification) {
 
 void CNxFileTransfer::Abort() {
   closeFile(false);
-  sendBlockRequest("abort-file", nullptr);
+  if (CNxSession *session = GetSession()) {
+    // What a block's answer would say no longer matters.
+    session->ForgetLateReplies(this);
+    session->SendCommand("abort-file", nullptr, nullptr, 0, 0, 0, 1);
+  }
 }

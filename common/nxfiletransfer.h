@@ -24,6 +24,8 @@ class CNxTransferProgress {
 public:
   virtual ~CNxTransferProgress() = default;
   virtual void SetSizes(int total, int blockSize) = 0;
+  // The server refused a block: the transfer is over, nothing more comes.
+  virtual void Refused() {}
 };
 
 class CNxFileTransfer {
@@ -60,6 +62,9 @@ public:
   int OnDone(NxSet *notification);
   // Closes (and, receiving, drops) the local file and tells the server.
   void Abort();
+  // Whether the server refused a block: its reason was shown then, and the
+  // transfer ended.
+  int IsRefused() const { return m_refused; }
 
   int IsOpen() const { return m_open; }
 
@@ -73,6 +78,10 @@ private:
   char m_block[BLOCK_SIZE + 1];
   FILE *m_file = nullptr;
   std::string m_tempPath;  // receiving: the file being written
+  int m_refused = 0;
 
   void closeFile(bool keepReceived);
+  // A block's request, whose answer, should the server give one, is heard.
+  int sendBlock(const char *subject, NxSet *body);
+  void onBlockAnswer(NxSet *reply);
 };

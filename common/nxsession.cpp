@@ -242,7 +242,12 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
     return run->goOn && !reply ? 0 : NX_RESULT_NO_REPLY;
   }
   if (!wait) {
-    if (number > 0) {
+    if (number > 0 && onLate) {
+      // No answer is awaited, but the server may give one all the same (a
+      // refusal of a file's block): whoever sent it hears of it.
+      abandon(number);
+      m_follows[number] = Follow{lateOwner, subject, std::move(onLate)};
+    } else if (number > 0) {
       m_unawaited[m_unawaitedNext] = number;
       m_unawaitedNext = (m_unawaitedNext + 1) % kUnawaited;
     }
@@ -501,10 +506,22 @@ CNxSession::RunEnd CNxSession::EndRun() {
   return end;
 }
 
+void CNxSession::BeginStep() {
+  const Run *around = m_runs.empty() ? nullptr : m_runs.back();
+  m_runs.push_back(new Run{around ? around->owner : nullptr, around ? around->onLate : nullptr,
+                           around && around->goOn, nullptr, RunEnd{}});
+  m_runs.back()->apart = true;
+}
+
 bool CNxSession::IsRunUnanswered() const {
-  for (const Run *run : m_runs)
-    if (run->end.notAnswered > 0 || run->end.lost) return true;
-  return false;
+  // A lost connection holds every run; a silence only its own step's.
+  bool silent = false;
+  for (const Run *run : m_runs) {
+    if (run->end.lost) return true;
+    if (run->apart) silent = false;
+    silent = silent || run->end.notAnswered > 0;
+  }
+  return silent;
 }
 
 bool CNxSession::noteRefusal(const char *subject, const char *reason) {

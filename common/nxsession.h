@@ -107,8 +107,10 @@ public:
   // numbered request that waits is followed: should it time out, its reply,
   // when it comes later on the same connection with a matching subject, goes
   // to onLate (the set belongs to the session during the call). A request
-  // that gets its reply in time, or fails otherwise, forgets onLate. owner
-  // names who asks, for ForgetLateReplies.
+  // that gets its reply in time, or fails otherwise, forgets onLate. A
+  // numbered request sent without waiting right after it is followed too:
+  // an answer the server gives it goes to onLate. owner names who asks,
+  // for ForgetLateReplies.
   using LateReply = std::function<void(NxSet *reply)>;
   void FollowLateReply(const void *owner, LateReply onLate);
   // Drops every follow owner asked for (an owner that goes, or whose newer
@@ -161,6 +163,12 @@ public:
     bool Known() const { return notAnswered == 0 && !lost; }
   };
   RunEnd EndRun();
+  // A run inside the standing one for a step that the server runs apart
+  // from the others of the work (Install's batches, each its own operation
+  // with its own end): an earlier step's silence does not hold it, its
+  // request waits for its own answer; its late answers go where the
+  // standing run's go. Ended by EndRun, which tells the work around it.
+  void BeginStep();
   // Whether a request of the standing runs got no answer: the rest of that
   // work is sent without waiting.
   bool IsRunUnanswered() const;
@@ -279,6 +287,7 @@ private:
     RefusalTeller tell;
     RunEnd end;
     bool told = false;  // a refusal of this run has been told
+    bool apart = false;  // a step: the silence of the runs around it holds it not
   };
   // The standing runs, outermost first.
   std::vector<Run *> m_runs;

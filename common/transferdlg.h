@@ -42,6 +42,8 @@ public:
   void SetDone();
   // Stops the abort time-out and ends the window.
   void Close();
+  // A refused block ends the transfer: the window goes as at its end.
+  void Refused() override { Close(); }
   int IsDone() const { return m_state == STATE_DONE; }
 
   void OnAbort();

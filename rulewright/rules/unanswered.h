@@ -53,6 +53,27 @@ private:
   CNxSession::RunEnd m_end;
 };
 
+// A step of the standing run that the server runs apart from the others
+// (CNxSession::BeginStep): one of Install's batches.
+class CRwRequestStep {
+public:
+  explicit CRwRequestStep(CNxSession *session) : m_session(session)
+  {
+    if (m_session)
+      m_session->BeginStep();
+  }
+  ~CRwRequestStep()
+  {
+    if (m_session)
+      m_session->EndRun();
+  }
+  CRwRequestStep(const CRwRequestStep &) = delete;
+  CRwRequestStep &operator=(const CRwRequestStep &) = delete;
+
+private:
+  CNxSession *m_session;
+};
+
 // What a late reply says: the request it answers, and whether it says no,
 // with the server's reason.
 struct RwLateAnswer {

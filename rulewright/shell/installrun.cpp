@@ -114,6 +114,9 @@ bool sendRequest(const char *subject, NxSet *body, COperationReportDlg *report, 
   CNxSession *session = GetSession();
   if (!session)
     return false;
+  // Each request is an operation of its own on the server, with its own
+  // end: a silence holds only its own, and the next one waits for its answer.
+  CRwRequestStep step(session);
   const int seq = session->GetSequence() + 1;
   if (report)
     report->AddRequest(seq);
@@ -200,6 +203,20 @@ void releaseBatch(SecurityBatch &batch) {
 }
 
 void failedRequest() { --g_installPending; }
+
+// Whether the connection went: nothing more of the command is sent.
+bool installCut() {
+  CNxSession *session = GetSession();
+  return !session || session->IsClosed();
+}
+
+// The names of the targets left in list, which leave it: never sent.
+std::vector<std::string> takeRest(CObList &list) {
+  std::vector<std::string> names;
+  while (!list.IsEmpty())
+    names.push_back(static_cast<CNxObject *>(list.RemoveHead())->GetName());
+  return names;
+}
 
 // "do-command" for one bandwidth or compression target.
 void sendModuleCommand(int operation, int kind, CNxObject *target, COperationReportDlg *report) {
@@ -315,6 +332,12 @@ int RunInstall(int operation, CObList *lists[3], COperationReportDlg *report) {
     int requests = 0;
     bool stopped = false;
     while (!lists[0]->IsEmpty()) {
+      if (installCut()) {
+        // Cut: no question more, nothing more sent; the report names
+        // what was not.
+        g_installOutcome.LeftOut(INSTALL_SECURITY, takeRest(*lists[0]));
+        break;
+      }
       SecurityBatch batch;
       if (!nextBatch(*lists[0], operation == 0 && !vlan, batch)) {
         releaseBatch(batch);
@@ -348,12 +371,18 @@ int RunInstall(int operation, CObList *lists[3], COperationReportDlg *report) {
     if (stopped)
       return 0;
     if (requests == 0)
-      failedRequest();  // every target was a router whose login was not given
+      failedRequest();  // every target was a router whose login was not given, or none was sent
   }
   for (int kind = 1; kind < kInstallKinds; ++kind) {
     if (!(kind == 1 ? g_bBandwidthPolicy : g_bCompressionPolicy))
       continue;
     while (!lists[kind]->IsEmpty()) {
+      if (installCut()) {
+        const std::vector<std::string> rest = takeRest(*lists[kind]);
+        g_installPending -= int(rest.size());
+        g_installOutcome.LeftOut(kind, rest);
+        break;
+      }
       auto *target = static_cast<CNxObject *>(lists[kind]->RemoveHead());
       sendModuleCommand(operation, kind, target, report);
     }
@@ -398,6 +427,13 @@ void RunTargetOperation(int operation, NxSet *ruleBase) {
   // Routers whose login was not given, not yet named in a report.
   std::vector<std::string> leftOut;
   while (!list.IsEmpty()) {
+    if (installCut()) {
+      // Cut: no question more, nothing more sent; a report of their own
+      // names the targets left.
+      for (std::string &name : takeRest(list))
+        leftOut.push_back(std::move(name));
+      break;
+    }
     auto *first = static_cast<CNxObject *>(list.GetHead());
     // As for the policy: a cluster goes all or none when either setting
     // says so, other targets by the selected-objects setting.
@@ -441,7 +477,9 @@ void RunTargetOperation(int operation, NxSet *ruleBase) {
     releaseBatch(batch);
     if (!sent) {
       // Nothing runs: the report says at once what was not done, or that
-      // nobody knows whether it was.
+      // nobody knows whether it was, and, cut, what will not be sent.
+      if (installCut())
+        g_installOutcome.LeftOut(kind, takeRest(list));
       g_installPending = 0;
       report.SetButtonMode(COperationReportDlg::MODE_CLOSE);
       report.AppendText(g_installOutcome.LastLine().c_str());

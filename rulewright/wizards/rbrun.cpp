@@ -12,6 +12,7 @@
 #include "common/nxgroupobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
+#include "common/nxsession.h"
 #include "common/nxusrobj.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
@@ -23,10 +24,12 @@
 #include "rules/model/ruletab.h"
 #include "rules/objectchange.h"
 #include "rules/res/rwanswerres.h"
+#include "rules/editorhost.h"
 #include "rules/rulesdoc.h"
 #include "rules/unanswered.h"
 #include "wizards/rborderfile.h"
 #include "wizards/rbquestion.h"
+#include "wizards/res/rwwizres.h"
 #include "wizards/wizactions.h"
 
 int CRuleWizardRunner::ShowPage(CNxWizardPage *page, const int &backFlag, const char *title, bool finishLabel,
@@ -42,6 +45,19 @@ int CRuleWizardRunner::ObjectWizard(CNxObject *object, const char *finishText, c
 }
 
 // ---------------------------------------------------------------- the walk
+
+bool RwWizardConnectionGone()
+{
+  CNxSession *session = GetSession();
+  CEditorHost *host = RwGetEditorHost();
+  return (session && session->IsClosed()) || (host && host->IsServerDisconnected());
+}
+
+bool CRuleWizardRun::StopsForTheClose()
+{
+  m_cut = m_cut || WentSinceStart();
+  return m_cut;
+}
 
 namespace {
 
@@ -103,6 +119,8 @@ int CRuleWizardRun::AskQuestion(CRuleWizardNode *node)
   page.m_labelPerAnswer = 1;
   for (int answer : {0, 1})
     page.m_endsRun[answer] = node->m_finishLabel && !node->LeadsOn(answer);
+  if (StopsForTheClose())
+    return RBWIZ_CANCEL;
   int r = m_runner.ShowPage(&page, page.m_back, node->m_caption, page.m_endsRun[page.m_answer], !node->m_firstPage,
                             nullptr);
   if (r == RBWIZ_CANCEL)
@@ -121,6 +139,8 @@ int CRuleWizardRun::AskLoop(CRuleWizardNode *node)
   page.m_labelPerAnswer = 1;
   page.m_endsRun[0] = false;
   page.m_endsRun[1] = node->m_finishLabel != 0;
+  if (StopsForTheClose())
+    return RBWIZ_CANCEL;
   int r = m_runner.ShowPage(&page, page.m_back, node->m_caption, page.m_endsRun[page.m_answer], true, nullptr);
   if (r != RBWIZ_CANCEL)
     node->m_loopAnswer = page.m_answer;
@@ -131,6 +151,8 @@ int CRuleWizardRun::ShowOptions(CRuleWizardNode *node)
 {
   CWizardFlowControlPage page(node->m_question, node->m_message, "", m_variables);
   page.m_radio = node->m_flowKind == 2 ? 1 : 0;
+  if (StopsForTheClose())
+    return RBWIZ_CANCEL;
   return m_runner.ShowPage(&page, page.m_back, node->m_caption, node->m_finishLabel, !node->m_firstPage,
                            node->m_optionValues);
 }
@@ -145,6 +167,8 @@ int CRuleWizardRun::RunObjects(CRuleWizardNode *node, int direction, bool showed
   AfxLoadString(61738, finish);
   CNxObjectStore *store = GetObjectStore();
   for (;;) {
+    if (StopsForTheClose())
+      return RBWIZ_CANCEL;
     CNxObject *object = answer.objects[size_t(i)];
     // A stored object (the answers may name one) is kept as it is, so that
     // leaving the run can give it back.
@@ -590,13 +614,32 @@ CRuleBase *RunRuleBaseWizard(CNxRulesDoc *doc, NxSet *templateSet, int remember,
   CRuleWizardRun run(runner, variables, &ruleBases);
   int r = run.Walk(tree, RBWIZ_NEXT);
   CRuleBase *result = nullptr;
-  if (r != RBWIZ_CANCEL) {
+  // The connection went during the run (a save the close cut, or while a
+  // page stood), or while the answers' users went: the close's boxes said
+  // what its copy holds; the run stops there, and says what is in no copy
+  // before anything more is asked. What the run saved stays.
+  auto cut = [&] {
+    if (doc)
+      doc->SetModifiedFlag(0, 0);
+    DiscardTemplateObjects(doc, 0, nullptr);
+    RwAddWizardResources();
+    AfxMessageBox(IDS_WIZ_STOPPED_BY_CLOSE, MB_OK | MB_ICONEXCLAMATION);
+  };
+  if (run.Cut() || run.WentSinceStart()) {
+    cut();
+  } else if (r != RBWIZ_CANCEL) {
     // No step comes back to their wizards: the objects they completed keep
     // none of the pages' texts.
     for (CNxObject *object : run.ObjectsRun())
       if (!(object->GetFlags() & NXOBJ_WIZARD))
         RemoveWizardPageTexts(object->GetSet());
     CreateAnswerUsers(tree);
+    if (run.WentSinceStart()) {
+      cut();
+      FreeQuestionTree(tree);
+      nxset_release(variables);
+      return nullptr;
+    }
     RenameInRules(templateSet, replaced);
     result = doc ? doc->ParseRuleBases(0, templateSet, 1) : nullptr;
     if (result)

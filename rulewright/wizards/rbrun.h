@@ -29,10 +29,13 @@ public:
                            CNxAutoRuleBases *ruleBases, int withHomePage, int mode);
 };
 
+// Whether the editor's connection to its server went.
+bool RwWizardConnectionGone();
+
 class CRuleWizardRun {
 public:
   CRuleWizardRun(CRuleWizardRunner &runner, NxSet *variables, CNxAutoRuleBases *ruleBases)
-      : m_runner(runner), m_variables(variables), m_ruleBases(ruleBases)
+      : m_runner(runner), m_variables(variables), m_ruleBases(ruleBases), m_goneAtStart(RwWizardConnectionGone())
   {
   }
   // The list from `start` (its first node forward; going backward, the node
@@ -43,8 +46,17 @@ public:
   const std::vector<CNxObject *> &ObjectsRun() const { return m_objectsRun; }
   // The steps of one question.
   int RunQuestionPages(CRuleWizardNode *node, int direction);
+  // Whether the run stopped because the connection to the server went
+  // while it ran: no page came after it. A run begun without one (a local
+  // policy, or the work held here after an earlier close) runs as local.
+  bool Cut() const { return m_cut; }
+  // Whether the connection went since the run began.
+  bool WentSinceStart() const { return !m_goneAtStart && RwWizardConnectionGone(); }
 
 private:
+  // Whether the connection went, which ends the run: nothing more is asked
+  // of the person that could not be sent.
+  bool StopsForTheClose();
   int AskQuestion(CRuleWizardNode *node);
   int AskLoop(CRuleWizardNode *node);
   int ShowOptions(CRuleWizardNode *node);
@@ -55,6 +67,8 @@ private:
   CNxAutoRuleBases *m_ruleBases;
   std::vector<CNxObject *> m_objectsRun;
   std::unordered_set<CNxObject *> m_seen;
+  bool m_goneAtStart;
+  bool m_cut = false;
 };
 
 // After the walk: the users the chosen answers create, and the rules of the

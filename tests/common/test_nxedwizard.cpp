@@ -20,6 +20,7 @@ namespace {
 // What the scripted action saw and will answer.
 struct Script {
   int answer = 0;       // RunWizard's result
+  int laterAnswer = -1;  // from the second run on, when >= 0
   int backAnswer = -1;  // written through the back flag when >= 0
   const char *rename = nullptr;
   int runs = 0, loaded = 0;
@@ -51,7 +52,7 @@ public:
     g_script.targetSeen = m_target;
     if (g_script.rename) m_target->GetSet()->Rename(NxAtom(g_script.rename));
     if (back && g_script.backAnswer >= 0) *back = g_script.backAnswer;
-    return g_script.answer;
+    return g_script.runs > 1 && g_script.laterAnswer >= 0 ? g_script.laterAnswer : g_script.answer;
   }
 };
 IMPLEMENT_DYNCREATE(CTestWizardAction, CNxWizardActionGen)
@@ -260,6 +261,40 @@ TEST_F(ObjectWizard, CancelledObjectIsPutBackStillToBeDescribed) {
   EXPECT_STREQ("wizard_router", GetAttrString(object->GetSet(), NxAtom("type")));
   EXPECT_TRUE(object->savesWithOldName.empty());
   EXPECT_EQ(0, rules.updates);
+}
+
+// The server refuses the finished run's save; the run opens again over
+// what was typed and the person cancels it. Nothing was stored: the unsaved
+// marks of the category and the store are as they were before the run's
+// end, whichever they were.
+TEST_F(ObjectWizard, ARefusedSaveLeavesTheUnsavedMarksAsTheRunFoundThem) {
+  static int saverCalls = 0;
+  NxSetWizardObjectSaver([](CNxObject *, NxSet *) {
+    ++saverCalls;
+    return false;
+  });
+  for (const int was : {0, 1}) {
+    SCOPED_TRACE(was ? "marked before" : "unmarked before");
+    g_script = Script{};
+    g_script.answer = 0;
+    g_script.laterAnswer = 2;
+    saverCalls = 0;
+    WizardObject *object = wizardObject("w4", "host");
+    store.SetObjectsModified(was);
+    store.SetPolicyModified(was);
+    category()->SetModified(was);
+    EXPECT_EQ(2, RunObjectWizard(object, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 1));
+    EXPECT_EQ(1, saverCalls);
+    EXPECT_EQ(2, g_script.runs) << "the run did not open again after the refusal";
+    EXPECT_EQ(was != 0, category()->IsModified() != 0);
+    EXPECT_EQ(was != 0, store.IsObjectsModified() != 0);
+    EXPECT_EQ(was != 0, store.IsPolicyModified() != 0);
+    EXPECT_TRUE(object->GetFlags() & NXOBJ_WIZARD) << "the object refused is to be described still";
+    category()->Remove(object, nullptr);
+    NxRemoveListElementsNamed(table, "w4");
+    delete object;
+  }
+  NxSetWizardObjectSaver(nullptr);
 }
 
 TEST_F(ObjectWizard, RenamedObjectReturnsUnderItsNewName) {

@@ -342,6 +342,10 @@ const NxStringResource kStrings[] = {
     {214, "&Next >"},
     {61792, "These rules were left out, because an object they name was not defined:\n%1"},
     {IDS_WIZ_TIME_NAME_TOO_LONG, "Time Object name can not be over 11 characters."},
+    {IDS_WIZ_STOPPED_BY_CLOSE,
+     "The connection to the server is gone: the rule-base wizard stops here, and sends nothing more.\n\n"
+     "The rule base it was to make and the answers given on its pages are in no copy: they are lost. "
+     "The objects its pages saved are as the boxes before this one say."},
     {61770, "Only the first 15 interfaces have pages here: the others keep their anti-spoofing settings."},
 };
 

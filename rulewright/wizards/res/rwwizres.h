@@ -75,6 +75,8 @@ enum : unsigned {
   IDD_WIZ_TIME_HOURS = 1411,
   // The time object sheet's own message (its table holds it too).
   IDS_WIZ_TIME_NAME_TOO_LONG = 61867,
+  // The rule-base wizard stopped by the close of the connection.
+  IDS_WIZ_STOPPED_BY_CLOSE = 61889,
   IDD_WIZ_TIME_WEEKDAYS = 1410,
   IDC_WIZ_HOURS_FIRST_EXP = 212,
   IDC_WIZ_HOURS_FROM1 = 213,

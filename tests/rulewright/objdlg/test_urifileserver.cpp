@@ -4,6 +4,7 @@
 // server answers, finishes or stays silent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "platform/core/msgqueue.h"
 #include "platform/qt/filedlg.h"
 #include "platform/qt/progressctrl.h"
+#include "platform/test/uidriver.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
 
@@ -174,6 +176,10 @@ TEST_F(UriFileServerTest, ARefusedImportLeavesTheResourceWithoutAFile)
        "rule subject=send-file-block notify=operation-done "
        "notifybody=(body%20:operation-ok%20(false)%20:error%20(%22Disk%20full%22))",
        "Disk full", true},
+      // A block wants no answer; a refusal of it is the server's answer
+      // all the same, and ends the window at once with its reason.
+      {"a block refused", "rule subject=send-file-block status=error code=9 errtext=No%20room%20for%20it",
+       "No room for it", true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -245,6 +251,34 @@ TEST_F(UriFileServerTest, AFailedExportLeavesTheLocalFile)
   EXPECT_EQ(boxes.Shown()[1].text, "Read error");
   EXPECT_EQ(boxes.Shown()[1].icon(), UINT(MB_ICONERROR));
   EXPECT_EQ(ReadFileUri(target), "old");
+
+  // A block's request refused: its reason at once, the window gone, the
+  // local file as it was and the server told the transfer is over.
+  ASSERT_EQ("ok", server->Command("clear-rules"));
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  ASSERT_EQ("ok", server->Command("rule subject=rcv-file-block status=error code=9 errtext=Not%20yours"));
+  boxes.Clear();
+  boxes.Answer(IDYES).Answer(IDOK);
+  bool ended = false;
+  RunPage(
+      set,
+      [&](NxDialogDriver &d) {
+        d.Click(IDC_URI_EXPORT);
+        d.Click(IDCANCEL);
+      },
+      [&](NxDialogScript &script) {
+        script.Expect(NX_IDD_FILESAVE, [&](NxDialogDriver &d) { d.ChooseFile(target.c_str()); });
+        script.Expect(IDD_TRANSFER_PROGRESS, [&](NxDialogDriver &d) {
+          AwaitEnd(d);
+          ended = !d.IsOpen();
+        });
+      });
+  EXPECT_TRUE(ended);
+  ASSERT_EQ(boxes.Shown().size(), 2u);
+  EXPECT_NE(boxes.Shown()[1].text.find("Not yours"), std::string::npos) << boxes.Shown()[1].text;
+  EXPECT_EQ(ReadFileUri(target), "old");
+  server->WaitRequests(3);  // init, the refused block, the abort
+  EXPECT_EQ(RequestCount("abort-file"), 1u);
   nxset_release(set);
 }
 
@@ -317,6 +351,66 @@ TEST_F(UriFileServerTest, AbortStopsAtTheNextBlockLetsADoneCompleteAndGivesUpOnS
   EXPECT_EQ(RequestCount("abort-file"), 1u);
   EXPECT_EQ(ReadFileUri(target), "short list\n");
   nxset_release(set);
+}
+
+// The connection closed at a block, importing and exporting: the window
+// goes at once, the close is said once and nothing says the server did not
+// answer; an import names no file, an export leaves the local file.
+class UriFileClosed : public UriFileServerTest {
+protected:
+  void CloseAt(const char *rule, UINT button, UINT chooser)
+  {
+    const std::string source = local + "/urls.txt", target = local + "/kept.txt";
+    WriteFile(source, Lines(3000));
+    WriteFile(target, "old");
+    WriteFile(files + "/intranet-uri.uri", Lines(3000));
+    ASSERT_EQ("ok", server->Command(rule));
+    boxes.Clear();
+    boxes.AllowUnscriptedOk(true);
+    if (chooser == NX_IDD_FILESAVE)
+      boxes.Answer(IDYES);  // the save dialog's question: replace the local file
+    NxSet *set = Copy();
+    bool ended = false;
+    RunPage(
+        set,
+        [&](NxDialogDriver &d) {
+          d.Click(button);
+          if (d.IsOpen())
+            d.Click(IDCANCEL);
+        },
+        [&](NxDialogScript &script) {
+          script.Expect(chooser, [&](NxDialogDriver &d) {
+            d.ChooseFile((chooser == NX_IDD_FILEOPEN ? source : target).c_str());
+          });
+          script.Expect(IDD_TRANSFER_PROGRESS, [&](NxDialogDriver &d) {
+            AwaitEnd(d);
+            ended = !d.IsOpen();
+          });
+        });
+    NxUiDriver::Settle();
+    EXPECT_TRUE(ended);
+    std::vector<std::string> said;
+    for (auto &b : boxes.Shown())
+      said.push_back(b.text);
+    EXPECT_EQ(std::count(said.begin(), said.end(), "Server is disconnected !"), 1) << ::testing::PrintToString(said);
+    EXPECT_EQ(std::count(said.begin(), said.end(), "No response from server!"), 0) << ::testing::PrintToString(said);
+    EXPECT_NE(Attr(set, "list"), "urls.txt");
+    EXPECT_EQ(ReadFileUri(target), "old");
+    nxset_release(set);
+    app->ExitInstance();
+    app.reset();
+    NxResetQueue();
+  }
+};
+
+TEST_F(UriFileClosed, AnImportClosedAtABlock)
+{
+  CloseAt("rule subject=send-file-block mode=close", IDC_URI_IMPORT, NX_IDD_FILEOPEN);
+}
+
+TEST_F(UriFileClosed, AnExportClosedAtABlock)
+{
+  CloseAt("rule subject=rcv-file-block mode=close", IDC_URI_EXPORT, NX_IDD_FILESAVE);
 }
 
 }  // namespace

@@ -1228,10 +1228,12 @@ bool CompoundNetObjListed(const std::string &folder, const char *name)
 // File > New, a security rule base by the guided wizard; on its gateway
 // page the gateway is described (its name, address and one interface) and
 // Finish sends it: saved, then saved again under its name. Each of the two
-// is closed, and refused, in an editor start of its own. Refused, the server
-// keeps no gateway, the wizard does not go on to the network, and one box
-// gives the reason; closed, the boxes say what went through and what is not
-// known, and the copy holds the gateway the editor had.
+// is closed, and refused, in an editor start of its own; so are the two
+// saves of the network on the page after it. Refused, the server keeps no
+// gateway, the wizard does not go on to the network, and one box gives the
+// reason; closed, the boxes say what went through and what is not known,
+// the copy holds the object the editor had, and the wizard asks nothing
+// more: one box says that it stopped and that its answers are in no copy.
 TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
 {
   const ScopedDataHome dataFolder(reg.dir() + "/data");
@@ -1239,14 +1241,21 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
   // gateway's Finish. A gateway's wizard that opens again is cancelled.
   struct Guided : CompoundPersonHook {
     std::function<void()> armed;
+    std::function<void()> armedAtNetwork;
+    std::function<void()> atServices;
+    std::function<bool()> gone;
     int gatewayRuns = 0;
     bool networkAsked = false;
+    // The windows the wizard showed once the connection had gone.
+    std::vector<std::string> afterClose;
     void RunModal(CWnd *wnd, UINT templateId) override
     {
       NxDialogDriver d(wnd);
       CString text;
       wnd->GetWindowText(text);
       const std::string caption = text.GetString();
+      if (gone && gone())
+        afterClose.push_back(caption);
       if (getenv("NX_SWEEP_TRACE"))
         std::cout << "window " << templateId << " " << caption << "\n";
       if (templateId == IDD_NEW_POLICY) {
@@ -1256,6 +1265,10 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
         d.Click(IDOK);
       } else if (templateId == IDD_RBWIZ_CHOOSER) {
         d.Click(IDOK);
+      } else if (caption == "Your services" && atServices) {
+        atServices();
+        if (d.IsOpen())
+          d.Finish();
       } else if (caption == "Your gateway" || caption == "Your services") {
         d.Finish();
       } else if (caption == "Your hosts") {
@@ -1272,7 +1285,8 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
         d.Type(IDC_WIZ_IP, "198.51.100.10");
         d.Next();
         AddInterfaceByHand(d);
-        armed();
+        if (armed)
+          armed();
         d.Finish();
       } else if (caption == "Machine Wizard" && !networkAsked && d.Text(IDC_WIZ_NAME) == "site-gw") {
         ++gatewayRuns;
@@ -1283,32 +1297,55 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
         d.Next();
         d.Type(IDC_WIZ_NET_ADDRESS, "10.20.0.0");
         d.Type(IDC_WIZ_NET_MASK, "255.255.0.0");
+        if (armedAtNetwork)
+          armedAtNetwork();
         d.Finish();
       } else {
         d.Click(IDCANCEL);
       }
     }
   };
-  for (int k = 0; k < 2; ++k)
+  // k: the save closed or refused, the gateway's two, then the network's
+  // two (closed only: a refusal there is the gateway's case again); last,
+  // the connection closed by the server while the services page stands.
+  for (int k = 0; k < 5; ++k)
     for (const bool close : {true, false}) {
-      SCOPED_TRACE((close ? "closed at the gateway's save " : "refused at the gateway's save ") + std::to_string(k + 1));
+      if (k >= 2 && !close)
+        continue;
+      const bool atNetwork = k >= 2;
+      const bool atServices = k == 4;
+      const char *object = atNetwork ? "site-lan" : "site-gw";
+      SCOPED_TRACE(atServices ? std::string("closed at the services page")
+                              : std::string(close ? "closed at " : "refused at ") + object + "'s save " +
+                                    std::to_string(k % 2 + 1));
       const RemovalState plain{"", 0, "site-gw", NXCAT_NETOBJ, "objects.nxs", "netobj", {}};
       std::string served;
       ASSERT_TRUE(StartOn(plain, served));
       // The wizard's templates are read from the current folder, as the
       // editor started in its policy's folder reads them.
       ASSERT_EQ(0, chdir(policy.c_str()));
-      const std::string rule = CompoundRule("modify-net-obj", k, close);
+      const std::string rule = CompoundRule("modify-net-obj", k % 2, close);
       size_t first = 0;
       bool listedAtClose = false;
       Guided person;
-      person.armed = [&] {
+      person.gone = [&] { return app->m_serverDisconnected != 0; };
+      auto arm = [&] {
         first = Count();
         ASSERT_EQ("ok", server->Command(rule));
       };
+      if (atServices)
+        person.atServices = [&] {
+          first = Count();
+          ASSERT_EQ("ok", server->Command("close"));
+          NxUiDriver::SettleUntil([&] { return app->m_serverDisconnected != 0; });
+        };
+      else if (atNetwork)
+        person.armedAtNetwork = arm;
+      else
+        person.armed = arm;
       bool picked = false;
       const std::vector<std::string> said = PickAnsweringBoxes(ID_FILE_NEW, picked, [&] {
-        listedAtClose = app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("site-gw") != nullptr;
+        listedAtClose = app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup(object) != nullptr;
       });
       ASSERT_TRUE(picked);
       const std::string all = CompoundBracketed(said);
@@ -1326,13 +1363,21 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
       }
       ASSERT_TRUE(app->m_serverDisconnected) << all;
       ASSERT_NO_FATAL_FAILURE(Finish());
+      EXPECT_EQ(person.networkAsked, atNetwork) << all;
+      EXPECT_EQ(person.afterClose, std::vector<std::string>()) << "the wizard asked on after the close; " << all;
       const size_t afterClose = CompoundAfterCloseBox(said);
       ASSERT_NE(afterClose, 0u) << "no box says the server is disconnected: " << all;
-      EXPECT_TRUE(CompoundSaysAll(said, afterClose, {"site-gw", "is not known"})) << all;
+      EXPECT_TRUE(CompoundSaysAll(said, afterClose, {"wizard stops here", "in no copy"}))
+          << "the wizard did not say what is lost; " << all;
+      // Between two pages nothing was out: what the pages saved the server
+      // took, and the rest is said lost.
+      if (atServices)
+        continue;
+      EXPECT_TRUE(CompoundSaysAll(said, afterClose, {object, "is not known"})) << all;
       const std::string folder = CompoundKeptFolder(said);
       EXPECT_NE(folder, "") << "no copy kept; the boxes: " << all;
       if (!folder.empty()) {
-        EXPECT_EQ(CompoundNetObjListed(folder, "site-gw"), listedAtClose) << folder;
+        EXPECT_EQ(CompoundNetObjListed(folder, object), listedAtClose) << folder;
       }
     }
 }
