@@ -1258,8 +1258,10 @@ int CNxRulesDoc::PromptSaveChanges()
   int answer = AfxMessageBox(IDS_SAVE_CHANGES, MB_YESNOCANCEL | MB_ICONQUESTION);
   if (answer == IDCANCEL)
     return 0;
-  if (answer == IDYES)
+  if (answer == IDYES) {
+    RwTakeInLateWork();  // what is saved follows what the server answered meanwhile
     return OnSaveDocument(nullptr) ? 1 : 0;
+  }
   bool discarded = DiscardNewRuleBases();
   for (int kind = 0; kind < kKinds; ++kind)
     RevertKind(kind);
@@ -1286,6 +1288,7 @@ BOOL CNxRulesDoc::SaveModified()
   CNxSession *session = store->GetSessionPtr();
   DWORD word = store->GetPermissions();
   if (!(word & ~DWORD(RW_PERM_READ_ONLY_SET))) {
+    RwTakeInLateWork();
     if (session)
       SendExitClient(session, true, false);
     return TRUE;
@@ -1302,16 +1305,22 @@ BOOL CNxRulesDoc::SaveModified()
       if (answer == IDCANCEL)
         return FALSE;
       saved = answer == IDYES;
+      // An answer that came while the box stood waits for it to close: it
+      // is taken in before the save and the end, which would otherwise
+      // store and leave what the server no longer holds.
+      RwTakeInLateWork();
       // A failed save, or one whose outcome is not known, keeps the window
       // and the edits: closing now could lose them.
       if (saved && !OnSaveDocument(nullptr))
         return FALSE;
     }
+    RwTakeInLateWork();
     CommitOrderFiles(saved);
     if (session)
       SendExitClient(session, false, saved);
     return TRUE;
   }
+  RwTakeInLateWork();
   if (session)
     SendExitClient(session, false, false);
   return TRUE;
