@@ -1089,6 +1089,18 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
   // The rule files written below from the rules in memory keep no removed
   // object in the objects file: the rules no longer name it.
   std::vector<CString> savedNow;
+  // A save before this one whose answers have not come may not have stored
+  // its parts: this one sends them again, and once answered it stands for
+  // them (whatever their late answers say then).
+  const std::vector<int> earlier = m_pendingSave.AwaitedNumbers();
+  for (int part : m_pendingSave.AwaitedParts()) {
+    if (part == CPendingSave::kObjects) {
+      store->SetObjectsModified(1);
+      store->SetPolicyModified(1);
+    } else if (part >= 0 && part < kKinds) {
+      m_modified[part] = 1;
+    }
+  }
   for (int kind = 0; kind < kKinds; ++kind)
     if (*kPlaces[kind].available && (store->GetPermissions() & kWriteBits[kind]) && HasKindToStore(kind))
       savedNow.push_back((kind == 0 ? store->GetFilePrefix() : CString()) + kPlaces[kind].localFile);
@@ -1155,6 +1167,8 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
   refusal.Tell(IDS_COMMAND_SAVE);
   // Unanswered: what the server did is not known until its late answers.
   const bool notKnown = !run.End().unanswered.empty();
+  if (ok && !notKnown)
+    m_pendingSave.Forget(earlier);
   m_pendingSave.Await(run.End().unanswered);
   if (ok && !batch.Commit()) {
     // Not every file reached its place: the edits count as unsaved.

@@ -225,6 +225,30 @@ TEST_F(LateAnswersTest, ASaveAnsweredLateIsNotKnownUntilItsAnswersCome)
   EXPECT_EQ(Frame(), nullptr);
 }
 
+// A Save whose store of the rules is never answered: nobody knows whether
+// it was saved. A second Save, answered, sends again what the first may not
+// have stored, and says so only then: the server holds the rule, and Exit
+// has nothing left to ask.
+TEST_F(LateAnswersTest, ASecondSaveAnsweredStandsForOneNeverAnswered)
+{
+  NxUiDriver ui(Frame());
+  ASSERT_TRUE(ui.PressToolButton(ID_RULE_ADD_BOTTOM));
+  const size_t stored = Count(ServerFile("rules.nxs"), ":rule (");
+  ASSERT_EQ("ok", server->Command("rule subject=store-rules mode=none count=1"));
+  TimeOutEachRequestOnceHeld(app->GetSessionPtr());
+  ASSERT_TRUE(ui.PickMenu(ID_FILE_SAVE));
+  ExpectSaveNotKnown({kSilent});
+  boxes.Clear();
+  ASSERT_TRUE(ui.PickMenu(ID_FILE_SAVE));
+  NxUiDriver::Settle();
+  EXPECT_EQ(Word(), kSaved);
+  EXPECT_EQ(Texts(), std::vector<std::string>{});
+  EXPECT_EQ(Count(ServerFile("rules.nxs"), ":rule ("), stored + 1) << "the server holds the rule added";
+  ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
+  EXPECT_EQ(Texts(), std::vector<std::string>{}) << "nothing is left unsaved";
+  EXPECT_EQ(Frame(), nullptr);
+}
+
 // The server, once it goes on, refuses the stored rules: one box names the
 // Save, gives the reason as the server gave it and the part not stored;
 // the status bar says the save failed, and the rules
