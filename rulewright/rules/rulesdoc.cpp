@@ -432,6 +432,10 @@ CRuleBase *CNxRulesDoc::RuleBaseSource::GetSelectedRuleBase(int kind) { return d
 
 void CNxRulesDoc::RuleBaseSource::SetKindModified(int kind) { doc->SetModifiedFlag(kind, 1); }
 
+int CNxRulesDoc::RuleBaseSource::IsKindModified(int kind) { return doc->GetModifiedFlag(kind); }
+
+void CNxRulesDoc::RuleBaseSource::PutKindModified(int kind, int flag) { doc->SetModifiedFlag(kind, flag); }
+
 void CNxRulesDoc::RuleBaseSource::SelectedRulesChanged(int) { doc->MarkAllRulesChanged(); }
 
 void CNxRulesDoc::SetModifiedFlag(BOOL modified) { m_frameworkModified = modified; }

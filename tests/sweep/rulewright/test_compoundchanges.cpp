@@ -1184,6 +1184,7 @@ TEST_F(CompoundChangeSweep, GroupEditClosedOrRefusedAtEachRequest)
       std::string served;
       ASSERT_TRUE(StartOn(plain, served));
       const std::string rule = CompoundRule(subject, skip, close);
+      const bool rulesUnsaved = app->GetRulesDoc()->IsModified() != FALSE;
       std::pair<bool, bool> shownAtClose{false, false};
       CompoundAliceOutOfOps person;
       person.armed = [&] { ASSERT_EQ("ok", server->Command(rule)); };
@@ -1200,6 +1201,7 @@ TEST_F(CompoundChangeSweep, GroupEditClosedOrRefusedAtEachRequest)
                                            << ", alice names ops: " << held.second << "; " << all;
         EXPECT_EQ(CompoundOpsAndAliceShown(app->GetStore()), held) << all;
         EXPECT_EQ(CompoundCountHolding(said, kCompoundReason), 1u) << all;
+        EXPECT_EQ(app->GetRulesDoc()->IsModified() != FALSE, rulesUnsaved) << "the rules' unsaved mark; " << all;
         ASSERT_NO_FATAL_FAILURE(Finish());
         continue;
       }
@@ -1401,6 +1403,7 @@ TEST_F(CompoundChangeSweep, RenameClosedOrRefusedAtEachRequest)
         std::string served;
         ASSERT_TRUE(StartOn(state, served));
         const std::string rule = CompoundRule(subject, skip, close);
+        const bool rulesUnsaved = app->GetRulesDoc()->IsModified() != FALSE;
         size_t first = 0;
         CompoundRenameObject person(rename);
         person.armed = [&] {
@@ -1420,6 +1423,9 @@ TEST_F(CompoundChangeSweep, RenameClosedOrRefusedAtEachRequest)
               held, CompoundRenameShown(app->GetStore(), rename), before,
               [&](const auto &h) { return CompoundRenameDescribed(h, rename); }, first, said,
               pastSave ? std::vector<std::string>{"Taken back", rename.from} : std::vector<std::string>{});
+          // Taken back whole: the rules that followed the rename are as
+          // they were, and File > Exit has nothing of them to ask about.
+          EXPECT_EQ(app->GetRulesDoc()->IsModified() != FALSE, rulesUnsaved) << "the rules' unsaved mark; " << all;
           ASSERT_NO_FATAL_FAILURE(Finish());
           continue;
         }
