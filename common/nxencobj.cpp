@@ -194,7 +194,8 @@ bool CNxEncryptISAKMPMachineObj::LeaveSharedKey(NxSet *peer, const char *gateway
   return true;
 }
 
-std::vector<std::string> CNxEncryptISAKMPMachineObj::SendSharedKeyChanges(std::vector<SharedKeyChange> *changes) {
+std::vector<std::string> CNxEncryptISAKMPMachineObj::SendSharedKeyChanges(
+    std::vector<SharedKeyChange> *changes, const std::function<bool(const char *)> &heldBack) {
   std::vector<std::string> unchanged;
   CNxSession *session = GetSession();
   CNxObjectStore *store = GetObjectStore();
@@ -212,7 +213,12 @@ std::vector<std::string> CNxEncryptISAKMPMachineObj::SendSharedKeyChanges(std::v
     std::shared_ptr<NxSet> queued(nxset_addref(nxset_copy(peerSet, -1)), nxset_release);
     int rc = 0;
     bool setting = false;
-    if (NxSet *key = peerSet->Find(NxAtom("_key"))) {
+    if (heldBack && heldBack(peerName)) {
+      // Nothing goes: the pair stays as the server has it.
+      setting = peerSet->Find(NxAtom("_key")) != nullptr;
+      RemoveAttr(peerSet, NxAtom("_key"));
+      rc = -1;
+    } else if (NxSet *key = peerSet->Find(NxAtom("_key"))) {
       setting = true;
       NxSet *body = PairBody(own, peerSet);
       body->Set(NxAtom("key"), nxset_copy(key, -1));

@@ -5,6 +5,7 @@
 // The editor's dialogs make them through their run-time classes; no table does.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,7 +97,11 @@ public:
     std::shared_ptr<NxSet> peerBefore;  // the peer's set before its update
     std::shared_ptr<NxSet> queued;      // the change as it was queued (to queue again)
   };
-  std::vector<std::string> SendSharedKeyChanges(std::vector<SharedKeyChange> *changes = nullptr);
+  // heldBack (when given) names the peers to which nothing may be sent now
+  // (their removal awaits its answer: an update would make the server hold
+  // them again): their changes are left unchanged, as refused ones are.
+  std::vector<std::string> SendSharedKeyChanges(std::vector<SharedKeyChange> *changes = nullptr,
+                                                const std::function<bool(const char *)> &heldBack = nullptr);
   // Takes back on the server the pair of gateway and peer ("delete-isakmp-key"):
   // whether the server took it.
   static bool DeletePair(NxSet *gateway, NxSet *peer);

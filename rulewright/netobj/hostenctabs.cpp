@@ -1,6 +1,7 @@
 #include "netobj/hostenctabs.h"
 #include "netobj/interfacestab.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
+#include "rules/awaitedchanges.h"
 #include "rules/editobject.h"
 #include "rules/editorhost.h"
 #include "rules/requestoutcomes.h"
@@ -232,7 +234,13 @@ void CHostNetObjDlgEncryptionMethodsTab::CommitSharedSecrets()
         if (CNxObject *peer = peerSet ? nets->Lookup(peerSet->Name().Text()) : nullptr)
           peersGiven.push_back(std::make_unique<CRwGivenOnItsWay>(peer, peerSet));
       }
-    for (const std::string &peer : ike->SendSharedKeyChanges(&changes))
+    // A peer whose removal awaits its answer is still listed here, but the
+    // server may have removed it already: nothing goes to it.
+    const std::vector<CString> removing = RwRemovalsNotKnown();
+    auto heldBack = [&removing](const char *peer) {
+      return std::find(removing.begin(), removing.end(), CString(peer)) != removing.end();
+    };
+    for (const std::string &peer : ike->SendSharedKeyChanges(&changes, heldBack))
       unchanged += "\n" + peer;
   }
   // The server refused these: the peers and this gateway's list for them

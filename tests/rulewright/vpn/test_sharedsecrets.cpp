@@ -26,6 +26,9 @@
 #include "nxcrypto/nxwipe.h"
 #include "platform/test/uidriver.h"
 #include "tests/support/memscan.h"
+#include "rules/addobjdlg.h"
+#include "rules/removeobjdlg.h"
+#include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/ikesecret.h"
 #include "tests/rulewright/support/managerpick.h"
@@ -568,6 +571,51 @@ TEST_F(SharedSecrets, ARefusedSecretLeavesThePeerAsItWas)
   ASSERT_TRUE(StartConnected());
   EXPECT_EQ(Shared("corp-gw"), (std::vector<std::string>{"branch-gw", "far-gw"}));
   EXPECT_EQ(Shared("lone-gw"), std::vector<std::string>{});
+}
+
+// lone-gw removed in Network Objects, the server's answer held past the
+// time-out: it stays listed, and corp-gw's Shared Secrets still list it. A
+// secret given to it there goes nowhere: the server, which removed it, is
+// not sent the pair nor lone-gw's update (which would make it hold lone-gw
+// again), and the box names it among the gateways left unchanged.
+TEST_F(SharedSecrets, AGatewayWhoseRemovalIsNotKnownIsGivenNoSecret)
+{
+  ASSERT_EQ("ok", server->Command("rule subject=remove-net-obj mode=hold count=1"));
+  TimeOutEachRequestOnceHeld(GetSession(), "remove-net-obj");
+  boxes.AllowUnscriptedOk(true);
+  {
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) {
+      ClickListBoxName(d, IDC_ADDOBJ_LIST, "lone-gw");
+      NxUiDriver ui(d.Window());
+      ui.Click(IDC_ADDOBJ_REMOVE);
+      ui.Click(IDOK);
+    });
+    script.Expect(IDD_REMOVE_OBJECT, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDC_REMOVE_YES); });
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(kManageNetworkObjects));
+  }
+  NxSetIdleHandler(nullptr);
+  ASSERT_EQ(RequestCount("remove-net-obj"), 1u);
+  ASSERT_NE(Nets()->Lookup("lone-gw"), nullptr) << "its removal is not known: it stays listed";
+  boxes.Clear();
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  SecretsThroughTheVpnTab({SetSecret("lone-gw", "lone-secret-4")});
+  std::vector<std::string> texts;
+  for (const auto &box : boxes.Shown())
+    texts.push_back(box.text);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "The shared secrets with these gateways were left unchanged:\nlone-gw"),
+            texts.end());
+  EXPECT_EQ(Peers("set-isakmp-key"), std::vector<std::string>{});
+  std::vector<std::string> updated;
+  for (NxSet *sent : Requests("modify-net-obj")) {
+    if (NxSet *body = sent->Find(NxAtom("body")))
+      for (int i = 0; i < body->Count(); ++i)
+        updated.push_back(body->ValueAt(i)->Name().Text());
+    nxset_release(sent);
+  }
+  EXPECT_EQ(std::count(updated.begin(), updated.end(), "lone-gw"), 0) << "lone-gw was sent to the server again";
+  EXPECT_EQ(Shared("corp-gw"), (std::vector<std::string>{"branch-gw", "far-gw"}));
+  ASSERT_EQ("ok", server->Command("release"));
 }
 
 // A secret typed key by key into the secrets dialog: Set hands it on to the
