@@ -615,7 +615,81 @@ TEST_F(SharedSecrets, AGatewayWhoseRemovalIsNotKnownIsGivenNoSecret)
   }
   EXPECT_EQ(std::count(updated.begin(), updated.end(), "lone-gw"), 0) << "lone-gw was sent to the server again";
   EXPECT_EQ(Shared("corp-gw"), (std::vector<std::string>{"branch-gw", "far-gw"}));
+  // The removal's answer comes: lone-gw goes here too.
   ASSERT_EQ("ok", server->Command("release"));
+  EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return Nets()->Lookup("lone-gw") == nullptr; }));
+}
+
+// corp-gw's secret with lone-gw given on its VPN tab, the server holding
+// every answer past its time-out from the secret's Set on: a box says that
+// whether lone-gw's secret was saved is not known, none that it was left
+// unchanged, and corp-gw keeps lone-gw in its list. The answers come.
+// Refused: the reason is shown, and corp-gw drops lone-gw again, here and
+// on the server. Taken: lone-gw joins the pair only now, here and on the
+// server.
+TEST_F(SharedSecrets, ASecretAnsweredLateIsFollowedAsTheServerAnswers)
+{
+  boxes.AllowUnscriptedOk(true);
+  auto word = [&] {
+    auto *bar = DYNAMIC_DOWNCAST(CStatusBar, app->GetMainFrame()->GetMessageBar());
+    return bar ? std::string(bar->GetPaneText(0).GetString()) : std::string();
+  };
+  for (const bool refused : {true, false}) {
+    SCOPED_TRACE(refused ? "refused" : "taken");
+    const std::string secret = refused ? "lone-secret-5" : "lone-secret-6";
+    SecretsThroughTheVpnTab({[&](NxDialogDriver &d) {
+      ClickRow(d, "lone-gw");
+      d.Click(IDC_SECRETS_EDIT);
+      d.Type(IDC_SECRETS_TEXT, secret.c_str());
+      d.Click(IDC_SECRETS_SET);
+      if (refused)
+        ASSERT_EQ("ok", server->Command("rule subject=set-isakmp-key status=error code=5 errtext=peer%20busy count=1"));
+      ASSERT_EQ("ok", server->Command("holdall on"));
+      TimeOutEachRequestOnceHeld(GetSession());
+      d.Click(IDOK);
+    }});
+    NxSetIdleHandler(nullptr);
+    std::vector<std::string> texts;
+    for (const auto &box : boxes.Shown())
+      texts.push_back(box.text);
+    boxes.Clear();
+    const std::string all = ::testing::PrintToString(texts);
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [](const std::string &t) {
+                              return t.rfind("No answer from the server: whether it saved lone-gw is not known.", 0) ==
+                                     0;
+                            }),
+              1)
+        << all;
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [](const std::string &t) { return t.find("left unchanged") != std::string::npos; }),
+              0)
+        << all;
+    EXPECT_EQ(Shared("corp-gw"), (std::vector<std::string>{"branch-gw", "far-gw", "lone-gw"}));
+    EXPECT_EQ(Shared("lone-gw"), std::vector<std::string>{}) << "its update waits for the secret's answer";
+    ASSERT_EQ("ok", server->Command("holdall off"));
+    ASSERT_EQ("ok", server->Command("release"));
+    const std::vector<std::string> corpAfter =
+        refused ? std::vector<std::string>{"branch-gw", "far-gw"} : std::vector<std::string>{"branch-gw", "far-gw", "lone-gw"};
+    const std::vector<std::string> loneAfter = refused ? std::vector<std::string>{} : std::vector<std::string>{"corp-gw"};
+    EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return Shared("corp-gw") == corpAfter && Shared("lone-gw") == loneAfter; }))
+        << word();
+    NxUiDriver::Settle();
+    EXPECT_EQ(word().find("once the open dialogs"), std::string::npos) << word();
+    texts.clear();
+    for (const auto &box : boxes.Shown())
+      texts.push_back(box.text);
+    boxes.Clear();
+    EXPECT_EQ(texts, refused ? std::vector<std::string>{"peer busy"} : std::vector<std::string>{});
+    EXPECT_EQ(ServerSecret("lone-gw"), refused ? "" : secret);
+    // Read afresh from the server: the pair stands on both sides, or on none.
+    ASSERT_EQ("ok", server->Command("clear-rules"));
+    app.reset();
+    ASSERT_TRUE(StartConnected());
+    boxes.AllowUnscriptedOk(true);
+    EXPECT_EQ(Shared("corp-gw"), corpAfter);
+    EXPECT_EQ(Shared("lone-gw"), loneAfter);
+  }
 }
 
 // A secret typed key by key into the secrets dialog: Set hands it on to the
