@@ -195,7 +195,8 @@ void FollowSecretNotKnown(const std::string &gateway, const CNxEncryptISAKMPMach
   RwAwaitChangePart(
       change.number, peer.c_str(),
       [gateway, peer] {
-        SaveNetObject(peer, [&](NxSet *set) { return CNxEncryptISAKMPMachineObj::JoinSharedKey(set, gateway.c_str()); });
+        SaveNetObject(peer,
+                      [&](NxSet *set) { return CNxEncryptISAKMPMachineObj::JoinSharedKey(set, gateway.c_str()); });
       },
       [gateway, peer] {
         SaveNetObject(gateway,

@@ -669,11 +669,13 @@ TEST_F(SharedSecrets, ASecretAnsweredLateIsFollowedAsTheServerAnswers)
     EXPECT_EQ(Shared("lone-gw"), std::vector<std::string>{}) << "its update waits for the secret's answer";
     ASSERT_EQ("ok", server->Command("holdall off"));
     ASSERT_EQ("ok", server->Command("release"));
-    const std::vector<std::string> corpAfter =
-        refused ? std::vector<std::string>{"branch-gw", "far-gw"} : std::vector<std::string>{"branch-gw", "far-gw", "lone-gw"};
-    const std::vector<std::string> loneAfter = refused ? std::vector<std::string>{} : std::vector<std::string>{"corp-gw"};
-    EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return Shared("corp-gw") == corpAfter && Shared("lone-gw") == loneAfter; }))
-        << word();
+    const std::vector<std::string> corpAfter = refused ? std::vector<std::string>{"branch-gw", "far-gw"}
+                                                       : std::vector<std::string>{"branch-gw", "far-gw", "lone-gw"};
+    const std::vector<std::string> loneAfter =
+        refused ? std::vector<std::string>{} : std::vector<std::string>{"corp-gw"};
+    EXPECT_TRUE(NxUiDriver::SettleUntil([&] {
+      return Shared("corp-gw") == corpAfter && Shared("lone-gw") == loneAfter;
+    })) << word();
     NxUiDriver::Settle();
     EXPECT_EQ(word().find("once the open dialogs"), std::string::npos) << word();
     texts.clear();
