@@ -603,8 +603,8 @@ TEST_F(SharedSecrets, AGatewayWhoseRemovalIsNotKnownIsGivenNoSecret)
   std::vector<std::string> texts;
   for (const auto &box : boxes.Shown())
     texts.push_back(box.text);
-  EXPECT_NE(std::find(texts.begin(), texts.end(), "The shared secrets with these gateways were left unchanged:\nlone-gw"),
-            texts.end());
+  const std::string leftUnchanged = "The shared secrets with these gateways were left unchanged:\nlone-gw";
+  EXPECT_NE(std::find(texts.begin(), texts.end(), leftUnchanged), texts.end());
   EXPECT_EQ(Peers("set-isakmp-key"), std::vector<std::string>{});
   std::vector<std::string> updated;
   for (NxSet *sent : Requests("modify-net-obj")) {
