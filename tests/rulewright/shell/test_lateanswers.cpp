@@ -18,6 +18,7 @@
 #include "common/nxbaseobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
+#include "common/serveroperationdlg.h"
 #include "netobj/res/rwnetobjres.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
@@ -542,6 +543,56 @@ TEST_F(LateAnswersTest, TheInstalledPoliciesListFillsWithTheLateAnswer)
   EXPECT_EQ(waiting, "View Installed Policies (no answer from the server yet)");
   EXPECT_EQ(caption, "View Installed Policies");
   EXPECT_EQ(rows, std::vector<std::string>{"corp-gw|Standard"});
+}
+
+
+// File > Installed Policies, corp-gw's policy picked, Show Policy while the
+// server is stopped: the rules in front stay shown while the answers are
+// out (the target's window standing, until the person gives up), and they
+// are still there after; the server's late answers change nothing of them.
+TEST_F(LateAnswersTest, ShowPolicyUnansweredLeavesThePolicyInFront)
+{
+  const int rules = SecurityRules();
+  ASSERT_GT(rules, 0);
+  std::set<int> shownMeanwhile;
+  NxDialogScript script;
+  script.Expect(IDD_INSTALLED_POLICIES, [&](NxDialogDriver &d) {
+    d.ClickListItem(IDC_INSTALLED_LIST, 0);
+    StopServer();
+    // Each turn of a wait: what the grid holds, then time runs on.
+    auto ran = std::make_shared<int>(0);
+    NxSetIdleHandler([this, ran, &shownMeanwhile](LONG) {
+      if (*ran >= 600)
+        return FALSE;
+      ++*ran;
+      shownMeanwhile.insert(SecurityRules());
+      clock.Advance(1000);
+      return TRUE;
+    });
+    d.Click(IDC_SHOW_POLICY);
+  });
+  // The fetch's window stands while its answer is out: the person looks
+  // at the rules behind it, then gives up.
+  script.Expect(IDD_SERVER_OPERATION, [&](NxDialogDriver &d) {
+    shownMeanwhile.insert(SecurityRules());
+    NxUiDriver(d.Window()).Click(IDC_OPERATION_BUTTON);
+    EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return d.Dialog()->IsEnded(); }));
+  });
+  ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kInstalledPoliciesCommand));
+  script.DropRemaining();
+  NxSetIdleHandler(nullptr);
+  EXPECT_EQ(shownMeanwhile, std::set<int>{rules}) << "the grid's rules while the answers were out";
+  EXPECT_EQ(SecurityRules(), rules);
+  EXPECT_FALSE(app->GetRulesDoc()->IsShowingInstalledPolicy());
+  boxes.Clear();
+  // The server goes on; one request asked after the late answers is
+  // answered after them.
+  NxSetIdleHandler(nullptr);
+  server->Resume();
+  EXPECT_EQ(0, app->GetSessionPtr()->SendCommand("late-sync", nullptr, nullptr, 1, 1, 0, 1));
+  NxUiDriver::Settle();
+  EXPECT_EQ(SecurityRules(), rules);
+  EXPECT_FALSE(app->GetRulesDoc()->IsShowingInstalledPolicy());
 }
 
 }  // namespace
