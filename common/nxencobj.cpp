@@ -195,6 +195,17 @@ bool CNxEncryptISAKMPMachineObj::LeaveSharedKey(NxSet *peer, const char *gateway
 }
 
 std::vector<std::string> CNxEncryptISAKMPMachineObj::SendSharedKeyChanges(std::vector<SharedKeyChange> *changes) {
+  return SendSharedKeyChanges(changes, SharedKeySends());
+}
+
+bool CNxEncryptISAKMPMachineObj::JoinSharedKey(NxSet *peer, const char *gateway) {
+  if (!peer || !gateway || ListHasName(peer->Find(NxAtom("isakmpsharedkey")), gateway)) return false;
+  AddListName(peer, "isakmpsharedkey", gateway);
+  return true;
+}
+
+std::vector<std::string> CNxEncryptISAKMPMachineObj::SendSharedKeyChanges(std::vector<SharedKeyChange> *changes,
+                                                                          const SharedKeySends &sends) {
   std::vector<std::string> unchanged;
   CNxSession *session = GetSession();
   CNxObjectStore *store = GetObjectStore();
@@ -212,11 +223,17 @@ std::vector<std::string> CNxEncryptISAKMPMachineObj::SendSharedKeyChanges(std::v
     std::shared_ptr<NxSet> queued(nxset_addref(nxset_copy(peerSet, -1)), nxset_release);
     int rc = 0;
     bool setting = false;
-    if (NxSet *key = peerSet->Find(NxAtom("_key"))) {
+    if (sends.heldBack && sends.heldBack(peerName)) {
+      // Nothing goes: the pair stays as the server has it.
+      setting = peerSet->Find(NxAtom("_key")) != nullptr;
+      RemoveAttr(peerSet, NxAtom("_key"));
+      rc = -1;
+    } else if (NxSet *key = peerSet->Find(NxAtom("_key"))) {
       setting = true;
       NxSet *body = PairBody(own, peerSet);
       body->Set(NxAtom("key"), nxset_copy(key, -1));
       RemoveAttr(peerSet, NxAtom("_key"));
+      if (sends.onLate) session->FollowLateReply(sends.lateOwner, sends.onLate);
       rc = session->SendCommand("set-isakmp-key", body, nullptr, 1, 1, 0, 1);
       nxset_release(body);
     } else if (peerSet->Find(NxAtom("_removekey"))) {
@@ -224,6 +241,23 @@ std::vector<std::string> CNxEncryptISAKMPMachineObj::SendSharedKeyChanges(std::v
       NxSet *body = PairBody(own, peerSet);
       rc = session->SendCommand("delete-isakmp-key", body, nullptr, 1, 1, 0, 1);
       nxset_release(body);
+    }
+    // A secret set whose answer did not come: the server may hold it. The
+    // peer waits for the late answer; this gateway keeps it as given.
+    if (setting && rc == NX_RESULT_NO_REPLY && !session->IsClosed() && changes) {
+      SharedKeyChange change;
+      change.peer = peerName;
+      change.setting = true;
+      change.queued = queued;
+      change.notKnown = true;
+      change.number = session->GetSequence();
+      NxSet *peerNow = nets->Lookup(peerName) ? nets->Lookup(peerName)->GetSet() : nullptr;
+      change.madePair = !peerNow || !ListHasName(peerNow->Find(NxAtom("isakmpsharedkey")), own->Name().Text());
+      if (!ListHasName(own->Find(NxAtom("isakmpsharedkey")), peerName))
+        AddListName(own, "isakmpsharedkey", peerName);
+      changes->push_back(std::move(change));
+      delete copy;
+      continue;
     }
     if (rc != 0) {
       // The server kept the pair as it was: so do the peer and this gateway.

@@ -5,6 +5,7 @@
 // The editor's dialogs make them through their run-time classes; no table does.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,7 +96,24 @@ public:
     std::string reason;         // the server's reason
     std::shared_ptr<NxSet> peerBefore;  // the peer's set before its update
     std::shared_ptr<NxSet> queued;      // the change as it was queued (to queue again)
+    // The secret's request went unanswered: whether the server took it is
+    // not known until its late answer (request number `number`). The peer is
+    // not updated, and this gateway keeps it as given (madePair: the pair
+    // did not stand before).
+    bool notKnown = false;
+    int number = 0;
   };
+  // How the sends are followed. heldBack (when given) names the peers to
+  // which nothing may be sent now (their removal awaits its answer: an
+  // update would make the server hold them again): their changes are left
+  // unchanged, as refused ones are. onLate (when given) gets the late reply
+  // of a secret's request that went unanswered, for lateOwner.
+  struct SharedKeySends {
+    std::function<bool(const char *)> heldBack;
+    const void *lateOwner = nullptr;
+    std::function<void(NxSet *reply)> onLate;
+  };
+  std::vector<std::string> SendSharedKeyChanges(std::vector<SharedKeyChange> *changes, const SharedKeySends &sends);
   std::vector<std::string> SendSharedKeyChanges(std::vector<SharedKeyChange> *changes = nullptr);
   // Takes back on the server the pair of gateway and peer ("delete-isakmp-key"):
   // whether the server took it.
@@ -112,6 +130,8 @@ public:
   static std::vector<CNxObject *> PeersSharingWith(const char *gateway);
   // Drops gateway from a peer's set's `isakmpsharedkey`: whether it was there.
   static bool LeaveSharedKey(NxSet *peer, const char *gateway);
+  // Adds gateway to a peer's set's `isakmpsharedkey`: whether it was not there.
+  static bool JoinSharedKey(NxSet *peer, const char *gateway);
 
 private:
   CNxObject *m_ikeObject = nullptr;

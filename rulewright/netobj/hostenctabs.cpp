@@ -1,7 +1,9 @@
 #include "netobj/hostenctabs.h"
 #include "netobj/interfacestab.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <cstring>
@@ -23,6 +25,7 @@
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
+#include "rules/awaitedchanges.h"
 #include "rules/editobject.h"
 #include "rules/editorhost.h"
 #include "rules/requestoutcomes.h"
@@ -159,6 +162,48 @@ void TakeBackPair(const std::shared_ptr<NxSet> &gateway, const SharedKeyChange &
   nets->Add(peer, nullptr);
 }
 
+// A network object of the store by name, taken out of its table while fn
+// changes and saves it (the server files it by the name the marker gives),
+// then put back, marked unsaved as an OK marks it.
+void SaveNetObject(const std::string &name, const std::function<bool(NxSet *)> &change)
+{
+  CNxObjectStore *store = GetObjectStore();
+  CNxObjectCategory *nets = store ? store->GetCategory(NXCAT_NETOBJ) : nullptr;
+  CNxObject *object = nets ? nets->Lookup(name.c_str()) : nullptr;
+  if (!object || !object->GetSet() || !change(object->GetSet()))
+    return;
+  nets->Remove(object, nullptr);
+  object->GetSet()->Set(NxRenameMarkerKey(), nxobj_make_ref_to_name(name.c_str()));
+  nets->SetModified(1);
+  store->SetObjectsModified(1);
+  object->SaveToServer();
+  RemoveAttr(object->GetSet(), NxRenameMarkerKey());
+  nets->Add(object, nullptr);
+}
+
+// A secret whose answer did not come: told not known, and its late answer
+// followed. Taken, the peer joins the pair (its update goes only now);
+// refused, a pair this OK would have made leaves the gateway's list.
+void FollowSecretNotKnown(const std::string &gateway, const CNxEncryptISAKMPMachineObj::SharedKeyChange &change)
+{
+  RwTellObjectSaveNotKnown("set-isakmp-key", change.peer.c_str());
+  if (!change.madePair || gateway.empty()) {
+    RwAwaitChangePart(change.number, change.peer.c_str());
+    return;
+  }
+  const std::string peer = change.peer;
+  RwAwaitChangePart(
+      change.number, peer.c_str(),
+      [gateway, peer] {
+        SaveNetObject(peer,
+                      [&](NxSet *set) { return CNxEncryptISAKMPMachineObj::JoinSharedKey(set, gateway.c_str()); });
+      },
+      [gateway, peer] {
+        SaveNetObject(gateway,
+                      [&](NxSet *set) { return CNxEncryptISAKMPMachineObj::LeaveSharedKey(set, peer.c_str()); });
+      });
+}
+
 }  // namespace
 
 void CHostNetObjDlgEncryptionMethodsTab::CreateSchemeObjects(CNxObjectCategory *category, CNxObject *object)
@@ -232,7 +277,17 @@ void CHostNetObjDlgEncryptionMethodsTab::CommitSharedSecrets()
         if (CNxObject *peer = peerSet ? nets->Lookup(peerSet->Name().Text()) : nullptr)
           peersGiven.push_back(std::make_unique<CRwGivenOnItsWay>(peer, peerSet));
       }
-    for (const std::string &peer : ike->SendSharedKeyChanges(&changes))
+    // A peer whose removal awaits its answer is still listed here, but the
+    // server may have removed it already: nothing goes to it.
+    // A secret's late answer is followed as a change's part is.
+    const std::vector<CString> removing = RwRemovalsNotKnown();
+    CNxEncryptISAKMPMachineObj::SharedKeySends sends;
+    sends.heldBack = [&removing](const char *peer) {
+      return std::find(removing.begin(), removing.end(), CString(peer)) != removing.end();
+    };
+    sends.lateOwner = RwLateAnswerFollower();
+    sends.onLate = RwHeardLateAnswer;
+    for (const std::string &peer : ike->SendSharedKeyChanges(&changes, sends))
       unchanged += "\n" + peer;
   }
   // The server refused these: the peers and this gateway's list for them
@@ -244,7 +299,9 @@ void CHostNetObjDlgEncryptionMethodsTab::CommitSharedSecrets()
   // back); the pairs made go again if the OK, refused, is then cancelled.
   bool peerRefused = false;
   for (const SharedKeyChange &change : changes) {
-    if (change.peerRefused) {
+    if (change.notKnown) {
+      FollowSecretNotKnown(gateway ? gateway->Name().Text() : "", change);
+    } else if (change.peerRefused) {
       peerRefused = true;
       HeldChanges().push_back(HeldChange{owner, change.queued});
       if (change.tellRefusal)

@@ -580,6 +580,7 @@ void CAddObjDialog::AddNewObject(CNxObjectCategory *category, CNxObject *object,
   const int objectsWere = owner ? owner->IsObjectsModified() : 0;
   const int policyWas = owner ? owner->IsPolicyModified() : 0;
   const int categoryWas = category ? category->IsModified() : 0;
+  const CRwRuleMarks rulesWere;
   object->SetCategory(category);
   object->AttachSet(set);
   object->InitDefaults();
@@ -642,6 +643,7 @@ void CAddObjDialog::AddNewObject(CNxObjectCategory *category, CNxObject *object,
       owner->SetPolicyModified(policyWas);
     }
     category->SetModified(categoryWas);
+    rulesWere.PutBack();
     UpdateButtons();
     return;
   }

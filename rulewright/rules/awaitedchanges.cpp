@@ -29,6 +29,7 @@ struct AwaitedChange {
   bool refused;
   bool savedWithout;  // a save's tables may have gone without the object
   std::function<void()> then;  // a save's follow, once taken
+  std::function<void()> otherwise;  // ... and what it leaves when refused
   // A removal: the object was saved since, and the server took it. The
   // server answers in order, so it holds the object again, as saved.
   bool savedSince = false;
@@ -46,6 +47,8 @@ void Settle(const AwaitedChange &change)
     RwShowObjectSaveHeard(change.subject.c_str(), change.name, change.refused);
     if (!change.refused && change.then)
       change.then();
+    if (change.refused && change.otherwise)
+      change.otherwise();
     return;
   }
   bool kept = change.refused;
@@ -185,12 +188,12 @@ void RwHeardLateAnswer(NxSet *reply)
   RwRunLater(RwLateAnswerFollower(), [answer] { Heard(answer); });
 }
 
-void RwAwaitChangePart(int number, const CString &name)
+void RwAwaitChangePart(int number, const CString &name, std::function<void()> then, std::function<void()> otherwise)
 {
   CNxSession *session = GetSession();
   const std::string subject = session ? session->FollowedSubject(number) : std::string();
-  Awaited().push_back(
-      AwaitedChange{CObjectChangeSend::SAVE, subject, name, nullptr, 0, {number}, false, false, nullptr});
+  Awaited().push_back(AwaitedChange{CObjectChangeSend::SAVE, subject, name, nullptr, 0, {number}, false, false,
+                                    std::move(then), std::move(otherwise)});
 }
 
 std::vector<CString> RwRemovalsNotKnown()

@@ -71,8 +71,11 @@ const void *RwLateAnswerFollower();
 void RwHeardLateAnswer(NxSet *reply);
 // A part of a change of several requests whose answer did not come (its
 // request number): once the answer comes, the status bar says what the
-// server did with the part's object (name).
-void RwAwaitChangePart(int number, const CString &name);
+// server did with the part's object (name). then runs once it says the
+// server took it, otherwise once it says no (each when given): what
+// follows the part, and what puts back what was given with it.
+void RwAwaitChangePart(int number, const CString &name, std::function<void()> then = nullptr,
+                       std::function<void()> otherwise = nullptr);
 
 // The objects whose removal was asked and whose outcome is not known: being
 // sent now, cut by the connection's close, or waiting for a late answer.

@@ -164,8 +164,9 @@ std::unique_ptr<CRwChange> BeginEditChange(CNxObject *object, CNxObjectCategory 
                                                     : RwAnswerText(IDS_NAME_SAVE_OF, now));
   if (edit) {
     int categoryWas = 0, objectsWere = 0, policyWas = 0;
-    edit->MarksBefore(&categoryWas, &objectsWere, &policyWas);
-    change->MarkedBefore(category, categoryWas, objectsWere, policyWas);
+    CRwRuleMarks rulesWere;
+    edit->MarksBefore(&categoryWas, &objectsWere, &policyWas, &rulesWere);
+    change->MarkedBefore(category, categoryWas, objectsWere, policyWas, rulesWere);
   } else {
     change->Marking(category);
   }
@@ -652,6 +653,7 @@ void CRefusableEdit::PutBack()
   }
   if (m_category)
     m_category->SetModified(m_categoryWas);
+  m_rulesWere.PutBack();
 }
 
 CRwGivenOnItsWay::CRwGivenOnItsWay(CNxObject *object, NxSet *set) : m_edit(nullptr)
@@ -691,11 +693,12 @@ CRefusableEdit *CRefusableEdit::Innermost(CNxObject *object)
 
 bool CRefusableEdit::SaveTaken() const { return m_send && m_sent; }
 
-void CRefusableEdit::MarksBefore(int *categoryWas, int *objectsWere, int *policyWas) const
+void CRefusableEdit::MarksBefore(int *categoryWas, int *objectsWere, int *policyWas, CRwRuleMarks *rulesWere) const
 {
   *categoryWas = m_categoryWas;
   *objectsWere = m_objectsWere;
   *policyWas = m_policyWas;
+  *rulesWere = m_rulesWere;
 }
 
 void CRefusableEdit::End()

@@ -12,6 +12,7 @@
 
 #include "platform/core/cstring.h"
 #include "rules/changeincopy.h"
+#include "rules/objrefs.h"
 
 class CNxObject;
 class CNxObjectCategory;
@@ -136,7 +137,7 @@ public:
   // late). Empty: none left.
   const std::string &KeyEntryLeft() const { return m_keyEntryLeft; }
   // The marks as they were before the edit.
-  void MarksBefore(int *categoryWas, int *objectsWere, int *policyWas) const;
+  void MarksBefore(int *categoryWas, int *objectsWere, int *policyWas, CRwRuleMarks *rulesWere) const;
   // The copy an editor of object made to work on (RwCopyObjectSet), told to
   // the innermost edit of that object that stands: from the press of its
   // OK until the object takes the copy over, what the person gave is there
@@ -157,6 +158,7 @@ private:
   CNxObjectCategory *m_category;
   NxSet *m_before;
   int m_objectsWere, m_policyWas, m_categoryWas;
+  CRwRuleMarks m_rulesWere;
   std::unique_ptr<CObjectChangeSend> m_send;
   std::vector<std::function<void()>> m_takeBacks;
   // The editor's working copy (one reference), until its editor returns.

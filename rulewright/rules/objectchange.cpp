@@ -145,12 +145,14 @@ void CRwChange::Marking(CNxObjectCategory *category)
   m_marks.emplace_back(category, category->IsModified());
 }
 
-void CRwChange::MarkedBefore(CNxObjectCategory *category, int categoryWas, int objectsWere, int policyWas)
+void CRwChange::MarkedBefore(CNxObjectCategory *category, int categoryWas, int objectsWere, int policyWas,
+                             const CRwRuleMarks &rulesWere)
 {
   if (category)
     m_marks.emplace_back(category, categoryWas);
   m_objectsWere = objectsWere;
   m_policyWas = policyWas;
+  m_rulesWere = rulesWere;
 }
 
 CRwChange::~CRwChange() { End(); }
@@ -247,6 +249,7 @@ void CRwChange::TakeBack()
       store->SetObjectsModified(m_objectsWere);
       store->SetPolicyModified(m_policyWas);
     }
+    m_rulesWere.PutBack();
   }
   m_told = true;
   CString reason = m_reason.c_str();

@@ -14,6 +14,7 @@
 
 #include "platform/core/cstring.h"
 #include "rules/changeincopy.h"
+#include "rules/objrefs.h"
 #include "rules/unanswered.h"
 
 class CNxObject;
@@ -55,8 +56,9 @@ public:
   void Marking(CNxObjectCategory *category);
   // The marks as they were before the change's first part, which was sent
   // before the change began (an edit's own save): they come back, with the
-  // category's, when every part is taken back.
-  void MarkedBefore(CNxObjectCategory *category, int categoryWas, int objectsWere, int policyWas);
+  // category's and the rules', when every part is taken back.
+  void MarkedBefore(CNxObjectCategory *category, int categoryWas, int objectsWere, int policyWas,
+                    const CRwRuleMarks &rulesWere);
   // Whether the part just sent, which failed, was refused by the server
   // (rather than left unanswered, or cut by the connection's close).
   bool Refused() const;
@@ -101,6 +103,7 @@ private:
   std::vector<CString> m_taken, m_notKnown, m_planned;
   std::vector<std::pair<CNxObjectCategory *, int>> m_marks;
   int m_objectsWere = 0, m_policyWas = 0;
+  CRwRuleMarks m_rulesWere;
   std::vector<std::function<bool()>> m_undo;
   CString m_removalTaken;
   struct AsWas {

@@ -27,6 +27,7 @@
 #include "rules/changeincopy.h"
 #include "rules/editobject.h"
 #include "rules/removeobjdlg.h"
+#include "rules/unanswered.h"
 #include "rules/res/rwaddobjres.h"
 #include "platform/core/cstring.h"
 #include "platform/core/strtable.h"
@@ -830,4 +831,22 @@ void RwShowRenameRefusal(NxSet *result, unsigned messageId, CNxObject *object, u
   if (object && usesMessageId)
     dialog.SetMessage(RwRenameRefusalText(object, messageId, usesMessageId));
   dialog.DoModal();
+}
+
+CRwRuleMarks::CRwRuleMarks()
+{
+  if (CRuleBaseSource *source = RwGetRuleBaseSource()) {
+    for (int kind = 0; kind < 3; ++kind)
+      m_was[kind] = source->IsKindModified(kind);
+    m_taken = true;
+  }
+}
+
+void CRwRuleMarks::PutBack() const
+{
+  CRuleBaseSource *source = RwGetRuleBaseSource();
+  if (!m_taken || !source || RwRunningLateWork())
+    return;
+  for (int kind = 0; kind < 3; ++kind)
+    source->PutKindModified(kind, m_was[kind]);
 }

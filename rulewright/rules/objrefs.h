@@ -47,6 +47,10 @@ public:
   virtual CRuleBase *GetSelectedRuleBase(int kind) = 0;
   // Something of the kind's rule bases changed.
   virtual void SetKindModified(int) {}
+  // Whether the kind's rule bases hold unsaved work, and that mark put back
+  // as it was (a change taken back whole).
+  virtual int IsKindModified(int) { return 0; }
+  virtual void PutKindModified(int, int) {}
   // The rules of the kind's selected rule base changed under the grids that
   // show it: each row is laid out and painted again.
   virtual void SelectedRulesChanged(int) {}
@@ -55,6 +59,21 @@ public:
 // Installs the editor's source (null: none). The caller keeps it.
 void RwSetRuleBaseSource(CRuleBaseSource *source);
 CRuleBaseSource *RwGetRuleBaseSource();
+
+// The rule kinds' unsaved marks when an edit or a change began. A kept
+// edit marks the rules (they name its object, and a key's rename follows
+// into them); a change taken back whole leaves the rules as they were, and
+// so puts their marks back. A take-back a late answer runs leaves them: the
+// person may have changed the rules meanwhile.
+class CRwRuleMarks {
+public:
+  CRwRuleMarks();
+  void PutBack() const;
+
+private:
+  int m_was[3] = {};
+  bool m_taken = false;
+};
 
 // Scans rules (revert copies, named "_Active", only with includeRevertCopies),
 // groups of category and the referring objects: the checks by the object's

@@ -4,6 +4,7 @@
 // part unsaved again.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -38,6 +39,29 @@ public:
     return part;
   }
   bool IsAwaiting() const { return !m_awaited.empty(); }
+  // The parts whose answers are awaited now, and their requests.
+  std::vector<int> AwaitedParts() const
+  {
+    std::vector<int> parts;
+    for (const auto &[number, part] : m_awaited)
+      if (std::find(parts.begin(), parts.end(), part) == parts.end())
+        parts.push_back(part);
+    return parts;
+  }
+  std::vector<int> AwaitedNumbers() const
+  {
+    std::vector<int> numbers;
+    for (const auto &entry : m_awaited)
+      numbers.push_back(entry.first);
+    return numbers;
+  }
+  // A later save stored their parts again and was answered: these answers,
+  // should they still come, settle nothing.
+  void Forget(const std::vector<int> &numbers)
+  {
+    for (int number : numbers)
+      m_awaited.erase(number);
+  }
   // Whether a late answer said no since the last call.
   bool TakeRefused()
   {

@@ -432,6 +432,10 @@ CRuleBase *CNxRulesDoc::RuleBaseSource::GetSelectedRuleBase(int kind) { return d
 
 void CNxRulesDoc::RuleBaseSource::SetKindModified(int kind) { doc->SetModifiedFlag(kind, 1); }
 
+int CNxRulesDoc::RuleBaseSource::IsKindModified(int kind) { return doc->GetModifiedFlag(kind); }
+
+void CNxRulesDoc::RuleBaseSource::PutKindModified(int kind, int flag) { doc->SetModifiedFlag(kind, flag); }
+
 void CNxRulesDoc::RuleBaseSource::SelectedRulesChanged(int) { doc->MarkAllRulesChanged(); }
 
 void CNxRulesDoc::SetModifiedFlag(BOOL modified) { m_frameworkModified = modified; }
@@ -1089,6 +1093,18 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
   // The rule files written below from the rules in memory keep no removed
   // object in the objects file: the rules no longer name it.
   std::vector<CString> savedNow;
+  // A save before this one whose answers have not come may not have stored
+  // its parts: this one sends them again, and once answered it stands for
+  // them (whatever their late answers say then).
+  const std::vector<int> earlier = m_pendingSave.AwaitedNumbers();
+  for (int part : m_pendingSave.AwaitedParts()) {
+    if (part == CPendingSave::kObjects) {
+      store->SetObjectsModified(1);
+      store->SetPolicyModified(1);
+    } else if (part >= 0 && part < kKinds) {
+      m_modified[part] = 1;
+    }
+  }
   for (int kind = 0; kind < kKinds; ++kind)
     if (*kPlaces[kind].available && (store->GetPermissions() & kWriteBits[kind]) && HasKindToStore(kind))
       savedNow.push_back((kind == 0 ? store->GetFilePrefix() : CString()) + kPlaces[kind].localFile);
@@ -1155,6 +1171,8 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
   refusal.Tell(IDS_COMMAND_SAVE);
   // Unanswered: what the server did is not known until its late answers.
   const bool notKnown = !run.End().unanswered.empty();
+  if (ok && !notKnown)
+    m_pendingSave.Forget(earlier);
   m_pendingSave.Await(run.End().unanswered);
   if (ok && !batch.Commit()) {
     // Not every file reached its place: the edits count as unsaved.
@@ -1258,8 +1276,10 @@ int CNxRulesDoc::PromptSaveChanges()
   int answer = AfxMessageBox(IDS_SAVE_CHANGES, MB_YESNOCANCEL | MB_ICONQUESTION);
   if (answer == IDCANCEL)
     return 0;
-  if (answer == IDYES)
+  if (answer == IDYES) {
+    RwTakeInLateWork();  // what is saved follows what the server answered meanwhile
     return OnSaveDocument(nullptr) ? 1 : 0;
+  }
   bool discarded = DiscardNewRuleBases();
   for (int kind = 0; kind < kKinds; ++kind)
     RevertKind(kind);
@@ -1286,6 +1306,7 @@ BOOL CNxRulesDoc::SaveModified()
   CNxSession *session = store->GetSessionPtr();
   DWORD word = store->GetPermissions();
   if (!(word & ~DWORD(RW_PERM_READ_ONLY_SET))) {
+    RwTakeInLateWork();
     if (session)
       SendExitClient(session, true, false);
     return TRUE;
@@ -1302,16 +1323,22 @@ BOOL CNxRulesDoc::SaveModified()
       if (answer == IDCANCEL)
         return FALSE;
       saved = answer == IDYES;
+      // An answer that came while the box stood waits for it to close: it
+      // is taken in before the save and the end, which would otherwise
+      // store and leave what the server no longer holds.
+      RwTakeInLateWork();
       // A failed save, or one whose outcome is not known, keeps the window
       // and the edits: closing now could lose them.
       if (saved && !OnSaveDocument(nullptr))
         return FALSE;
     }
+    RwTakeInLateWork();
     CommitOrderFiles(saved);
     if (session)
       SendExitClient(session, false, saved);
     return TRUE;
   }
+  RwTakeInLateWork();
   if (session)
     SendExitClient(session, false, false);
   return TRUE;

@@ -326,6 +326,8 @@ private:
     CRuleBase *GetRuleBaseAt(int kind, int index) override;
     CRuleBase *GetSelectedRuleBase(int kind) override;
     void SetKindModified(int kind) override;
+    int IsKindModified(int kind) override;
+    void PutKindModified(int kind, int flag) override;
     void SelectedRulesChanged(int kind) override;
   };
 

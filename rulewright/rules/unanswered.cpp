@@ -280,6 +280,17 @@ public:
     Post();
   }
   bool Waits() const { return m_waiting && !m_work.empty(); }
+  void RunAll()
+  {
+    // Work may bring more (a part that follows another): that too, while
+    // it comes, as the loop above takes it.
+    while (!m_work.empty()) {
+      Work work = std::move(m_work.front());
+      m_work.erase(m_work.begin());
+      Run(work.run);
+    }
+    m_waiting = false;
+  }
   void Forget(const void *owner)
   {
     m_work.erase(std::remove_if(m_work.begin(), m_work.end(), [owner](const Work &w) { return w.owner == owner; }),
@@ -301,7 +312,7 @@ public:
         break;
       Work work = std::move(*next);
       m_work.erase(next);
-      work.run();
+      Run(work.run);
     }
     m_waiting = !m_work.empty();
     if (m_waiting)
@@ -309,7 +320,15 @@ public:
     return 0;
   }
 
+  bool Running() const { return m_running > 0; }
+
 private:
+  void Run(const std::function<void()> &work)
+  {
+    ++m_running;
+    work();
+    --m_running;
+  }
   void Post()
   {
     if (!m_posted)
@@ -338,6 +357,7 @@ private:
   bool m_posted = false;
   bool m_watching = false;
   bool m_waiting = false;  // work is left for the windows to close
+  int m_running = 0;       // pieces of work running now (one may run in another's box)
 };
 
 }  // namespace
@@ -355,6 +375,10 @@ void RwRunLaterInWindow(const void *owner, std::function<void()> work)
 void RwForgetLater(const void *owner) { LaterWork::Instance().Forget(owner); }
 
 bool RwLateWorkWaits() { return LaterWork::Instance().Waits(); }
+
+void RwTakeInLateWork() { LaterWork::Instance().RunAll(); }
+
+bool RwRunningLateWork() { return LaterWork::Instance().Running(); }
 
 bool RwShowOutcome(const char *subject, RwOutcomeSaid said, UINT word)
 {

@@ -151,6 +151,14 @@ void RwForgetLater(const void *owner);
 // Whether late work waits for the windows to close: the status bar's idle
 // word says so until it has run, whatever a command said meanwhile.
 bool RwLateWorkWaits();
+// Runs now, in the order it came, the work left for the windows to close,
+// whatever stands: the program's end (Exit, the main window's close, an end
+// signal) and the save "Save changes?" leads to cannot wait for that, and
+// what they store or leave on the server must follow what it answered.
+void RwTakeInLateWork();
+// Whether the work of a late answer runs now (rather than the person's
+// command or the work its own requests' answers follow).
+bool RwRunningLateWork();
 
 // The policy's save ("send-conf-objects", "store-objects", "store-rules",
 // "store-command"): said in the status bar, where the save says done or

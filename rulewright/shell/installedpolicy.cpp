@@ -232,7 +232,11 @@ void CNxRulesDoc::ShowInstalledPolicy(const char *target, const char *policy)
   for (INT_PTR i = 0; i < m_ruleBases[0].GetSize(); ++i)
     if (m_ruleBases[0][i] == m_selectedBase[0] && m_selectedBase[0] != m_revert[0])
       remembered = m_selectedBase[0];
-  SelectEmptyPlaceholder();
+  // The rules in front stay while the answers are out: a load that gets
+  // none leaves them as they were, and the grid never stands empty in the
+  // meantime (the load itself lets go of an installed policy shown now).
+  // Their unsaved mark goes as the placeholder's would.
+  m_modified[0] = 0;
   // Its requests' refusal is told once, naming the command.
   CRwRequestRun run(GetSession(), IDS_COMMAND_SHOW_POLICY);
   int fetched;

@@ -26,12 +26,14 @@
 #include "platform/qt/filedlg.h"
 #include "platform/test/dialogscript.h"
 #include "netobj/res/rwnetobjres.h"
+#include "rules/unanswered.h"
 #include "rules/addobjdlg.h"
 #include "rules/removeobjdlg.h"
 #include "rules/rulesdoc.h"
 #include "shell/mainfrm.h"
 #include "rules/rulesview.h"
 #include "shell/res/rwres.h"
+#include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/serverfixture.h"
@@ -41,6 +43,7 @@ namespace {
 
 constexpr char kCloseRowVariable[] = "NX_END_CLOSE_ROW";  // "WAY BOXES K"
 constexpr char kClosedRemovalVariable[] = "NX_END_CLOSED_REMOVAL_ROW";  // the row's index
+constexpr char kLateAtExitVariable[] = "NX_END_LATE_AT_EXIT";  // "1": the child of the late answer at Exit
 constexpr off_t kNoRoom = 8192;                           // smaller than the copy's objects file
 
 // How the person goes through the close: the recovery folder takes the
@@ -122,7 +125,7 @@ protected:
   void SetUp() override
   {
     // The child watches the end signals as the editor's main does, first.
-    if (std::getenv(kCloseRowVariable) || std::getenv(kClosedRemovalVariable)) {
+    if (std::getenv(kCloseRowVariable) || std::getenv(kClosedRemovalVariable) || std::getenv(kLateAtExitVariable)) {
       NxSetEndSignalBounds(60000, 60000);
       NxWatchEndSignals([] {
         if (CRulewrightApp *running = RwGetApp())
@@ -508,6 +511,130 @@ TEST_F(CloseBoxesFixture, AClosedRemovalRunsToTheProgramsEnd)
     while (folders >> path)
       std::filesystem::remove_all(path, ec);
   }
+}
+
+// Whether the users file in folder has ops list alice, and alice name ops
+// among her groups: "ops-alice alice-ops", each 0 or 1 (- when absent).
+std::string OpsAndAliceIn(const std::string &folder)
+{
+  std::ifstream in(folder + "/users.nxs");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  NxSet *top = nxset_from_string(text.c_str());
+  if (!top)
+    return "- -";
+  nxset_addref(top);
+  auto lists = [](NxSet *list, const char *name) {
+    for (int i = 0; list && i < list->Count(); ++i)
+      if (!*list->KeyAt(i).Text() && std::string(list->ValueAt(i)->Name().Text()) == name)
+        return true;
+    return false;
+  };
+  std::string ops = "-", alice = "-";
+  for (int i = 0; i < top->Count(); ++i)
+    if (!*top->KeyAt(i).Text()) {
+      NxSet *entry = top->ValueAt(i);
+      const std::string name = entry->Name().Text();
+      if (name == "ops")
+        ops = lists(entry, "alice") ? "1" : "0";
+      else if (name == "alice")
+        alice = lists(entry->Find(NxAtom("groups")), "ops") ? "1" : "0";
+    }
+  nxset_release(top);
+  return ops + " " + alice;
+}
+
+// Users > ops > Edit, alice taken out, OK while the server holds every
+// answer past its time-out: "No response", the not-known box. File > Exit
+// asks "Save changes?"; while it stands the answers come (the server took
+// ops without alice) and wait for it, and an end signal comes there. The
+// program runs to its end as its main runs it.
+TEST_F(CloseBoxesChild, TakesALateAnswerInAtASignalUnderSaveChanges)
+{
+  if (!std::getenv(kLateAtExitVariable))
+    GTEST_SKIP() << "run by CloseBoxesFixture.ALateAnswerUnderSaveChangesIsFollowedAtASignal in a process of its own";
+  std::string served;
+  SayToParent("folders " + reg.dir());
+  ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(served));
+  SayToParent("served " + served);
+  CMainFrame *frame = ShowMainFrame();
+  ASSERT_TRUE(NxUiDriver(frame).PickMenu(ID_RULE_ADD_BOTTOM));
+  boxes.AllowUnscriptedOk(true);
+  {
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) {
+      ClickListBoxName(d, IDC_ADDOBJ_LIST, "ops");
+      NxUiDriver ui(d.Window());
+      ui.Click(IDC_ADDOBJ_EDIT);
+      if (d.IsOpen())
+        ui.Click(IDOK);  // the manager's Close
+    });
+    script.Expect(IDD_GROUP_PROPERTIES, [&](NxDialogDriver &d) {
+      ClickListBoxName(d, IDC_GROUP_IN, "alice");
+      NxUiDriver ui(d.Window());
+      ui.Click(IDC_GROUP_REMOVE);
+      ASSERT_EQ("ok", server->Command("holdall on"));
+      TimeOutEachRequestOnceHeld(app->GetSessionPtr());
+      ui.Click(IDOK);
+    });
+    ASSERT_TRUE(NxUiDriver(frame).PickMenu(ID_MANAGE_USERS));
+  }
+  NxSetIdleHandler(nullptr);
+  // "Save changes?" stands as a box does, its loop running every message;
+  // the answers are let go under it, and once they wait the parent signals.
+  struct UnderSaveChanges : NxMessageBoxService {
+    NxMessageBoxService *prev = NxGetMessageBoxService();
+    nxtest::ServerProcess *held = nullptr;
+    bool closed = false;
+    UnderSaveChanges() { NxSetMessageBoxService(this); }
+    ~UnderSaveChanges() override { NxSetMessageBoxService(prev); }
+    int Show(const char *text, const char *, UINT type) override
+    {
+      if (std::string(text ? text : "") != "Save changes?")
+        return NxDefaultButton(type);
+      EXPECT_EQ("ok", held->Command("holdall off"));
+      EXPECT_EQ("ok", held->Command("release"));
+      EXPECT_TRUE(NxPumpUntil([] { return RwLateWorkWaits(); }));
+      SayToParent("ready");
+      EXPECT_TRUE(NxPumpUntil([this] { return closed; }));
+      return NxDismissButton(type);
+    }
+    void CloseOpenBoxes() override { closed = true; }
+  } standing;
+  standing.held = server.get();
+  frame->PostMessage(WM_COMMAND, ID_APP_EXIT, 0);
+  const int code = app->Run();
+  app.reset();
+  // What the server holds once the program has ended.
+  SayToParent("held " + OpsAndAliceIn(served));
+  EndRowChildExit(code);
+}
+
+// The parent of the child above: the child ends its own way, and the late
+// answer the signal found waiting was followed before the end: the server's
+// alice names ops no more, as the server's ops no longer lists her.
+TEST_F(CloseBoxesFixture, ALateAnswerUnderSaveChangesIsFollowedAtASignal)
+{
+  if (std::getenv(kCloseRowVariable) || std::getenv(kClosedRemovalVariable) || std::getenv(kLateAtExitVariable))
+    GTEST_SKIP();
+  server.reset();
+  app.reset();
+  ChildProcess child;
+  ASSERT_TRUE(StartEndRowChild(child, kLateAtExitVariable, "1",
+                               "CloseBoxesChild.TakesALateAnswerInAtASignalUnderSaveChanges"));
+  std::string said;
+  auto next = [&](const std::string &prefix) { return NextChildLine(child, prefix, said); };
+  const std::string folders = next("folders ");
+  ASSERT_EQ(0u, next("served ").rfind("served ", 0)) << said;
+  ASSERT_EQ("ready", next("ready")) << said;
+  kill(child.Pid(), SIGTERM);
+  const std::string held = next("held ");
+  next("<eof>");
+  const int status = EndRowChildStatus(child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not ended its own way: " << status << "\n" << said;
+  EXPECT_EQ(held, "held 0 0") << "the server's ops lists alice, and alice names ops (1: yes):\n" << said;
+  std::error_code ec;
+  if (folders.rfind("folders ", 0) == 0)
+    std::filesystem::remove_all(folders.substr(8), ec);
 }
 
 // Network Objects > corp-lan > Edit, Name corpD, OK: corp-gw's encryption

@@ -18,6 +18,7 @@
 #include "common/nxbaseobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
+#include "common/serveroperationdlg.h"
 #include "netobj/res/rwnetobjres.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
@@ -220,6 +221,30 @@ TEST_F(LateAnswersTest, ASaveAnsweredLateIsNotKnownUntilItsAnswersCome)
   EXPECT_EQ(Texts(), std::vector<std::string>{});
   EXPECT_EQ(Count(ServerFile("rules.nxs"), ":rule ("), stored + 1) << "the server holds the rule added";
   EXPECT_EQ(SecurityRules(), rules);
+  ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
+  EXPECT_EQ(Texts(), std::vector<std::string>{}) << "nothing is left unsaved";
+  EXPECT_EQ(Frame(), nullptr);
+}
+
+// A Save whose store of the rules is never answered: nobody knows whether
+// it was saved. A second Save, answered, sends again what the first may not
+// have stored, and says so only then: the server holds the rule, and Exit
+// has nothing left to ask.
+TEST_F(LateAnswersTest, ASecondSaveAnsweredStandsForOneNeverAnswered)
+{
+  NxUiDriver ui(Frame());
+  ASSERT_TRUE(ui.PressToolButton(ID_RULE_ADD_BOTTOM));
+  const size_t stored = Count(ServerFile("rules.nxs"), ":rule (");
+  ASSERT_EQ("ok", server->Command("rule subject=store-rules mode=none count=1"));
+  TimeOutEachRequestOnceHeld(app->GetSessionPtr());
+  ASSERT_TRUE(ui.PickMenu(ID_FILE_SAVE));
+  ExpectSaveNotKnown({kSilent});
+  boxes.Clear();
+  ASSERT_TRUE(ui.PickMenu(ID_FILE_SAVE));
+  NxUiDriver::Settle();
+  EXPECT_EQ(Word(), kSaved);
+  EXPECT_EQ(Texts(), std::vector<std::string>{});
+  EXPECT_EQ(Count(ServerFile("rules.nxs"), ":rule ("), stored + 1) << "the server holds the rule added";
   ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
   EXPECT_EQ(Texts(), std::vector<std::string>{}) << "nothing is left unsaved";
   EXPECT_EQ(Frame(), nullptr);
@@ -518,6 +543,56 @@ TEST_F(LateAnswersTest, TheInstalledPoliciesListFillsWithTheLateAnswer)
   EXPECT_EQ(waiting, "View Installed Policies (no answer from the server yet)");
   EXPECT_EQ(caption, "View Installed Policies");
   EXPECT_EQ(rows, std::vector<std::string>{"corp-gw|Standard"});
+}
+
+
+// File > Installed Policies, corp-gw's policy picked, Show Policy while the
+// server is stopped: the rules in front stay shown while the answers are
+// out (the target's window standing, until the person gives up), and they
+// are still there after; the server's late answers change nothing of them.
+TEST_F(LateAnswersTest, ShowPolicyUnansweredLeavesThePolicyInFront)
+{
+  const int rules = SecurityRules();
+  ASSERT_GT(rules, 0);
+  std::set<int> shownMeanwhile;
+  NxDialogScript script;
+  script.Expect(IDD_INSTALLED_POLICIES, [&](NxDialogDriver &d) {
+    d.ClickListItem(IDC_INSTALLED_LIST, 0);
+    StopServer();
+    // Each turn of a wait: what the grid holds, then time runs on.
+    auto ran = std::make_shared<int>(0);
+    NxSetIdleHandler([this, ran, &shownMeanwhile](LONG) {
+      if (*ran >= 600)
+        return FALSE;
+      ++*ran;
+      shownMeanwhile.insert(SecurityRules());
+      clock.Advance(1000);
+      return TRUE;
+    });
+    d.Click(IDC_SHOW_POLICY);
+  });
+  // The fetch's window stands while its answer is out: the person looks
+  // at the rules behind it, then gives up.
+  script.Expect(IDD_SERVER_OPERATION, [&](NxDialogDriver &d) {
+    shownMeanwhile.insert(SecurityRules());
+    NxUiDriver(d.Window()).Click(IDC_OPERATION_BUTTON);
+    EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return d.Dialog()->IsEnded(); }));
+  });
+  ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kInstalledPoliciesCommand));
+  script.DropRemaining();
+  NxSetIdleHandler(nullptr);
+  EXPECT_EQ(shownMeanwhile, std::set<int>{rules}) << "the grid's rules while the answers were out";
+  EXPECT_EQ(SecurityRules(), rules);
+  EXPECT_FALSE(app->GetRulesDoc()->IsShowingInstalledPolicy());
+  boxes.Clear();
+  // The server goes on; one request asked after the late answers is
+  // answered after them.
+  NxSetIdleHandler(nullptr);
+  server->Resume();
+  EXPECT_EQ(0, app->GetSessionPtr()->SendCommand("late-sync", nullptr, nullptr, 1, 1, 0, 1));
+  NxUiDriver::Settle();
+  EXPECT_EQ(SecurityRules(), rules);
+  EXPECT_FALSE(app->GetRulesDoc()->IsShowingInstalledPolicy());
 }
 
 }  // namespace

@@ -510,6 +510,7 @@ protected:
   void Run(const MemberRefusal &c)
   {
     StartEditor();
+    const bool rulesUnsaved = app->GetRulesDoc()->IsModified() != FALSE;
     ASSERT_EQ("ok", server->Command("rule subject=set-user status=error code=7 errtext=user%20locked count=1"));
     boxes.AllowUnscriptedOk(true);
     boxes.Clear();
@@ -525,7 +526,9 @@ protected:
       said.push_back(box.text);
     EXPECT_EQ(said, Names{c.box});
     boxes.Clear();
-    // As it was, on the server and here.
+    // As it was, on the server and here; so the rules' unsaved mark, and
+    // File > Exit has nothing of it to ask about.
+    EXPECT_EQ(app->GetRulesDoc()->IsModified() != FALSE, rulesUnsaved);
     NxSet *users = StoredUsers();
     EXPECT_EQ(Entry(users, "ops-team"), nullptr) << "no renamed entry stays";
     EXPECT_EQ(Entry(users, "team"), nullptr) << "no new entry stays";

@@ -26,6 +26,9 @@
 #include "nxcrypto/nxwipe.h"
 #include "platform/test/uidriver.h"
 #include "tests/support/memscan.h"
+#include "rules/addobjdlg.h"
+#include "rules/removeobjdlg.h"
+#include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/ikesecret.h"
 #include "tests/rulewright/support/managerpick.h"
@@ -568,6 +571,127 @@ TEST_F(SharedSecrets, ARefusedSecretLeavesThePeerAsItWas)
   ASSERT_TRUE(StartConnected());
   EXPECT_EQ(Shared("corp-gw"), (std::vector<std::string>{"branch-gw", "far-gw"}));
   EXPECT_EQ(Shared("lone-gw"), std::vector<std::string>{});
+}
+
+// lone-gw removed in Network Objects, the server's answer held past the
+// time-out: it stays listed, and corp-gw's Shared Secrets still list it. A
+// secret given to it there goes nowhere: the server, which removed it, is
+// not sent the pair nor lone-gw's update (which would make it hold lone-gw
+// again), and the box names it among the gateways left unchanged.
+TEST_F(SharedSecrets, AGatewayWhoseRemovalIsNotKnownIsGivenNoSecret)
+{
+  ASSERT_EQ("ok", server->Command("rule subject=remove-net-obj mode=hold count=1"));
+  TimeOutEachRequestOnceHeld(GetSession(), "remove-net-obj");
+  boxes.AllowUnscriptedOk(true);
+  {
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) {
+      ClickListBoxName(d, IDC_ADDOBJ_LIST, "lone-gw");
+      NxUiDriver ui(d.Window());
+      ui.Click(IDC_ADDOBJ_REMOVE);
+      ui.Click(IDOK);
+    });
+    script.Expect(IDD_REMOVE_OBJECT, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDC_REMOVE_YES); });
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(kManageNetworkObjects));
+  }
+  NxSetIdleHandler(nullptr);
+  ASSERT_EQ(RequestCount("remove-net-obj"), 1u);
+  ASSERT_NE(Nets()->Lookup("lone-gw"), nullptr) << "its removal is not known: it stays listed";
+  boxes.Clear();
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  SecretsThroughTheVpnTab({SetSecret("lone-gw", "lone-secret-4")});
+  std::vector<std::string> texts;
+  for (const auto &box : boxes.Shown())
+    texts.push_back(box.text);
+  const std::string leftUnchanged = "The shared secrets with these gateways were left unchanged:\nlone-gw";
+  EXPECT_NE(std::find(texts.begin(), texts.end(), leftUnchanged), texts.end());
+  EXPECT_EQ(Peers("set-isakmp-key"), std::vector<std::string>{});
+  std::vector<std::string> updated;
+  for (NxSet *sent : Requests("modify-net-obj")) {
+    if (NxSet *body = sent->Find(NxAtom("body")))
+      for (int i = 0; i < body->Count(); ++i)
+        updated.push_back(body->ValueAt(i)->Name().Text());
+    nxset_release(sent);
+  }
+  EXPECT_EQ(std::count(updated.begin(), updated.end(), "lone-gw"), 0) << "lone-gw was sent to the server again";
+  EXPECT_EQ(Shared("corp-gw"), (std::vector<std::string>{"branch-gw", "far-gw"}));
+  // The removal's answer comes: lone-gw goes here too.
+  ASSERT_EQ("ok", server->Command("release"));
+  EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return Nets()->Lookup("lone-gw") == nullptr; }));
+}
+
+// corp-gw's secret with lone-gw given on its VPN tab, the server holding
+// every answer past its time-out from the secret's Set on: a box says that
+// whether lone-gw's secret was saved is not known, none that it was left
+// unchanged, and corp-gw keeps lone-gw in its list. The answers come.
+// Refused: the reason is shown, and corp-gw drops lone-gw again, here and
+// on the server. Taken: lone-gw joins the pair only now, here and on the
+// server.
+TEST_F(SharedSecrets, ASecretAnsweredLateIsFollowedAsTheServerAnswers)
+{
+  boxes.AllowUnscriptedOk(true);
+  auto word = [&] {
+    auto *bar = DYNAMIC_DOWNCAST(CStatusBar, app->GetMainFrame()->GetMessageBar());
+    return bar ? std::string(bar->GetPaneText(0).GetString()) : std::string();
+  };
+  for (const bool refused : {true, false}) {
+    SCOPED_TRACE(refused ? "refused" : "taken");
+    const std::string secret = refused ? "lone-secret-5" : "lone-secret-6";
+    SecretsThroughTheVpnTab({[&](NxDialogDriver &d) {
+      ClickRow(d, "lone-gw");
+      d.Click(IDC_SECRETS_EDIT);
+      d.Type(IDC_SECRETS_TEXT, secret.c_str());
+      d.Click(IDC_SECRETS_SET);
+      if (refused)
+        ASSERT_EQ("ok", server->Command("rule subject=set-isakmp-key status=error code=5 errtext=peer%20busy count=1"));
+      ASSERT_EQ("ok", server->Command("holdall on"));
+      TimeOutEachRequestOnceHeld(GetSession());
+      d.Click(IDOK);
+    }});
+    NxSetIdleHandler(nullptr);
+    std::vector<std::string> texts;
+    for (const auto &box : boxes.Shown())
+      texts.push_back(box.text);
+    boxes.Clear();
+    const std::string all = ::testing::PrintToString(texts);
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [](const std::string &t) {
+                              return t.rfind("No answer from the server: whether it saved lone-gw is not known.", 0) ==
+                                     0;
+                            }),
+              1)
+        << all;
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [](const std::string &t) { return t.find("left unchanged") != std::string::npos; }),
+              0)
+        << all;
+    EXPECT_EQ(Shared("corp-gw"), (std::vector<std::string>{"branch-gw", "far-gw", "lone-gw"}));
+    EXPECT_EQ(Shared("lone-gw"), std::vector<std::string>{}) << "its update waits for the secret's answer";
+    ASSERT_EQ("ok", server->Command("holdall off"));
+    ASSERT_EQ("ok", server->Command("release"));
+    const std::vector<std::string> corpAfter = refused ? std::vector<std::string>{"branch-gw", "far-gw"}
+                                                       : std::vector<std::string>{"branch-gw", "far-gw", "lone-gw"};
+    const std::vector<std::string> loneAfter =
+        refused ? std::vector<std::string>{} : std::vector<std::string>{"corp-gw"};
+    EXPECT_TRUE(NxUiDriver::SettleUntil([&] {
+      return Shared("corp-gw") == corpAfter && Shared("lone-gw") == loneAfter;
+    })) << word();
+    NxUiDriver::Settle();
+    EXPECT_EQ(word().find("once the open dialogs"), std::string::npos) << word();
+    texts.clear();
+    for (const auto &box : boxes.Shown())
+      texts.push_back(box.text);
+    boxes.Clear();
+    EXPECT_EQ(texts, refused ? std::vector<std::string>{"peer busy"} : std::vector<std::string>{});
+    EXPECT_EQ(ServerSecret("lone-gw"), refused ? "" : secret);
+    // Read afresh from the server: the pair stands on both sides, or on none.
+    ASSERT_EQ("ok", server->Command("clear-rules"));
+    app.reset();
+    ASSERT_TRUE(StartConnected());
+    boxes.AllowUnscriptedOk(true);
+    EXPECT_EQ(Shared("corp-gw"), corpAfter);
+    EXPECT_EQ(Shared("lone-gw"), loneAfter);
+  }
 }
 
 // A secret typed key by key into the secrets dialog: Set hands it on to the

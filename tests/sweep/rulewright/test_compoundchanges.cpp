@@ -52,6 +52,8 @@
 #include "objdlg/res/rwuserres.h"
 #include "vpn/res/rwkeyres.h"
 #include "rules/removeobjdlg.h"
+#include "rules/rulesview.h"
+#include "rules/unanswered.h"
 #include "shell/mainfrm.h"
 #include "shell/rulewright.h"
 #include "tests/rulewright/support/addobjlist.h"
@@ -858,6 +860,122 @@ TEST_F(CompoundChangeSweep, HeldGroupEditFollowsOnceTaken)
             "The server answered: ops saved.");
 }
 
+// A late answer under Exit's "Save changes?": a rule added, then a change
+// whose answers the server holds past their time-out; File > Exit (or the
+// main window's close) asks "Save changes?", and while it stands the
+// answers come and wait for it. Whatever the person answers, what they
+// settle is taken in before the save the box leads to and before the end:
+// ops's late save goes on to alice's own update, and the removal of
+// corp-lan, which rule 1 names, takes it out of the rules Yes stores.
+TEST_F(CompoundChangeSweep, LateAnswersUnderSaveChangesAreTakenInBeforeTheEnd)
+{
+  enum class Change { AliceOutOfOps, RemovalNamedInRule };
+  struct Row {
+    const char *name;
+    Change change;
+    bool closeBox;  // the main window's close rather than File > Exit
+    int answer;
+  };
+  const Row rows[] = {
+      {"Users > ops > Edit, alice out; File > Exit, Yes", Change::AliceOutOfOps, false, IDYES},
+      {"Users > ops > Edit, alice out; File > Exit, No", Change::AliceOutOfOps, false, IDNO},
+      {"Users > ops > Edit, alice out; the main window's close, No", Change::AliceOutOfOps, true, IDNO},
+      {"Network Objects > corp-lan > Remove; File > Exit, Yes", Change::RemovalNamedInRule, false, IDYES},
+      {"Network Objects > corp-lan > Remove; the main window's close, Yes", Change::RemovalNamedInRule, true, IDYES},
+  };
+  const RemovalState inOps{"ops holds alice", ID_MANAGE_USERS, "alice", NXCAT_USERS, "users.nxs", nullptr,
+                           {{"ops", Naming::Member}}};
+  const RemovalState namesOps{"alice names ops", ID_MANAGE_USERS, "ops", NXCAT_USERS, "users.nxs", nullptr,
+                              {{"alice", Naming::GroupsList}}};
+  const RemovalState corpLan{"corp-lan, named in rule 1", ID_MANAGE_NETOBJ, "corp-lan", NXCAT_NETOBJ, "objects.nxs",
+                             "netobj", {}};
+  // The box's loop while the answers come: the late work they leave waits.
+  struct ExitBoxes : NxMessageBoxService {
+    NxMessageBoxService *prev = NxGetMessageBoxService();
+    std::vector<std::string> texts;
+    std::function<void()> underSaveChanges;
+    int answer = IDCANCEL;
+    ExitBoxes() { NxSetMessageBoxService(this); }
+    ~ExitBoxes() override { NxSetMessageBoxService(prev); }
+    int Show(const char *text, const char *, UINT type) override
+    {
+      texts.emplace_back(text ? text : "");
+      if (texts.back() != "Save changes?")
+        return NxDefaultButton(type);
+      if (underSaveChanges)
+        underSaveChanges();
+      return answer;
+    }
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const RemovalState &state = row.change == Change::AliceOutOfOps ? inOps : corpLan;
+    std::string served;
+    ASSERT_TRUE(StartOn(state, served));
+    CNxSession *session = GetSession();
+    ASSERT_NE(session, nullptr);
+    const IdleHandlerBack idleBack;
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PressToolButton(ID_RULE_ADD_BOTTOM));
+    auto hold = [&] {
+      ASSERT_EQ("ok", server->Command("holdall on"));
+      TimeOutEachRequestOnceHeld(session);
+    };
+    bool picked = false, given = false;
+    std::vector<std::string> said;
+    if (row.change == Change::AliceOutOfOps) {
+      CompoundAliceOutOfOps person;
+      person.armed = hold;
+      said = PickAnsweringBoxes(ID_MANAGE_USERS, picked);
+      given = person.given;
+    } else {
+      Person person(state);
+      person.armed = hold;
+      said = PickAnsweringBoxes(state.manager, picked);
+      given = person.removalGiven;
+    }
+    ASSERT_TRUE(picked);
+    ASSERT_TRUE(given);
+    ASSERT_TRUE(CompoundSaysAll(said, 0, {"is not known"})) << CompoundBracketed(said);
+    NxSetIdleHandler(nullptr);
+    bool waited = false;
+    const size_t first = Count();
+    {
+      ExitBoxes boxes;
+      boxes.answer = row.answer;
+      boxes.underSaveChanges = [&] {
+        EXPECT_EQ("ok", server->Command("holdall off"));
+        EXPECT_EQ("ok", server->Command("release"));
+        waited = NxUiDriver::SettleUntil([] { return RwLateWorkWaits(); }, 30000);
+      };
+      if (row.closeBox)
+        NxUiDriver(app->GetMainFrame()).CloseWindow();
+      else
+        ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_APP_EXIT));
+      NxUiDriver::Settle();
+      EXPECT_EQ(boxes.texts.empty() ? std::string() : boxes.texts.front(), "Save changes?")
+          << CompoundBracketed(boxes.texts);
+      EXPECT_EQ(app->GetMainFrame(), nullptr) << "the editor ended " << CompoundBracketed(boxes.texts);
+    }
+    EXPECT_TRUE(waited) << "the late answers did not wait under the box";
+    // The end is the editor's word to the server that it leaves: nothing
+    // goes after it (the program's loop ends there, whatever is posted).
+    const std::vector<std::string> sent = SubjectsFrom(first);
+    EXPECT_TRUE(!sent.empty() && sent.back() == "exit-client") << "sent after the box:" << CompoundSpaced(sent);
+    app->ExitInstance();
+    app.reset();
+    NxResetQueue();
+    if (row.change == Change::AliceOutOfOps) {
+      EXPECT_EQ(CompoundFilesHold(served, inOps), ListedNamedByNone());
+      EXPECT_EQ(CompoundFilesHold(served, namesOps), ListedNamedByNone()) << "the server's alice still names ops";
+    } else {
+      EXPECT_FALSE(CompoundFilesHold(served, corpLan).listed) << "the server keeps corp-lan";
+      std::ifstream in(served + "/rules.nxs");
+      const std::string rules((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(rules.find("corp-lan"), std::string::npos) << "the stored rules name the removed corp-lan";
+    }
+  }
+}
+
 // An object's removal whose own answer comes only after its time-out
 // ("No response", the not-known box), while its group (echo-request's
 // service group), its user (radius-main's rita) or its IKE peer
@@ -1417,6 +1535,7 @@ TEST_F(CompoundChangeSweep, GroupEditClosedOrRefusedAtEachRequest)
       std::string served;
       ASSERT_TRUE(StartOn(plain, served));
       const std::string rule = CompoundRule(subject, skip, close);
+      const bool rulesUnsaved = app->GetRulesDoc()->IsModified() != FALSE;
       std::pair<bool, bool> shownAtClose{false, false};
       CompoundAliceOutOfOps person;
       person.armed = [&] { ASSERT_EQ("ok", server->Command(rule)); };
@@ -1433,6 +1552,7 @@ TEST_F(CompoundChangeSweep, GroupEditClosedOrRefusedAtEachRequest)
                                            << ", alice names ops: " << held.second << "; " << all;
         EXPECT_EQ(CompoundOpsAndAliceShown(app->GetStore()), held) << all;
         EXPECT_EQ(CompoundCountHolding(said, kCompoundReason), 1u) << all;
+        EXPECT_EQ(app->GetRulesDoc()->IsModified() != FALSE, rulesUnsaved) << "the rules' unsaved mark; " << all;
         ASSERT_NO_FATAL_FAILURE(Finish());
         continue;
       }
@@ -1634,6 +1754,7 @@ TEST_F(CompoundChangeSweep, RenameClosedOrRefusedAtEachRequest)
         std::string served;
         ASSERT_TRUE(StartOn(state, served));
         const std::string rule = CompoundRule(subject, skip, close);
+        const bool rulesUnsaved = app->GetRulesDoc()->IsModified() != FALSE;
         size_t first = 0;
         CompoundRenameObject person(rename);
         person.armed = [&] {
@@ -1653,6 +1774,9 @@ TEST_F(CompoundChangeSweep, RenameClosedOrRefusedAtEachRequest)
               held, CompoundRenameShown(app->GetStore(), rename), before,
               [&](const auto &h) { return CompoundRenameDescribed(h, rename); }, first, said,
               pastSave ? std::vector<std::string>{"Taken back", rename.from} : std::vector<std::string>{});
+          // Taken back whole: the rules that followed the rename are as
+          // they were, and File > Exit has nothing of them to ask about.
+          EXPECT_EQ(app->GetRulesDoc()->IsModified() != FALSE, rulesUnsaved) << "the rules' unsaved mark; " << all;
           ASSERT_NO_FATAL_FAILURE(Finish());
           continue;
         }
