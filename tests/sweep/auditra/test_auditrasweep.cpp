@@ -2,6 +2,7 @@
 // button, logged in to the test server and in local mode, one start each.
 #include "tests/auditra/auditrafixture.h"
 #include "tests/sweep/harness/sweep.h"
+#include "platform/test/framedriver.h"
 #include "platform/test/uidriver.h"
 #include "tests/support/childproc.h"
 #include "tests/sweep/knownfaults.h"
@@ -17,7 +18,9 @@
 #include <map>
 
 #include "auditra/blockdlgs.h"
+#include "common/latework.h"
 #include "common/viewerdlgs.h"
+#include "platform/core/modalstand.h"
 #include "auditra/columnlayout.h"
 #include "auditra/logfiledlg.h"
 #include "common/nxconnect.h"
@@ -113,6 +116,59 @@ TEST_F(AuditraSweep, LoggedIn)
   for (const std::string &line : s.Log())
     std::cout << line << "\n";
   s.Expect(sweep::kKnownFaults);
+}
+
+// Logged in, with a notice under each dialog, box and pop-up menu the sweep
+// meets: the server tells that another administrator changed the objects.
+// The reload waits while the window stands (the Selection Criterion
+// dialogs list the objects: nothing is taken from under them), and the
+// status bar says so; it is taken in once the windows have closed (seen
+// under the next window that stands alone, and at the end).
+TEST_F(AuditraSweep, LoggedInWithANoticeUnderEachWindow)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  // The objects' reload is the store's load of them.
+  auto loads = [this] {
+    size_t n = 0;
+    for (const std::string &subject : Subjects())
+      n += subject == "load-conf-objects";
+    return n;
+  };
+  const size_t startLoads = loads();
+  ASSERT_GT(startLoads, 0u) << "the start loads the objects by another request";
+  size_t pushed = 0;
+  bool waiting = false;
+  CString waits;
+  NxAddLateWorkResources();
+  waits.LoadString(IDS_LATE_ANSWER_WAITS);
+  sweep::Program p = Describe("a notice under each window");
+  p.underEachWindow = [&] {
+    if (waiting && NxModalsStanding() == 1) {
+      // Every window that stood at the last notice has closed since.
+      EXPECT_GT(loads(), pushed) << "the notice was not taken in once its windows closed";
+      waiting = false;
+    }
+    const size_t before = loads();
+    ASSERT_TRUE(server.Notify("subject=nxm-update-data"));
+    ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return NxLateWorkWaits() || loads() > before; }));
+    EXPECT_EQ(before, loads()) << "the viewer reloaded the objects under the window";
+    EXPECT_EQ(std::string(waits), std::string(NxFrameDriver(Frame()).PaneText(0)))
+        << "the status bar does not say that the notice waits";
+    if (!waiting)
+      pushed = before;
+    waiting = true;
+  };
+  sweep::Sweep s(p);
+  Ends(s);
+  s.Run();
+  for (const std::string &line : s.Log())
+    std::cout << line << "\n";
+  s.Expect(sweep::kKnownFaults);
+  if (waiting && app && app->m_pView) {
+    Settle();
+    EXPECT_GT(loads(), pushed) << "the last notice was not taken in";
+  }
 }
 
 TEST_F(AuditraSweep, LocalMode)

@@ -146,6 +146,8 @@ Popups::~Popups() { NxSetPopupMenuHook(m_prev); }
 UINT Popups::TrackPopup(CMenu *menu, UINT, int, int, CWnd *)
 {
   ++m_count;
+  if (underEach)
+    underEach();
   m_last.clear();
   for (const NxMenuItemInfo &i : NxMenuItems(menu ? menu->m_hMenu : nullptr))
     if (!(i.flags & (MF_SEPARATOR | MF_POPUP | MF_GRAYED | MF_DISABLED)) && i.id != 0)
@@ -338,6 +340,11 @@ Sweep::Sweep(Program program) : m_program(std::move(program))
 {
   m_modals = std::make_unique<Modals>(this);
   m_watchdog = std::make_unique<Watchdog>(m_program.name + " (" + m_program.state + ")");
+  if (m_program.underEachWindow)
+    m_popups.underEach = [this] {
+      m_program.underEachWindow();
+      Settle();
+    };
 }
 
 Sweep::~Sweep() = default;
