@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/latework.h"
 #include "common/registry.h"
 #include "common/registryfuncs.h"
 #include "flowatch/director.h"
@@ -16,6 +17,7 @@
 #include "flowatch/sessiondoc.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/clock.h"
+#include "platform/core/modalstand.h"
 #include "platform/core/msgqueue.h"
 #include "platform/qt/qtqueue.h"
 #include "platform/test/dialogscript.h"
@@ -29,6 +31,7 @@
 #include "tests/sweep/harness/sweep.h"
 #include "tests/support/childproc.h"
 #include "tests/sweep/knownfaults.h"
+#include "platform/test/framedriver.h"
 #include "platform/test/uidriver.h"
 #include "common/nxsession.h"
 #include "nxset/nxset.h"
@@ -84,9 +87,59 @@ protected:
   }
   CMainFrame *frame() const { return app ? dynamic_cast<CMainFrame *>(app->m_pMainWnd) : nullptr; }
   CSessionDoc *doc() const { return frame() ? dynamic_cast<CSessionDoc *>(frame()->GetActiveDocument()) : nullptr; }
+  // The sweep with a session running; underEachWindow: what the server does
+  // under each window (may be empty).
+  void SweepSessionRunning(const char *state, std::function<void()> underEachWindow);
 };
 
-TEST_F(FlowatchSweep, SessionRunning)
+TEST_F(FlowatchSweep, SessionRunning) { SweepSessionRunning("session running", nullptr); }
+
+// The same with a notice under each dialog, sheet, box and pop-up menu the
+// sweep meets: the server tells that another administrator changed the
+// objects. The reload waits while the window stands (Session Setup lists
+// the modules: nothing is taken from under it), and the status bar says
+// so; it is taken in once the windows have closed (seen under the next
+// window that stands alone, and at the end).
+TEST_F(FlowatchSweep, SessionRunningWithANoticeUnderEachWindow)
+{
+  auto loads = [this] {
+    size_t n = 0;
+    for (const auto &r : server.Requests())
+      n += r.second.find(":subject (load-conf-objects)") != std::string::npos;
+    return n;
+  };
+  size_t pushed = 0;
+  bool waiting = false;
+  CString waits;
+  NxAddLateWorkResources();
+  waits.LoadString(IDS_LATE_ANSWER_WAITS);
+  SweepSessionRunning("a notice under each window", [&] {
+    if (waiting && NxModalsStanding() == 1) {
+      // Every window that stood at the last notice has closed since.
+      EXPECT_GT(loads(), pushed) << "the notice was not taken in once its windows closed";
+      waiting = false;
+    }
+    const size_t before = loads();
+    ASSERT_TRUE(server.Notify("subject=nxm-update-data"));
+    ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return NxLateWorkWaits() || loads() > before; }));
+    while (NxPumpMessage(NX_MSG_ALL)) {
+    }
+    EXPECT_EQ(before, loads()) << "the monitor reloaded the objects under the window";
+    if (frame())
+      EXPECT_EQ(std::string(waits), std::string(NxFrameDriver(frame()).PaneText(0)))
+          << "the status bar does not say that the notice waits";
+    if (!waiting)
+      pushed = before;
+    waiting = true;
+  });
+  if (waiting && frame()) {
+    while (NxPumpMessage(NX_MSG_ALL)) {
+    }
+    EXPECT_GT(loads(), pushed) << "the last notice was not taken in";
+  }
+}
+
+void FlowatchSweep::SweepSessionRunning(const char *state, std::function<void()> underEachWindow)
 {
   {
     NxDialogScript script;
@@ -105,7 +158,8 @@ TEST_F(FlowatchSweep, SessionRunning)
   }
   sweep::Program p;
   p.name = "flowatch";
-  p.state = "session running";
+  p.state = state;
+  p.underEachWindow = std::move(underEachWindow);
   p.frame = [this]() -> CFrameWnd * { return frame(); };
   p.requests = [this] { return server.Requests().size(); };
   p.folders = {folder.string()};
