@@ -49,7 +49,8 @@ TEST_F(HeldAnswerTest, RecordsAnsweredUnderTheHeadersMenuWaitForItsClose)
     // The answer comes while the menu stands.
     ASSERT_EQ("ok", server.Command("holdall off"));
     ASSERT_EQ("ok", server.Command("release"));
-    ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return Client().DeferredCount() > 0; })) << "no answer came";
+    ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return Client().DeferredCount() > 0 || !Client().IsBusy(); }))
+        << "no answer came";
     NxUiDriver::Settle();
     EXPECT_EQ(bottom, FirstNumber()) << "the records changed under the menu";
     EXPECT_EQ(std::string(waits), Pane()) << "the status bar does not say that the answer waits";

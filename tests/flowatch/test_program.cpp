@@ -1330,8 +1330,9 @@ TEST_F(ProgramTest, TheSheetsOkOnAModuleTheReloadTookAwaySetsUpNoSession)
   });
   while (NxPumpMessage(NX_MSG_ALL)) {
   }
-  ASSERT_EQ(1u, boxes.Shown().size());
-  EXPECT_NE(std::string::npos, boxes.Shown()[0].text.find("gw2")) << boxes.Shown()[0].text;
+  EXPECT_EQ(1u, boxes.Shown().size()) << "the person was not told that the module has gone";
+  if (!boxes.Shown().empty())
+    EXPECT_NE(std::string::npos, boxes.Shown()[0].text.find("gw2")) << boxes.Shown()[0].text;
   EXPECT_EQ(0, setupsNamingGw2()) << "a session was set up on the module that has gone";
   EXPECT_EQ(std::string::npos, std::string(doc()->GetTitle()).find("gw2")) << doc()->GetTitle();
   fs::remove(setupFile());
