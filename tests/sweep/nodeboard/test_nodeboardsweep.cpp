@@ -297,11 +297,12 @@ TEST_F(NodeboardSweep, ClosedAtEachRequestOfEachCommand)
 
 // A notice under each pop-up menu: while the pop-up menu of a tile stands,
 // the server tells that another administrator changed the objects (a
-// module is gone), and the viewer reloads and lays the tiles out again
-// under the menu; then the person clicks the item. Every item of the
-// program's own pop-up menu, once with the module right-clicked moved to
-// another tile and once with that module gone: the command acts on the
-// module right-clicked, or on none, and on no other.
+// module is gone). The reload waits while the menu stands, with the
+// command picked from it, and the status bar says so; then the viewer
+// reloads and lays the tiles out again. Every item of the program's own
+// pop-up menu, once with another module gone and once with the module
+// right-clicked gone: the command acts on the module right-clicked, and on
+// no other.
 TEST_F(NodeboardSweep, ANoticeUnderEachItemOfTheTilesMenu)
 {
   const std::string original = dbDir + "/candidates.nxs";
@@ -364,19 +365,23 @@ TEST_F(NodeboardSweep, ANoticeUnderEachItemOfTheTilesMenu)
       const int n = view->TilesPerRow();
       const CPoint at((row % n) * CSsView::kTileWidth + 60, (row / n) * view->TileHeight() + 30);
       const size_t listed = RequestCount();
-      bool reloaded = false;
+      bool held = false;
       NxPopupMenuPicks menu;
       menu.Pick(item.id, [&](const std::vector<NxMenuItemInfo> &) {
         ASSERT_EQ("ok", server.Command("statusfile " + without(leaves)));
         ASSERT_TRUE(server.Notify("subject=nxm-update-data"));
         // The viewer's messages run while the menu stands.
         NxPumpScope scope(NX_MSG_ALL, false);
-        reloaded = NxUiDriver::SettleUntil([&] { return table.DisplayRowOf(leaves.c_str()) < 0; });
+        held = NxUiDriver::SettleUntil([&] { return NxLateWorkWaits() || table.DisplayRowOf(leaves.c_str()) < 0; });
         SettleAll();
+        held = held && table.DisplayRowOf(leaves.c_str()) >= 0;
       });
       ui.RightClick(view, at);
       SettleAll();
-      ASSERT_TRUE(reloaded) << "the viewer did not reload under the menu";
+      ASSERT_TRUE(held) << "the viewer reloaded under the menu";
+      EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return table.DisplayRowOf(leaves.c_str()) < 0; }))
+          << "the viewer did not reload once the menu had closed";
+      SettleAll();
       EXPECT_GT(RequestCount(), listed);
       expected.erase(leaves);
       if (!clickedGoes) {
