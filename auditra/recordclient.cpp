@@ -981,15 +981,16 @@ bool CAuditraRecordClient::IsBlocking() const
 void CAuditraRecordClient::TakeInLater()
 {
   // The records change what the view, its menus and the dialogs over it
-  // show: they wait while one of those stands. An answer the client's own
-  // window waits for (its slow-response question, a printed page) is that
-  // window's, and is taken in under it.
+  // show: they wait while one of those stands. An answer to the request
+  // the client's own question stands about ("Slow response") is that
+  // box's, and is taken in under it (it takes the box back). A printed
+  // page's wait takes its answers in itself (WaitIdle).
   const std::shared_ptr<bool> alive = m_alive;
   auto work = [this, alive] {
     if (*alive)
       ProcessDeferred();
   };
-  if (m_asking || m_printSync)
+  if (m_asking)
     NxRunLaterInWindow(this, std::move(work));
   else
     NxRunLater(this, std::move(work));

@@ -39,6 +39,8 @@ TEST_F(HeldAnswerTest, RecordsAnsweredUnderTheHeadersMenuWaitForItsClose)
   ASSERT_TRUE(ui.PressToolButton(ID_GOTO_TOP));
   server.WaitRequests(sent + 1);
   ASSERT_TRUE(Client().IsBusy());
+  // What was held stays held until let go; later requests are answered.
+  ASSERT_EQ("ok", server.Command("holdall off"));
 
   CString waits;
   NxAddLateWorkResources();
@@ -47,7 +49,6 @@ TEST_F(HeldAnswerTest, RecordsAnsweredUnderTheHeadersMenuWaitForItsClose)
   NxPopupMenuPicks popups;
   popups.Pick(0, [&](const std::vector<NxMenuItemInfo> &) {
     // The answer comes while the menu stands.
-    ASSERT_EQ("ok", server.Command("holdall off"));
     ASSERT_EQ("ok", server.Command("release"));
     ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return Client().DeferredCount() > 0 || !Client().IsBusy(); }))
         << "no answer came";

@@ -599,6 +599,11 @@ void Sweep::Pick(const Item &item)
     Settle();
     Disarm();
   }
+  if (m_program.beforeEachPick) {
+    Arm(item.path + " (preparing)");
+    m_program.beforeEachPick(item.id);
+    Disarm();
+  }
   ++m_picked;
   Snapshot before = Take();
   std::vector<HWND> tops = ShownTopLevelWindows();

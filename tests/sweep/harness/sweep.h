@@ -137,6 +137,10 @@ struct Program {
   // meets stands, before the sweep acts on it (another administrator's
   // change the server tells, an answer that comes late); may be empty.
   std::function<void()> underEachWindow;
+  // What the person does before each pick, through the program's windows
+  // (a request whose answer the peer holds, to come under the window the
+  // pick opens), given the command picked next; may be empty.
+  std::function<void(UINT id)> beforeEachPick;
 };
 
 class Sweep;
