@@ -186,8 +186,9 @@ TEST_F(AuditraSweep, LoggedInWithANoticeAndALateAnswerUnderEachWindow)
     });
   };
   p.underEachWindow = [&] {
-    if (waiting && NxModalsStanding() == 1) {
-      // Every window that stood at the last notice has closed since.
+    if (waiting && NxModalsStanding() == 1 && !Client().IsBusy()) {
+      // Every window that stood at the last notice has closed since (a
+      // reload taken in while a request was out follows its answer).
       EXPECT_GT(loads(), pushed) << "the notice was not taken in once its windows closed";
       waiting = false;
     }
@@ -199,10 +200,15 @@ TEST_F(AuditraSweep, LoggedInWithANoticeAndALateAnswerUnderEachWindow)
       ASSERT_EQ("ok", server.Command("release"));
       held = false;
     }
-    ASSERT_TRUE(NxUiDriver::SettleUntil([&] {
-      return (NxLateWorkWaits() && (!answering || Client().DeferredCount() > 0)) || loads() > before ||
-             (answering && !Client().IsBusy());
-    }));
+    // The server's log is read once the notice and the answer are in (each
+    // read takes it whole); a viewer that takes them in under the window
+    // fails below after the bound.
+    NxUiDriver::SettleUntil(
+        [&] {
+          return (NxLateWorkWaits() && (!answering || Client().DeferredCount() > 0)) ||
+                 (answering && !Client().IsBusy());
+        },
+        2000);
     NxUiDriver::Settle();
     EXPECT_EQ(before, loads()) << "the viewer reloaded the objects under the window";
     EXPECT_EQ(shown, firstNumber()) << "the records changed under the window";

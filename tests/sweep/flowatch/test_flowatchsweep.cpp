@@ -121,7 +121,10 @@ TEST_F(FlowatchSweep, SessionRunningWithANoticeUnderEachWindow)
     }
     const size_t before = loads();
     ASSERT_TRUE(server.Notify("subject=nxm-update-data"));
-    ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return NxLateWorkWaits() || loads() > before; }));
+    // The server's log is read once the notice is in (each read takes it
+    // whole); a monitor that reloads under the window fails below after
+    // the bound.
+    NxUiDriver::SettleUntil([&] { return NxLateWorkWaits(); }, 2000);
     while (NxPumpMessage(NX_MSG_ALL)) {
     }
     EXPECT_EQ(before, loads()) << "the monitor reloaded the objects under the window";

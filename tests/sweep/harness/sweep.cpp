@@ -205,6 +205,8 @@ DefaultBoxes::~DefaultBoxes() { NxSetMessageBoxService(m_prev); }
 int DefaultBoxes::Show(const char *text, const char *, UINT type)
 {
   m_texts.emplace_back(text ? text : "");
+  if (underEach)
+    underEach();
   return NxDefaultButton(type);
 }
 
@@ -340,11 +342,13 @@ Sweep::Sweep(Program program) : m_program(std::move(program))
 {
   m_modals = std::make_unique<Modals>(this);
   m_watchdog = std::make_unique<Watchdog>(m_program.name + " (" + m_program.state + ")");
-  if (m_program.underEachWindow)
+  if (m_program.underEachWindow) {
     m_popups.underEach = [this] {
       m_program.underEachWindow();
       Settle();
     };
+    m_boxes.underEach = m_popups.underEach;
+  }
 }
 
 Sweep::~Sweep() = default;

@@ -54,6 +54,8 @@ public:
   int Show(const char *text, const char *caption, UINT type) override;
   size_t Count() const { return m_texts.size(); }
   const std::vector<std::string> &Texts() const { return m_texts; }
+  // What the peer does while each box stands (the program's underEachWindow).
+  std::function<void()> underEach;
 
 private:
   NxMessageBoxService *m_prev;
