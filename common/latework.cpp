@@ -5,7 +5,6 @@
 
 #include "platform/core/modalstand.h"
 #include "platform/core/msgqueue.h"
-#include "platform/core/strtable.h"
 #include "platform/qt/frame.h"
 
 namespace {
