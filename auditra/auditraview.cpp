@@ -90,7 +90,6 @@ BEGIN_MESSAGE_MAP(CAuditraView, CScrollView)
   ON_UPDATE_COMMAND_UI(ID_RELOAD, OnUpdateReload)
   ON_COMMAND(ID_ONLINE, OnOnline)
   ON_UPDATE_COMMAND_UI(ID_ONLINE, OnUpdateOnline)
-  ON_COMMAND(ID_SERVER_NOTIFICATION, OnServerNotification)
   ON_COMMAND(ID_TRIGGER_RELOAD, OnTriggerReload)
   ON_COMMAND_RANGE(ID_VISIBLE_FIRST, ID_VISIBLE_FIRST + CAuditraView::kMenuColumns - 1, OnToggleColumnCmd)
   ON_COMMAND_RANGE(ID_WIDTH_FIRST, ID_WIDTH_FIRST + CAuditraView::kMenuColumns - 1, OnWidthCmd)
@@ -516,7 +515,6 @@ void CAuditraView::Repaint()
   Invalidate(FALSE);
 }
 
-void CAuditraView::PostServerNotification() { PostMessage(WM_COMMAND, ID_SERVER_NOTIFICATION, 0); }
 void CAuditraView::StartTimer(int id, unsigned ms) { SetTimer(UINT_PTR(id), ms, nullptr); }
 void CAuditraView::StopTimer(int id) { KillTimer(UINT_PTR(id)); }
 
@@ -595,7 +593,6 @@ void CAuditraView::OnUpdateOnline(CCmdUI *cmdUI)
   cmdUI->SetCheck(live && IsOnline());
 }
 
-void CAuditraView::OnServerNotification() { m_client->ProcessDeferred(); }
 void CAuditraView::OnTriggerReload() { m_client->TriggerReload(); }
 void CAuditraView::OnUpdateAlways(CCmdUI *cmdUI) { cmdUI->Enable(TRUE); }
 

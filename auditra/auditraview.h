@@ -128,7 +128,6 @@ public:
   void InvalidateFromRow(int row) override;
   void Repaint() override;
   void SetRecordsShown() override { m_recordsShown = true; }
-  void PostServerNotification() override;
   void StartTimer(int id, unsigned ms) override;
   void StopTimer(int id) override;
   void Quit() override;
@@ -154,7 +153,6 @@ protected:
   afx_msg void OnUpdateReload(CCmdUI *cmdUI);
   afx_msg void OnOnline();
   afx_msg void OnUpdateOnline(CCmdUI *cmdUI);
-  afx_msg void OnServerNotification();
   afx_msg void OnTriggerReload();
   afx_msg void OnUpdateAlways(CCmdUI *cmdUI);
   afx_msg void OnUpdateNeedsSession(CCmdUI *cmdUI);

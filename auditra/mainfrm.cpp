@@ -6,6 +6,7 @@
 #include "auditra/recordclient.h"
 #include "auditra/res/auditrares.h"
 #include "common/framebus.h"
+#include "common/latework.h"
 #include "common/nxrun.h"
 #include "common/nxsession.h"
 #include "common/viewerdlgs.h"
@@ -184,6 +185,9 @@ void CMainFrame::GetMessageString(UINT id, CString &message) const
   // ("Getting data from server..."): a menu or a tool tip that closes
   // meanwhile puts it back, not "For Help, press F1.".
   CAuditraApp *app = AuditraApp();
+  // Records or a reload held for the open windows: the request is answered.
+  if (id == AFX_IDS_IDLEMESSAGE && NxLateWorkWaitText(message))
+    return;
   if (id == AFX_IDS_IDLEMESSAGE && app && app->m_pView && app->m_pView->ProgressText(message))
     return;
   // A request the program waits for (the list of logs): the person may end

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/latework.h"
 #include "common/nxobjstore.h"
 #include "common/nxsession.h"
 #include "common/nxupdatedata.h"
@@ -152,6 +153,7 @@ CAuditraRecordClient::CAuditraRecordClient(IAuditraRecordView *view) : m_view(vi
 CAuditraRecordClient::~CAuditraRecordClient()
 {
   *m_alive = false;
+  NxForgetLater(this);
   // A question still standing asks about a client that is no more: its box
   // closes, and the code that asked it touches nothing of this one.
   TakeBackQuestion();
@@ -390,7 +392,7 @@ void CAuditraRecordClient::Start(CNxSession *session)
     // reference afterwards: ours keeps it, with no copy of the page.
     nxset_addref(n);
     m_deferred.push_back(n);
-    m_view->PostServerNotification();
+    TakeInLater();
   };
   m_handlers[0] = std::make_unique<RecordsHandler>(session, "move-and-get-records", deliver);
   m_handlers[1] = std::make_unique<RecordsHandler>(session, "log-init", [this](NxSet *n) { OnNotification(n); });
@@ -410,7 +412,7 @@ void CAuditraRecordClient::Start(CNxSession *session)
   // Its subscription waits for the server's answer, and a close meanwhile
   // may take the window, and this client with it.
   const std::shared_ptr<bool> alive = m_alive;
-  auto updates = std::make_unique<CNxUpdateDataHandler>(ID_TRIGGER_RELOAD_COMMAND, m_view->Window());
+  auto updates = std::make_unique<CNxUpdateDataHandler>(ID_TRIGGER_RELOAD_COMMAND, m_view->Window(), true);
   if (!*alive)
     return;
   m_handlers[3] = std::move(updates);
@@ -889,6 +891,7 @@ void CAuditraRecordClient::EndForExit()
   for (NxSet *n : m_deferred)
     nxset_release(n);
   m_deferred.clear();
+  NxForgetLater(this);
   m_outstanding = "";
   m_aborting = false;
 }
@@ -918,8 +921,9 @@ void CAuditraRecordClient::OnTimer(int id)
   } else if (id == kSendTimer) {
     if (m_asking)
       return;
-    if (m_aborting || !IsBusy()) {
-      // Stopped already (its abort has a bound of its own), or answered.
+    if (m_aborting || !IsBusy() || !m_deferred.empty()) {
+      // Stopped already (its abort has a bound of its own), or answered
+      // (the answer may wait for the open windows to close).
       m_view->StopTimer(kSendTimer);
       return;
     }
@@ -972,6 +976,24 @@ bool CAuditraRecordClient::IsBlocking() const
     if (e.name == "block_intruder")
       return true;
   return false;
+}
+
+void CAuditraRecordClient::TakeInLater()
+{
+  // The records change what the view, its menus and the dialogs over it
+  // show: they wait while one of those stands. An answer to the request
+  // the client's own question stands about ("Slow response") is that
+  // box's, and is taken in under it (it takes the box back). A printed
+  // page's wait takes its answers in itself (WaitIdle).
+  const std::shared_ptr<bool> alive = m_alive;
+  auto work = [this, alive] {
+    if (*alive)
+      ProcessDeferred();
+  };
+  if (m_asking)
+    NxRunLaterInWindow(this, std::move(work));
+  else
+    NxRunLater(this, std::move(work));
 }
 
 void CAuditraRecordClient::ProcessDeferred()

@@ -67,7 +67,6 @@ public:
   virtual void InvalidateFromRow(int row) = 0;
   virtual void Repaint() = 0;
   virtual void SetRecordsShown() = 0;
-  virtual void PostServerNotification() = 0;  // posts command 32910 to the view
   virtual void StartTimer(int id, unsigned ms) = 0;
   virtual void StopTimer(int id) = 0;
   virtual void Quit() = 0;                // the program ends
@@ -129,6 +128,9 @@ public:
   void OnTimer(int id);
   void SetOnline(bool on);
   void ProcessDeferred();
+  // Takes in the deferred answers from the program's loop, once no window
+  // stands (common/latework.h).
+  void TakeInLater();
   // Printing: fetches the page of rows records that starts at record
   // firstRecord (first page) or after the page printed last, waiting for it;
   // the screen's page is kept aside until EndPrint puts it back, or a move

@@ -1,13 +1,15 @@
 #include "common/nxupdatedata.h"
 
+#include "common/latework.h"
 #include "common/nxbaseobj.h"
 #include "common/nxobjstore.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/qt/window.h"
 
-CNxUpdateDataHandler::CNxUpdateDataHandler(int command, CWnd *window)
-    : CNxNotifyHandler(::GetSession(), "nxm-update-data"), m_command(command), m_window(window) {
+CNxUpdateDataHandler::CNxUpdateDataHandler(int command, CWnd *window, bool heldUnderWindows)
+    : CNxNotifyHandler(::GetSession(), "nxm-update-data"), m_command(command), m_window(window),
+      m_heldUnderWindows(heldUnderWindows) {
   if (CNxSession *session = ::GetSession()) {
     NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
     SetAttrString(body, NxAtom("service"), "nxm-update-data");
@@ -16,7 +18,20 @@ CNxUpdateDataHandler::CNxUpdateDataHandler(int command, CWnd *window)
   }
 }
 
-void CNxUpdateDataHandler::OnNotification(NxSet *) { PostCommand(); }
+CNxUpdateDataHandler::~CNxUpdateDataHandler() { NxForgetLater(this); }
+
+void CNxUpdateDataHandler::OnNotification(NxSet *) {
+  if (!m_heldUnderWindows) {
+    PostCommand();
+    return;
+  }
+  // Several notices while a window stands need one reload once it closes.
+  NxForgetLater(this);
+  NxRunLater(this, [this] {
+    if (m_window && m_window->GetSafeHwnd())
+      m_window->SendMessage(WM_COMMAND, WPARAM(m_command), 0);
+  });
+}
 
 int CNxUpdateDataHandler::PostCommand() {
   if (!m_window) return 0;

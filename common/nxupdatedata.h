@@ -14,17 +14,22 @@ class CNxUpdateDataHandler : public CNxNotifyHandler {
 public:
   // Registers with the program's session and sends "register-service" for
   // "nxm-update-data". window may be null (then nothing is posted).
-  CNxUpdateDataHandler(int command, CWnd *window);
-  // Unregisters; the server is not told.
-  ~CNxUpdateDataHandler() override = default;
+  // heldUnderWindows: the command waits while a dialog, sheet, box or menu
+  // stands (the programs' late work, common/latework.h), so that a reload
+  // takes nothing from under a window that shows it.
+  CNxUpdateDataHandler(int command, CWnd *window, bool heldUnderWindows = false);
+  // Unregisters; the server is not told, and a held command is dropped.
+  ~CNxUpdateDataHandler() override;
 
-  // Posts WM_COMMAND (command, 0) to the window; the posting's result.
+  // Posts WM_COMMAND (command, 0) to the window, or, held under windows,
+  // sends it once none stands.
   void OnNotification(NxSet *set) override;
   void OnBinaryData(const unsigned char *, int) override {}
   int PostCommand();
 
   int m_command;
   CWnd *m_window;
+  bool m_heldUnderWindows;
 };
 
 // What a program's reload command runs after an update notice: the store's

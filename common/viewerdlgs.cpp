@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "common/cancelwindows.h"
+#include "common/latework.h"
 #include "common/nxsession.h"
 #include "common/secretfield.h"
 #include "platform/core/apphooks.h"
@@ -283,6 +284,10 @@ void NxViewerEndableWaits(CNxSession *session)
 
 bool NxViewerWaitText(UINT waitingText, CString &message)
 {
+  // An answer or a notice held for the open windows is said until it is
+  // taken in.
+  if (NxLateWorkWaitText(message))
+    return true;
   CNxSession *session = GetSession();
   if (!session || !session->IsWaiting())
     return false;

@@ -36,7 +36,8 @@ void NxEndViewerWithoutAsking();
 // that the program waits (NxViewerWaitText). Called for each new session.
 void NxViewerEndableWaits(CNxSession *session);
 // The idle text of a viewer's main frame while a request of the program's
-// session waits: the program's string waitingText. False while none waits.
+// session waits: the program's string waitingText; while late work waits
+// for the windows to close, its word. False while neither waits.
 bool NxViewerWaitText(UINT waitingText, CString &message);
 
 // Adds templates 219 and 100 of a viewer: the login dialog with its banner

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/latework.h"
 #include "flowatch/model/rtmp.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
@@ -70,6 +71,7 @@ Director *Director::Instance()
 
 void Director::DestroyInstance()
 {
+    NxForgetLater(g_director);
     delete g_director;
     g_director = nullptr;
 }
@@ -189,8 +191,12 @@ int Director::StopSession(CSessionTarget *document)
         session->FollowLateReply(self, [self, session, document, on](NxSet *late) {
             if (g_director != self || !self->Holds(document))
                 return;
+            // The window shows it once no dialog or menu stands over it.
             if (session->CheckReplyStatus(late, 0) == 0 && ParseResult(late, "result") == 0)
-                self->TakeScheduling(document, on);
+                NxRunLater(self, [self, document, on] {
+                    if (g_director == self && self->Holds(document))
+                        self->TakeScheduling(document, on);
+                });
         });
     }
     NxSet *reply = SendCommand(body, "RTM-set-schedule-request");

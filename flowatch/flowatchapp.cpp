@@ -491,7 +491,7 @@ BOOL CFlowatchApp::InitInstance()
   OnFileNew();
   // Pushed updates reload the objects through the main window, which exists only now.
   if (m_pMainWnd)
-    m_updateHandler = new CNxUpdateDataHandler(ID_TRIGGER_RELOAD, m_pMainWnd);
+    m_updateHandler = new CNxUpdateDataHandler(ID_TRIGGER_RELOAD, m_pMainWnd, true);
   if (auto *frame = dynamic_cast<CMainFrame *>(m_pMainWnd))
     frame->OnLoggedIn(m_server, m_user);
   if (m_exitAfterStart || !m_pMainWnd) {

@@ -124,10 +124,8 @@ void CMainFrame::OnPolicyEditor()
 
 void CMainFrame::OnTriggerReload()
 {
-  if (auto *sheet = dynamic_cast<SetupProperties *>(m_openSheet)) {
-    sheet->SetReloadPending();  // the sheet reloads when it closes
-    return;
-  }
+  // The notice waits while a window stands (common/latework.h): the
+  // objects are reloaded once none does.
   CNxObjectStore *store = FlowatchApp() ? FlowatchApp()->m_store : nullptr;
   if (store && !store->Reload(0, 0) && store->GetStatusHandler())
     store->GetStatusHandler()->ShowStatus("Error reloading objects");

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <memory>
 
+#include "common/latework.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
 #include "common/nxbaseobj.h"
@@ -214,18 +215,34 @@ int CSessionDoc::SendSetup(std::function<void()> thenLate)
   NxSet *copy = nxset_addref(nxset_copy(m_setup, -1));
   CNxSession *session = ::GetSession();
   auto lateCame = std::make_shared<bool>(false);
+  // While the request's own wait runs, a box that stands is its own ("No
+  // response from server!"): its answer is that box's, and is taken in
+  // under it.
+  auto waiting = std::make_shared<bool>(true);
   if (session) {
     // This setup is what the server runs from its answer on: an older
     // request's late answer no longer tells anything.
     session->ForgetLateReplies(this);
     if (thenLate)
-      session->FollowLateReply(this, [this, session, thenLate, lateCame](NxSet *late) {
+      session->FollowLateReply(this, [this, session, thenLate, lateCame, waiting](NxSet *late) {
         *lateCame = true;
-        if (session->CheckReplyStatus(late, 0) == 0 && TakeSetupReply(late) == 0)
-          thenLate();
+        // What the setup's answer changes in the chart waits for the open
+        // windows (common/latework.h): held, it keeps its own reference.
+        if (session->CheckReplyStatus(late, 0) != 0)
+          return;
+        std::shared_ptr<NxSet> held(nxset_addref(late), [](NxSet *set) { nxset_release(set); });
+        auto work = [this, thenLate, held] {
+          if (TakeSetupReply(held.get()) == 0)
+            thenLate();
+        };
+        if (*waiting)
+          NxRunLaterInWindow(this, std::move(work));
+        else
+          NxRunLater(this, std::move(work));
       });
   }
   NxSet *reply = Director::Instance()->SendCommand(copy, "RTM-session-setup-request");
+  *waiting = false;
   nxset_release(copy);
   if (!reply) {
     if (Director::Instance()->RefusalTold())
@@ -472,6 +489,7 @@ void CSessionDoc::OnCloseDocument()
 {
   if (CNxSession *session = ::GetSession())
     session->ForgetLateReplies(this);
+  NxForgetLater(this);
   if (m_registered) {
     Director::Instance()->ReleaseSession(this);
     if (!WriteSetupFile()) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "common/latework.h"
 #include "common/nxcolor.h"
 #include "common/nxgroupobj.h"
 #include "common/nxiftarget.h"
@@ -133,18 +134,6 @@ BOOL SetupProperties::OnInitDialog()
   if (CWnd *help = GetDlgItem(IDHELP))
     help->EnableWindow(FALSE);
   return result;
-}
-
-void SetupProperties::OnDestroy()
-{
-  if (m_reloadPending) {
-    CNxObjectStore *store = GetObjectStore();
-    if (store && store->Reload(0, 0))
-      m_reloadPending = 0;
-    else if (store && store->GetStatusHandler())
-      store->GetStatusHandler()->ShowStatus("Error reloading objects");
-  }
-  CNxPropertySheet::OnDestroy();
 }
 
 // ------------------------------------------------------------ the module page
@@ -853,9 +842,23 @@ INT_PTR RunSessionSetupSheet(NxSet **setup, int presetMaximum, SetupSheetResult 
   CMainFrame *frame = Frame();
   if (frame)
     frame->m_openSheet = &sheet;
-  const INT_PTR answer = sheet.DoModal();
+  INT_PTR answer = sheet.DoModal();
   if (frame)
     frame->m_openSheet = nullptr;
+  // What came while the sheet stood (the objects reloaded after another
+  // administrator's change) is taken in before its OK acts: an OK on a
+  // module the reload took away sets up no session on it.
+  NxRunLateWorkNow();
+  if (answer == IDOK) {
+    const char *module = nxobj_get(copy, "module");
+    CNxObjectStore *store = GetObjectStore();
+    if (module && *module && store && !store->FindObject(module)) {
+      CString text;
+      AfxFormatString1(text, IDS_SETUP_MODULE_GONE, module);
+      AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+      answer = IDCANCEL;
+    }
+  }
   if (answer == IDOK) {
     nxset_release(*setup);
     *setup = copy;

@@ -31,15 +31,9 @@ public:
   void SetInboundRate(int rate) { m_inboundRate = rate; }
   int GetOutboundRate() const { return m_outboundRate; }
   void SetOutboundRate(int rate) { m_outboundRate = rate; }
-  // The objects are reloaded when the sheet's window goes.
-  void SetReloadPending() { m_reloadPending = 1; }
-  int IsReloadPending() const { return m_reloadPending; }
-
   BOOL OnInitDialog() override;
-  void OnDestroy() override;
 
 private:
-  int m_reloadPending = 0;
   int m_direction = 2;
   int m_outboundRate = 0;
   int m_inboundRate = 0;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "nxu/safefile.h"
+#include "common/latework.h"
 #include "common/nxlogin.h"
 #include "common/nxsession.h"
 #include "common/passwordline.h"
@@ -503,7 +504,9 @@ void CNodeboardApp::FetchBusy()
 void CNodeboardApp::FetchIdle()
 {
   CString text;
-  text.LoadString(IDS_HELP_PROMPT);
+  // A reload held for the open windows is said until it is taken in.
+  if (!NxLateWorkWaitText(text))
+    text.LoadString(IDS_HELP_PROMPT);
   SetMessageText(text);
   SetCursor(LoadCursor(IDC_ARROW));
 }

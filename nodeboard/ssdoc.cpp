@@ -188,7 +188,7 @@ void CSsDoc::Start()
     }
     {
       NbSubscribing subscribing(kNbUpdatesRefused);
-      m_updateHandler = std::make_unique<CNxUpdateDataHandler>(int(ID_NB_RELOAD_MODULES), m_host->UpdateWindow());
+      m_updateHandler = std::make_unique<CNxUpdateDataHandler>(int(ID_NB_RELOAD_MODULES), m_host->UpdateWindow(), true);
     }
     // After a close the reconnection's reload asks for them.
     if (!session->IsClosed())
@@ -555,7 +555,7 @@ void CSsDoc::ReloadAfterReconnection()
   if (CNxSession *session = GetSession()) {
     NbSubscribing subscribing(kNbUpdatesRefused);
     if (!m_updateHandler) {
-      m_updateHandler = std::make_unique<CNxUpdateDataHandler>(int(ID_NB_RELOAD_MODULES), m_host->UpdateWindow());
+      m_updateHandler = std::make_unique<CNxUpdateDataHandler>(int(ID_NB_RELOAD_MODULES), m_host->UpdateWindow(), true);
     } else {
       NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
       AddLeaf(body, "service", "nxm-update-data");

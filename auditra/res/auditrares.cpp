@@ -380,6 +380,8 @@ void AuditraInstallResources()
   NxAddStatusResources(NX_PROGRAM_LOG_VIEWER);
   // The data exchange's messages, the refusal of a double quote among them.
   NxAddValidationStrings(NX_PROGRAM_LOG_VIEWER);
+  // The status bar's word while a notice or a late answer waits for the windows.
+  NxAddLateWorkResources();
   // The texts the shared code shows (object editing, transfers), where the program has none of its own.
   NxAddObjectStrings();
   NxAddServerOperationResources();

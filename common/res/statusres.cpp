@@ -52,6 +52,11 @@ const NxStringResource kMonitorStrings[] = {
     {61450, "Loading Encryption Methods..."},
 };
 
+const NxStringResource kLateWorkStrings[] = {
+    {IDS_LATE_ANSWER_WAITS,
+     "The server has answered; its answer is taken in once the open dialogs and menus are closed."},
+};
+
 template <size_t N>
 void AddStrings(const NxStringResource (&table)[N])
 {
@@ -80,4 +85,10 @@ void NxAddStatusResources(NxProgramKind program)
     AddStrings(kMonitorStrings);
     break;
   }
+}
+
+void NxAddLateWorkResources()
+{
+  if (!NxFindString(IDS_LATE_ANSWER_WAITS))
+    AddStrings(kLateWorkStrings);
 }

@@ -28,6 +28,9 @@ const NxStringResource kStrings[] = {
     {IDS_APP_TITLE, "Norvane Real-Time Monitor"},
     {AFX_IDS_IDLEMESSAGE, "Ready"},
     {IDS_WAITING_FOR_SERVER, "Waiting for the server's answer..."},
+    {IDS_SETUP_MODULE_GONE,
+     "The module %1 is no longer among the server's objects: another administrator has changed them. No session "
+     "was set up on it."},
     {ID_APP_EXIT, "Quit the application\nExit"},
     {ID_APP_ABOUT, "Display program information, version number and copyright\nAbout"},
     {ID_SESSION_SETUP, "Change the module, interface and data of the session\nSession Setup"},
@@ -305,6 +308,8 @@ void FlowatchInstallResources()
   NxAddStringTable(kStrings, sizeof kStrings / sizeof kStrings[0]);
   // The data exchange's messages, the refusal of a double quote among them.
   NxAddValidationStrings(NX_PROGRAM_MONITOR);
+  // The status bar's word while a notice or a late answer waits for the windows.
+  NxAddLateWorkResources();
   NxAddMenuResources(kMenus, int(sizeof kMenus / sizeof kMenus[0]));
   NxAddAccelResources(kAccelTables, 1);
   NxAddBitmapTable(g_bitmaps, 6);

@@ -360,6 +360,8 @@ void NbInstallResources()
   NxAddStringTable(kStrings, sizeof kStrings / sizeof kStrings[0]);
   // The data exchange's messages, the refusal of a double quote among them.
   NxAddValidationStrings(NX_PROGRAM_STATUS_VIEWER);
+  // The status bar's word while a notice or a late answer waits for the windows.
+  NxAddLateWorkResources();
   NxAddMenuResources(kMenus, int(sizeof kMenus / sizeof kMenus[0]));
   NxAddAccelResources(kAccelTables, 1);
   NxAddToolBarResources(kToolBars, 1);

@@ -1,13 +1,11 @@
 #include "rules/unanswered.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
+#include "common/latework.h"
 #include "nxset/nxset.h"
-#include "platform/core/modalstand.h"
 #include "platform/core/msgbox.h"
-#include "platform/core/msgqueue.h"
 #include "platform/core/strtable.h"
 #include "rules/editorhost.h"
 #include "rules/res/rwanswerres.h"
@@ -261,124 +259,41 @@ void RwShowRefusal(const RwLateAnswer &answer)
 
 namespace {
 
-// The work late replies asked for, run by a message posted to it. It runs
-// only while no dialog, sheet, box or menu stands: what it changes (an
-// object taken away, rules renumbered) must not pull the objects or rows
-// from under a window that lists them, nor a menu's command meant for
-// them. Meanwhile the status bar says that an answer waits, and the work
-// runs, in the order it came, once the last of those windows has closed.
-class LaterWork : public NxMessageTarget {
-public:
-  static LaterWork &Instance()
-  {
-    static LaterWork instance;
-    return instance;
-  }
-  void Add(const void *owner, std::function<void()> work, bool whileWindowsStand)
-  {
-    m_work.push_back(Work{owner, std::move(work), whileWindowsStand});
-    Post();
-  }
-  bool Waits() const { return m_waiting && !m_work.empty(); }
-  void RunAll()
-  {
-    // Work may bring more (a part that follows another): that too, while
-    // it comes, as the loop above takes it.
-    while (!m_work.empty()) {
-      Work work = std::move(m_work.front());
-      m_work.erase(m_work.begin());
-      Run(work.run);
-    }
-    m_waiting = false;
-  }
-  void Forget(const void *owner)
-  {
-    m_work.erase(std::remove_if(m_work.begin(), m_work.end(), [owner](const Work &w) { return w.owner == owner; }),
-                 m_work.end());
-  }
-  LRESULT DispatchQueuedMessage(UINT message, WPARAM, LPARAM) override
-  {
-    if (message != kRun)
-      return 0;
-    m_posted = false;
-    // One at a time from the front: a piece of work may wait on a box,
-    // during which more comes. What comes then waits for the box (a window
-    // stands), and this loop takes it on once the box has gone.
-    for (;;) {
-      auto next = m_work.begin();
-      if (NxModalStands())
-        next = std::find_if(m_work.begin(), m_work.end(), [](const Work &w) { return w.whileWindowsStand; });
-      if (next == m_work.end())
-        break;
-      Work work = std::move(*next);
-      m_work.erase(next);
-      Run(work.run);
-    }
-    m_waiting = !m_work.empty();
-    if (m_waiting)
-      Wait();
-    return 0;
-  }
-
-  bool Running() const { return m_running > 0; }
-
-private:
-  void Run(const std::function<void()> &work)
-  {
-    ++m_running;
-    work();
-    --m_running;
-  }
-  void Post()
-  {
-    if (!m_posted)
-      m_posted = PostMessage(this, kRun, 0, 0) != FALSE;
-  }
-  void Wait()
-  {
+// The late work is the programs' shared queue; the editor says that it
+// waits in its own status bar, through its host.
+void EditorSaysLateWork()
+{
+  static bool installed = false;
+  if (installed)
+    return;
+  installed = true;
+  NxSetLateWorkSay([] {
     RwAddAnswerResources();
     ShowStatusMessage(IDS_LATE_ANSWER_WAITS);
-    if (m_watching)
-      return;
-    m_watching = true;
-    NxWhenNoModalStands([this] {
-      m_watching = false;
-      if (!m_work.empty())
-        Post();
-    });
-  }
-  static constexpr UINT kRun = WM_USER + 0x151;
-  struct Work {
-    const void *owner;
-    std::function<void()> run;
-    bool whileWindowsStand;  // it fills only the window that asked
-  };
-  std::vector<Work> m_work;
-  bool m_posted = false;
-  bool m_watching = false;
-  bool m_waiting = false;  // work is left for the windows to close
-  int m_running = 0;       // pieces of work running now (one may run in another's box)
-};
+  });
+}
 
 }  // namespace
 
 void RwRunLater(const void *owner, std::function<void()> work)
 {
-  LaterWork::Instance().Add(owner, std::move(work), false);
+  EditorSaysLateWork();
+  NxRunLater(owner, std::move(work));
 }
 
 void RwRunLaterInWindow(const void *owner, std::function<void()> work)
 {
-  LaterWork::Instance().Add(owner, std::move(work), true);
+  EditorSaysLateWork();
+  NxRunLaterInWindow(owner, std::move(work));
 }
 
-void RwForgetLater(const void *owner) { LaterWork::Instance().Forget(owner); }
+void RwForgetLater(const void *owner) { NxForgetLater(owner); }
 
-bool RwLateWorkWaits() { return LaterWork::Instance().Waits(); }
+bool RwLateWorkWaits() { return NxLateWorkWaits(); }
 
-void RwTakeInLateWork() { LaterWork::Instance().RunAll(); }
+void RwTakeInLateWork() { NxRunAllLateWork(); }
 
-bool RwRunningLateWork() { return LaterWork::Instance().Running(); }
+bool RwRunningLateWork() { return NxRunningLateWork(); }
 
 bool RwShowOutcome(const char *subject, RwOutcomeSaid said, UINT word)
 {

@@ -1292,6 +1292,57 @@ TEST_F(ProgramTest, TheModulePageOpensOnTheSetupsGatewayAndInterface)
   EXPECT_NE(std::string::npos, written.str().find(":module (gw2)")) << written.str();
 }
 
+// Session Setup with gw2's wan2 chosen; meanwhile another administrator's
+// change takes gw2 away and the server says so. The reload waits for the
+// sheet, and its OK, once the reload is in, sets up no session on the
+// module that has gone: a box says so, no request names gw2, and neither
+// the title nor the setup file written at exit names it.
+TEST_F(ProgramTest, TheSheetsOkOnAModuleTheReloadTookAwaySetsUpNoSession)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  fs::path database = fs::path(reg.dir()) / "without-gw2";
+  fs::copy(fs::path(NX_FIXTURES) / "flowatch", database);
+  {
+    std::ifstream in(database / "objects.nxs");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t at = text.find(": (gw2\n");
+    ASSERT_NE(std::string::npos, at);
+    text.replace(at, 6, ": (gw9");
+    std::ofstream(database / "objects.nxs", std::ios::trunc) << text;
+  }
+  auto setupsNamingGw2 = [&] {
+    int n = 0;
+    for (auto &r : server.Requests())
+      n += r.second.find(":subject (RTM-session-setup-request)") != std::string::npos &&
+           r.second.find(":module (gw2)") != std::string::npos;
+    return n;
+  };
+  boxes.Answer(IDOK);
+  RunSheet(frame(), [&](NxDialogDriver &d) {
+    PickRow(d, "wan2");
+    ASSERT_EQ(0u, server.Command("database " + database.string()).find("ok "));
+    ASSERT_TRUE(server.Notify("subject=nxm-update-data"));
+    NxWaitMessage(NX_MSG_SOCKET, -1);
+    while (NxPumpMessage(NX_MSG_ALL)) {
+    }
+    d.Click(IDOK);
+  });
+  while (NxPumpMessage(NX_MSG_ALL)) {
+  }
+  EXPECT_EQ(1u, boxes.Shown().size()) << "the person was not told that the module has gone";
+  if (!boxes.Shown().empty())
+    EXPECT_NE(std::string::npos, boxes.Shown()[0].text.find("gw2")) << boxes.Shown()[0].text;
+  EXPECT_EQ(0, setupsNamingGw2()) << "a session was set up on the module that has gone";
+  EXPECT_EQ(std::string::npos, std::string(doc()->GetTitle()).find("gw2")) << doc()->GetTitle();
+  fs::remove(setupFile());
+  app->m_pMainWnd->SendMessage(WM_CLOSE);
+  app->m_pMainWnd = nullptr;
+  std::stringstream written;
+  written << std::ifstream(setupFile()).rdbuf();
+  EXPECT_EQ(std::string::npos, written.str().find(":module (gw2)")) << written.str();
+}
+
 // What the data page saves, by the chosen interface's rates, the direction,
 // the measurement and the scale: the chart's maximum, or the refusal.
 TEST_F(ProgramTest, TheMaximumFollowsTheInterfaceRatesAndTheMeasurement)

@@ -65,8 +65,6 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_PARTS_NOT_KNOWN, "Not known, the server has not answered yet: %1."},
     {IDS_SAVE_PART_OBJECTS, "the objects"},
     {IDS_SAVE_PART_RULES, "the %1 rule bases"},
-    {IDS_LATE_ANSWER_WAITS,
-     "The server has answered; its answer is taken in once the open dialogs and menus are closed."},
     {IDS_CHANGE_TAKEN_BACK, "Taken back, here and on the server: %1."},
     {IDS_CHANGE_NOT_TAKEN_BACK,
      "The server would not take back %1: it is kept here as shown, and the next Save sends it."},
@@ -94,6 +92,8 @@ void RwAddAnswerResources()
 {
   if (!NxFindString(IDS_SAVE_NOT_KNOWN))
     NxAddStringTable(kAnswerStrings, sizeof kAnswerStrings / sizeof kAnswerStrings[0]);
+  // The word that late work waits is the programs' shared one.
+  NxAddLateWorkResources();
 }
 
 CString RwAnswerText(UINT id, const char *name)

@@ -2,6 +2,7 @@
 // for the late answers that settle them.
 #pragma once
 
+#include "common/res/statusres.h"  // IDS_LATE_ANSWER_WAITS, the word the programs share
 #include "platform/core/basetypes.h"
 #include "platform/core/cstring.h"
 
@@ -70,8 +71,6 @@ enum : UINT {
   IDS_NAME_ABORT = 63313,
   IDS_SAVE_PART_OBJECTS = 63189,
   IDS_SAVE_PART_RULES = 63190,
-  // The status bar while a late answer waits for the open windows to close.
-  IDS_LATE_ANSWER_WAITS = 63366,
   // A change of several requests: refused, what the server took goes back;
   // cut or unanswered, what went through is named and the rest not known.
   IDS_CHANGE_TAKEN_BACK = 63330,

@@ -2,6 +2,7 @@
 // button, logged in to the test server and in local mode, one start each.
 #include "tests/auditra/auditrafixture.h"
 #include "tests/sweep/harness/sweep.h"
+#include "platform/test/framedriver.h"
 #include "platform/test/uidriver.h"
 #include "tests/support/childproc.h"
 #include "tests/sweep/knownfaults.h"
@@ -17,7 +18,9 @@
 #include <map>
 
 #include "auditra/blockdlgs.h"
+#include "common/latework.h"
 #include "common/viewerdlgs.h"
+#include "platform/core/modalstand.h"
 #include "auditra/columnlayout.h"
 #include "auditra/logfiledlg.h"
 #include "common/nxconnect.h"
@@ -113,6 +116,118 @@ TEST_F(AuditraSweep, LoggedIn)
   for (const std::string &line : s.Log())
     std::cout << line << "\n";
   s.Expect(sweep::kKnownFaults);
+}
+
+// Logged in, with a notice and a late answer under each dialog, box and
+// pop-up menu the sweep meets. Before each pick the person moves to the
+// top or the bottom of the log on the tool bar, and the server holds the
+// answer; under each window it tells that another administrator changed
+// the objects and lets the answer go. The objects' reload and the records
+// wait while the window stands (the Selection Criterion dialogs list the
+// objects, the view's menus its columns: nothing is taken from under
+// them), and the status bar says so; both are taken in once the windows
+// have closed (seen under the next window that stands alone, and at the
+// end).
+TEST_F(AuditraSweep, LoggedInWithANoticeAndALateAnswerUnderEachWindow)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  // The objects' reload is the store's load of them.
+  auto loads = [this] {
+    size_t n = 0;
+    for (const std::string &subject : Subjects())
+      n += subject == "load-conf-objects";
+    return n;
+  };
+  ASSERT_GT(loads(), 0u) << "the start loads the objects by another request";
+  auto firstNumber = [this] {
+    const char *num = Client().GetRecord(0).GetField("num");
+    return std::string(num ? num : "");
+  };
+  size_t pushed = 0;
+  bool waiting = false;  // a notice waits for the windows
+  bool held = false;     // the server holds the answer to the person's move
+  bool top = true;       // where the next move goes
+  CString waits;
+  NxAddLateWorkResources();
+  waits.LoadString(IDS_LATE_ANSWER_WAITS);
+  sweep::Program p = Describe("a notice and a late answer under each window");
+  p.beforeEachPick = [&](UINT id) {
+    // Printing waits for the records it prints: the answer held for good
+    // would hold it for good.
+    if (id == ID_FILE_PRINT || id == ID_FILE_PRINT_PREVIEW)
+      return;
+    if (!app || !app->m_pView || !MainWindowOpen() || Client().IsBusy())
+      return;
+    NxUiDriver ui(Frame());
+    const UINT move = top ? ID_GOTO_TOP : ID_GOTO_BOTTOM;
+    if (!ui.ToolButtonEnabled(move))
+      return;
+    top = !top;
+    ASSERT_EQ("ok", server.Command("holdall on"));
+    const size_t sent = server.Requests().size();
+    ASSERT_TRUE(ui.PressToolButton(move));
+    server.WaitRequests(sent + 1);
+    // What was held stays held until let go; the pick's own requests are answered.
+    ASSERT_EQ("ok", server.Command("holdall off"));
+    held = true;
+  };
+  p.settle = [&] {
+    if (!app || !app->m_pView)
+      return;
+    if (held && !NxModalStands()) {
+      ASSERT_EQ("ok", server.Command("release"));
+      held = false;
+    }
+    // Records answered under a window wait for it.
+    PumpUntil([&] {
+      return (!Client().IsBusy() && Client().DeferredCount() == 0 && Client().QueueLength() == 0) ||
+             (NxModalStands() && (held || NxLateWorkWaits()));
+    });
+  };
+  p.underEachWindow = [&] {
+    if (waiting && NxModalsStanding() == 1 && !Client().IsBusy()) {
+      // Every window that stood at the last notice has closed since (a
+      // reload taken in while a request was out follows its answer).
+      EXPECT_GT(loads(), pushed) << "the notice was not taken in once its windows closed";
+      waiting = false;
+    }
+    const size_t before = loads();
+    const std::string shown = firstNumber();
+    const bool answering = held;
+    ASSERT_TRUE(server.Notify("subject=nxm-update-data"));
+    if (held) {
+      ASSERT_EQ("ok", server.Command("release"));
+      held = false;
+    }
+    // The server's log is read once the notice and the answer are in (each
+    // read takes it whole); a viewer that takes them in under the window
+    // fails below after the bound.
+    NxUiDriver::SettleUntil(
+        [&] {
+          return (NxLateWorkWaits() && (!answering || Client().DeferredCount() > 0)) ||
+                 (answering && !Client().IsBusy());
+        },
+        2000);
+    NxUiDriver::Settle();
+    EXPECT_EQ(before, loads()) << "the viewer reloaded the objects under the window";
+    EXPECT_EQ(shown, firstNumber()) << "the records changed under the window";
+    EXPECT_EQ(std::string(waits), std::string(NxFrameDriver(Frame()).PaneText(0)))
+        << "the status bar does not say that the notice and the answer wait";
+    if (!waiting)
+      pushed = before;
+    waiting = true;
+  };
+  sweep::Sweep s(p);
+  Ends(s);
+  s.Run();
+  for (const std::string &line : s.Log())
+    std::cout << line << "\n";
+  s.Expect(sweep::kKnownFaults);
+  if (waiting && app && app->m_pView) {
+    Settle();
+    EXPECT_GT(loads(), pushed) << "the last notice was not taken in";
+  }
 }
 
 TEST_F(AuditraSweep, LocalMode)

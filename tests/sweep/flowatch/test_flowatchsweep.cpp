@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/latework.h"
 #include "common/registry.h"
 #include "common/registryfuncs.h"
 #include "flowatch/director.h"
@@ -16,6 +17,7 @@
 #include "flowatch/sessiondoc.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/clock.h"
+#include "platform/core/modalstand.h"
 #include "platform/core/msgqueue.h"
 #include "platform/qt/qtqueue.h"
 #include "platform/test/dialogscript.h"
@@ -29,6 +31,7 @@
 #include "tests/sweep/harness/sweep.h"
 #include "tests/support/childproc.h"
 #include "tests/sweep/knownfaults.h"
+#include "platform/test/framedriver.h"
 #include "platform/test/uidriver.h"
 #include "common/nxsession.h"
 #include "nxset/nxset.h"
@@ -84,9 +87,121 @@ protected:
   }
   CMainFrame *frame() const { return app ? dynamic_cast<CMainFrame *>(app->m_pMainWnd) : nullptr; }
   CSessionDoc *doc() const { return frame() ? dynamic_cast<CSessionDoc *>(frame()->GetActiveDocument()) : nullptr; }
+  // The sweep with a session running; describe adds to the sweep's program
+  // what the state does (may be empty).
+  void SweepSessionRunning(const char *state, std::function<void(sweep::Program &)> describe);
 };
 
-TEST_F(FlowatchSweep, SessionRunning)
+TEST_F(FlowatchSweep, SessionRunning) { SweepSessionRunning("session running", nullptr); }
+
+std::string SuspendMenuText(CFrameWnd *frame)
+{
+  CString text;
+  if (frame && frame->GetMenu())
+    frame->GetMenu()->GetMenuString(ID_SUSPEND_RESUME, text, MF_BYCOMMAND);
+  return text.GetString();
+}
+
+// The same with a notice and a late answer under each dialog, sheet, box
+// and pop-up menu the sweep meets. Before each pick the person suspends or
+// resumes the module, and the server answers only after the time-out
+// ("No response from server!"); under each window it tells that another
+// administrator changed the objects and lets the answer go. The reload and
+// what the answer says wait while the window stands (Session Setup lists
+// the modules: nothing is taken from under it), and the status bar says
+// so; they are taken in once the windows have closed (seen under the next
+// window that stands alone, and at the end).
+TEST_F(FlowatchSweep, SessionRunningWithANoticeAndALateAnswerUnderEachWindow)
+{
+  auto loads = [this] {
+    size_t n = 0;
+    for (const auto &r : server.Requests())
+      n += r.second.find(":subject (load-conf-objects)") != std::string::npos;
+    return n;
+  };
+  size_t pushed = 0;
+  bool waiting = false;     // a notice waits for the windows
+  bool held = false;        // the server holds the answer to the person's suspend or resume
+  std::string answered;     // the menu's word once the last answer let go is taken in
+  CString waits;
+  NxAddLateWorkResources();
+  waits.LoadString(IDS_LATE_ANSWER_WAITS);
+  auto letGo = [&] {
+    ASSERT_EQ(0u, server.Command("release").find("ok"));
+    held = false;
+  };
+  auto describe = [&](sweep::Program &p) {
+    p.beforeEachPick = [&](UINT id) {
+      if (held || id == ID_SUSPEND_RESUME || id == ID_APP_EXIT || !doc() || NxModalStands())
+        return;
+      const std::string word = SuspendMenuText(frame());
+      ASSERT_TRUE(server.Rule("subject=RTM-set-schedule-request mode=hold body=(body :result (0))"));
+      // The clock moves past the time-out once the server has the request.
+      const size_t recorded = server.Requests().size();
+      CNxSession *session = ::GetSession();
+      ASSERT_NE(nullptr, session);
+      const int sent = session->GetSequence();
+      bool moved = false;
+      NxSetIdleHandler([&](LONG) {
+        if (!moved && session->GetSequence() > sent) {
+          server.WaitRequests(recorded + 1);
+          clock.Advance(15001);
+          moved = true;
+        }
+        return FALSE;
+      });
+      NxUiDriver ui(frame());
+      EXPECT_TRUE(ui.PickMenu(ID_SUSPEND_RESUME));
+      NxSetIdleHandler(nullptr);
+      ASSERT_TRUE(moved) << "the suspend was not sent";
+      EXPECT_EQ(word, SuspendMenuText(frame())) << "the menu changed before the answer came";
+      answered = word == "Suspend &Module" ? "&Resume Module" : "Suspend &Module";
+      held = true;
+    };
+    p.settle = [&] {
+      if (held && !NxModalStands()) {
+        letGo();
+        NxUiDriver::SettleUntil([&] { return SuspendMenuText(frame()) == answered; }, 2000);
+      }
+    };
+    p.underEachWindow = [&] {
+    if (waiting && NxModalsStanding() == 1) {
+      // Every window that stood at the last notice has closed since.
+      EXPECT_GT(loads(), pushed) << "the notice was not taken in once its windows closed";
+      waiting = false;
+    }
+    const size_t before = loads();
+    const std::string word = SuspendMenuText(frame());
+    const bool answering = held;
+    if (held)
+      letGo();
+    ASSERT_TRUE(server.Notify("subject=nxm-update-data"));
+    // The server's log is read once the notice is in (each read takes it
+    // whole); a monitor that reloads under the window fails below after
+    // the bound.
+    NxUiDriver::SettleUntil([&] { return NxLateWorkWaits(); }, 2000);
+    while (NxPumpMessage(NX_MSG_ALL)) {
+    }
+    EXPECT_EQ(before, loads()) << "the monitor reloaded the objects under the window";
+    if (answering)
+      EXPECT_EQ(word, SuspendMenuText(frame())) << "the answer changed the module's state under the window";
+    if (frame())
+      EXPECT_EQ(std::string(waits), std::string(NxFrameDriver(frame()).PaneText(0)))
+          << "the status bar does not say that the notice waits";
+    if (!waiting)
+      pushed = before;
+    waiting = true;
+    };
+  };
+  SweepSessionRunning("a notice and a late answer under each window", describe);
+  if (waiting && frame()) {
+    while (NxPumpMessage(NX_MSG_ALL)) {
+    }
+    EXPECT_GT(loads(), pushed) << "the last notice was not taken in";
+  }
+}
+
+void FlowatchSweep::SweepSessionRunning(const char *state, std::function<void(sweep::Program &)> describe)
 {
   {
     NxDialogScript script;
@@ -105,10 +220,12 @@ TEST_F(FlowatchSweep, SessionRunning)
   }
   sweep::Program p;
   p.name = "flowatch";
-  p.state = "session running";
+  p.state = state;
   p.frame = [this]() -> CFrameWnd * { return frame(); };
   p.requests = [this] { return server.Requests().size(); };
   p.folders = {folder.string()};
+  if (describe)
+    describe(p);
   sweep::Sweep s(p);
   // Exit ends the program: picked last, its effect is the window going.
   s.Ending(ID_APP_EXIT);

@@ -146,6 +146,8 @@ Popups::~Popups() { NxSetPopupMenuHook(m_prev); }
 UINT Popups::TrackPopup(CMenu *menu, UINT, int, int, CWnd *)
 {
   ++m_count;
+  if (underEach)
+    underEach();
   m_last.clear();
   for (const NxMenuItemInfo &i : NxMenuItems(menu ? menu->m_hMenu : nullptr))
     if (!(i.flags & (MF_SEPARATOR | MF_POPUP | MF_GRAYED | MF_DISABLED)) && i.id != 0)
@@ -203,6 +205,8 @@ DefaultBoxes::~DefaultBoxes() { NxSetMessageBoxService(m_prev); }
 int DefaultBoxes::Show(const char *text, const char *, UINT type)
 {
   m_texts.emplace_back(text ? text : "");
+  if (underEach)
+    underEach();
   return NxDefaultButton(type);
 }
 
@@ -338,6 +342,13 @@ Sweep::Sweep(Program program) : m_program(std::move(program))
 {
   m_modals = std::make_unique<Modals>(this);
   m_watchdog = std::make_unique<Watchdog>(m_program.name + " (" + m_program.state + ")");
+  if (m_program.underEachWindow) {
+    m_popups.underEach = [this] {
+      m_program.underEachWindow();
+      Settle();
+    };
+    m_boxes.underEach = m_popups.underEach;
+  }
 }
 
 Sweep::~Sweep() = default;
@@ -590,6 +601,11 @@ void Sweep::Pick(const Item &item)
     Arm(item.path + " (preparing)");
     prepare->second();
     Settle();
+    Disarm();
+  }
+  if (m_program.beforeEachPick) {
+    Arm(item.path + " (preparing)");
+    m_program.beforeEachPick(item.id);
     Disarm();
   }
   ++m_picked;

@@ -54,6 +54,8 @@ public:
   int Show(const char *text, const char *caption, UINT type) override;
   size_t Count() const { return m_texts.size(); }
   const std::vector<std::string> &Texts() const { return m_texts; }
+  // What the peer does while each box stands (the program's underEachWindow).
+  std::function<void()> underEach;
 
 private:
   NxMessageBoxService *m_prev;
@@ -72,6 +74,8 @@ public:
   const std::vector<std::pair<UINT, std::string>> &LastItems() const { return m_last; }
   // The next menu picks this command (0: dismiss).
   UINT pick = 0;
+  // What the peer does while each menu stands (the program's underEachWindow).
+  std::function<void()> underEach;
 
 private:
   NxPopupMenuHook *m_prev;
@@ -131,10 +135,14 @@ struct Program {
   // agreeing with the peer; a refused change still open before the person
   // is a window the step's modal handling has cancelled by then.
   std::function<std::string()> peerDiffers;
-  // What the peer does while each modal window the sweep meets stands,
-  // before the sweep acts on it (another administrator's change the server
-  // tells, which the program follows under the window); may be empty.
+  // What the peer does while each modal window and pop-up menu the sweep
+  // meets stands, before the sweep acts on it (another administrator's
+  // change the server tells, an answer that comes late); may be empty.
   std::function<void()> underEachWindow;
+  // What the person does before each pick, through the program's windows
+  // (a request whose answer the peer holds, to come under the window the
+  // pick opens), given the command picked next; may be empty.
+  std::function<void(UINT id)> beforeEachPick;
 };
 
 class Sweep;

@@ -20,6 +20,8 @@
 #include <sstream>
 
 #include "nodeboard/ssview.h"
+#include "common/latework.h"
+#include "platform/core/modalstand.h"
 #include "platform/qt/menu.h"
 
 namespace {
@@ -147,18 +149,41 @@ void NodeboardSweep::SweepLoggedIn(const char *state, std::function<void()> unde
 TEST_F(NodeboardSweep, LoggedIn) { SweepLoggedIn("logged in", nullptr); }
 
 // The same with a notice under each dialog and box the sweep meets: the
-// server tells that another administrator changed the objects, and the
-// viewer reloads the module list under the window; each window then still
-// does what its buttons say, and a Cancel changes nothing.
+// server tells that another administrator changed the objects. The reload
+// waits while the window stands, and the status bar says so; it is taken
+// in once the windows have closed (seen under the next window that stands
+// alone, and at the end). Each window still does what its buttons say,
+// and a Cancel changes nothing.
 TEST_F(NodeboardSweep, LoggedInWithANoticeUnderEachWindow)
 {
-  SweepLoggedIn("a notice under each window", [this] {
+  size_t pushed = 0;      // the module lists asked for when the last notice came
+  bool waiting = false;   // a notice waits for the windows
+  CString waits;
+  NxAddLateWorkResources();
+  waits.LoadString(IDS_LATE_ANSWER_WAITS);
+  SweepLoggedIn("a notice under each window", [&] {
+    if (waiting && NxModalsStanding() == 1) {
+      // Every window that stood at the last notice has closed since.
+      EXPECT_GT(Subjects("get-candidates"), pushed) << "the notice was not taken in once its windows closed";
+      waiting = false;
+    }
     const size_t listed = Subjects("get-candidates");
     ASSERT_TRUE(server.Notify("subject=nxm-update-data"));
-    EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return Subjects("get-candidates") > listed; }))
-        << "the viewer did not reload under the window";
+    ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return NxLateWorkWaits(); }))
+        << "the notice did not wait for the window (" << Subjects("get-candidates") - listed << " reloads under it)";
     SettleAll();
+    EXPECT_EQ(listed, Subjects("get-candidates")) << "the viewer reloaded under the window";
+    if (frame())
+      EXPECT_EQ(std::string(waits), std::string(NxFrameDriver(frame()).PaneText(0)))
+          << "the status bar does not say that the notice waits";
+    if (!waiting)
+      pushed = listed;
+    waiting = true;
   });
+  if (app && app->m_doc && waiting) {
+    SettleAll();
+    EXPECT_GT(Subjects("get-candidates"), pushed) << "the last notice was not taken in";
+  }
 }
 
 // The closed state: the server closes the connection at the k-th request of
@@ -272,11 +297,12 @@ TEST_F(NodeboardSweep, ClosedAtEachRequestOfEachCommand)
 
 // A notice under each pop-up menu: while the pop-up menu of a tile stands,
 // the server tells that another administrator changed the objects (a
-// module is gone), and the viewer reloads and lays the tiles out again
-// under the menu; then the person clicks the item. Every item of the
-// program's own pop-up menu, once with the module right-clicked moved to
-// another tile and once with that module gone: the command acts on the
-// module right-clicked, or on none, and on no other.
+// module is gone). The reload waits while the menu stands, with the
+// command picked from it, and the status bar says so; then the viewer
+// reloads and lays the tiles out again. Every item of the program's own
+// pop-up menu, once with another module gone and once with the module
+// right-clicked gone: the command acts on the module right-clicked, and on
+// no other.
 TEST_F(NodeboardSweep, ANoticeUnderEachItemOfTheTilesMenu)
 {
   const std::string original = dbDir + "/candidates.nxs";
@@ -339,19 +365,23 @@ TEST_F(NodeboardSweep, ANoticeUnderEachItemOfTheTilesMenu)
       const int n = view->TilesPerRow();
       const CPoint at((row % n) * CSsView::kTileWidth + 60, (row / n) * view->TileHeight() + 30);
       const size_t listed = RequestCount();
-      bool reloaded = false;
+      bool held = false;
       NxPopupMenuPicks menu;
       menu.Pick(item.id, [&](const std::vector<NxMenuItemInfo> &) {
         ASSERT_EQ("ok", server.Command("statusfile " + without(leaves)));
         ASSERT_TRUE(server.Notify("subject=nxm-update-data"));
         // The viewer's messages run while the menu stands.
         NxPumpScope scope(NX_MSG_ALL, false);
-        reloaded = NxUiDriver::SettleUntil([&] { return table.DisplayRowOf(leaves.c_str()) < 0; });
+        held = NxUiDriver::SettleUntil([&] { return NxLateWorkWaits() || table.DisplayRowOf(leaves.c_str()) < 0; });
         SettleAll();
+        held = held && table.DisplayRowOf(leaves.c_str()) >= 0;
       });
       ui.RightClick(view, at);
       SettleAll();
-      ASSERT_TRUE(reloaded) << "the viewer did not reload under the menu";
+      ASSERT_TRUE(held) << "the viewer reloaded under the menu";
+      EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return table.DisplayRowOf(leaves.c_str()) < 0; }))
+          << "the viewer did not reload once the menu had closed";
+      SettleAll();
       EXPECT_GT(RequestCount(), listed);
       expected.erase(leaves);
       if (!clickedGoes) {

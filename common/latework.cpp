@@ -1,0 +1,153 @@
+#include "common/latework.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/core/modalstand.h"
+#include "platform/core/msgqueue.h"
+#include "platform/qt/frame.h"
+
+namespace {
+
+// The work, run by a message posted to it. It runs only while no dialog,
+// sheet, box or menu stands; meanwhile the status bar says that an answer
+// waits, and the work runs, in the order it came, once the last of those
+// windows has closed.
+class LaterWork : public NxMessageTarget {
+public:
+  static LaterWork &Instance()
+  {
+    static LaterWork instance;
+    return instance;
+  }
+  void Add(const void *owner, std::function<void()> work, bool whileWindowsStand)
+  {
+    m_work.push_back(Work{owner, std::move(work), whileWindowsStand});
+    Post();
+  }
+  bool Waits() const { return m_waiting && !m_work.empty(); }
+  void Forget(const void *owner)
+  {
+    m_work.erase(std::remove_if(m_work.begin(), m_work.end(), [owner](const Work &w) { return w.owner == owner; }),
+                 m_work.end());
+  }
+  void SetSay(std::function<void()> say) { m_say = std::move(say); }
+  void RunAll()
+  {
+    // Work may bring more (a part that follows another): that too, while
+    // it comes, as the loop below takes it.
+    while (!m_work.empty()) {
+      Work work = std::move(m_work.front());
+      m_work.erase(m_work.begin());
+      Run(work.run);
+    }
+    m_waiting = false;
+  }
+  bool Running() const { return m_running > 0; }
+  LRESULT DispatchQueuedMessage(UINT message, WPARAM, LPARAM) override
+  {
+    if (message != kRun)
+      return 0;
+    m_posted = false;
+    RunWhatMay();
+    return 0;
+  }
+  void RunWhatMay()
+  {
+    // One at a time from the front: a piece of work may wait on a box,
+    // during which more comes. What comes then waits for the box (a window
+    // stands), and this loop takes it on once the box has gone.
+    for (;;) {
+      auto next = m_work.begin();
+      if (NxModalStands())
+        next = std::find_if(m_work.begin(), m_work.end(), [](const Work &w) { return w.whileWindowsStand; });
+      if (next == m_work.end())
+        break;
+      Work work = std::move(*next);
+      m_work.erase(next);
+      Run(work.run);
+    }
+    m_waiting = !m_work.empty();
+    if (m_waiting)
+      Wait();
+  }
+
+private:
+  void Run(const std::function<void()> &work)
+  {
+    ++m_running;
+    work();
+    --m_running;
+  }
+  void Post()
+  {
+    if (!m_posted)
+      m_posted = PostMessage(this, kRun, 0, 0) != FALSE;
+  }
+  void Wait()
+  {
+    if (m_say) {
+      m_say();
+    } else if (auto *frame = dynamic_cast<CFrameWnd *>(AfxGetMainWnd())) {
+      NxAddLateWorkResources();
+      frame->SetMessageText(IDS_LATE_ANSWER_WAITS);
+    }
+    if (m_watching)
+      return;
+    m_watching = true;
+    NxWhenNoModalStands([this] {
+      m_watching = false;
+      if (!m_work.empty())
+        Post();
+    });
+  }
+  static constexpr UINT kRun = WM_USER + 0x151;
+  struct Work {
+    const void *owner;
+    std::function<void()> run;
+    bool whileWindowsStand;  // it fills only the window that asked
+  };
+  std::vector<Work> m_work;
+  std::function<void()> m_say;
+  bool m_posted = false;
+  bool m_watching = false;
+  bool m_waiting = false;  // work is left for the windows to close
+  int m_running = 0;       // pieces of work running now (one may run in another's box)
+};
+
+}  // namespace
+
+void NxRunLater(const void *owner, std::function<void()> work)
+{
+  LaterWork::Instance().Add(owner, std::move(work), false);
+}
+
+void NxRunLaterInWindow(const void *owner, std::function<void()> work)
+{
+  LaterWork::Instance().Add(owner, std::move(work), true);
+}
+
+void NxForgetLater(const void *owner) { LaterWork::Instance().Forget(owner); }
+
+bool NxLateWorkWaits() { return LaterWork::Instance().Waits(); }
+
+void NxRunLateWorkNow()
+{
+  if (!NxModalStands())
+    LaterWork::Instance().RunWhatMay();
+}
+
+void NxRunAllLateWork() { LaterWork::Instance().RunAll(); }
+
+bool NxRunningLateWork() { return LaterWork::Instance().Running(); }
+
+void NxSetLateWorkSay(std::function<void()> say) { LaterWork::Instance().SetSay(std::move(say)); }
+
+bool NxLateWorkWaitText(CString &message)
+{
+  if (!NxLateWorkWaits())
+    return false;
+  NxAddLateWorkResources();
+  message.LoadString(IDS_LATE_ANSWER_WAITS);
+  return true;
+}

@@ -1,0 +1,47 @@
+// Work that a server's notice or a late answer asks for, held while a
+// window of the program stands before the person.
+//
+// A late answer or a notice comes while the connection is being read, where
+// nothing may wait for the server or the person: what it settles runs from
+// the program's own loop. What it changes (objects taken away, records or
+// modules changed, rows renumbered) must not be pulled from under a dialog,
+// sheet, box or menu that shows them, nor under a command picked for them:
+// while one stands (NxModalStands), the work waits, the status bar says so,
+// and it runs, in the order it came, once the last has closed. Every
+// program holds its late work here, so that each of its windows is covered
+// by the one rule. UI thread only.
+#pragma once
+
+#include <functional>
+
+#include "common/res/statusres.h"  // IDS_LATE_ANSWER_WAITS, the word that late work waits
+#include "platform/core/basetypes.h"
+#include "platform/core/cstring.h"
+
+// Runs work once no window stands (soon, from the program's loop, when none
+// does). owner names who asked, for NxForgetLater.
+void NxRunLater(const void *owner, std::function<void()> work);
+// The same for work that fills only the window that asked (its list of the
+// server's answer, the question it put about its own request) and changes
+// nothing another window shows: it runs while windows stand.
+void NxRunLaterInWindow(const void *owner, std::function<void()> work);
+// Drops the work owner asked for and that has not run yet.
+void NxForgetLater(const void *owner);
+// Whether late work waits for the windows to close: the status bar's idle
+// word says so until it has run, whatever a command said meanwhile.
+bool NxLateWorkWaits();
+// Runs now what waits, when no window stands any more: for a window's
+// caller that acts on what the window showed once it has closed, after
+// what came meanwhile has been taken in.
+void NxRunLateWorkNow();
+// Runs all that waits now, whatever window stands: before a save that must
+// hold what the server answered meanwhile, and before the program ends.
+void NxRunAllLateWork();
+// Whether a piece of late work is running now (a take-back it started
+// must not be recorded as the person's own change).
+bool NxRunningLateWork();
+// How the program says that late work waits (null: the main frame's
+// message text, IDS_LATE_ANSWER_WAITS).
+void NxSetLateWorkSay(std::function<void()> say);
+// The status bar's idle text while late work waits: false while none does.
+bool NxLateWorkWaitText(CString &message);

@@ -1,0 +1,77 @@
+// An answer that comes while a window of the log viewer stands: the records
+// it brings wait while the window (here the column header's menu) stands,
+// the status bar says so, and they are taken in once it has closed.
+#include "auditrafixture.h"
+
+#include "auditra/recordclient.h"
+#include "auditra/res/auditrares.h"
+#include "common/latework.h"
+#include "platform/test/framedriver.h"
+#include "platform/test/uidriver.h"
+
+namespace {
+
+class HeldAnswerTest : public AuditraFixture {
+protected:
+  std::string Pane() { return std::string(NxFrameDriver(Frame()).PaneText(0)); }
+  std::string FirstNumber()
+  {
+    const char *num = Client().GetRecord(0).GetField("num");
+    return num ? num : "";
+  }
+};
+
+// Go To Top with its answer held, the Rule header's menu opened, the answer
+// let go under the menu: the page stays as the menu showed it until the
+// menu closes, then shows the top of the log.
+TEST_F(HeldAnswerTest, RecordsAnsweredUnderTheHeadersMenuWaitForItsClose)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  NxUiDriver ui(Frame());
+  ASSERT_TRUE(ui.PressToolButton(ID_GOTO_BOTTOM));
+  Settle();
+  const std::string bottom = FirstNumber();
+  ASSERT_FALSE(bottom.empty());
+
+  ASSERT_EQ("ok", server.Command("holdall on"));
+  const size_t sent = server.Requests().size();
+  ASSERT_TRUE(ui.PressToolButton(ID_GOTO_TOP));
+  server.WaitRequests(sent + 1);
+  ASSERT_TRUE(Client().IsBusy());
+  // What was held stays held until let go; later requests are answered.
+  ASSERT_EQ("ok", server.Command("holdall off"));
+
+  CString waits;
+  NxAddLateWorkResources();
+  waits.LoadString(IDS_LATE_ANSWER_WAITS);
+  bool seen = false;
+  NxPopupMenuPicks popups;
+  popups.Pick(0, [&](const std::vector<NxMenuItemInfo> &) {
+    // The answer comes while the menu stands.
+    ASSERT_EQ("ok", server.Command("release"));
+    ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return Client().DeferredCount() > 0 || !Client().IsBusy(); }))
+        << "no answer came";
+    NxUiDriver::Settle();
+    EXPECT_EQ(bottom, FirstNumber()) << "the records changed under the menu";
+    EXPECT_EQ(std::string(waits), Pane()) << "the status bar does not say that the answer waits";
+    seen = true;
+  });
+  CAuditraColumnLayout *layout = View()->Layout();
+  int index = layout->FindColumn("rule"), left = 0;
+  ASSERT_GE(index, 0);
+  for (int i = 0; i < index; ++i)
+    left += layout->IsColumnShown(i) ? layout->GetColumnWidthAt(i) : 0;
+  CRect client;
+  View()->GetClientRect(&client);
+  while (left + 10 - View()->GetScrollPosition().x >= client.Width())
+    ASSERT_TRUE(ui.ClickScrollBar(View(), false, SB_PAGEDOWN));
+  ui.RightClick(View(), CPoint(left + 10 - View()->GetScrollPosition().x, 10));
+  ASSERT_TRUE(seen) << "the header's menu did not open";
+  Settle();
+  EXPECT_EQ(0u, Client().DeferredCount());
+  EXPECT_NE(bottom, FirstNumber()) << "the answer was not taken in once the menu closed";
+  EXPECT_NE(std::string(waits), Pane());
+}
+
+}  // namespace
