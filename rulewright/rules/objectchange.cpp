@@ -38,8 +38,9 @@ UINT ChangeWord(const std::string &subject, RwOutcomeSaid said, UINT id)
   return subject.empty() ? id : RwOutcomeWord(subject.c_str(), said, id);
 }
 
-// "a", "a and b", "a, b and c".
-CString ChangePartList(const std::vector<CString> &parts)
+}  // namespace
+
+CString RwPartList(const std::vector<CString> &parts)
 {
   CString out;
   for (size_t i = 0; i < parts.size(); ++i) {
@@ -49,6 +50,8 @@ CString ChangePartList(const std::vector<CString> &parts)
   }
   return out;
 }
+
+namespace {
 
 void MarkPartChanged(CNxObject *object)
 {
@@ -130,7 +133,7 @@ void CRwChange::NotKnownPart()
     m_notKnownSubject = NxLastSentSubject();
   // Its late answer says what the server did, in the status bar.
   if (CNxSession *session = GetSession())
-    RwAwaitChangePart(session->GetSequence(), m_sendingObject);
+    RwAwaitChangePart(session->GetSequence(), m_sendingObject, m_name, m_sending);
   m_notKnown.push_back(m_sending);
   m_sending.Empty();
 }
@@ -228,9 +231,9 @@ void CRwChange::TakeBack()
   if (!refusedPart.IsEmpty() && word(IDS_CHANGE_REFUSED_PART))
     text += "\n\n" + RwAnswerText(IDS_CHANGE_REFUSED_PART, refusedPart);
   if (!back.empty() && word(IDS_CHANGE_TAKEN_BACK))
-    text += "\n\n" + RwAnswerText(IDS_CHANGE_TAKEN_BACK, ChangePartList(back));
+    text += "\n\n" + RwAnswerText(IDS_CHANGE_TAKEN_BACK, RwPartList(back));
   if (!notBack.empty() && word(IDS_CHANGE_NOT_TAKEN_BACK))
-    text += "\n\n" + RwAnswerText(IDS_CHANGE_NOT_TAKEN_BACK, ChangePartList(notBack));
+    text += "\n\n" + RwAnswerText(IDS_CHANGE_NOT_TAKEN_BACK, RwPartList(notBack));
   AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
 
@@ -247,14 +250,14 @@ CString CRwChange::NotKnownText(bool lost) const
   const std::string subject = lost && !m_sending.IsEmpty() ? NxLastSentSubject() : m_notKnownSubject;
   const UINT unsettledWord = lost ? IDS_CHANGE_LOST : IDS_CHANGE_NOT_KNOWN;
   if (!unsettled.empty() && ChangeWord(subject, kSaysNotKnown, unsettledWord))
-    text = RwAnswerText(unsettledWord, m_name, ChangePartList(unsettled));
+    text = RwAnswerText(unsettledWord, m_name, RwPartList(unsettled));
   if (!m_taken.empty())
     text = text.IsEmpty() ? (ChangeWord(subject, kSaysNotKnown, IDS_CHANGE_TOOK_ONLY)
-                                 ? RwAnswerText(IDS_CHANGE_TOOK_ONLY, m_name, ChangePartList(m_taken))
+                                 ? RwAnswerText(IDS_CHANGE_TOOK_ONLY, m_name, RwPartList(m_taken))
                                  : CString())
-                          : text + " " + RwAnswerText(IDS_CHANGE_TOOK_BEFORE, ChangePartList(m_taken));
+                          : text + " " + RwAnswerText(IDS_CHANGE_TOOK_BEFORE, RwPartList(m_taken));
   if (!text.IsEmpty() && !m_planned.empty())
-    text += " " + RwAnswerText(IDS_CHANGE_NOT_SENT, ChangePartList(m_planned));
+    text += " " + RwAnswerText(IDS_CHANGE_NOT_SENT, RwPartList(m_planned));
   if (!text.IsEmpty())
     text += "\n" + RwAnswerText(lost ? IDS_CHANGE_KEPT_ASIDE : IDS_CHANGE_KEPT_HERE, "");
   return text;

@@ -28,6 +28,9 @@ RwHeldSet RwHoldSetCopy(NxSet *set);
 // names them, resolved from members (null: the group's own category).
 void RwPutSetBack(CNxObject *object, NxSet *held, CNxObjectCategory *members = nullptr);
 
+// "a", "a and b", "a, b and c": the parts a change's boxes name.
+CString RwPartList(const std::vector<CString> &parts);
+
 class CRwChange : public CRwStandingChange {
 public:
   // name: what the change does, as its boxes name it ("Removing web-srv").

@@ -83,6 +83,7 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_CHANGE_REFUSED_PART, "The server refused %1."},
     {IDS_PART_SAVE_OF, "the save of %1"},
     {IDS_PART_SAVE_NAMED_OF, "the save of %1 under its name"},
+    {IDS_CHANGE_TAKEN_BACK_HERE, "Taken back here: %1."},
     {IDS_PART_SECRET_REMOVAL, "the removal of the secret %1 shares with %2"},
 };
 

@@ -91,6 +91,8 @@ enum : UINT {
   IDS_CHANGE_NOT_SENT = 63345,
   // A removed gateway's part: the secret a peer shared with it.
   IDS_PART_SECRET_REMOVAL = 63390,
+  // A save refused by its late answer: what it gave here, taken back.
+  IDS_CHANGE_TAKEN_BACK_HERE = 63391,
 };
 
 // Adds its string table (start-up, with the editor's other tables).

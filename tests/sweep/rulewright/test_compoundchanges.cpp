@@ -40,6 +40,7 @@
 #include "nxset/nxsetio.h"
 #include "platform/core/msgbox.h"
 #include "platform/test/dialogscript.h"
+#include "platform/test/framedriver.h"
 #include "platform/test/uidriver.h"
 #include "rules/addobjdlg.h"
 #include "netobj/res/rwnetobjres.h"
@@ -1145,6 +1146,10 @@ const RenameState kRenameStates[] = {
      "You defined encryption, you should define authentication too.", "check-spi-key"},
 };
 
+// Users > ops renamed ops2: alice names it in her groups, All Users lists
+// it among its members.
+const RenameState kGroupRename{"ops", "ops2", ID_MANAGE_USERS, "Group Properties", IDC_GROUP_NAME};
+
 const RemovalState &CompoundRenameFrom(const RenameState &rename)
 {
   return rename.own ? *rename.own : RemovalStateOf(rename.from);
@@ -1581,6 +1586,159 @@ TEST_F(CompoundChangeSweep, HeldKeyRenameFollowsOnceTaken)
                 "The server answered: 0x7000 saved.");
     }
     ASSERT_NO_FATAL_FAILURE(Finish());
+  }
+}
+
+// Users > New > Group, cg1 with alice added to its members, OK: the one
+// part of its change after its own save is alice's update, which names
+// cg1 in her groups.
+struct CompoundNewGroupWithAlice : CompoundPersonHook {
+  std::function<void()> armed;
+  bool given = false;
+  void RunModal(CWnd *wnd, UINT templateId) override
+  {
+    NxDialogDriver d(wnd);
+    if (templateId == IDD_ADD_OBJECT) {
+      NxPopupMenuScript menus;
+      menus.Pick(kNewUserGroup);
+      d.Click(IDC_ADDOBJ_NEW);
+      if (d.IsOpen())
+        d.Click(IDOK);
+      return;
+    }
+    if (templateId == IDD_GROUP_PROPERTIES && !given) {
+      given = true;
+      NxUiDriver ui(wnd);
+      ui.KeyIn(IDC_GROUP_NAME, 'A', MK_CONTROL);
+      ui.Type("cg1");
+      ClickListBoxName(d, IDC_GROUP_OUT, "alice");
+      ui.Click(IDC_GROUP_ADD);
+      armed();
+      ui.Click(IDOK);
+      if (d.IsOpen())
+        d.Click(IDCANCEL);
+      return;
+    }
+    d.Click(IDCANCEL);
+  }
+  static constexpr UINT kNewUserGroup = 32821;
+};
+
+// An object's save answered only after its time-out ("No response", the
+// not-known box), for an edit whose change has parts after the save: a
+// server renamed (its user follows), a user renamed (her user groups
+// follow), a user group renamed (its user and All Users follow), a new
+// user group with a member (the member follows). Until the save's answer
+// comes nothing after it is sent. Taken late: the rest follows, and the
+// server holds the change whole, as the editor does. Refused late: the
+// edit goes back here too (the new group is no longer listed), so that
+// the editor holds what the server holds, in one box that gives the
+// server's reason, says what was refused and what was taken back.
+TEST_F(CompoundChangeSweep, HeldSaveHoldsItsRestUntilAnswered)
+{
+  struct Case {
+    const RenameState *rename;  // null: the new user group cg1 with alice
+    const char *save;           // the save's subject
+  };
+  const Case cases[] = {{&kRenameStates[0], "modify-server-obj"},
+                        {&kRenameStates[1], "set-user"},
+                        {&kGroupRename, "set-user-group"},
+                        {nullptr, "set-user-group"}};
+  // What the server or the editor holds of the new group: whether cg1 is
+  // listed, and whether alice names it.
+  const RemovalState cg1{"", ID_MANAGE_USERS, "cg1", NXCAT_USERS, "users.nxs", nullptr, {{"alice", Naming::GroupsList}}};
+  for (const Case &c : cases) {
+    for (const bool refused : {false, true}) {
+      const std::string what = c.rename ? std::string(c.rename->from) + " renamed " + c.rename->to
+                                        : std::string("new group cg1 with alice");
+      SCOPED_TRACE(what + (refused ? ", refused late" : ", taken late"));
+      const RemovalState &state = c.rename ? CompoundRenameFrom(*c.rename) : RemovalStateOf("alice");
+      std::string served;
+      ASSERT_TRUE(StartOn(state, served));
+      auto held = [&](const std::string &folder) {
+        return c.rename ? CompoundRenameHeld(folder, *c.rename)
+                        : std::make_pair(CompoundFilesHold(folder, cg1), HeldOfState{});
+      };
+      auto shown = [&] {
+        return c.rename ? CompoundRenameShown(app->GetStore(), *c.rename)
+                        : std::make_pair(CompoundEditorShows(app->GetStore(), cg1), HeldOfState{});
+      };
+      auto described = [&](const std::pair<HeldOfState, HeldOfState> &h) {
+        return c.rename ? CompoundRenameDescribed(h, *c.rename) : "cg1 " + Described(h.first);
+      };
+      const auto before = held(served);
+      ASSERT_EQ(shown(), before) << described(before);
+      // Taken whole: the object under its new name, named by every holder.
+      std::pair<HeldOfState, HeldOfState> whole{HeldOfState{}, HeldOfState{true, {}, {}}};
+      if (c.rename) {
+        for (const Holder &h : state.holders)
+          whole.second.naming.insert(h.name);
+      } else {
+        whole = {HeldOfState{true, {"alice"}, {}}, HeldOfState{}};
+      }
+      ASSERT_NE(before, whole);
+      CNxSession *session = GetSession();
+      ASSERT_NE(session, nullptr);
+      const IdleHandlerBack idleBack;
+      size_t first = 0;
+      // Taken: the server does the save and holds its answer; refused: its
+      // rule holds the refusal.
+      const std::string rule = refused ? std::string("rule subject=") + c.save + " count=1 mode=hold" + kCompoundRefusal
+                                       : std::string("holdall on");
+      auto arm = [&] {
+        first = Count();
+        ASSERT_EQ("ok", server->Command(rule));
+        TimeOutEachRequestOnceHeld(session, c.save, true);
+      };
+      bool given = false;
+      std::vector<std::string> said;
+      bool picked = false;
+      if (c.rename) {
+        CompoundRenameObject person(*c.rename);
+        person.armed = arm;
+        said = PickAnsweringBoxes(c.rename->manager, picked);
+        given = person.given;
+      } else {
+        CompoundNewGroupWithAlice person;
+        person.armed = arm;
+        said = PickAnsweringBoxes(ID_MANAGE_USERS, picked);
+        given = person.given;
+      }
+      ASSERT_TRUE(picked);
+      ASSERT_TRUE(given);
+      const std::string all = CompoundBracketed(said);
+      EXPECT_TRUE(CompoundSaysAll(said, 0, {"is not known"})) << all;
+      EXPECT_EQ(CompoundSpaced(SubjectsFrom(first)), std::string(" ") + c.save)
+          << "sent before the save was answered; the boxes: " << all;
+      NxSetIdleHandler(nullptr);
+      ASSERT_EQ("ok", server->Command("holdall off"));
+      ASSERT_EQ("ok", server->Command("release"));
+      Boxes later;
+      ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+      NxUiDriver::Settle();
+      const std::string more = CompoundBracketed(later.texts);
+      if (getenv("NX_SWEEP_TRACE"))
+        std::cout << what << (refused ? " refused late: " : " taken late: ") << all << " then " << more << "\n";
+      if (getenv("NX_SWEEP_TRACE")) {
+        const auto requests = server->Requests();
+        for (size_t i = first; i < requests.size(); ++i)
+          std::cout << "  " << requests[i].second << "\n";
+      }
+      const auto there = held(served);
+      if (refused) {
+        EXPECT_EQ(there, before) << "on the server: " << described(there) << "; " << more;
+        EXPECT_EQ(shown(), before) << "the editor: " << described(shown()) << "; " << more;
+        EXPECT_EQ(later.texts.size(), 1u) << more;
+        const std::string saved = c.rename ? c.rename->to : "cg1";
+        EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back here", "the save of " + saved}))
+            << more;
+      } else {
+        EXPECT_TRUE(later.texts.empty()) << more;
+        EXPECT_EQ(there, whole) << "on the server: " << described(there);
+        EXPECT_EQ(shown(), whole) << "the editor: " << described(shown());
+      }
+      ASSERT_NO_FATAL_FAILURE(Finish());
+    }
   }
 }
 
