@@ -44,6 +44,8 @@
 #include "platform/test/uidriver.h"
 #include "rules/addobjdlg.h"
 #include "netobj/res/rwnetobjres.h"
+#include "netobj/res/rwhostres.h"
+#include "objdlg/res/rwldapres.h"
 #include "objdlg/res/rwsvrres.h"
 #include "objdlg/res/rwuserres.h"
 #include "vpn/res/rwkeyres.h"
@@ -65,7 +67,7 @@ namespace {
 // as its RADIUS or TACACS server (the holder then is in the users' file), a
 // peer shares an IKE secret with a gateway (its `isakmpsharedkey` names the
 // gateway, and the server keeps the pair's secret).
-enum class Naming { Member, GroupsList, AuthServer, SharedSecret };
+enum class Naming { Member, GroupsList, AuthServer, SharedSecret, Refers };
 
 struct Holder {
   const char *name;
@@ -223,6 +225,30 @@ bool CompoundNamesAsServer(NxSet *user, const char *object)
   return false;
 }
 
+// Whether a set refers to object anywhere in it (a reference naming it).
+bool CompoundRefersTo(NxSet *set, const char *object)
+{
+  if (!set)
+    return false;
+  const char *ref = GetAttrString(set, NxAtom("refname"));
+  if (ref && std::string(ref) == std::string("#_") + object)
+    return true;
+  for (int i = 0; i < set->Count(); ++i)
+    if (set->ValueAt(i) && CompoundRefersTo(set->ValueAt(i), object))
+      return true;
+  return false;
+}
+
+// The element called name of the tables the holders of a reference are in:
+// the servers and network objects of objects (the objects file), and users.
+NxSet *CompoundReferrerNamed(NxSet *objects, NxSet *users, const char *name)
+{
+  for (const char *table : {"servers", "netobj"})
+    if (NxSet *found = CompoundElementNamed(objects ? objects->Find(NxAtom(table)) : nullptr, name))
+      return found;
+  return CompoundElementNamed(users, name);
+}
+
 // Whether a peer's set names gateway in its `isakmpsharedkey`.
 bool CompoundSharesSecretWith(NxSet *peer, const char *gateway)
 {
@@ -270,6 +296,14 @@ HeldOfState CompoundFilesHold(const std::string &folder, const RemovalState &sta
         held.naming.insert(h.name);
       continue;
     }
+    if (h.naming == Naming::Refers) {
+      NxSet *objects = strcmp(state.file, "objects.nxs") == 0 ? nxset_addref(top) : CompoundReadFile(folder, "objects.nxs");
+      if (CompoundRefersTo(CompoundReferrerNamed(objects, users, h.name), state.object))
+        held.naming.insert(h.name);
+      if (objects)
+        nxset_release(objects);
+      continue;
+    }
     NxSet *holder = CompoundElementNamed(list, h.name);
     NxSet *names = holder && h.naming == Naming::GroupsList ? holder->Find(NxAtom("groups")) : holder;
     if (CompoundElementNamed(names, state.object))
@@ -292,11 +326,17 @@ HeldOfState CompoundEditorShows(CNxObjectStore *store, const RemovalState &state
   shown.listed = category->Lookup(state.object) != nullptr;
   for (const Holder &h : state.holders) {
     CNxObject *holder = (h.naming == Naming::AuthServer ? store->GetCategory(NXCAT_USERS) : category)->Lookup(h.name);
+    if (h.naming == Naming::Refers)
+      for (int kind : {NXCAT_SERVERS, NXCAT_NETOBJ, NXCAT_USERS})
+        if (!holder)
+          holder = store->GetCategory(kind)->Lookup(h.name);
     if (!holder || !holder->GetSet())
       continue;
     bool names = false;
     if (h.naming == Naming::AuthServer) {
       names = CompoundNamesAsServer(holder->GetSet(), state.object);
+    } else if (h.naming == Naming::Refers) {
+      names = CompoundRefersTo(holder->GetSet(), state.object);
     } else if (h.naming == Naming::GroupsList) {
       names = CompoundElementNamed(holder->GetSet()->Find(NxAtom("groups")), state.object) != nullptr;
     } else if (h.naming == Naming::SharedSecret) {
@@ -1149,6 +1189,17 @@ const RenameState kRenameStates[] = {
 // Users > ops renamed ops2: alice names it in her groups, All Users lists
 // it among its members.
 const RenameState kGroupRename{"ops", "ops2", ID_MANAGE_USERS, "Group Properties", IDC_GROUP_NAME};
+// Network Objects > dir-srv, the host radius-main and corp-au name as
+// their server; Servers > corp-au, the account unit dir-staff names.
+const RemovalState kDirSrv{"", kManageNetworkObjects, "dir-srv", NXCAT_NETOBJ, "objects.nxs", "netobj",
+                           {{"radius-main", Naming::Refers}, {"corp-au", Naming::Refers}}, nullptr, nullptr,
+                           "everyref"};
+const RemovalState kCorpAu{"", ID_MANAGE_SERVERS, "corp-au", NXCAT_SERVERS, "objects.nxs", "servers",
+                           {{"dir-staff", Naming::Refers}}, nullptr, nullptr, "everyref"};
+const RenameState kHostRename{"dir-srv", "dir-srv2", kManageNetworkObjects, "Workstation Properties",
+                              IDC_HOST_NAME, &kDirSrv};
+const RenameState kUnitRename{"corp-au", "corp-au2", ID_MANAGE_SERVERS, "LDAP Account Unit Properties",
+                              IDC_LDAP_NAME, &kCorpAu};
 
 const RemovalState &CompoundRenameFrom(const RenameState &rename)
 {
@@ -1643,6 +1694,8 @@ TEST_F(CompoundChangeSweep, HeldSaveHoldsItsRestUntilAnswered)
   const Case cases[] = {{&kRenameStates[0], "modify-server-obj"},
                         {&kRenameStates[1], "set-user"},
                         {&kGroupRename, "set-user-group"},
+                        {&kHostRename, "modify-net-obj"},
+                        {&kUnitRename, "modify-server-obj"},
                         {nullptr, "set-user-group"}};
   // What the server or the editor holds of the new group: whether cg1 is
   // listed, and whether alice names it.
