@@ -133,7 +133,8 @@ void CRwChange::NotKnownPart()
     m_notKnownSubject = NxLastSentSubject();
   // Its late answer says what the server did, in the status bar.
   if (CNxSession *session = GetSession())
-    RwAwaitChangePart(session->GetSequence(), m_sendingObject, m_name, m_sending);
+    RwAwaitChangePart(session->GetSequence(), m_sendingObject, m_name, m_sending, std::move(m_rest));
+  m_rest = nullptr;
   m_notKnown.push_back(m_sending);
   m_sending.Empty();
 }
@@ -170,6 +171,7 @@ void CRwChange::Sending(const CString &part, const CString &object, bool ownRemo
 
 void CRwChange::Took(std::function<bool()> undo)
 {
+  m_rest = nullptr;
   m_taken.push_back(m_sending);
   m_undo.push_back(std::move(undo));
   m_sending.Empty();
@@ -535,6 +537,54 @@ bool RemoveFromServerOnly(CNxObject *object)
 
 }  // namespace
 
+namespace {
+
+// A wizard's object taken back: a new one leaves the server, one it held
+// has its set of before (was) again there, and keeps what was typed here
+// for the run.
+std::function<bool()> WizardObjectUndo(CNxObject *object, const RwHeldSet &was)
+{
+  return [object, was] {
+    if (!was)
+      return RemoveFromServerOnly(object);
+    const RwHeldSet typed = RwHoldSetCopy(object->GetSet());
+    object->AssignSet(nxset_addref(nxset_copy(was.get(), -1)));
+    const bool sent = object->SaveToServer() != 0;
+    object->AssignSet(nxset_addref(nxset_copy(typed.get(), -1)));
+    return sent;
+  };
+}
+
+// A wizard's object saved again under a reference to itself, the second
+// part of change: false when the change goes no further (refused, and
+// taken back; or cut).
+bool SaveWizardObjectNamed(CRwChange &change, CNxObject *object, const std::function<bool()> &undo)
+{
+  NxSet *set = object->GetSet();
+  if (!set || HasAttr(set, NxRenameMarkerKey()))
+    return true;
+  const CString name = object->GetName();
+  set->Set(NxRenameMarkerKey(), MakeObjectRef(set));
+  change.Sending(RwAnswerText(IDS_PART_SAVE_NAMED_OF, name), name);
+  const CRwChange::PartEnd end = change.Outcome(object->SaveToServer() != 0);
+  RemoveAttr(object->GetSet(), NxRenameMarkerKey());
+  switch (end) {
+  case CRwChange::TAKEN:
+    change.Took(undo);
+    return true;
+  case CRwChange::NOT_KNOWN:
+    return true;
+  case CRwChange::REFUSED:
+    change.TakeBack();
+    return false;
+  case CRwChange::CUT:
+    return false;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool RwSaveWizardObject(CNxObject *object, NxSet *before)
 {
   CNxSession *session = GetSession();
@@ -546,49 +596,40 @@ bool RwSaveWizardObject(CNxObject *object, NxSet *before)
     return true;
   const CString name = object->GetName();
   CRwChange change(RwAnswerText(IDS_NAME_SAVE_OF, name));
-  // Taken back: a new object leaves the server, one it held has its set of
-  // before again there, and keeps what was typed here for the run.
   const RwHeldSet was = before ? RwHoldSetCopy(before) : RwHeldSet();
-  auto undo = [object, was] {
-    if (!was)
-      return RemoveFromServerOnly(object);
-    const RwHeldSet typed = RwHoldSetCopy(object->GetSet());
-    object->AssignSet(nxset_addref(nxset_copy(was.get(), -1)));
-    const bool sent = object->SaveToServer() != 0;
-    object->AssignSet(nxset_addref(nxset_copy(typed.get(), -1)));
-    return sent;
-  };
-  // Each request: refused, what went before goes back and the run opens
-  // again; cut, it stops there (the close's boxes say what went through);
-  // unanswered, the rest goes on, its outcome not known.
-  auto send = [&](UINT words) {
-    change.Sending(RwAnswerText(words, name), name);
-    switch (change.Outcome(object->SaveToServer() != 0)) {
-    case CRwChange::TAKEN:
-      change.Took(undo);
-      return true;
-    case CRwChange::NOT_KNOWN:
-      return true;
-    case CRwChange::REFUSED:
-      change.TakeBack();
-      return false;
-    case CRwChange::CUT:
-      return false;
-    }
-    return false;
-  };
-  if (!send(IDS_PART_SAVE_OF)) {
-    const bool refused = change.End() == RW_REQUEST_REFUSED;
-    return !refused;
+  const std::function<bool()> undo = WizardObjectUndo(object, was);
+  change.Sending(RwAnswerText(IDS_PART_SAVE_OF, name), name);
+  // Its answer not come in time, the save under its name waits for it: once
+  // it says taken, that save goes as the rest of the change (its first
+  // part taken), found again by its name.
+  CNxObjectCategory *category = object->GetCategory();
+  change.RestOnceTaken([category, name, was] {
+    CNxObject *saved = category ? category->Lookup(name) : nullptr;
+    CNxSession *now = GetSession();
+    if (!saved || !now || now->IsClosed())
+      return;
+    CRwChange later(RwAnswerText(IDS_NAME_SAVE_OF, name));
+    const std::function<bool()> undoLater = WizardObjectUndo(saved, was);
+    later.Sending(RwAnswerText(IDS_PART_SAVE_OF, name), name);
+    later.Took(undoLater);
+    SaveWizardObjectNamed(later, saved, undoLater);
+    later.End();
+  });
+  // Refused, what went before goes back and the run opens again; cut, it
+  // stops there (the close's boxes say what went through); unanswered, the
+  // rest waits for the answer.
+  switch (change.Outcome(object->SaveToServer() != 0)) {
+  case CRwChange::TAKEN:
+    change.Took(undo);
+    break;
+  case CRwChange::NOT_KNOWN:
+  case CRwChange::CUT:
+    return change.End() != RW_REQUEST_REFUSED;
+  case CRwChange::REFUSED:
+    change.TakeBack();
+    return change.End() != RW_REQUEST_REFUSED;
   }
-  NxSet *set = object->GetSet();
-  if (set && !HasAttr(set, NxRenameMarkerKey())) {
-    set->Set(NxRenameMarkerKey(), MakeObjectRef(set));
-    const bool named = send(IDS_PART_SAVE_NAMED_OF);
-    RemoveAttr(object->GetSet(), NxRenameMarkerKey());
-    if (!named)
-      return change.End() != RW_REQUEST_REFUSED;
-  }
+  SaveWizardObjectNamed(change, object, undo);
   return change.End() != RW_REQUEST_REFUSED;
 }
 

@@ -53,6 +53,10 @@ public:
   // The part just sent got no answer in time: sent, its outcome not known
   // until its late answer (the change goes on, as a save does).
   void NotKnownPart();
+  // What the change sends after the part about to go, should that part's
+  // answer not come in time: the change stops there, and rest runs once
+  // the late answer says the server took the part (never when refused).
+  void RestOnceTaken(std::function<void()> rest) { m_rest = std::move(rest); }
   // A category (and the store) about to be marked changed by a part: its
   // marks as they were come back when every part is taken back.
   void Marking(CNxObjectCategory *category);
@@ -92,6 +96,7 @@ private:
   std::vector<std::pair<CNxObjectCategory *, int>> m_marks;
   int m_objectsWere = 0, m_policyWas = 0;
   std::vector<std::function<bool()>> m_undo;
+  std::function<void()> m_rest;
   std::unique_ptr<CRwRequestRun> m_run;
   bool m_heard = false;
   std::string m_subject, m_reason;

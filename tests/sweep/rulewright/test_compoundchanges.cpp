@@ -1070,6 +1070,50 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
         EXPECT_EQ(CompoundNetObjListed(folder, "site-gw"), listedAtClose) << folder;
       }
     }
+  // The gateway's first save answered only after its time-out: its save
+  // under its name waits for that answer, and goes once it says taken.
+  {
+    SCOPED_TRACE("the gateway's first save answered late");
+    const RemovalState plain{"", 0, "site-gw", NXCAT_NETOBJ, "objects.nxs", "netobj", {}};
+    std::string served;
+    ASSERT_TRUE(StartOn(plain, served));
+    ASSERT_EQ(0, chdir(policy.c_str()));
+    CNxSession *session = GetSession();
+    ASSERT_NE(session, nullptr);
+    const IdleHandlerBack idleBack;
+    size_t first = 0;
+    Guided person;
+    person.armed = [&] {
+      first = Count();
+      ASSERT_EQ("ok", server->Command("holdall on"));
+      TimeOutEachRequestOnceHeld(session, "modify-net-obj", true);
+    };
+    // The gateway's saves among the requests from first on.
+    auto gatewaySaves = [&] {
+      size_t n = 0;
+      const auto requests = server->Requests();
+      for (size_t i = first; i < requests.size(); ++i)
+        n += requests[i].second.find("modify-net-obj") != std::string::npos &&
+             requests[i].second.find("site-gw") != std::string::npos;
+      return n;
+    };
+    bool picked = false;
+    const std::vector<std::string> said = PickAnsweringBoxes(ID_FILE_NEW, picked);
+    ASSERT_TRUE(picked);
+    const std::string all = CompoundBracketed(said);
+    EXPECT_TRUE(CompoundSaysAll(said, 0, {"site-gw", "is not known"})) << all;
+    EXPECT_EQ(gatewaySaves(), 1u) << "the gateway's second save went before its first was answered: " << all;
+    NxSetIdleHandler(nullptr);
+    ASSERT_EQ("ok", server->Command("holdall off"));
+    ASSERT_EQ("ok", server->Command("release"));
+    Boxes later;
+    ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+    NxUiDriver::Settle();
+    EXPECT_TRUE(later.texts.empty()) << CompoundBracketed(later.texts);
+    EXPECT_EQ(gatewaySaves(), 2u) << "the gateway's save under its name never went";
+    EXPECT_TRUE(CompoundNetObjListed(served, "site-gw"));
+    ASSERT_NO_FATAL_FAILURE(Finish());
+  }
 }
 
 // Users > ops > Edit, alice taken out, OK: the group's save and then
