@@ -319,8 +319,8 @@ bool FollowRename(CRwChange &change, CNxObject *object, CNxObjectCategory *categ
 }
 
 // The reads and updates of a membership's follow, as parts of a kept
-// edit's change: each object read afresh and then updated is one part, "the
-// update of" it. A part refused or cut stops the follow; a refused update
+// edit's change: each object is read afresh ("the read of" it), then
+// updated ("the update of" it). A part refused or cut stops the follow; a refused update
 // puts its object here as the server still holds it.
 class MembershipParts : public NxMembershipParts {
 public:
@@ -329,7 +329,7 @@ public:
 
   Sent Read(CNxObject *object, const std::function<bool()> &read) override
   {
-    m_change.Sending(RwAnswerText(IDS_PART_UPDATE_OF, object->GetName()), object->GetName());
+    m_change.Sending(RwAnswerText(IDS_PART_READ_OF, object->GetName()), object->GetName());
     const CRwChange::PartEnd end = m_change.Outcome(read());
     if (end == CRwChange::TAKEN)
       m_change.Answered();

@@ -428,8 +428,9 @@ RwRequestEnd RemovalRest(CRwChange &change, CNxObject *object, CNxObjectCategory
   const RwHeldSet gateway = RwHoldSetCopy(object->GetSet());
   for (CNxObject *peer : peers) {
     // The pair's secret: read (unanswered, the run sends the rest without
-    // waiting, and what it did is not known), then removed.
-    change.Sending(secretPart(peer), peer->GetName());
+    // waiting, and what it did is not known), then removed. The read is
+    // named as a read: cut there, its removal was not sent.
+    change.Sending(RwAnswerText(IDS_PART_SECRET_READ, peer->GetName(), name), peer->GetName());
     auto secret = std::make_shared<HeldSecret>();
     bool held = false;
     const bool read = CNxEncryptISAKMPMachineObj::ReadPair(gateway.get(), peer->GetSet(), &held, &secret->value);
@@ -437,6 +438,11 @@ RwRequestEnd RemovalRest(CRwChange &change, CNxObject *object, CNxObjectCategory
       return change.End();
     if (!read && !session->IsRunUnanswered())
       return change.Refused() ? refused([] {}) : change.End();
+    if (read)
+      change.Answered();
+    else
+      change.NotKnownPart();
+    change.Sending(secretPart(peer), peer->GetName());
     CRwChange::PartEnd sent = change.Outcome(CNxEncryptISAKMPMachineObj::DeletePair(gateway.get(), peer->GetSet()));
     if (sent == CRwChange::CUT)
       return change.End();

@@ -93,6 +93,10 @@ enum : UINT {
   IDS_PART_SECRET_REMOVAL = 63390,
   // A save refused by its late answer: what it gave here, taken back.
   IDS_CHANGE_TAKEN_BACK_HERE = 63391,
+  // A change's reads, named as reads: an object read afresh before its
+  // update, a gateway's secret read before its removal.
+  IDS_PART_READ_OF = 63392,
+  IDS_PART_SECRET_READ = 63393,
 };
 
 // Adds its string table (start-up, with the editor's other tables).

@@ -675,6 +675,13 @@ TEST_F(CompoundChangeSweep, ClosedOrRefusedAtEachRequest)
         const std::string all = CompoundBracketed(said);
         if (getenv("NX_SWEEP_TRACE"))
           std::cout << state.object << (close ? " closed at " : " refused at ") << subject << ": " << all << "\n";
+        // A read refused or cut is named as the read it is.
+        if (subject == "get-isakmp-key") {
+          EXPECT_TRUE(CompoundSaysAll(said, 0, {"the read of the secret"})) << all;
+          EXPECT_FALSE(CompoundSaysAll(said, 0, {close ? "whether it took the removal of the secret"
+                                                       : "The server refused the removal of the secret"}))
+              << all;
+        }
         if (!close) {
           // Refused: as before, on the server and here, in one box that
           // gives the reason and, past the first request, what went back.
@@ -1161,6 +1168,11 @@ TEST_F(CompoundChangeSweep, GroupEditClosedOrRefusedAtEachRequest)
       const std::string all = CompoundBracketed(said);
       if (getenv("NX_SWEEP_TRACE"))
         std::cout << (close ? "closed at " : "refused at ") << subject << ": " << all << "\n";
+      // alice's read, refused or cut, is named as the read it is.
+      if (subject == "get-user") {
+        EXPECT_TRUE(CompoundSaysAll(said, 0, {"the read of alice"})) << all;
+        EXPECT_FALSE(CompoundSaysAll(said, 0, {"the update of alice"})) << all;
+      }
       const auto held = CompoundOpsAndAlice(served);
       if (!close) {
         EXPECT_EQ(held.first, held.second) << "on the server, ops holds alice: " << held.first
