@@ -37,17 +37,20 @@ struct AwaitedChange {
   bool savedSince = false;
   // A save's take-back here, once refused: the words of what went back.
   std::function<std::vector<CString>()> takeBack;
-  // A change's part: the change's and the part's words, for its refusal.
+  // A change's part: the change's and the part's words, for its refusal;
+  // once refused, the change's take-back, which gives the words of what
+  // went back.
   CString change, part;
+  std::function<CString()> changeBack;
   CString reason;  // the first refusal's words of the server
 };
 
 // A late refusal's box: what was refused (the object's save or removal, or
 // the change and its part), the server's words, and what went back here.
 // Nothing is said of a refusal without words that took nothing back.
-void TellLateRefusal(const AwaitedChange &change, const std::vector<CString> &back)
+void TellLateRefusal(const AwaitedChange &change, const std::vector<CString> &back, const CString &more = CString())
 {
-  if (change.reason.IsEmpty() && back.empty())
+  if (change.reason.IsEmpty() && back.empty() && more.IsEmpty())
     return;
   RwAddAnswerResources();
   const char *subject = change.subject.c_str();
@@ -61,6 +64,7 @@ void TellLateRefusal(const AwaitedChange &change, const std::vector<CString> &ba
     text += "\n\n" + RwAnswerText(IDS_CHANGE_REFUSED_PART, change.part);
   if (!back.empty() && word(IDS_CHANGE_TAKEN_BACK_HERE))
     text += "\n\n" + RwAnswerText(IDS_CHANGE_TAKEN_BACK_HERE, RwPartList(back));
+  text += more;
   AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
 
@@ -76,6 +80,8 @@ void Settle(const AwaitedChange &change)
     // Refused: what it gave here goes back, and one box says so.
     if (change.refused && change.takeBack)
       TellLateRefusal(change, change.takeBack());
+    else if (change.refused && change.changeBack)
+      TellLateRefusal(change, {}, change.changeBack());
     RwShowObjectSaveHeard(change.subject.c_str(), change.name, change.refused);
     if (!change.refused && change.then)
       change.then();
@@ -138,7 +144,7 @@ void Heard(const RwLateAnswer &answer)
         awaited[i].reason = answer.reason;
       awaited[i].refused = true;
       // A save with a take-back tells its refusal once taken back.
-      if (!awaited[i].takeBack) {
+      if (!awaited[i].takeBack && !awaited[i].changeBack) {
         AwaitedChange told = awaited[i];
         told.reason = answer.reason;
         TellLateRefusal(told, {});
@@ -185,7 +191,16 @@ void RwAwaitChangePart(int number, const CString &name, const CString &change, c
   CNxSession *session = GetSession();
   const std::string subject = session ? session->FollowedSubject(number) : std::string();
   Awaited().push_back(AwaitedChange{CObjectChangeSend::SAVE, subject, name, nullptr, 0, {number}, false, false,
-                                    std::move(then), false, nullptr, change, part, CString()});
+                                    std::move(then), false, nullptr, change, part, nullptr, CString()});
+}
+
+void RwTakeBackWhenPartRefused(int number, std::function<CString()> takeBack)
+{
+  for (AwaitedChange &awaited : Awaited())
+    if (awaited.numbers.size() == 1 && awaited.numbers.front() == number && !awaited.change.IsEmpty()) {
+      awaited.changeBack = std::move(takeBack);
+      return;
+    }
 }
 
 std::vector<CString> RwRemovalsNotKnown()
@@ -266,7 +281,7 @@ RwRequestEnd CObjectChangeSend::End(bool sent)
   const std::string subject = session ? session->FollowedSubject(end.unanswered.front()) : std::string();
   Awaited().push_back(AwaitedChange{m_kind, subject, m_name, m_category, m_flags, end.unanswered, false, false,
                                     std::move(m_then), false, std::move(m_takeBack), CString(), CString(),
-                                    CString()});
+                                    nullptr, CString()});
   if (m_kind == SAVE)
     RwTellObjectSaveNotKnown(subject.c_str(), m_name);
   else

@@ -82,6 +82,10 @@ void RwHeardLateAnswer(NxSet *reply);
 // once the answer says the server took the part (null: none).
 void RwAwaitChangePart(int number, const CString &name, const CString &change, const CString &part,
                        std::function<void()> then = nullptr);
+// The change of such a part (number) ended before its answer came: once
+// that answer says refused, takeBack takes back what the change did, and
+// gives the words of what went back for the refusal's box.
+void RwTakeBackWhenPartRefused(int number, std::function<CString()> takeBack);
 
 // The objects whose removal was asked and whose outcome is not known: being
 // sent now, cut by the connection's close, or waiting for a late answer.

@@ -207,6 +207,8 @@ CRwChange::PartEnd UpdatePart(CRwChange &change, CNxObject *object, NxSet *prior
   change.Sending(RwAnswerText(IDS_PART_UPDATE_OF, object->GetName()), object->GetName());
   change.Marking(object->GetCategory());
   const RwHeldSet held = RwHoldSetCopy(prior);
+  // Refused late, it is as the server holds it here too.
+  change.HereIfRefusedLate([object, held, members] { RwPutSetBack(object, held.get(), members); });
   const CRwChange::PartEnd end = change.Outcome(send());
   if (end == CRwChange::TAKEN)
     change.Took([object, held, members, resend] {

@@ -127,13 +127,15 @@ CRwChange::CRwChange(const CString &name)
   }
 }
 
-void CRwChange::NotKnownPart()
+void CRwChange::NotKnownPart(std::function<void()> here)
 {
   if (m_notKnownSubject.empty())
     m_notKnownSubject = NxLastSentSubject();
   // Its late answer says what the server did, in the status bar.
-  if (CNxSession *session = GetSession())
+  if (CNxSession *session = GetSession()) {
     RwAwaitChangePart(session->GetSequence(), m_sendingObject, m_name, m_sending, std::move(m_rest));
+    m_awaited.emplace_back(session->GetSequence(), std::move(here));
+  }
   m_rest = nullptr;
   m_notKnown.push_back(m_sending);
   m_sending.Empty();
@@ -192,11 +194,13 @@ bool CRwChange::Refused() const
 
 CRwChange::PartEnd CRwChange::Outcome(bool ok)
 {
+  std::function<void()> here = std::move(m_lateHere);
+  m_lateHere = nullptr;
   CNxSession *session = GetSession();
   if (!session || session->IsClosed())
     return CUT;
   if (session->IsRunUnanswered()) {
-    NotKnownPart();
+    NotKnownPart(std::move(here));
     return NOT_KNOWN;
   }
   if (ok)
@@ -278,6 +282,41 @@ RwRequestEnd CRwChange::End()
   if (end.Known() && !(session && session->IsClosed()))
     return m_outcome = RW_REQUEST_DONE;
   m_outcome = RW_REQUEST_NOT_KNOWN;
+  // A part whose answer comes late and says refused ends the change as a
+  // refusal does: what the server took goes back, the last first, with
+  // what the refused part changed here, and its box says so. Once.
+  if (!end.lost && session && !session->IsClosed() && !m_awaited.empty()) {
+    struct LateBack {
+      std::vector<std::function<bool()>> undo;
+      std::vector<CString> taken;
+      std::string subject;
+      bool done = false;
+    };
+    auto back = std::make_shared<LateBack>();
+    back->undo = std::move(m_undo);
+    back->taken = m_taken;
+    back->subject = m_notKnownSubject;
+    m_undo.clear();
+    for (auto &[number, here] : m_awaited)
+      RwTakeBackWhenPartRefused(number, [back, here = std::move(here)] {
+        if (here)
+          here();
+        if (back->done)
+          return CString();
+        back->done = true;
+        std::vector<CString> went, stayed;
+        for (size_t i = back->undo.size(); i-- > 0;)
+          (back->undo[i]() ? went : stayed).push_back(back->taken[i]);
+        back->undo.clear();
+        CString text;
+        if (!went.empty() && ChangeWord(back->subject, kSaysRefused, IDS_CHANGE_TAKEN_BACK))
+          text += "\n\n" + RwAnswerText(IDS_CHANGE_TAKEN_BACK, RwPartList(went));
+        if (!stayed.empty() && ChangeWord(back->subject, kSaysRefused, IDS_CHANGE_NOT_TAKEN_BACK))
+          text += "\n\n" + RwAnswerText(IDS_CHANGE_NOT_TAKEN_BACK, RwPartList(stayed));
+        return text;
+      });
+    m_awaited.clear();
+  }
   if (!m_told) {
     m_told = true;
     const CString text = NotKnownText(end.lost || !session || session->IsClosed());

@@ -52,7 +52,12 @@ public:
   void Planned(const CString &part);
   // The part just sent got no answer in time: sent, its outcome not known
   // until its late answer (the change goes on, as a save does).
-  void NotKnownPart();
+  // here: what the part changed here, put back should its late answer say
+  // refused.
+  void NotKnownPart(std::function<void()> here = nullptr);
+  // What the part about to go changes here, put back should its answer
+  // come late and say refused (the change's take-back then runs too).
+  void HereIfRefusedLate(std::function<void()> putBack) { m_lateHere = std::move(putBack); }
   // What the change sends after the part about to go, should that part's
   // answer not come in time: the change stops there, and rest runs once
   // the late answer says the server took the part (never when refused).
@@ -97,6 +102,10 @@ private:
   int m_objectsWere = 0, m_policyWas = 0;
   std::vector<std::function<bool()>> m_undo;
   std::function<void()> m_rest;
+  std::function<void()> m_lateHere;
+  // The parts whose answer did not come: their request numbers, and what
+  // each changed here.
+  std::vector<std::pair<int, std::function<void()>>> m_awaited;
   std::unique_ptr<CRwRequestRun> m_run;
   bool m_heard = false;
   std::string m_subject, m_reason;

@@ -74,7 +74,9 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_CHANGE_LOST,
      "%1: the connection to the server went before it answered, whether it took %2 is not known."},
     {IDS_CHANGE_TOOK_BEFORE, "It took %1 before."},
-    {IDS_CHANGE_KEPT_HERE, "The change is kept here as given, and the next Save sends it."},
+    {IDS_CHANGE_KEPT_HERE,
+     "The change is kept here as given; when the server answers, the status bar says what it did, and a refusal "
+     "takes the change back."},
     {IDS_CHANGE_KEPT_ASIDE, "The change as given is kept with the changes that were not saved."},
     {IDS_PART_UPDATE_OF, "the update of %1"},
     {IDS_PART_REMOVAL_OF, "the removal of %1"},

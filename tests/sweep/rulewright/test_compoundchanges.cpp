@@ -1599,41 +1599,61 @@ TEST_F(CompoundChangeSweep, RenamedAndMovedUserIsOneChange)
 // for an answer that comes only after its time-out: the box names the
 // rename's save as taken and rita's update as not known; once the answer
 // comes, the status bar says rita was saved, and the server holds the
-// rename whole.
+// rename whole; refused, the rename goes back, there and here.
 TEST_F(CompoundChangeSweep, HeldRenameReferrerIsNotKnownUntilItsAnswer)
 {
-  std::string served;
-  ASSERT_TRUE(StartOn(RemovalStateOf("radius-main"), served));
-  CNxSession *session = GetSession();
-  ASSERT_NE(session, nullptr);
-  const IdleHandlerBack idleBack;
-  size_t first = 0;
-  CompoundRenameObject person;
-  person.armed = [&] {
-    first = Count();
-    ASSERT_EQ("ok", server->Command("rule subject=set-user mode=hold"));
-    TimeOutEachRequestOnceHeld(session, "set-user");
-  };
-  bool picked = false;
-  const std::vector<std::string> said = PickAnsweringBoxes(ID_MANAGE_SERVERS, picked);
-  ASSERT_TRUE(picked);
-  ASSERT_TRUE(person.given);
-  const std::string all = CompoundBracketed(said);
-  EXPECT_TRUE(CompoundSaysAll(said, 0, {"radius-main", "the update of rita", "is not known", "the save of radius-new"}))
-      << all;
-  EXPECT_EQ(Judged(sweep::PeerAnswers::Held, first, said, ""), "") << all;
-  NxSetIdleHandler(nullptr);
-  ASSERT_EQ("ok", server->Command("release"));
-  {
+  // Taken late, the rename is whole; refused late, the change ends as a
+  // refusal does: the rename goes back on the server and here, and one
+  // box gives the reason, the part refused and what went back.
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "rita's update refused late" : "rita's update taken late");
+    std::string served;
+    ASSERT_TRUE(StartOn(RemovalStateOf("radius-main"), served));
+    const auto before = CompoundRenameHeld(served);
+    CNxSession *session = GetSession();
+    ASSERT_NE(session, nullptr);
+    const IdleHandlerBack idleBack;
+    size_t first = 0;
+    CompoundRenameObject person;
+    person.armed = [&] {
+      first = Count();
+      ASSERT_EQ("ok", server->Command(std::string("rule subject=set-user count=1 mode=hold") +
+                                      (refused ? kCompoundRefusal : "")));
+      TimeOutEachRequestOnceHeld(session, "set-user");
+    };
+    bool picked = false;
+    const std::vector<std::string> said = PickAnsweringBoxes(ID_MANAGE_SERVERS, picked);
+    ASSERT_TRUE(picked);
+    ASSERT_TRUE(person.given);
+    const std::string all = CompoundBracketed(said);
+    EXPECT_TRUE(
+        CompoundSaysAll(said, 0, {"radius-main", "the update of rita", "is not known", "the save of radius-new"}))
+        << all;
+    EXPECT_EQ(Judged(sweep::PeerAnswers::Held, first, said, ""), "") << all;
+    NxSetIdleHandler(nullptr);
+    ASSERT_EQ("ok", server->Command("release"));
     Boxes later;
     ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
     NxUiDriver::Settle();
-    EXPECT_TRUE(later.texts.empty()) << CompoundBracketed(later.texts);
+    const std::string more = CompoundBracketed(later.texts);
+    if (refused) {
+      EXPECT_EQ(later.texts.size(), 1u) << more;
+      EXPECT_TRUE(CompoundSaysAll(later.texts, 0,
+                                  {kCompoundReason, "The server refused the update of rita", "Taken back",
+                                   "the save of radius-new"}))
+          << more;
+      EXPECT_EQ(CompoundRenameHeld(served), before) << CompoundRenameDescribed(CompoundRenameHeld(served));
+      EXPECT_EQ(CompoundRenameShown(app->GetStore(), kRenameStates[0]), before)
+          << CompoundRenameDescribed(CompoundRenameShown(app->GetStore(), kRenameStates[0]));
+    } else {
+      EXPECT_TRUE(later.texts.empty()) << more;
+      EXPECT_EQ(std::string(app->GetMainFrame()->m_wndStatusBar.GetPaneText(0).GetString()),
+                "The server answered: rita saved.");
+      EXPECT_EQ(CompoundRenameHeld(served), std::make_pair(HeldOfState{}, HeldOfState{true, {"rita"}, {}}))
+          << CompoundRenameDescribed(CompoundRenameHeld(served));
+    }
+    ASSERT_NO_FATAL_FAILURE(Finish());
   }
-  EXPECT_EQ(std::string(app->GetMainFrame()->m_wndStatusBar.GetPaneText(0).GetString()),
-            "The server answered: rita saved.");
-  EXPECT_EQ(CompoundRenameHeld(served), std::make_pair(HeldOfState{}, HeldOfState{true, {"rita"}, {}}))
-      << CompoundRenameDescribed(CompoundRenameHeld(served));
 }
 
 // Keys > 0x1000 renamed 0x7000, OK, while the store under the new SPI waits
