@@ -960,6 +960,44 @@ TEST_F(CompoundChangeSweep, RefusedReadLeavesNoHalfMembership)
   }
 }
 
+// Users > ops > Edit, alice taken out, OK, its save refused by its late
+// answer: ops goes back here too, holding alice as the server still does,
+// and alice, whose update waited for that answer, still names ops: one box
+// says what was refused and what went back.
+TEST_F(CompoundChangeSweep, HeldGroupEditRefusedLateGoesBack)
+{
+  const RemovalState plain{"", ID_MANAGE_USERS, "ops", NXCAT_USERS, "users.nxs", nullptr, {}};
+  std::string served;
+  ASSERT_TRUE(StartOn(plain, served));
+  ASSERT_EQ(CompoundOpsAndAlice(served), std::make_pair(true, true));
+  CNxSession *session = GetSession();
+  ASSERT_NE(session, nullptr);
+  const IdleHandlerBack idleBack;
+  size_t first = 0;
+  CompoundAliceOutOfOps person;
+  person.armed = [&] {
+    first = Count();
+    ASSERT_EQ("ok", server->Command(std::string("rule subject=set-user-group count=1 mode=hold") + kCompoundRefusal));
+    TimeOutEachRequestOnceHeld(session, "set-user-group");
+  };
+  bool picked = false;
+  const std::vector<std::string> said = PickAnsweringBoxes(ID_MANAGE_USERS, picked);
+  ASSERT_TRUE(picked);
+  ASSERT_TRUE(person.given);
+  EXPECT_EQ(CompoundSpaced(SubjectsFrom(first)), " set-user-group") << CompoundBracketed(said);
+  NxSetIdleHandler(nullptr);
+  ASSERT_EQ("ok", server->Command("release"));
+  Boxes later;
+  ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+  NxUiDriver::Settle();
+  const std::string more = CompoundBracketed(later.texts);
+  EXPECT_EQ(later.texts.size(), 1u) << more;
+  EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back here", "the save of ops"})) << more;
+  EXPECT_EQ(CompoundOpsAndAlice(served), std::make_pair(true, true)) << more;
+  EXPECT_EQ(CompoundOpsAndAliceShown(app->GetStore()), std::make_pair(true, true))
+      << "the editor shows a membership the server does not hold; " << more;
+}
+
 // Whether the server's (or a copy's) objects name a network object.
 bool CompoundNetObjListed(const std::string &folder, const char *name)
 {
