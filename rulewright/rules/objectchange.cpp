@@ -21,6 +21,7 @@
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
+#include "rules/addobjdlg.h"
 #include "rules/awaitedchanges.h"
 #include "rules/editobject.h"
 #include "rules/editorhost.h"
@@ -134,7 +135,7 @@ void CRwChange::NotKnownPart(std::function<void()> here)
   // Its late answer says what the server did, in the status bar.
   if (CNxSession *session = GetSession()) {
     RwAwaitChangePart(session->GetSequence(), m_sendingObject, m_name, m_sending, std::move(m_rest));
-    m_awaited.emplace_back(session->GetSequence(), std::move(here));
+    m_awaited.push_back(AwaitedPart{session->GetSequence(), m_sending, std::move(here)});
   }
   m_rest = nullptr;
   m_notKnown.push_back(m_sending);
@@ -297,18 +298,21 @@ RwRequestEnd CRwChange::End()
     back->taken = m_taken;
     back->subject = m_notKnownSubject;
     m_undo.clear();
-    for (auto &[number, here] : m_awaited)
-      RwTakeBackWhenPartRefused(number, [back, here = std::move(here)] {
-        if (here)
+    for (AwaitedPart &part : m_awaited)
+      RwTakeBackWhenPartRefused(part.number, [back, words = part.words, here = std::move(part.here)] {
+        CString text;
+        if (here) {
           here();
+          if (ChangeWord(back->subject, kSaysRefused, IDS_CHANGE_TAKEN_BACK_HERE))
+            text += "\n\n" + RwAnswerText(IDS_CHANGE_TAKEN_BACK_HERE, words);
+        }
         if (back->done)
-          return CString();
+          return text;
         back->done = true;
         std::vector<CString> went, stayed;
         for (size_t i = back->undo.size(); i-- > 0;)
           (back->undo[i]() ? went : stayed).push_back(back->taken[i]);
         back->undo.clear();
-        CString text;
         if (!went.empty() && ChangeWord(back->subject, kSaysRefused, IDS_CHANGE_TAKEN_BACK))
           text += "\n\n" + RwAnswerText(IDS_CHANGE_TAKEN_BACK, RwPartList(went));
         if (!stayed.empty() && ChangeWord(back->subject, kSaysRefused, IDS_CHANGE_NOT_TAKEN_BACK))
@@ -659,6 +663,21 @@ bool RwSaveWizardObject(CNxObject *object, NxSet *before)
     later.Took(undoLater);
     SaveWizardObjectNamed(later, saved, undoLater);
     later.End();
+  });
+  // Refused by its late answer (the run has ended meanwhile), the object is
+  // as the server holds it here too: one it did not hold leaves the editor.
+  change.HereIfRefusedLate([category, name, was] {
+    CNxObject *refused = category ? category->Lookup(name) : nullptr;
+    if (!refused)
+      return;
+    if (was) {
+      RwPutSetBack(refused, was.get());
+      return;
+    }
+    if (NxSet *table = category->GetTable())
+      NxRemoveListElementsNamed(table, name);
+    const unsigned flags = FindObjectReferences(RwGetRuleBaseSource(), refused, category, 1, nullptr, 0);
+    RwRemoveObjectHere(RwGetRuleBaseSource(), RwRulesDocGrids(), refused, flags);
   });
   // Refused, what went before goes back and the run opens again; cut, it
   // stops there (the close's boxes say what went through); unanswered, the

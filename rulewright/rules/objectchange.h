@@ -105,7 +105,12 @@ private:
   std::function<void()> m_lateHere;
   // The parts whose answer did not come: their request numbers, and what
   // each changed here.
-  std::vector<std::pair<int, std::function<void()>>> m_awaited;
+  struct AwaitedPart {
+    int number;
+    CString words;
+    std::function<void()> here;
+  };
+  std::vector<AwaitedPart> m_awaited;
   std::unique_ptr<CRwRequestRun> m_run;
   bool m_heard = false;
   std::string m_subject, m_reason;

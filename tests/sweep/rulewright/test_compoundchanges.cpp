@@ -1116,9 +1116,10 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
       }
     }
   // The gateway's first save answered only after its time-out: its save
-  // under its name waits for that answer, and goes once it says taken.
-  {
-    SCOPED_TRACE("the gateway's first save answered late");
+  // under its name waits for that answer, and goes once it says taken;
+  // refused, the gateway the server never took leaves the editor too.
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "the gateway's first save refused late" : "the gateway's first save taken late");
     const RemovalState plain{"", 0, "site-gw", NXCAT_NETOBJ, "objects.nxs", "netobj", {}};
     std::string served;
     ASSERT_TRUE(StartOn(plain, served));
@@ -1131,6 +1132,9 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
     person.armed = [&] {
       first = Count();
       ASSERT_EQ("ok", server->Command("holdall on"));
+      if (refused) {
+        ASSERT_EQ("ok", server->Command(std::string("rule subject=modify-net-obj count=1") + kCompoundRefusal));
+      }
       TimeOutEachRequestOnceHeld(session, "modify-net-obj", true);
     };
     // The gateway's saves among the requests from first on.
@@ -1154,9 +1158,21 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
     Boxes later;
     ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
     NxUiDriver::Settle();
-    EXPECT_TRUE(later.texts.empty()) << CompoundBracketed(later.texts);
-    EXPECT_EQ(gatewaySaves(), 2u) << "the gateway's save under its name never went";
-    EXPECT_TRUE(CompoundNetObjListed(served, "site-gw"));
+    const std::string more = CompoundBracketed(later.texts);
+    const bool listedHere = app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("site-gw") != nullptr;
+    if (refused) {
+      EXPECT_EQ(later.texts.size(), 1u) << more;
+      EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back here", "the save of site-gw"}))
+          << more;
+      EXPECT_EQ(gatewaySaves(), 1u) << "the save under its name went after the first was refused";
+      EXPECT_FALSE(CompoundNetObjListed(served, "site-gw"));
+      EXPECT_FALSE(listedHere) << "the editor lists a gateway the server refused";
+    } else {
+      EXPECT_TRUE(later.texts.empty()) << more;
+      EXPECT_EQ(gatewaySaves(), 2u) << "the gateway's save under its name never went";
+      EXPECT_TRUE(CompoundNetObjListed(served, "site-gw"));
+      EXPECT_TRUE(listedHere);
+    }
     ASSERT_NO_FATAL_FAILURE(Finish());
   }
 }
