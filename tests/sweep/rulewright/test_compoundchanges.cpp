@@ -1805,6 +1805,54 @@ struct CompoundNewGroupWithAlice : CompoundPersonHook {
   static constexpr UINT kNewUserGroup = 32821;
 };
 
+// Users > New > Default, cuser with ops added on its Groups page, OK: the
+// part of its change after its own save is ops's update, which lists cuser.
+struct CompoundNewUserInOps : CompoundPersonHook {
+  std::function<void()> armed;
+  bool given = false;
+  void RunModal(CWnd *wnd, UINT templateId) override
+  {
+    NxDialogDriver d(wnd);
+    if (templateId == IDD_ADD_OBJECT) {
+      NxPopupMenuScript menus;
+      UINT pick = 0;
+      menus.Pick(0, [&](const std::vector<NxMenuItemInfo> &items) {
+        for (const NxMenuItemInfo &item : items)
+          if (std::string(item.text.GetString()) == "Default")
+            pick = item.id;
+      });
+      d.Click(IDC_ADDOBJ_NEW);
+      if (pick) {
+        NxPopupMenuScript again;
+        again.Pick(pick);
+        d.Click(IDC_ADDOBJ_NEW);
+      }
+      if (d.IsOpen())
+        d.Click(IDOK);
+      return;
+    }
+    CString caption;
+    wnd->GetWindowText(caption);
+    if (!given && std::string(caption.GetString()).rfind("User Properties", 0) == 0) {
+      given = true;
+      NxUiDriver ui(wnd);
+      ui.KeyIn(IDC_USRGEN_NAME, 'A', MK_CONTROL);
+      ui.Type("cuser");
+      PickSheetTab(d, "Groups");
+      CWnd *page = d.Sheet() ? d.Sheet()->GetActivePage() : wnd;
+      NxDialogDriver groups(page);
+      ClickListBoxName(groups, IDC_USRGRP_AVAILABLE, "ops");
+      NxUiDriver(page).Click(IDC_USRGRP_ADD);
+      armed();
+      ui.Click(IDOK);
+      if (d.IsOpen())
+        d.Click(IDCANCEL);
+      return;
+    }
+    d.Click(IDCANCEL);
+  }
+};
+
 // An object's save answered only after its time-out ("No response", the
 // not-known box), for an edit whose change has parts after the save: a
 // server renamed (its user follows), a user renamed (her user groups
@@ -1817,37 +1865,41 @@ struct CompoundNewGroupWithAlice : CompoundPersonHook {
 // server's reason, says what was refused and what was taken back.
 TEST_F(CompoundChangeSweep, HeldSaveHoldsItsRestUntilAnswered)
 {
+  // What the server or the editor holds of a new object: whether it is
+  // listed, and whether its member or group names it.
+  const RemovalState cg1{"", ID_MANAGE_USERS, "cg1", NXCAT_USERS, "users.nxs", nullptr, {{"alice", Naming::GroupsList}}};
+  const RemovalState cuser{"", ID_MANAGE_USERS, "cuser", NXCAT_USERS, "users.nxs", nullptr, {{"ops", Naming::Member}}};
   struct Case {
-    const RenameState *rename;  // null: the new user group cg1 with alice
+    const RenameState *rename;  // null: a new object, made
     const char *save;           // the save's subject
+    const RemovalState *made = nullptr;
   };
   const Case cases[] = {{&kRenameStates[0], "modify-server-obj"},
                         {&kRenameStates[1], "set-user"},
                         {&kGroupRename, "set-user-group"},
                         {&kHostRename, "modify-net-obj"},
                         {&kUnitRename, "modify-server-obj"},
-                        {nullptr, "set-user-group"}};
-  // What the server or the editor holds of the new group: whether cg1 is
-  // listed, and whether alice names it.
-  const RemovalState cg1{"", ID_MANAGE_USERS, "cg1", NXCAT_USERS, "users.nxs", nullptr, {{"alice", Naming::GroupsList}}};
+                        {nullptr, "set-user-group", &cg1},
+                        {nullptr, "set-user", &cuser}};
   for (const Case &c : cases) {
     for (const bool refused : {false, true}) {
-      const std::string what = c.rename ? std::string(c.rename->from) + " renamed " + c.rename->to
-                                        : std::string("new group cg1 with alice");
+      const std::string what = c.rename     ? std::string(c.rename->from) + " renamed " + c.rename->to
+                               : c.made == &cg1 ? std::string("new group cg1 with alice")
+                                                : std::string("new user cuser in ops");
       SCOPED_TRACE(what + (refused ? ", refused late" : ", taken late"));
       const RemovalState &state = c.rename ? CompoundRenameFrom(*c.rename) : RemovalStateOf("alice");
       std::string served;
       ASSERT_TRUE(StartOn(state, served));
       auto held = [&](const std::string &folder) {
         return c.rename ? CompoundRenameHeld(folder, *c.rename)
-                        : std::make_pair(CompoundFilesHold(folder, cg1), HeldOfState{});
+                        : std::make_pair(CompoundFilesHold(folder, *c.made), HeldOfState{});
       };
       auto shown = [&] {
         return c.rename ? CompoundRenameShown(app->GetStore(), *c.rename)
-                        : std::make_pair(CompoundEditorShows(app->GetStore(), cg1), HeldOfState{});
+                        : std::make_pair(CompoundEditorShows(app->GetStore(), *c.made), HeldOfState{});
       };
       auto described = [&](const std::pair<HeldOfState, HeldOfState> &h) {
-        return c.rename ? CompoundRenameDescribed(h, *c.rename) : "cg1 " + Described(h.first);
+        return c.rename ? CompoundRenameDescribed(h, *c.rename) : std::string(c.made->object) + " " + Described(h.first);
       };
       const auto before = held(served);
       ASSERT_EQ(shown(), before) << described(before);
@@ -1857,7 +1909,7 @@ TEST_F(CompoundChangeSweep, HeldSaveHoldsItsRestUntilAnswered)
         for (const Holder &h : state.holders)
           whole.second.naming.insert(h.name);
       } else {
-        whole = {HeldOfState{true, {"alice"}, {}}, HeldOfState{}};
+        whole = {HeldOfState{true, {c.made->holders[0].name}, {}}, HeldOfState{}};
       }
       ASSERT_NE(before, whole);
       CNxSession *session = GetSession();
@@ -1881,8 +1933,13 @@ TEST_F(CompoundChangeSweep, HeldSaveHoldsItsRestUntilAnswered)
         person.armed = arm;
         said = PickAnsweringBoxes(c.rename->manager, picked);
         given = person.given;
-      } else {
+      } else if (c.made == &cg1) {
         CompoundNewGroupWithAlice person;
+        person.armed = arm;
+        said = PickAnsweringBoxes(ID_MANAGE_USERS, picked);
+        given = person.given;
+      } else {
+        CompoundNewUserInOps person;
         person.armed = arm;
         said = PickAnsweringBoxes(ID_MANAGE_USERS, picked);
         given = person.given;
@@ -1912,7 +1969,7 @@ TEST_F(CompoundChangeSweep, HeldSaveHoldsItsRestUntilAnswered)
         EXPECT_EQ(there, before) << "on the server: " << described(there) << "; " << more;
         EXPECT_EQ(shown(), before) << "the editor: " << described(shown()) << "; " << more;
         EXPECT_EQ(later.texts.size(), 1u) << more;
-        const std::string saved = c.rename ? c.rename->to : "cg1";
+        const std::string saved = c.rename ? c.rename->to : c.made->object;
         EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back here", "the save of " + saved}))
             << more;
       } else {
