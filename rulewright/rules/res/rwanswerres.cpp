@@ -7,8 +7,8 @@ namespace {
 const NxStringResource kAnswerStrings[] = {
     {IDS_SAVE_NOT_KNOWN, "No answer from the server yet: whether the policy was saved is not known."},
     {IDS_OBJECT_SAVE_NOT_KNOWN,
-     "No answer from the server: whether it saved %1 is not known.\nThe change is kept here and is saved with the "
-     "policy; when the server answers, the status bar says what it did."},
+     "No answer from the server: whether it saved %1 is not known.\nThe change is kept here; when the server "
+     "answers, the status bar says what it did."},
     {IDS_OBJECT_REMOVAL_NOT_KNOWN,
      "No answer from the server: whether it removed %1 is not known.\n%1 stays listed until the server answers; "
      "then the list follows what it did."},
