@@ -292,8 +292,18 @@ RwRequestEnd CRwChange::End()
       std::vector<CString> taken;
       std::string subject;
       bool done = false;
+      // The store and how often it was emptied: its take-back points at
+      // the objects of then, which an emptied store no longer has.
+      CNxObjectStore *store = nullptr;
+      int clears = 0;
+      bool Stands() const
+      {
+        return store && GetObjectStore() == store && store->Clears() == clears;
+      }
     };
     auto back = std::make_shared<LateBack>();
+    back->store = GetObjectStore();
+    back->clears = back->store ? back->store->Clears() : 0;
     back->undo = std::move(m_undo);
     back->taken = m_taken;
     back->subject = m_notKnownSubject;
@@ -301,6 +311,8 @@ RwRequestEnd CRwChange::End()
     for (AwaitedPart &part : m_awaited)
       RwTakeBackWhenPartRefused(part.number, [back, words = part.words, here = std::move(part.here)] {
         CString text;
+        if (!back->Stands())
+          return text;
         if (here) {
           here();
           if (ChangeWord(back->subject, kSaysRefused, IDS_CHANGE_TAKEN_BACK_HERE))
