@@ -39,6 +39,16 @@ UINT ChangeWord(const std::string &subject, RwOutcomeSaid said, UINT id)
   return subject.empty() ? id : RwOutcomeWord(subject.c_str(), said, id);
 }
 
+// The object the store lists under name (the first category that does).
+const CNxObject *ListedAs(const CString &name)
+{
+  CNxObjectStore *store = GetObjectStore();
+  for (int index = 0; store && !name.IsEmpty() && index < NXCAT_COUNT; ++index)
+    if (CNxObject *object = store->GetCategory(index)->Lookup(name))
+      return object;
+  return nullptr;
+}
+
 }  // namespace
 
 CString RwPartList(const std::vector<CString> &parts)
@@ -135,7 +145,8 @@ void CRwChange::NotKnownPart(std::function<void()> here)
   // Its late answer says what the server did, in the status bar.
   if (CNxSession *session = GetSession()) {
     RwAwaitChangePart(session->GetSequence(), m_sendingObject, m_name, m_sending, std::move(m_rest));
-    m_awaited.push_back(AwaitedPart{session->GetSequence(), m_sending, std::move(here)});
+    m_awaited.push_back(
+        AwaitedPart{session->GetSequence(), m_sending, m_sendingObject, ListedAs(m_sendingObject), std::move(here)});
   }
   m_rest = nullptr;
   m_notKnown.push_back(m_sending);
@@ -175,6 +186,7 @@ void CRwChange::Sending(const CString &part, const CString &object, bool ownRemo
 void CRwChange::Took(std::function<bool()> undo)
 {
   m_rest = nullptr;
+  m_tookFor.emplace_back(m_sendingObject, ListedAs(m_sendingObject));
   m_taken.push_back(m_sending);
   m_undo.push_back(std::move(undo));
   m_sending.Empty();
@@ -219,6 +231,7 @@ void CRwChange::TakeBack()
     (m_undo[i]() ? back : notBack).push_back(m_taken[i]);
   m_undo.clear();
   m_taken.clear();
+  m_tookFor.clear();
   m_outcome = RW_REQUEST_REFUSED;
   // Everything as it was: so are the marks of what is unsaved.
   if (notBack.empty()) {
@@ -296,12 +309,20 @@ RwRequestEnd CRwChange::End()
       // the objects of then, which an emptied store no longer has.
       CNxObjectStore *store = nullptr;
       int clears = 0;
+      // Each object a part was sent for, as it was then.
+      std::vector<std::pair<CString, const CNxObject *>> objects;
       bool Stands() const
       {
-        return store && GetObjectStore() == store && store->Clears() == clears;
+        if (!store || GetObjectStore() != store || store->Clears() != clears)
+          return false;
+        for (const auto &[name, object] : objects)
+          if (ListedAs(name) != object)
+            return false;
+        return true;
       }
     };
     auto back = std::make_shared<LateBack>();
+    back->objects = m_tookFor;
     back->store = GetObjectStore();
     back->clears = back->store ? back->store->Clears() : 0;
     back->undo = std::move(m_undo);
@@ -309,11 +330,14 @@ RwRequestEnd CRwChange::End()
     back->subject = m_notKnownSubject;
     m_undo.clear();
     for (AwaitedPart &part : m_awaited)
-      RwTakeBackWhenPartRefused(part.number, [back, words = part.words, here = std::move(part.here)] {
+      RwTakeBackWhenPartRefused(part.number, [back, words = part.words, name = part.objectName,
+                                              object = part.object, here = std::move(part.here)] {
         CString text;
         if (!back->Stands())
           return text;
-        if (here) {
+        // What the refused part changed here goes back while its object is
+        // still the one it was sent for.
+        if (here && ListedAs(name) == object) {
           here();
           if (ChangeWord(back->subject, kSaysRefused, IDS_CHANGE_TAKEN_BACK_HERE))
             text += "\n\n" + RwAnswerText(IDS_CHANGE_TAKEN_BACK_HERE, words);

@@ -101,6 +101,10 @@ private:
   std::vector<std::pair<CNxObjectCategory *, int>> m_marks;
   int m_objectsWere = 0, m_policyWas = 0;
   std::vector<std::function<bool()>> m_undo;
+  // The objects the parts taken were sent for, by name and as they were
+  // then: a take-back held for a late refusal runs only while each is
+  // still the one its category lists under that name.
+  std::vector<std::pair<CString, const CNxObject *>> m_tookFor;
   std::function<void()> m_rest;
   std::function<void()> m_lateHere;
   // The parts whose answer did not come: their request numbers, and what
@@ -108,6 +112,8 @@ private:
   struct AwaitedPart {
     int number;
     CString words;
+    CString objectName;
+    const CNxObject *object;
     std::function<void()> here;
   };
   std::vector<AwaitedPart> m_awaited;
