@@ -56,7 +56,7 @@ void TellLateRefusal(const AwaitedChange &change, const std::vector<CString> &ba
   const char *subject = change.subject.c_str();
   auto word = [subject](UINT id) { return !*subject || RwOutcomeWord(subject, kSaysRefused, id) != 0; };
   const CString why = change.reason.IsEmpty() ? RwAnswerText(IDS_REFUSAL_NO_REASON, "") : change.reason;
-  const CString what = !change.change.IsEmpty() ? change.change
+  const CString what = !change.change.IsEmpty()                 ? change.change
                        : change.kind == CObjectChangeSend::SAVE ? RwAnswerText(IDS_NAME_SAVE_OF, change.name)
                                                                 : RwAnswerText(IDS_NAME_REMOVAL_OF, change.name);
   CString text = word(IDS_COMMAND_REFUSED) ? RwAnswerText(IDS_COMMAND_REFUSED, what, why) : why;
@@ -190,8 +190,21 @@ void RwAwaitChangePart(int number, const CString &name, const CString &change, c
 {
   CNxSession *session = GetSession();
   const std::string subject = session ? session->FollowedSubject(number) : std::string();
-  Awaited().push_back(AwaitedChange{CObjectChangeSend::SAVE, subject, name, nullptr, 0, {number}, false, false,
-                                    std::move(then), false, nullptr, change, part, nullptr, CString()});
+  Awaited().push_back(AwaitedChange{CObjectChangeSend::SAVE,
+                                    subject,
+                                    name,
+                                    nullptr,
+                                    0,
+                                    {number},
+                                    false,
+                                    false,
+                                    std::move(then),
+                                    false,
+                                    nullptr,
+                                    change,
+                                    part,
+                                    nullptr,
+                                    CString()});
 }
 
 void RwTakeBackWhenPartRefused(int number, std::function<CString()> takeBack)
@@ -280,8 +293,8 @@ RwRequestEnd CObjectChangeSend::End(bool sent)
   CNxSession *session = GetSession();
   const std::string subject = session ? session->FollowedSubject(end.unanswered.front()) : std::string();
   Awaited().push_back(AwaitedChange{m_kind, subject, m_name, m_category, m_flags, end.unanswered, false, false,
-                                    std::move(m_then), false, std::move(m_takeBack), CString(), CString(),
-                                    nullptr, CString()});
+                                    std::move(m_then), false, std::move(m_takeBack), CString(), CString(), nullptr,
+                                    CString()});
   if (m_kind == SAVE)
     RwTellObjectSaveNotKnown(subject.c_str(), m_name);
   else

@@ -20,10 +20,10 @@
 #include "platform/qt/okpress.h"
 #include "rules/addobjdlg.h"
 #include "rules/awaitedchanges.h"
-#include "rules/res/rwaddobjres.h"
 #include "rules/model/rulemodelhost.h"
 #include "rules/objectchange.h"
 #include "rules/objrefs.h"
+#include "rules/res/rwaddobjres.h"
 #include "rules/res/rwanswerres.h"
 #include "rules/unanswered.h"
 
@@ -135,9 +135,8 @@ bool RenameBack(CNxObject *object, CNxObjectCategory *category, NxSet *before)
   // What names it here (the rule cells) by its name again; the referrers
   // sent went back as parts of their own, and one never sent names it
   // anew here alone: nothing more goes to the server.
-  RenameObjectReferences(object, category, now, nullptr, [](CNxObject *, NxSet *, const std::function<bool()> &) {
-    return true;
-  });
+  RenameObjectReferences(object, category, now, nullptr,
+                         [](CNxObject *, NxSet *, const std::function<bool()> &) { return true; });
   return sent;
 }
 
@@ -322,8 +321,8 @@ bool FollowRename(CRwChange &change, CNxObject *object, CNxObjectCategory *categ
 
 // The reads and updates of a membership's follow, as parts of a kept
 // edit's change: each object is read afresh ("the read of" it), then
-// updated ("the update of" it). A part refused or cut stops the follow; a refused update
-// puts its object here as the server still holds it.
+// updated ("the update of" it). A part refused or cut stops the follow; a
+// refused update puts its object here as the server still holds it.
 class MembershipParts : public NxMembershipParts {
 public:
   MembershipParts(CRwChange &change, CNxObjectCategory *users) : m_change(change), m_users(users) {}
@@ -442,9 +441,7 @@ bool FollowOnceAnswered(CNxObject *object, CNxObjectCategory *category, const CS
         change->End();
         return;
       case CRwChange::NOT_KNOWN:
-      case CRwChange::CUT:
-        change->End();
-        return;
+      case CRwChange::CUT: change->End(); return;
       }
     }
     // Each part goes once the one before it is taken.
@@ -452,18 +449,15 @@ bool FollowOnceAnswered(CNxObject *object, CNxObjectCategory *category, const CS
       CNxObject *referrer = r.category->Lookup(r.name);
       if (!referrer)
         continue;
-      switch (UpdatePart(*change, referrer, r.prior.get(), [referrer] { return referrer->SaveToServer() != 0; },
-                         SaveAgain)) {
-      case CRwChange::TAKEN:
-        continue;
+      switch (UpdatePart(
+          *change, referrer, r.prior.get(), [referrer] { return referrer->SaveToServer() != 0; }, SaveAgain)) {
+      case CRwChange::TAKEN: continue;
       case CRwChange::REFUSED:
         change->TakeBack();
         change->End();
         return;
       case CRwChange::NOT_KNOWN:
-      case CRwChange::CUT:
-        change->End();
-        return;
+      case CRwChange::CUT: change->End(); return;
       }
     }
     if (users)
@@ -506,12 +500,12 @@ bool FollowOnceAnswered(CNxObject *object, CNxObjectCategory *category, const CS
     return back;
   });
   if (renamed)
-    RenameObjectReferences(object, category, former, nullptr,
-                           [referrers](CNxObject *referrer, NxSet *prior, const std::function<bool()> &) {
-                             referrers->push_back(
-                                 HeldReferrer{referrer->GetCategory(), referrer->GetName(), RwHoldSetCopy(prior)});
-                             return true;
-                           });
+    RenameObjectReferences(
+        object, category, former, nullptr,
+        [referrers](CNxObject *referrer, NxSet *prior, const std::function<bool()> &) {
+          referrers->push_back(HeldReferrer{referrer->GetCategory(), referrer->GetName(), RwHoldSetCopy(prior)});
+          return true;
+        });
   return true;
 }
 

@@ -10,8 +10,8 @@
 #include "common/nxgroupobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
-#include "common/nxrenamemark.h"
 #include "common/nxrefwalk.h"
+#include "common/nxrenamemark.h"
 #include "common/nxsession.h"
 #include "common/nxusrgroups.h"
 #include "common/nxusrobj.h"
@@ -330,8 +330,8 @@ RwRequestEnd CRwChange::End()
     back->subject = m_notKnownSubject;
     m_undo.clear();
     for (AwaitedPart &part : m_awaited)
-      RwTakeBackWhenPartRefused(part.number, [back, words = part.words, name = part.objectName,
-                                              object = part.object, here = std::move(part.here)] {
+      RwTakeBackWhenPartRefused(part.number, [back, words = part.words, name = part.objectName, object = part.object,
+                                              here = std::move(part.here)] {
         CString text;
         if (!back->Stands())
           return text;
@@ -654,16 +654,10 @@ bool SaveWizardObjectNamed(CRwChange &change, CNxObject *object, const std::func
   const CRwChange::PartEnd end = change.Outcome(object->SaveToServer() != 0);
   RemoveAttr(object->GetSet(), NxRenameMarkerKey());
   switch (end) {
-  case CRwChange::TAKEN:
-    change.Took(undo);
-    return true;
-  case CRwChange::NOT_KNOWN:
-    return true;
-  case CRwChange::REFUSED:
-    change.TakeBack();
-    return false;
-  case CRwChange::CUT:
-    return false;
+  case CRwChange::TAKEN: change.Took(undo); return true;
+  case CRwChange::NOT_KNOWN: return true;
+  case CRwChange::REFUSED: change.TakeBack(); return false;
+  case CRwChange::CUT: return false;
   }
   return false;
 }
@@ -719,15 +713,10 @@ bool RwSaveWizardObject(CNxObject *object, NxSet *before)
   // stops there (the close's boxes say what went through); unanswered, the
   // rest waits for the answer.
   switch (change.Outcome(object->SaveToServer() != 0)) {
-  case CRwChange::TAKEN:
-    change.Took(undo);
-    break;
+  case CRwChange::TAKEN: change.Took(undo); break;
   case CRwChange::NOT_KNOWN:
-  case CRwChange::CUT:
-    return change.End() != RW_REQUEST_REFUSED;
-  case CRwChange::REFUSED:
-    change.TakeBack();
-    return change.End() != RW_REQUEST_REFUSED;
+  case CRwChange::CUT: return change.End() != RW_REQUEST_REFUSED;
+  case CRwChange::REFUSED: change.TakeBack(); return change.End() != RW_REQUEST_REFUSED;
   }
   SaveWizardObjectNamed(change, object, undo);
   return change.End() != RW_REQUEST_REFUSED;

@@ -92,7 +92,7 @@ constexpr UINT kImportNotKnown = 63157;
 #define RW_MADE_IN_A_ROW(subject, command, also, notKnownAlso)                                          \
   {subject, command, RW_NONE, "the object as the server took it", kRefusalBox,                          \
    {IDS_COMMAND_REFUSED, also, IDS_CHANGE_REFUSED_PART, IDS_CHANGE_TAKEN_BACK,                          \
-    IDS_CHANGE_NOT_TAKEN_BACK, IDS_CHANGE_TAKEN_BACK_HERE},                                                                         \
+    IDS_CHANGE_NOT_TAKEN_BACK, IDS_CHANGE_TAKEN_BACK_HERE},                                              \
    "the object as it was; the edit still open",                                                          \
    {kNoAnswer, IDS_OBJECT_SAVE_NOT_KNOWN, notKnownAlso, RW_CHANGE_NOT_KNOWN},                            \
    "the edit kept; the late answer puts the object as the server did it",                                \

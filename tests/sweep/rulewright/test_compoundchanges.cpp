@@ -35,20 +35,19 @@
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
 #include "common/nxsession.h"
-#include "platform/core/apphooks.h"
+#include "netobj/res/rwhostres.h"
+#include "netobj/res/rwnetobjres.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
+#include "objdlg/res/rwldapres.h"
+#include "objdlg/res/rwsvrres.h"
+#include "objdlg/res/rwuserres.h"
+#include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/uidriver.h"
 #include "rules/addobjdlg.h"
-#include "netobj/res/rwnetobjres.h"
-#include "netobj/res/rwhostres.h"
-#include "objdlg/res/rwldapres.h"
-#include "objdlg/res/rwsvrres.h"
-#include "objdlg/res/rwuserres.h"
-#include "vpn/res/rwkeyres.h"
 #include "rules/removeobjdlg.h"
 #include "shell/mainfrm.h"
 #include "tests/rulewright/support/addobjlist.h"
@@ -59,6 +58,7 @@
 #include "tests/rulewright/wizards/rbnewscript.h"
 #include "tests/sweep/harness/outcomes.h"
 #include "tests/sweep/rulewright/editoroutcomes.h"
+#include "vpn/res/rwkeyres.h"
 
 namespace {
 
@@ -297,7 +297,8 @@ HeldOfState CompoundFilesHold(const std::string &folder, const RemovalState &sta
       continue;
     }
     if (h.naming == Naming::Refers) {
-      NxSet *objects = strcmp(state.file, "objects.nxs") == 0 ? nxset_addref(top) : CompoundReadFile(folder, "objects.nxs");
+      NxSet *objects =
+          strcmp(state.file, "objects.nxs") == 0 ? nxset_addref(top) : CompoundReadFile(folder, "objects.nxs");
       if (CompoundRefersTo(CompoundReferrerNamed(objects, users, h.name), state.object))
         held.naming.insert(h.name);
       if (objects)
@@ -678,8 +679,9 @@ TEST_F(CompoundChangeSweep, ClosedOrRefusedAtEachRequest)
         // A read refused or cut is named as the read it is.
         if (subject == "get-isakmp-key") {
           EXPECT_TRUE(CompoundSaysAll(said, 0, {"the read of the secret"})) << all;
-          EXPECT_FALSE(CompoundSaysAll(said, 0, {close ? "whether it took the removal of the secret"
-                                                       : "The server refused the removal of the secret"}))
+          EXPECT_FALSE(CompoundSaysAll(
+              said, 0,
+              {close ? "whether it took the removal of the secret" : "The server refused the removal of the secret"}))
               << all;
         }
         if (!close) {
@@ -1162,8 +1164,7 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
     const bool listedHere = app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("site-gw") != nullptr;
     if (refused) {
       EXPECT_EQ(later.texts.size(), 1u) << more;
-      EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back here", "the save of site-gw"}))
-          << more;
+      EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back here", "the save of site-gw"})) << more;
       EXPECT_EQ(gatewaySaves(), 1u) << "the save under its name went after the first was refused";
       EXPECT_FALSE(CompoundNetObjListed(served, "site-gw"));
       EXPECT_FALSE(listedHere) << "the editor lists a gateway the server refused";
@@ -1301,14 +1302,22 @@ const RenameState kRenameStates[] = {
 const RenameState kGroupRename{"ops", "ops2", ID_MANAGE_USERS, "Group Properties", IDC_GROUP_NAME};
 // Network Objects > dir-srv, the host radius-main and corp-au name as
 // their server; Servers > corp-au, the account unit dir-staff names.
-const RemovalState kDirSrv{"", kManageNetworkObjects, "dir-srv", NXCAT_NETOBJ, "objects.nxs", "netobj",
-                           {{"radius-main", Naming::Refers}, {"corp-au", Naming::Refers}}, nullptr, nullptr,
+const RemovalState kDirSrv{"",
+                           kManageNetworkObjects,
+                           "dir-srv",
+                           NXCAT_NETOBJ,
+                           "objects.nxs",
+                           "netobj",
+                           {{"radius-main", Naming::Refers}, {"corp-au", Naming::Refers}},
+                           nullptr,
+                           nullptr,
                            "everyref"};
-const RemovalState kCorpAu{"", ID_MANAGE_SERVERS, "corp-au", NXCAT_SERVERS, "objects.nxs", "servers",
-                           {{"dir-staff", Naming::Refers}}, nullptr, nullptr, "everyref"};
-const RenameState kHostRename{"dir-srv", "dir-srv2", kManageNetworkObjects, "Workstation Properties",
+const RemovalState kCorpAu{
+    "",      ID_MANAGE_SERVERS, "corp-au", NXCAT_SERVERS, "objects.nxs", "servers", {{"dir-staff", Naming::Refers}},
+    nullptr, nullptr,           "everyref"};
+const RenameState kHostRename{"dir-srv",     "dir-srv2", kManageNetworkObjects, "Workstation Properties",
                               IDC_HOST_NAME, &kDirSrv};
-const RenameState kUnitRename{"corp-au", "corp-au2", ID_MANAGE_SERVERS, "LDAP Account Unit Properties",
+const RenameState kUnitRename{"corp-au",     "corp-au2", ID_MANAGE_SERVERS, "LDAP Account Unit Properties",
                               IDC_LDAP_NAME, &kCorpAu};
 
 const RemovalState &CompoundRenameFrom(const RenameState &rename)
@@ -1692,9 +1701,9 @@ TEST_F(CompoundChangeSweep, HeldRenameReferrerIsNotKnownUntilItsAnswer)
     const std::string more = CompoundBracketed(later.texts);
     if (refused) {
       EXPECT_EQ(later.texts.size(), 1u) << more;
-      EXPECT_TRUE(CompoundSaysAll(later.texts, 0,
-                                  {kCompoundReason, "The server refused the update of rita", "Taken back",
-                                   "the save of radius-new"}))
+      EXPECT_TRUE(CompoundSaysAll(
+          later.texts, 0,
+          {kCompoundReason, "The server refused the update of rita", "Taken back", "the save of radius-new"}))
           << more;
       EXPECT_EQ(CompoundRenameHeld(served), before) << CompoundRenameDescribed(CompoundRenameHeld(served));
       EXPECT_EQ(CompoundRenameShown(app->GetStore(), kRenameStates[0]), before)
@@ -1867,7 +1876,8 @@ TEST_F(CompoundChangeSweep, HeldSaveHoldsItsRestUntilAnswered)
 {
   // What the server or the editor holds of a new object: whether it is
   // listed, and whether its member or group names it.
-  const RemovalState cg1{"", ID_MANAGE_USERS, "cg1", NXCAT_USERS, "users.nxs", nullptr, {{"alice", Naming::GroupsList}}};
+  const RemovalState cg1{
+      "", ID_MANAGE_USERS, "cg1", NXCAT_USERS, "users.nxs", nullptr, {{"alice", Naming::GroupsList}}};
   const RemovalState cuser{"", ID_MANAGE_USERS, "cuser", NXCAT_USERS, "users.nxs", nullptr, {{"ops", Naming::Member}}};
   struct Case {
     const RenameState *rename;  // null: a new object, made
@@ -1883,7 +1893,7 @@ TEST_F(CompoundChangeSweep, HeldSaveHoldsItsRestUntilAnswered)
                         {nullptr, "set-user", &cuser}};
   for (const Case &c : cases) {
     for (const bool refused : {false, true}) {
-      const std::string what = c.rename     ? std::string(c.rename->from) + " renamed " + c.rename->to
+      const std::string what = c.rename         ? std::string(c.rename->from) + " renamed " + c.rename->to
                                : c.made == &cg1 ? std::string("new group cg1 with alice")
                                                 : std::string("new user cuser in ops");
       SCOPED_TRACE(what + (refused ? ", refused late" : ", taken late"));
@@ -1899,7 +1909,8 @@ TEST_F(CompoundChangeSweep, HeldSaveHoldsItsRestUntilAnswered)
                         : std::make_pair(CompoundEditorShows(app->GetStore(), *c.made), HeldOfState{});
       };
       auto described = [&](const std::pair<HeldOfState, HeldOfState> &h) {
-        return c.rename ? CompoundRenameDescribed(h, *c.rename) : std::string(c.made->object) + " " + Described(h.first);
+        return c.rename ? CompoundRenameDescribed(h, *c.rename)
+                        : std::string(c.made->object) + " " + Described(h.first);
       };
       const auto before = held(served);
       ASSERT_EQ(shown(), before) << described(before);
