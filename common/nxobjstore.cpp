@@ -129,6 +129,7 @@ CStatusHandler *CNxObjectStore::SwapStatusHandler(CStatusHandler *handler) {
 }
 
 void CNxObjectStore::Clear(int final) {
+  ++m_clears;
   // Every clear empties the copy buffers: the objects they may point at are
   // about to be deleted with their categories.
   SetHeldCopy(m_copyBufferA, nullptr);

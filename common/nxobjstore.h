@@ -87,6 +87,9 @@ public:
   // category's objects deleted, both copy buffers emptied. Not final: the
   // default objects are made again.
   void Clear(int final);
+  // How many times the store was emptied: work held for later that points
+  // at its objects knows by it whether they are still the ones it saw.
+  int Clears() const { return m_clears; }
 
   // ---- creation
   CNxObject *CreateObjectFromSet(NxSet *set, CNxObjectCategory *category, const NxTypeClassRow *classes,
@@ -358,6 +361,7 @@ public:
   NxSet *m_netobjgraph = nullptr;
 
 private:
+  int m_clears = 0;
   CNxSession *Session() const;
   // A stored object as it was before a run handed it to its wizard.
   struct WizardKept {

@@ -92,10 +92,13 @@ int CNxUserGroupObj::SaveToServer() {
   if (!set || !HasAttr(set, oldNameKey) || strcmp(GetAttrString(set, oldNameKey), GetName()) == 0) return 1;
   const std::string former = GetAttrString(set, oldNameKey), now = GetName();
   SetAttrString(set, oldNameKey, now.c_str());
+  // The rename's answer not come yet: the second send waits for it (the
+  // editor sends it once the late answer says the server renamed it).
+  CNxSession *session = GetSession();
+  if (session && session->IsRunUnanswered()) return 1;
   if (NxSendOwnSet(this, "set-user-group", "group")) return 1;
   // Unanswered, the server may yet have settled it: nothing is taken back
   // on a guess.
-  CNxSession *session = GetSession();
   if (!session || session->IsRunUnanswered()) return 0;
   // Renamed there but not settled: the store is refused as a whole, and the
   // rename goes back on the server (the rules it renamed with it), so that

@@ -188,12 +188,12 @@ void FollowSecretNotKnown(const std::string &gateway, const CNxEncryptISAKMPMach
 {
   RwTellObjectSaveNotKnown("set-isakmp-key", change.peer.c_str());
   if (!change.madePair || gateway.empty()) {
-    RwAwaitChangePart(change.number, change.peer.c_str());
+    RwAwaitChangePart(change.number, change.peer.c_str(), CString(), CString());
     return;
   }
   const std::string peer = change.peer;
   RwAwaitChangePart(
-      change.number, peer.c_str(),
+      change.number, peer.c_str(), CString(), CString(),
       [gateway, peer] {
         SaveNetObject(peer,
                       [&](NxSet *set) { return CNxEncryptISAKMPMachineObj::JoinSharedKey(set, gateway.c_str()); });

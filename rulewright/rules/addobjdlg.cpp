@@ -595,14 +595,16 @@ void CAddObjDialog::AddNewObject(CNxObjectCategory *category, CNxObject *object,
   // its sheet opens again with what the person typed, to be changed and
   // given again or cancelled (what its OKs did beyond it taken back).
   // Unanswered, it is kept here as unsaved work until the policy's save.
-  {
-    CRefusableEdit edit(object, true);
-    EditObject(object, this, &result);
-    result = edit.Save(this, result);
-    if (result == 2 && edit.WasRefused())
-      edit.PutBack();
-  }
+  // The edit stands until its follow is given: a save whose answer has
+  // not come holds the rest of the change (the other side of its
+  // membership) until that answer, which it follows.
+  auto edit = std::make_unique<CRefusableEdit>(object, true);
+  EditObject(object, this, &result);
+  result = edit->Save(this, result);
+  if (result == 2 && edit->WasRefused())
+    edit->PutBack();
   if (result == 2) {
+    edit.reset();
     delete object;
     if (owner) {
       owner->SetObjectsModified(objectsWere);
@@ -613,6 +615,7 @@ void CAddObjDialog::AddNewObject(CNxObjectCategory *category, CNxObject *object,
     return;
   }
   if (!category || !category->Add(object, nullptr)) {
+    edit.reset();
     delete object;
     return;
   }
@@ -626,7 +629,9 @@ void CAddObjDialog::AddNewObject(CNxObjectCategory *category, CNxObject *object,
   // A new user joins the groups its Groups page names; a new group names
   // its users in theirs. One whose users the server would not all update
   // has left the server: it goes here too, as if never made.
-  if (!RwFollowUserGroupMembership(object, nullptr)) {
+  const bool followed = RwFollowUserGroupMembership(object, nullptr);
+  edit.reset();
+  if (!followed) {
     int at = m_list.FindObject(object);
     if (at >= 0)
       m_list.DeleteString(at);

@@ -14,6 +14,9 @@
 #include "rules/editobject.h"
 #include "rules/objectchange.h"
 #include "rules/objrefs.h"
+#include "rules/requestoutcomes.h"
+#include "rules/res/rwanswerres.h"
+#include "rules/unanswered.h"
 
 namespace {
 
@@ -33,7 +36,38 @@ struct AwaitedChange {
   // A removal: the object was saved since, and the server took it. The
   // server answers in order, so it holds the object again, as saved.
   bool savedSince = false;
+  // A save's take-back here, once refused: the words of what went back.
+  std::function<std::vector<CString>()> takeBack;
+  // A change's part: the change's and the part's words, for its refusal;
+  // once refused, the change's take-back, which gives the words of what
+  // went back.
+  CString change, part;
+  std::function<CString()> changeBack;
+  CString reason;  // the first refusal's words of the server
 };
+
+// A late refusal's box: what was refused (the object's save or removal, or
+// the change and its part), the server's words, and what went back here.
+// Nothing is said of a refusal without words that took nothing back.
+void TellLateRefusal(const AwaitedChange &change, const std::vector<CString> &back, const CString &more = CString())
+{
+  if (change.reason.IsEmpty() && back.empty() && more.IsEmpty())
+    return;
+  RwAddAnswerResources();
+  const char *subject = change.subject.c_str();
+  auto word = [subject](UINT id) { return !*subject || RwOutcomeWord(subject, kSaysRefused, id) != 0; };
+  const CString why = change.reason.IsEmpty() ? RwAnswerText(IDS_REFUSAL_NO_REASON, "") : change.reason;
+  const CString what = !change.change.IsEmpty()                 ? change.change
+                       : change.kind == CObjectChangeSend::SAVE ? RwAnswerText(IDS_NAME_SAVE_OF, change.name)
+                                                                : RwAnswerText(IDS_NAME_REMOVAL_OF, change.name);
+  CString text = word(IDS_COMMAND_REFUSED) ? RwAnswerText(IDS_COMMAND_REFUSED, what, why) : why;
+  if (!change.part.IsEmpty() && word(IDS_CHANGE_REFUSED_PART))
+    text += "\n\n" + RwAnswerText(IDS_CHANGE_REFUSED_PART, change.part);
+  if (!back.empty() && word(IDS_CHANGE_TAKEN_BACK_HERE))
+    text += "\n\n" + RwAnswerText(IDS_CHANGE_TAKEN_BACK_HERE, RwPartList(back));
+  text += more;
+  AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+}
 
 std::vector<AwaitedChange> &Awaited()
 {
@@ -44,6 +78,11 @@ std::vector<AwaitedChange> &Awaited()
 void Settle(const AwaitedChange &change)
 {
   if (change.kind == CObjectChangeSend::SAVE) {
+    // Refused: what it gave here goes back, and one box says so.
+    if (change.refused && change.takeBack)
+      TellLateRefusal(change, change.takeBack());
+    else if (change.refused && change.changeBack)
+      TellLateRefusal(change, {}, change.changeBack());
     RwShowObjectSaveHeard(change.subject.c_str(), change.name, change.refused);
     if (!change.refused && change.then)
       change.then();
@@ -133,9 +172,17 @@ void Heard(const RwLateAnswer &answer)
     if (at == numbers.end())
       continue;
     numbers.erase(at);
-    RwShowRefusal(answer);
-    if (answer.refused)
+    if (answer.refused) {
+      if (!awaited[i].refused)
+        awaited[i].reason = answer.reason;
       awaited[i].refused = true;
+      // A save with a take-back tells its refusal once taken back.
+      if (!awaited[i].takeBack && !awaited[i].changeBack) {
+        AwaitedChange told = awaited[i];
+        told.reason = answer.reason;
+        TellLateRefusal(told, {});
+      }
+    }
     if (!numbers.empty())
       return;
     // Taken off the list before it is told: telling may wait on a box,
@@ -188,12 +235,36 @@ void RwHeardLateAnswer(NxSet *reply)
   RwRunLater(RwLateAnswerFollower(), [answer] { Heard(answer); });
 }
 
-void RwAwaitChangePart(int number, const CString &name, std::function<void()> then, std::function<void()> otherwise)
+void RwAwaitChangePart(int number, const CString &name, const CString &change, const CString &part,
+                       std::function<void()> then, std::function<void()> otherwise)
 {
   CNxSession *session = GetSession();
   const std::string subject = session ? session->FollowedSubject(number) : std::string();
-  Awaited().push_back(AwaitedChange{CObjectChangeSend::SAVE, subject, name, nullptr, 0, {number}, false, false,
-                                    std::move(then), std::move(otherwise)});
+  Awaited().push_back(AwaitedChange{CObjectChangeSend::SAVE,
+                                    subject,
+                                    name,
+                                    nullptr,
+                                    0,
+                                    {number},
+                                    false,
+                                    false,
+                                    std::move(then),
+                                    std::move(otherwise),
+                                    false,
+                                    nullptr,
+                                    change,
+                                    part,
+                                    nullptr,
+                                    CString()});
+}
+
+void RwTakeBackWhenPartRefused(int number, std::function<CString()> takeBack)
+{
+  for (AwaitedChange &awaited : Awaited())
+    if (awaited.numbers.size() == 1 && awaited.numbers.front() == number && !awaited.change.IsEmpty()) {
+      awaited.changeBack = std::move(takeBack);
+      return;
+    }
 }
 
 std::vector<CString> RwRemovalsNotKnown()
@@ -302,8 +373,9 @@ RwRequestEnd CObjectChangeSend::End(bool sent)
   // A save names the object as it is now: its new name after a rename.
   CNxSession *session = GetSession();
   const std::string subject = session ? session->FollowedSubject(end.unanswered.front()) : std::string();
-  Awaited().push_back(
-      AwaitedChange{m_kind, subject, m_name, m_category, m_flags, end.unanswered, false, false, std::move(m_then)});
+  Awaited().push_back(AwaitedChange{m_kind, subject, m_name, m_category, m_flags, end.unanswered, false, false,
+                                    std::move(m_then), nullptr, false, std::move(m_takeBack), CString(), CString(),
+                                    nullptr, CString()});
   if (m_kind == SAVE)
     RwTellObjectSaveNotKnown(subject.c_str(), m_name);
   else
@@ -323,6 +395,11 @@ void CObjectChangeSend::ThenWhenTaken(std::function<void()> then)
     first();
     next();
   };
+}
+
+void CObjectChangeSend::TakeBackWhenRefused(std::function<std::vector<CString>()> takeBack)
+{
+  m_takeBack = std::move(takeBack);
 }
 
 bool CObjectChangeSend::Refused(bool sent) const

@@ -49,9 +49,15 @@ public:
   // its late answer says the server took it, in the order given; dropped
   // when it says no, or the connection goes.
   void ThenWhenTaken(std::function<void()> then);
+  // What a save whose answer has not come gave here beyond the server (the
+  // object as edited, the referrers of its rename named anew): taken back
+  // once its late answer says the server refused it, giving the words of
+  // what went back, which the refusal's box names.
+  void TakeBackWhenRefused(std::function<std::vector<CString>()> takeBack);
 
 private:
   std::function<void()> m_then;
+  std::function<std::vector<CString>()> m_takeBack;
   CRwRequestRun *m_run;
   Kind m_kind;
   CString m_name;
@@ -71,11 +77,16 @@ const void *RwLateAnswerFollower();
 void RwHeardLateAnswer(NxSet *reply);
 // A part of a change of several requests whose answer did not come (its
 // request number): once the answer comes, the status bar says what the
-// server did with the part's object (name). then runs once it says the
-// server took it, otherwise once it says no (each when given): what
-// follows the part, and what puts back what was given with it.
-void RwAwaitChangePart(int number, const CString &name, std::function<void()> then = nullptr,
-                       std::function<void()> otherwise = nullptr);
+// server did with the part's object (name); a refusal's box names the
+// change (change) and the part (part). then: the rest of the change, sent
+// once the answer says the server took the part; otherwise: what puts back
+// what was given with it, once the answer says refused (each null: none).
+void RwAwaitChangePart(int number, const CString &name, const CString &change, const CString &part,
+                       std::function<void()> then = nullptr, std::function<void()> otherwise = nullptr);
+// The change of such a part (number) ended before its answer came: once
+// that answer says refused, takeBack takes back what the change did, and
+// gives the words of what went back for the refusal's box.
+void RwTakeBackWhenPartRefused(int number, std::function<CString()> takeBack);
 
 // The objects whose removal was asked and whose outcome is not known: being
 // sent now, cut by the connection's close, or waiting for a late answer.

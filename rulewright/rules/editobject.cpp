@@ -18,11 +18,12 @@
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/qt/okpress.h"
+#include "rules/addobjdlg.h"
 #include "rules/awaitedchanges.h"
-#include "rules/res/rwaddobjres.h"
 #include "rules/model/rulemodelhost.h"
 #include "rules/objectchange.h"
 #include "rules/objrefs.h"
+#include "rules/res/rwaddobjres.h"
 #include "rules/res/rwanswerres.h"
 #include "rules/unanswered.h"
 
@@ -132,8 +133,10 @@ bool RenameBack(CNxObject *object, CNxObjectCategory *category, NxSet *before)
         group->ResolveMembers(users);
     }
   // What names it here (the rule cells) by its name again; the referrers
-  // sent went back as parts of their own.
-  RenameObjectReferences(object, category, now);
+  // sent went back as parts of their own, and one never sent names it
+  // anew here alone: nothing more goes to the server.
+  RenameObjectReferences(object, category, now, nullptr,
+                         [](CNxObject *, NxSet *, const std::function<bool()> &) { return true; });
   return sent;
 }
 
@@ -204,6 +207,8 @@ CRwChange::PartEnd UpdatePart(CRwChange &change, CNxObject *object, NxSet *prior
   change.Sending(RwAnswerText(IDS_PART_UPDATE_OF, object->GetName()), object->GetName());
   change.Marking(object->GetCategory());
   const RwHeldSet held = RwHoldSetCopy(prior);
+  // Refused late, it is as the server holds it here too.
+  change.HereIfRefusedLate([object, held, members] { RwPutSetBack(object, held.get(), members); });
   const CRwChange::PartEnd end = change.Outcome(send());
   if (end == CRwChange::TAKEN)
     change.Took([object, held, members, resend] {
@@ -316,9 +321,9 @@ bool FollowRename(CRwChange &change, CNxObject *object, CNxObjectCategory *categ
 }
 
 // The reads and updates of a membership's follow, as parts of a kept
-// edit's change: each object read afresh and then updated is one part, "the
-// update of" it. A part refused or cut stops the follow; a refused update
-// puts its object here as the server still holds it.
+// edit's change: each object is read afresh ("the read of" it), then
+// updated ("the update of" it). A part refused or cut stops the follow; a
+// refused update puts its object here as the server still holds it.
 class MembershipParts : public NxMembershipParts {
 public:
   MembershipParts(CRwChange &change, CNxObjectCategory *users) : m_change(change), m_users(users) {}
@@ -326,7 +331,7 @@ public:
 
   Sent Read(CNxObject *object, const std::function<bool()> &read) override
   {
-    m_change.Sending(RwAnswerText(IDS_PART_UPDATE_OF, object->GetName()), object->GetName());
+    m_change.Sending(RwAnswerText(IDS_PART_READ_OF, object->GetName()), object->GetName());
     const CRwChange::PartEnd end = m_change.Outcome(read());
     if (end == CRwChange::TAKEN)
       m_change.Answered();
@@ -378,24 +383,131 @@ bool FollowMembership(CRwChange *change, CNxObject *object, const char *oldName)
   return true;
 }
 
-// The object's own save has no answer yet: what the server holds of the
-// other side cannot be read now (each read would go unanswered too, and
-// its member left as it was). The other side follows once the late answer
-// says the server took the save, from the membership as the dialog left
-// it, as a change of its own. Whether it was so held.
-bool FollowMembershipOnceTaken(CNxObject *object, const char *oldName, NxSet *before)
+// A referrer that a rename named anew here while the rename's save waited
+// for its answer: its set as it was, and where to find it again.
+struct HeldReferrer {
+  CNxObjectCategory *category;
+  CString name;
+  RwHeldSet prior;
+};
+
+// The edit's own save has no answer yet: nothing more goes to the server
+// before it comes, for a change sends its next part only once the part
+// before it is taken. What the edit gives other objects here (its rename's
+// referrers named anew, the rule cells too) is given at once, so that the
+// editor shows the edit whole. Once the late answer says the server took
+// the save, the referrers and the other side of a user's or user group's
+// membership (read afresh then) follow as the rest of one change whose
+// first part is that save; once it says refused, the edit is taken back
+// here with what it gave, and the refusal's box names both. Whether the
+// save so waits (false: no save waits, or the object as it was is not
+// known, and the caller follows the edit at once).
+bool FollowOnceAnswered(CNxObject *object, CNxObjectCategory *category, const CString &former, NxSet *before)
 {
   CNxSession *session = GetSession();
-  if (!session || session->IsClosed() || !session->IsRunUnanswered() || !object)
+  CNxObjectStore *store = GetObjectStore();
+  if (!session || session->IsClosed() || !session->IsRunUnanswered() || !object || !store || !category ||
+      (!before && !former.IsEmpty()))
     return false;
-  const CString held = object->GetName(), former = oldName ? oldName : "";
+  const CString now = object->GetName();
+  const bool renamed = !former.IsEmpty() && former != now;
+  const bool users = category == store->GetCategory(NXCAT_USERS);
   const RwHeldSet was = before ? RwHoldSetCopy(before) : RwHeldSet();
-  return CRefusableEdit::ThenWhenSaveTaken(object, [held, former, was] {
-    CNxObjectStore *now = GetObjectStore();
-    CNxObjectCategory *users = now ? now->GetCategory(NXCAT_USERS) : nullptr;
-    if (CNxObject *taken = users ? users->Lookup(held) : nullptr)
-      RwFollowUserGroupMembership(taken, former.IsEmpty() ? nullptr : former.GetString(), was.get());
+  if (was)
+    RemoveAttr(was.get(), NxRenameMarkerKey());
+  auto referrers = std::make_shared<std::vector<HeldReferrer>>();
+  const bool held = CRefusableEdit::ThenWhenSaveTaken(object, [=] {
+    CNxObject *taken = category->Lookup(now);
+    if (!taken || (referrers->empty() && !users))
+      return;
+    const std::unique_ptr<CRwChange> change =
+        BeginEditChange(taken, category, former, was.get(), nullptr, std::make_shared<bool>(true));
+    if (!change)
+      return;
+    // A renamed user group names itself on the server once renamed there.
+    const bool namesItself = renamed && users && NxIsMemberListGroup(taken);
+    if (namesItself)
+      change->Planned(RwAnswerText(IDS_PART_SAVE_NAMED_OF, now));
+    for (const HeldReferrer &r : *referrers)
+      change->Planned(RwAnswerText(IDS_PART_UPDATE_OF, r.name));
+    if (namesItself) {
+      change->Sending(RwAnswerText(IDS_PART_SAVE_NAMED_OF, now), now);
+      switch (change->Outcome(NxSendNamingItself(taken))) {
+      case CRwChange::TAKEN:
+        // Taken back with the rename, whose take-back names its former self.
+        change->Took([] { return true; });
+        break;
+      case CRwChange::REFUSED:
+        change->TakeBack();
+        change->End();
+        return;
+      case CRwChange::NOT_KNOWN:
+      case CRwChange::CUT: change->End(); return;
+      }
+    }
+    // Each part goes once the one before it is taken.
+    for (const HeldReferrer &r : *referrers) {
+      CNxObject *referrer = r.category->Lookup(r.name);
+      if (!referrer)
+        continue;
+      switch (UpdatePart(
+          *change, referrer, r.prior.get(), [referrer] { return referrer->SaveToServer() != 0; }, SaveAgain)) {
+      case CRwChange::TAKEN: continue;
+      case CRwChange::REFUSED:
+        change->TakeBack();
+        change->End();
+        return;
+      case CRwChange::NOT_KNOWN:
+      case CRwChange::CUT: change->End(); return;
+      }
+    }
+    if (users)
+      FollowMembership(change.get(), taken, former.IsEmpty() ? nullptr : former.GetString());
+    change->End();
   });
+  if (!held)
+    return false;
+  CRefusableEdit::TakeBackWhenSaveRefused(object, [=] {
+    std::vector<CString> back;
+    CNxObject *refused = category->Lookup(now);
+    if (!refused || !refused->GetSet())
+      return back;
+    back.push_back(RwAnswerText(IDS_PART_SAVE_OF, now));
+    if (!was) {
+      // A new object the server never took leaves the editor, as one
+      // whose save it refused at once is never made here.
+      if (NxSet *table = category->GetTable())
+        NxRemoveListElementsNamed(table, now);
+      const unsigned flags = FindObjectReferences(RwGetRuleBaseSource(), refused, category, 1, nullptr, 0);
+      RwRemoveObjectHere(RwGetRuleBaseSource(), RwRulesDocGrids(), refused, flags);
+      return back;
+    }
+    RwPutSetBack(refused, was.get(), users ? category : nullptr);
+    if (!renamed)
+      return back;
+    if (category->Lookup(now) == refused) {
+      category->Remove(refused, now);
+      category->Add(refused, nullptr);
+    }
+    // What named it anew names it as before, here alone: the server never
+    // had them so.
+    RenameObjectReferences(refused, category, now, nullptr,
+                           [&back](CNxObject *referrer, NxSet *, const std::function<bool()> &) {
+                             back.push_back(RwAnswerText(IDS_PART_UPDATE_OF, referrer->GetName()));
+                             return true;
+                           });
+    if (CNxObjectStore *here = GetObjectStore())
+      here->NoteRename(category, now, former);
+    return back;
+  });
+  if (renamed)
+    RenameObjectReferences(
+        object, category, former, nullptr,
+        [referrers](CNxObject *referrer, NxSet *prior, const std::function<bool()> &) {
+          referrers->push_back(HeldReferrer{referrer->GetCategory(), referrer->GetName(), RwHoldSetCopy(prior)});
+          return true;
+        });
+  return true;
 }
 
 }  // namespace
@@ -419,6 +531,8 @@ bool RwFollowKeptEdit(CNxObject *object, CNxObjectCategory *category, const char
   if (store && edit && edit->SaveTaken() && (renamed || (category && category == users)) &&
       !(category == store->GetCategory(NXCAT_KEYS) && !keyEntryLeft))
     change = BeginEditChange(object, category, former, before, edit, noted);
+  // The save's answer not come yet: the rest waits for it.
+  const bool awaited = !change && FollowOnceAnswered(object, category, former, before);
   if (renamed) {
     bool cut = false;
     CNxSession *session = GetSession();
@@ -427,7 +541,8 @@ bool RwFollowKeptEdit(CNxObject *object, CNxObjectCategory *category, const char
       // former entry goes once the late answer says the server took it.
       if (keyEntryLeft && before && session && !session->IsClosed() && session->IsRunUnanswered())
         FollowKeyRenameOnceTaken(object, former, edit->KeyEntryLeft(), before);
-      RenameObjectReferences(object, category, former);
+      if (!awaited)
+        RenameObjectReferences(object, category, former);
     } else if (!FollowRename(*change, object, category, former, edit, &cut))
       return false;
     // The stored files follow once the renamed object reaches its file.
@@ -442,7 +557,7 @@ bool RwFollowKeptEdit(CNxObject *object, CNxObjectCategory *category, const char
       AfxMessageBox(RwUnfollowedRenameMessage(object), MB_OK | MB_ICONWARNING);
     }
   }
-  if (!change && FollowMembershipOnceTaken(object, oldName, before))
+  if (awaited)
     return true;
   return FollowMembership(change.get(), object, oldName);
 }
@@ -455,9 +570,9 @@ bool RwFollowUserGroupMembership(CNxObject *object, const char *oldName, NxSet *
   // Only the users file's objects have a membership to follow.
   if (object->GetCategory() != store->GetCategory(NXCAT_USERS))
     return FollowMembership(nullptr, object, oldName);
-  if (FollowMembershipOnceTaken(object, oldName, before))
-    return true;
   const CString former = oldName ? oldName : "";
+  if (FollowOnceAnswered(object, object->GetCategory(), former, before))
+    return true;
   std::unique_ptr<CRwChange> change =
       BeginEditChange(object, object->GetCategory(), former, before, nullptr, std::make_shared<bool>(true));
   return FollowMembership(change.get(), object, oldName);
@@ -557,6 +672,17 @@ bool CRefusableEdit::ThenWhenSaveTaken(CNxObject *object, std::function<void()> 
   for (auto it = edits.rbegin(); it != edits.rend(); ++it)
     if ((*it)->m_object == object && (*it)->m_send) {
       (*it)->m_send->ThenWhenTaken(std::move(then));
+      return true;
+    }
+  return false;
+}
+
+bool CRefusableEdit::TakeBackWhenSaveRefused(CNxObject *object, std::function<std::vector<CString>()> takeBack)
+{
+  const std::vector<CRefusableEdit *> edits = UnderWay();
+  for (auto it = edits.rbegin(); it != edits.rend(); ++it)
+    if ((*it)->m_object == object && (*it)->m_send) {
+      (*it)->m_send->TakeBackWhenRefused(std::move(takeBack));
       return true;
     }
   return false;

@@ -152,6 +152,9 @@ public:
   // save, when its answer has not come yet (see
   // CObjectChangeSend::ThenWhenTaken). False when no such save stands.
   static bool ThenWhenSaveTaken(CNxObject *object, std::function<void()> then);
+  // ... and what it gave here, taken back once the late answer says the
+  // server refused the save (see CObjectChangeSend::TakeBackWhenRefused).
+  static bool TakeBackWhenSaveRefused(CNxObject *object, std::function<std::vector<CString>()> takeBack);
 
 private:
   CNxObject *m_object;

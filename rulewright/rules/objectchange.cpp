@@ -10,8 +10,8 @@
 #include "common/nxgroupobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
-#include "common/nxrenamemark.h"
 #include "common/nxrefwalk.h"
+#include "common/nxrenamemark.h"
 #include "common/nxsession.h"
 #include "common/nxusrgroups.h"
 #include "common/nxusrobj.h"
@@ -21,6 +21,7 @@
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
+#include "rules/addobjdlg.h"
 #include "rules/awaitedchanges.h"
 #include "rules/editobject.h"
 #include "rules/editorhost.h"
@@ -38,8 +39,19 @@ UINT ChangeWord(const std::string &subject, RwOutcomeSaid said, UINT id)
   return subject.empty() ? id : RwOutcomeWord(subject.c_str(), said, id);
 }
 
-// "a", "a and b", "a, b and c".
-CString ChangePartList(const std::vector<CString> &parts)
+// The object the store lists under name (the first category that does).
+const CNxObject *ListedAs(const CString &name)
+{
+  CNxObjectStore *store = GetObjectStore();
+  for (int index = 0; store && !name.IsEmpty() && index < NXCAT_COUNT; ++index)
+    if (CNxObject *object = store->GetCategory(index)->Lookup(name))
+      return object;
+  return nullptr;
+}
+
+}  // namespace
+
+CString RwPartList(const std::vector<CString> &parts)
 {
   CString out;
   for (size_t i = 0; i < parts.size(); ++i) {
@@ -49,6 +61,8 @@ CString ChangePartList(const std::vector<CString> &parts)
   }
   return out;
 }
+
+namespace {
 
 void MarkPartChanged(CNxObject *object)
 {
@@ -124,13 +138,17 @@ CRwChange::CRwChange(const CString &name)
   }
 }
 
-void CRwChange::NotKnownPart()
+void CRwChange::NotKnownPart(std::function<void()> here)
 {
   if (m_notKnownSubject.empty())
     m_notKnownSubject = NxLastSentSubject();
   // Its late answer says what the server did, in the status bar.
-  if (CNxSession *session = GetSession())
-    RwAwaitChangePart(session->GetSequence(), m_sendingObject);
+  if (CNxSession *session = GetSession()) {
+    RwAwaitChangePart(session->GetSequence(), m_sendingObject, m_name, m_sending, std::move(m_rest));
+    m_awaited.push_back(
+        AwaitedPart{session->GetSequence(), m_sending, m_sendingObject, ListedAs(m_sendingObject), std::move(here)});
+  }
+  m_rest = nullptr;
   m_notKnown.push_back(m_sending);
   m_sending.Empty();
 }
@@ -197,6 +215,8 @@ void CRwChange::Sending(const CString &part, const CString &object, bool ownRemo
 
 void CRwChange::Took(std::function<bool()> undo)
 {
+  m_rest = nullptr;
+  m_tookFor.emplace_back(m_sendingObject, ListedAs(m_sendingObject));
   m_taken.push_back(m_sending);
   m_undo.push_back(std::move(undo));
   m_sending.Empty();
@@ -217,11 +237,13 @@ bool CRwChange::Refused() const
 
 CRwChange::PartEnd CRwChange::Outcome(bool ok)
 {
+  std::function<void()> here = std::move(m_lateHere);
+  m_lateHere = nullptr;
   CNxSession *session = GetSession();
   if (!session || session->IsClosed())
     return CUT;
   if (session->IsRunUnanswered()) {
-    NotKnownPart();
+    NotKnownPart(std::move(here));
     return NOT_KNOWN;
   }
   if (ok)
@@ -240,6 +262,7 @@ void CRwChange::TakeBack()
   m_undo.clear();
   m_taken.clear();
   m_removalTaken.Empty();
+  m_tookFor.clear();
   m_outcome = RW_REQUEST_REFUSED;
   // Everything as it was: so are the marks of what is unsaved.
   if (notBack.empty()) {
@@ -260,9 +283,9 @@ void CRwChange::TakeBack()
   if (!refusedPart.IsEmpty() && word(IDS_CHANGE_REFUSED_PART))
     text += "\n\n" + RwAnswerText(IDS_CHANGE_REFUSED_PART, refusedPart);
   if (!back.empty() && word(IDS_CHANGE_TAKEN_BACK))
-    text += "\n\n" + RwAnswerText(IDS_CHANGE_TAKEN_BACK, ChangePartList(back));
+    text += "\n\n" + RwAnswerText(IDS_CHANGE_TAKEN_BACK, RwPartList(back));
   if (!notBack.empty() && word(IDS_CHANGE_NOT_TAKEN_BACK))
-    text += "\n\n" + RwAnswerText(IDS_CHANGE_NOT_TAKEN_BACK, ChangePartList(notBack));
+    text += "\n\n" + RwAnswerText(IDS_CHANGE_NOT_TAKEN_BACK, RwPartList(notBack));
   AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
 
@@ -279,14 +302,14 @@ CString CRwChange::NotKnownText(bool lost) const
   const std::string subject = lost && !m_sending.IsEmpty() ? NxLastSentSubject() : m_notKnownSubject;
   const UINT unsettledWord = lost ? IDS_CHANGE_LOST : IDS_CHANGE_NOT_KNOWN;
   if (!unsettled.empty() && ChangeWord(subject, kSaysNotKnown, unsettledWord))
-    text = RwAnswerText(unsettledWord, m_name, ChangePartList(unsettled));
+    text = RwAnswerText(unsettledWord, m_name, RwPartList(unsettled));
   if (!m_taken.empty())
     text = text.IsEmpty() ? (ChangeWord(subject, kSaysNotKnown, IDS_CHANGE_TOOK_ONLY)
-                                 ? RwAnswerText(IDS_CHANGE_TOOK_ONLY, m_name, ChangePartList(m_taken))
+                                 ? RwAnswerText(IDS_CHANGE_TOOK_ONLY, m_name, RwPartList(m_taken))
                                  : CString())
-                          : text + " " + RwAnswerText(IDS_CHANGE_TOOK_BEFORE, ChangePartList(m_taken));
+                          : text + " " + RwAnswerText(IDS_CHANGE_TOOK_BEFORE, RwPartList(m_taken));
   if (!text.IsEmpty() && !m_planned.empty())
-    text += " " + RwAnswerText(IDS_CHANGE_NOT_SENT, ChangePartList(m_planned));
+    text += " " + RwAnswerText(IDS_CHANGE_NOT_SENT, RwPartList(m_planned));
   // A removal the server took whose rest the close cut is in no copy: the
   // copy holds the object and what names it as they were (its box says so).
   if (!text.IsEmpty())
@@ -319,6 +342,67 @@ RwRequestEnd CRwChange::End()
       if (auto *group = dynamic_cast<CNxGroupObj *>(was.object))
         RwListMembers(group, was.members);
     }
+  }
+  // A part whose answer comes late and says refused ends the change as a
+  // refusal does: what the server took goes back, the last first, with
+  // what the refused part changed here, and its box says so. Once.
+  if (!end.lost && session && !session->IsClosed() && !m_awaited.empty()) {
+    struct LateBack {
+      std::vector<std::function<bool()>> undo;
+      std::vector<CString> taken;
+      std::string subject;
+      bool done = false;
+      // The store and how often it was emptied: its take-back points at
+      // the objects of then, which an emptied store no longer has.
+      CNxObjectStore *store = nullptr;
+      int clears = 0;
+      // Each object a part was sent for, as it was then.
+      std::vector<std::pair<CString, const CNxObject *>> objects;
+      bool Stands() const
+      {
+        if (!store || GetObjectStore() != store || store->Clears() != clears)
+          return false;
+        for (const auto &[name, object] : objects)
+          if (ListedAs(name) != object)
+            return false;
+        return true;
+      }
+    };
+    auto back = std::make_shared<LateBack>();
+    back->objects = m_tookFor;
+    back->store = GetObjectStore();
+    back->clears = back->store ? back->store->Clears() : 0;
+    back->undo = std::move(m_undo);
+    back->taken = m_taken;
+    back->subject = m_notKnownSubject;
+    m_undo.clear();
+    for (AwaitedPart &part : m_awaited)
+      RwTakeBackWhenPartRefused(part.number, [back, words = part.words, name = part.objectName, object = part.object,
+                                              here = std::move(part.here)] {
+        CString text;
+        if (!back->Stands())
+          return text;
+        // What the refused part changed here goes back while its object is
+        // still the one it was sent for.
+        if (here && ListedAs(name) == object) {
+          here();
+          if (ChangeWord(back->subject, kSaysRefused, IDS_CHANGE_TAKEN_BACK_HERE))
+            text += "\n\n" + RwAnswerText(IDS_CHANGE_TAKEN_BACK_HERE, words);
+        }
+        if (back->done)
+          return text;
+        back->done = true;
+        std::vector<CString> went, stayed;
+        for (size_t i = back->undo.size(); i-- > 0;)
+          (back->undo[i]() ? went : stayed).push_back(back->taken[i]);
+        back->undo.clear();
+        if (!went.empty() && ChangeWord(back->subject, kSaysRefused, IDS_CHANGE_TAKEN_BACK))
+          text += "\n\n" + RwAnswerText(IDS_CHANGE_TAKEN_BACK, RwPartList(went));
+        if (!stayed.empty() && ChangeWord(back->subject, kSaysRefused, IDS_CHANGE_NOT_TAKEN_BACK))
+          text += "\n\n" + RwAnswerText(IDS_CHANGE_NOT_TAKEN_BACK, RwPartList(stayed));
+        return text;
+      });
+    m_awaited.clear();
   }
   if (!m_told) {
     m_told = true;
@@ -473,8 +557,9 @@ RwRequestEnd RemovalRest(CRwChange &change, CNxObject *object, CNxObjectCategory
   const RwHeldSet gateway = RwHoldSetCopy(object->GetSet());
   for (CNxObject *peer : peers) {
     // The pair's secret: read (unanswered, the run sends the rest without
-    // waiting, and what it did is not known), then removed.
-    change.Sending(secretPart(peer), peer->GetName());
+    // waiting, and what it did is not known), then removed. The read is
+    // named as a read: cut there, its removal was not sent.
+    change.Sending(RwAnswerText(IDS_PART_SECRET_READ, peer->GetName(), name), peer->GetName());
     auto secret = std::make_shared<HeldSecret>();
     bool held = false;
     const bool read = CNxEncryptISAKMPMachineObj::ReadPair(gateway.get(), peer->GetSet(), &held, &secret->value);
@@ -482,6 +567,11 @@ RwRequestEnd RemovalRest(CRwChange &change, CNxObject *object, CNxObjectCategory
       return change.End();
     if (!read && !session->IsRunUnanswered())
       return change.Refused() ? refused([] {}) : change.End();
+    if (read)
+      change.Answered();
+    else
+      change.NotKnownPart();
+    change.Sending(secretPart(peer), peer->GetName());
     CRwChange::PartEnd sent = change.Outcome(CNxEncryptISAKMPMachineObj::DeletePair(gateway.get(), peer->GetSet()));
     if (sent == CRwChange::CUT)
       return change.End();
@@ -583,6 +673,48 @@ bool RemoveFromServerOnly(CNxObject *object)
 
 }  // namespace
 
+namespace {
+
+// A wizard's object taken back: a new one leaves the server, one it held
+// has its set of before (was) again there, and keeps what was typed here
+// for the run.
+std::function<bool()> WizardObjectUndo(CNxObject *object, const RwHeldSet &was)
+{
+  return [object, was] {
+    if (!was)
+      return RemoveFromServerOnly(object);
+    const RwHeldSet typed = RwHoldSetCopy(object->GetSet());
+    object->AssignSet(nxset_addref(nxset_copy(was.get(), -1)));
+    const bool sent = object->SaveToServer() != 0;
+    object->AssignSet(nxset_addref(nxset_copy(typed.get(), -1)));
+    return sent;
+  };
+}
+
+// A wizard's object saved again under a reference to itself, the second
+// part of change: false when the change goes no further (refused, and
+// taken back; or cut).
+bool SaveWizardObjectNamed(CRwChange &change, CNxObject *object, const std::function<bool()> &undo)
+{
+  NxSet *set = object->GetSet();
+  if (!set || HasAttr(set, NxRenameMarkerKey()))
+    return true;
+  const CString name = object->GetName();
+  set->Set(NxRenameMarkerKey(), MakeObjectRef(set));
+  change.Sending(RwAnswerText(IDS_PART_SAVE_NAMED_OF, name), name);
+  const CRwChange::PartEnd end = change.Outcome(object->SaveToServer() != 0);
+  RemoveAttr(object->GetSet(), NxRenameMarkerKey());
+  switch (end) {
+  case CRwChange::TAKEN: change.Took(undo); return true;
+  case CRwChange::NOT_KNOWN: return true;
+  case CRwChange::REFUSED: change.TakeBack(); return false;
+  case CRwChange::CUT: return false;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool RwSaveWizardObject(CNxObject *object, NxSet *before)
 {
   CNxSession *session = GetSession();
@@ -594,49 +726,50 @@ bool RwSaveWizardObject(CNxObject *object, NxSet *before)
     return true;
   const CString name = object->GetName();
   CRwChange change(RwAnswerText(IDS_NAME_SAVE_OF, name));
-  // Taken back: a new object leaves the server, one it held has its set of
-  // before again there, and keeps what was typed here for the run.
   const RwHeldSet was = before ? RwHoldSetCopy(before) : RwHeldSet();
-  auto undo = [object, was] {
-    if (!was)
-      return RemoveFromServerOnly(object);
-    const RwHeldSet typed = RwHoldSetCopy(object->GetSet());
-    object->AssignSet(nxset_addref(nxset_copy(was.get(), -1)));
-    const bool sent = object->SaveToServer() != 0;
-    object->AssignSet(nxset_addref(nxset_copy(typed.get(), -1)));
-    return sent;
-  };
-  // Each request: refused, what went before goes back and the run opens
-  // again; cut, it stops there (the close's boxes say what went through);
-  // unanswered, the rest goes on, its outcome not known.
-  auto send = [&](UINT words) {
-    change.Sending(RwAnswerText(words, name), name);
-    switch (change.Outcome(object->SaveToServer() != 0)) {
-    case CRwChange::TAKEN:
-      change.Took(undo);
-      return true;
-    case CRwChange::NOT_KNOWN:
-      return true;
-    case CRwChange::REFUSED:
-      change.TakeBack();
-      return false;
-    case CRwChange::CUT:
-      return false;
+  const std::function<bool()> undo = WizardObjectUndo(object, was);
+  change.Sending(RwAnswerText(IDS_PART_SAVE_OF, name), name);
+  // Its answer not come in time, the save under its name waits for it: once
+  // it says taken, that save goes as the rest of the change (its first
+  // part taken), found again by its name.
+  CNxObjectCategory *category = object->GetCategory();
+  change.RestOnceTaken([category, name, was] {
+    CNxObject *saved = category ? category->Lookup(name) : nullptr;
+    CNxSession *now = GetSession();
+    if (!saved || !now || now->IsClosed())
+      return;
+    CRwChange later(RwAnswerText(IDS_NAME_SAVE_OF, name));
+    const std::function<bool()> undoLater = WizardObjectUndo(saved, was);
+    later.Sending(RwAnswerText(IDS_PART_SAVE_OF, name), name);
+    later.Took(undoLater);
+    SaveWizardObjectNamed(later, saved, undoLater);
+    later.End();
+  });
+  // Refused by its late answer (the run has ended meanwhile), the object is
+  // as the server holds it here too: one it did not hold leaves the editor.
+  change.HereIfRefusedLate([category, name, was] {
+    CNxObject *refused = category ? category->Lookup(name) : nullptr;
+    if (!refused)
+      return;
+    if (was) {
+      RwPutSetBack(refused, was.get());
+      return;
     }
-    return false;
-  };
-  if (!send(IDS_PART_SAVE_OF)) {
-    const bool refused = change.End() == RW_REQUEST_REFUSED;
-    return !refused;
+    if (NxSet *table = category->GetTable())
+      NxRemoveListElementsNamed(table, name);
+    const unsigned flags = FindObjectReferences(RwGetRuleBaseSource(), refused, category, 1, nullptr, 0);
+    RwRemoveObjectHere(RwGetRuleBaseSource(), RwRulesDocGrids(), refused, flags);
+  });
+  // Refused, what went before goes back and the run opens again; cut, it
+  // stops there (the close's boxes say what went through); unanswered, the
+  // rest waits for the answer.
+  switch (change.Outcome(object->SaveToServer() != 0)) {
+  case CRwChange::TAKEN: change.Took(undo); break;
+  case CRwChange::NOT_KNOWN:
+  case CRwChange::CUT: return change.End() != RW_REQUEST_REFUSED;
+  case CRwChange::REFUSED: change.TakeBack(); return change.End() != RW_REQUEST_REFUSED;
   }
-  NxSet *set = object->GetSet();
-  if (set && !HasAttr(set, NxRenameMarkerKey())) {
-    set->Set(NxRenameMarkerKey(), MakeObjectRef(set));
-    const bool named = send(IDS_PART_SAVE_NAMED_OF);
-    RemoveAttr(object->GetSet(), NxRenameMarkerKey());
-    if (!named)
-      return change.End() != RW_REQUEST_REFUSED;
-  }
+  SaveWizardObjectNamed(change, object, undo);
   return change.End() != RW_REQUEST_REFUSED;
 }
 

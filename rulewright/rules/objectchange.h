@@ -29,6 +29,9 @@ RwHeldSet RwHoldSetCopy(NxSet *set);
 // names them, resolved from members (null: the group's own category).
 void RwPutSetBack(CNxObject *object, NxSet *held, CNxObjectCategory *members = nullptr);
 
+// "a", "a and b", "a, b and c": the parts a change's boxes name.
+CString RwPartList(const std::vector<CString> &parts);
+
 class CRwChange : public CRwStandingChange {
 public:
   // name: what the change does, as its boxes name it ("Removing web-srv").
@@ -50,7 +53,16 @@ public:
   void Planned(const CString &part);
   // The part just sent got no answer in time: sent, its outcome not known
   // until its late answer (the change goes on, as a save does).
-  void NotKnownPart();
+  // here: what the part changed here, put back should its late answer say
+  // refused.
+  void NotKnownPart(std::function<void()> here = nullptr);
+  // What the part about to go changes here, put back should its answer
+  // come late and say refused (the change's take-back then runs too).
+  void HereIfRefusedLate(std::function<void()> putBack) { m_lateHere = std::move(putBack); }
+  // What the change sends after the part about to go, should that part's
+  // answer not come in time: the change stops there, and rest runs once
+  // the late answer says the server took the part (never when refused).
+  void RestOnceTaken(std::function<void()> rest) { m_rest = std::move(rest); }
   // A category (and the store) about to be marked changed by a part: its
   // marks as they were come back when every part is taken back.
   void Marking(CNxObjectCategory *category);
@@ -112,6 +124,22 @@ private:
     std::vector<CNxObject *> members;  // a group's
   };
   std::vector<AsWas> m_asWas;
+  // The objects the parts taken were sent for, by name and as they were
+  // then: a take-back held for a late refusal runs only while each is
+  // still the one its category lists under that name.
+  std::vector<std::pair<CString, const CNxObject *>> m_tookFor;
+  std::function<void()> m_rest;
+  std::function<void()> m_lateHere;
+  // The parts whose answer did not come: their request numbers, and what
+  // each changed here.
+  struct AwaitedPart {
+    int number;
+    CString words;
+    CString objectName;
+    const CNxObject *object;
+    std::function<void()> here;
+  };
+  std::vector<AwaitedPart> m_awaited;
   std::unique_ptr<CRwRequestRun> m_run;
   bool m_heard = false;
   std::string m_subject, m_reason;

@@ -71,7 +71,9 @@ constexpr UINT kImportNotKnown = 63157;
 // the part refused when others went before it, and says what went back,
 // here and on the server (or what would not go back); not known, one box names what went through and the part whose
 // answer did not come, or that the connection went before it answered.
-#define RW_CHANGE_REFUSED IDS_COMMAND_REFUSED, IDS_CHANGE_REFUSED_PART, IDS_CHANGE_TAKEN_BACK, IDS_CHANGE_NOT_TAKEN_BACK
+#define RW_CHANGE_REFUSED                                                                                \
+  IDS_COMMAND_REFUSED, IDS_CHANGE_REFUSED_PART, IDS_CHANGE_TAKEN_BACK, IDS_CHANGE_NOT_TAKEN_BACK,          \
+      IDS_CHANGE_TAKEN_BACK_HERE
 #define RW_CHANGE_NOT_KNOWN IDS_CHANGE_NOT_KNOWN, IDS_CHANGE_LOST, IDS_CHANGE_TOOK_ONLY
 #define RW_CHANGE_PART(subject, command, notKnown, lost, lateDone, lateRefused, name)                  \
   {subject, command, RW_NONE, "the object as the server took it", kRefusalBox, {RW_CHANGE_REFUSED},     \
@@ -90,7 +92,7 @@ constexpr UINT kImportNotKnown = 63157;
 #define RW_MADE_IN_A_ROW(subject, command, also, notKnownAlso)                                          \
   {subject, command, RW_NONE, "the object as the server took it", kRefusalBox,                          \
    {IDS_COMMAND_REFUSED, also, IDS_CHANGE_REFUSED_PART, IDS_CHANGE_TAKEN_BACK,                          \
-    IDS_CHANGE_NOT_TAKEN_BACK},                                                                           \
+    IDS_CHANGE_NOT_TAKEN_BACK, IDS_CHANGE_TAKEN_BACK_HERE},                                              \
    "the object as it was; the edit still open",                                                          \
    {kNoAnswer, IDS_OBJECT_SAVE_NOT_KNOWN, notKnownAlso, RW_CHANGE_NOT_KNOWN},                            \
    "the edit kept; the late answer puts the object as the server did it",                                \
@@ -161,7 +163,7 @@ const RwRequestOutcome kOutcomes[] = {
     // user that names a removed object (in its groups, as its RADIUS or
     // TACACS server): a part of the edit's or the removal's change.
     {"set-user", "Manage > Users: OK; a removal's users", RW_NONE, "the object as the server took it", kRefusalBox,
-     {RW_CHANGE_REFUSED, 0, 0},
+     {RW_CHANGE_REFUSED, 0},
      "the object as it was; the edit still open; of a change's part, what went before taken back",
      {kNoAnswer, IDS_OBJECT_SAVE_NOT_KNOWN, RW_CHANGE_NOT_KNOWN, 0},
      "the edit kept; the late answer puts the object as the server did it",
@@ -197,14 +199,14 @@ const RwRequestOutcome kOutcomes[] = {
     // Also a user group's member read to follow the group saved before it:
     // a part of the group's edit's change.
     {"get-user", "Manage > Users: Edit; a user group's OK", RW_NONE, "the answer in its window", kRefusalBox,
-     {RW_CHANGE_REFUSED, 0, 0},
+     {RW_CHANGE_REFUSED, 0},
      "the window as it was; of a change's part, what went before taken back", {kNoAnswer, RW_CHANGE_NOT_KNOWN, 0, 0},
      "the window as it was; the late answer fills it", RW_NO_LATE, IDS_NAME_READ_USER},
     RW_ASK_NAMED("get-template", "Manage > Users: Edit", IDS_NAME_READ_TEMPLATE),
     // Also a user's group read to follow the user saved before it: a part
     // of the user's edit's change.
     {"get-user-group", "Manage > Users: Edit; a user's OK", RW_NONE, "the answer in its window", kRefusalBox,
-     {RW_CHANGE_REFUSED, 0, 0},
+     {RW_CHANGE_REFUSED, 0},
      "the window as it was; of a change's part, what went before taken back", {kNoAnswer, RW_CHANGE_NOT_KNOWN, 0, 0},
      "the window as it was; the late answer fills it", RW_NO_LATE, IDS_NAME_READ_GROUP},
     RW_ASK_NAMED("get-ext-usr-group", "Manage > Users: Edit", IDS_NAME_READ_GROUP),

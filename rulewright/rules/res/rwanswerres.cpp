@@ -7,8 +7,8 @@ namespace {
 const NxStringResource kAnswerStrings[] = {
     {IDS_SAVE_NOT_KNOWN, "No answer from the server yet: whether the policy was saved is not known."},
     {IDS_OBJECT_SAVE_NOT_KNOWN,
-     "No answer from the server: whether it saved %1 is not known.\nThe change is kept here and is saved with the "
-     "policy; when the server answers, the status bar says what it did."},
+     "No answer from the server: whether it saved %1 is not known.\nThe change is kept here; when the server "
+     "answers, the status bar says what it did."},
     {IDS_OBJECT_REMOVAL_NOT_KNOWN,
      "No answer from the server: whether it removed %1 is not known.\n%1 stays listed until the server answers; "
      "then the list follows what it did."},
@@ -58,8 +58,7 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_NAME_SAVE_OBJECTS, "Saving the objects"},
     {IDS_NAME_RESOLVE, "Looking up the address"},
     {IDS_NAME_CHECK_KEY, "Checking the key"},
-    {IDS_PROPERTIES_GO_WITH_SAVE,
-     "The changed properties are kept here and go to the server with the next Save."},
+    {IDS_PROPERTIES_GO_WITH_SAVE, "The changed properties are kept here and go to the server with the next Save."},
     {IDS_PARTS_NOT_STORED, "Not stored: %1."},
     {IDS_PARTS_STORED, "Stored by the server: %1."},
     {IDS_PARTS_NOT_KNOWN, "Not known, the server has not answered yet: %1."},
@@ -69,10 +68,11 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_CHANGE_NOT_TAKEN_BACK,
      "The server would not take back %1: it is kept here as shown, and the next Save sends it."},
     {IDS_CHANGE_NOT_KNOWN, "%1: no answer from the server, whether it took %2 is not known."},
-    {IDS_CHANGE_LOST,
-     "%1: the connection to the server went before it answered, whether it took %2 is not known."},
+    {IDS_CHANGE_LOST, "%1: the connection to the server went before it answered, whether it took %2 is not known."},
     {IDS_CHANGE_TOOK_BEFORE, "It took %1 before."},
-    {IDS_CHANGE_KEPT_HERE, "The change is kept here as given, and the next Save sends it."},
+    {IDS_CHANGE_KEPT_HERE,
+     "The change is kept here as given; when the server answers, the status bar says what it did, and a refusal "
+     "takes the change back."},
     {IDS_CHANGE_KEPT_ASIDE, "The change as given is kept with the changes that were not saved."},
     {IDS_PART_UPDATE_OF, "the update of %1"},
     {IDS_PART_REMOVAL_OF, "the removal of %1"},
@@ -81,6 +81,9 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_CHANGE_REFUSED_PART, "The server refused %1."},
     {IDS_PART_SAVE_OF, "the save of %1"},
     {IDS_PART_SAVE_NAMED_OF, "the save of %1 under its name"},
+    {IDS_CHANGE_TAKEN_BACK_HERE, "Taken back here: %1."},
+    {IDS_PART_READ_OF, "the read of %1"},
+    {IDS_PART_SECRET_READ, "the read of the secret %1 shares with %2"},
     {IDS_PART_SECRET_REMOVAL, "the removal of the secret %1 shares with %2"},
     {IDS_CHANGE_COPY_AS_BEFORE,
      "The changes that were not saved are kept without this one: they hold %1, and what names it, as before."},

@@ -90,6 +90,12 @@ enum : UINT {
   IDS_CHANGE_NOT_SENT = 63345,
   // A removed gateway's part: the secret a peer shared with it.
   IDS_PART_SECRET_REMOVAL = 63390,
+  // A save refused by its late answer: what it gave here, taken back.
+  IDS_CHANGE_TAKEN_BACK_HERE = 63391,
+  // A change's reads, named as reads: an object read afresh before its
+  // update, a gateway's secret read before its removal.
+  IDS_PART_READ_OF = 63392,
+  IDS_PART_SECRET_READ = 63393,
   // A removal the server took whose rest the close cut: the copy holds the
   // object and what names it as before.
   IDS_CHANGE_COPY_AS_BEFORE = 63397,

@@ -394,8 +394,8 @@ TEST_F(LateAnswersTest, SaveAsDeleteAndExitSavesAnsweredLate)
 TEST_F(LateAnswersTest, ARenameAndARemovalAnsweredLateFollowWhatTheServerDid)
 {
   const std::string renamed =
-      "No answer from the server: whether it saved dmznet2 is not known.\nThe change is kept here and is saved with "
-      "the policy; when the server answers, the status bar says what it did.";
+      "No answer from the server: whether it saved dmznet2 is not known.\nThe change is kept here; when the server "
+      "answers, the status bar says what it did.";
   const std::string removed =
       "No answer from the server: whether it removed partner-lan is not known.\npartner-lan stays listed until the "
       "server answers; then the list follows what it did.";

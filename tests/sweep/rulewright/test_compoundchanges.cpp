@@ -40,17 +40,19 @@
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
 #include "common/nxsession.h"
-#include "platform/core/apphooks.h"
+#include "netobj/res/rwhostres.h"
+#include "netobj/res/rwnetobjres.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
-#include "platform/core/msgbox.h"
-#include "platform/test/dialogscript.h"
-#include "platform/test/uidriver.h"
-#include "rules/addobjdlg.h"
-#include "netobj/res/rwnetobjres.h"
+#include "objdlg/res/rwldapres.h"
 #include "objdlg/res/rwsvrres.h"
 #include "objdlg/res/rwuserres.h"
-#include "vpn/res/rwkeyres.h"
+#include "platform/core/apphooks.h"
+#include "platform/core/msgbox.h"
+#include "platform/test/dialogscript.h"
+#include "platform/test/framedriver.h"
+#include "platform/test/uidriver.h"
+#include "rules/addobjdlg.h"
 #include "rules/removeobjdlg.h"
 #include "rules/rulesview.h"
 #include "rules/unanswered.h"
@@ -65,6 +67,7 @@
 #include "tests/sweep/harness/outcomes.h"
 #include "tests/sweep/rulewright/editoroutcomes.h"
 #include "tests/support/endrows.h"
+#include "vpn/res/rwkeyres.h"
 
 namespace {
 
@@ -73,7 +76,7 @@ namespace {
 // as its RADIUS or TACACS server (the holder then is in the users' file), a
 // peer shares an IKE secret with a gateway (its `isakmpsharedkey` names the
 // gateway, and the server keeps the pair's secret).
-enum class Naming { Member, GroupsList, AuthServer, SharedSecret };
+enum class Naming { Member, GroupsList, AuthServer, SharedSecret, Refers };
 
 struct Holder {
   const char *name;
@@ -238,6 +241,30 @@ bool CompoundNamesAsServer(NxSet *user, const char *object)
   return false;
 }
 
+// Whether a set refers to object anywhere in it (a reference naming it).
+bool CompoundRefersTo(NxSet *set, const char *object)
+{
+  if (!set)
+    return false;
+  const char *ref = GetAttrString(set, NxAtom("refname"));
+  if (ref && std::string(ref) == std::string("#_") + object)
+    return true;
+  for (int i = 0; i < set->Count(); ++i)
+    if (set->ValueAt(i) && CompoundRefersTo(set->ValueAt(i), object))
+      return true;
+  return false;
+}
+
+// The element called name of the tables the holders of a reference are in:
+// the servers and network objects of objects (the objects file), and users.
+NxSet *CompoundReferrerNamed(NxSet *objects, NxSet *users, const char *name)
+{
+  for (const char *table : {"servers", "netobj"})
+    if (NxSet *found = CompoundElementNamed(objects ? objects->Find(NxAtom(table)) : nullptr, name))
+      return found;
+  return CompoundElementNamed(users, name);
+}
+
 // Whether a peer's set names gateway in its `isakmpsharedkey`.
 bool CompoundSharesSecretWith(NxSet *peer, const char *gateway)
 {
@@ -285,6 +312,15 @@ HeldOfState CompoundFilesHold(const std::string &folder, const RemovalState &sta
         held.naming.insert(h.name);
       continue;
     }
+    if (h.naming == Naming::Refers) {
+      NxSet *objects =
+          strcmp(state.file, "objects.nxs") == 0 ? nxset_addref(top) : CompoundReadFile(folder, "objects.nxs");
+      if (CompoundRefersTo(CompoundReferrerNamed(objects, users, h.name), state.object))
+        held.naming.insert(h.name);
+      if (objects)
+        nxset_release(objects);
+      continue;
+    }
     NxSet *holder = CompoundElementNamed(list, h.name);
     NxSet *names = holder && h.naming == Naming::GroupsList ? holder->Find(NxAtom("groups")) : holder;
     if (CompoundElementNamed(names, state.object))
@@ -307,11 +343,17 @@ HeldOfState CompoundEditorShows(CNxObjectStore *store, const RemovalState &state
   shown.listed = category->Lookup(state.object) != nullptr;
   for (const Holder &h : state.holders) {
     CNxObject *holder = (h.naming == Naming::AuthServer ? store->GetCategory(NXCAT_USERS) : category)->Lookup(h.name);
+    if (h.naming == Naming::Refers)
+      for (int kind : {NXCAT_SERVERS, NXCAT_NETOBJ, NXCAT_USERS})
+        if (!holder)
+          holder = store->GetCategory(kind)->Lookup(h.name);
     if (!holder || !holder->GetSet())
       continue;
     bool names = false;
     if (h.naming == Naming::AuthServer) {
       names = CompoundNamesAsServer(holder->GetSet(), state.object);
+    } else if (h.naming == Naming::Refers) {
+      names = CompoundRefersTo(holder->GetSet(), state.object);
     } else if (h.naming == Naming::GroupsList) {
       names = CompoundElementNamed(holder->GetSet()->Find(NxAtom("groups")), state.object) != nullptr;
     } else if (h.naming == Naming::SharedSecret) {
@@ -759,6 +801,14 @@ TEST_F(CompoundChangeSweep, ClosedOrRefusedAtEachRequest)
           std::cout << state.object << (close ? " closed at " : " refused at ") << subject << ": " << all << "\n";
           for (const std::string &h : CompoundUpdatedHolders(server->Requests(), first, state))
             std::cout << "  the server got the update of " << h << "\n";
+        }
+        // A read refused or cut is named as the read it is.
+        if (subject == "get-isakmp-key") {
+          EXPECT_TRUE(CompoundSaysAll(said, 0, {"the read of the secret"})) << all;
+          EXPECT_FALSE(CompoundSaysAll(
+              said, 0,
+              {close ? "whether it took the removal of the secret" : "The server refused the removal of the secret"}))
+              << all;
         }
         if (!close) {
           // Refused: as before, on the server and here, in one box that
@@ -1336,6 +1386,44 @@ TEST_F(CompoundChangeSweep, RefusedReadLeavesNoHalfMembership)
   }
 }
 
+// Users > ops > Edit, alice taken out, OK, its save refused by its late
+// answer: ops goes back here too, holding alice as the server still does,
+// and alice, whose update waited for that answer, still names ops: one box
+// says what was refused and what went back.
+TEST_F(CompoundChangeSweep, HeldGroupEditRefusedLateGoesBack)
+{
+  const RemovalState plain{"", ID_MANAGE_USERS, "ops", NXCAT_USERS, "users.nxs", nullptr, {}};
+  std::string served;
+  ASSERT_TRUE(StartOn(plain, served));
+  ASSERT_EQ(CompoundOpsAndAlice(served), std::make_pair(true, true));
+  CNxSession *session = GetSession();
+  ASSERT_NE(session, nullptr);
+  const IdleHandlerBack idleBack;
+  size_t first = 0;
+  CompoundAliceOutOfOps person;
+  person.armed = [&] {
+    first = Count();
+    ASSERT_EQ("ok", server->Command(std::string("rule subject=set-user-group count=1 mode=hold") + kCompoundRefusal));
+    TimeOutEachRequestOnceHeld(session, "set-user-group");
+  };
+  bool picked = false;
+  const std::vector<std::string> said = PickAnsweringBoxes(ID_MANAGE_USERS, picked);
+  ASSERT_TRUE(picked);
+  ASSERT_TRUE(person.given);
+  EXPECT_EQ(CompoundSpaced(SubjectsFrom(first)), " set-user-group") << CompoundBracketed(said);
+  NxSetIdleHandler(nullptr);
+  ASSERT_EQ("ok", server->Command("release"));
+  Boxes later;
+  ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+  NxUiDriver::Settle();
+  const std::string more = CompoundBracketed(later.texts);
+  EXPECT_EQ(later.texts.size(), 1u) << more;
+  EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back here", "the save of ops"})) << more;
+  EXPECT_EQ(CompoundOpsAndAlice(served), std::make_pair(true, true)) << more;
+  EXPECT_EQ(CompoundOpsAndAliceShown(app->GetStore()), std::make_pair(true, true))
+      << "the editor shows a membership the server does not hold; " << more;
+}
+
 // Whether the server's (or a copy's) objects name a network object.
 bool CompoundNetObjListed(const std::string &folder, const char *name)
 {
@@ -1498,6 +1586,65 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
         EXPECT_EQ(CompoundNetObjListed(folder, object), listedAtClose) << folder;
       }
     }
+  // The gateway's first save answered only after its time-out: its save
+  // under its name waits for that answer, and goes once it says taken;
+  // refused, the gateway the server never took leaves the editor too.
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "the gateway's first save refused late" : "the gateway's first save taken late");
+    const RemovalState plain{"", 0, "site-gw", NXCAT_NETOBJ, "objects.nxs", "netobj", {}};
+    std::string served;
+    ASSERT_TRUE(StartOn(plain, served));
+    ASSERT_EQ(0, chdir(policy.c_str()));
+    CNxSession *session = GetSession();
+    ASSERT_NE(session, nullptr);
+    const IdleHandlerBack idleBack;
+    size_t first = 0;
+    Guided person;
+    person.armed = [&] {
+      first = Count();
+      ASSERT_EQ("ok", server->Command("holdall on"));
+      if (refused) {
+        ASSERT_EQ("ok", server->Command(std::string("rule subject=modify-net-obj count=1") + kCompoundRefusal));
+      }
+      TimeOutEachRequestOnceHeld(session, "modify-net-obj", true);
+    };
+    // The gateway's saves among the requests from first on.
+    auto gatewaySaves = [&] {
+      size_t n = 0;
+      const auto requests = server->Requests();
+      for (size_t i = first; i < requests.size(); ++i)
+        n += requests[i].second.find("modify-net-obj") != std::string::npos &&
+             requests[i].second.find("site-gw") != std::string::npos;
+      return n;
+    };
+    bool picked = false;
+    const std::vector<std::string> said = PickAnsweringBoxes(ID_FILE_NEW, picked);
+    ASSERT_TRUE(picked);
+    const std::string all = CompoundBracketed(said);
+    EXPECT_TRUE(CompoundSaysAll(said, 0, {"site-gw", "is not known"})) << all;
+    EXPECT_EQ(gatewaySaves(), 1u) << "the gateway's second save went before its first was answered: " << all;
+    NxSetIdleHandler(nullptr);
+    ASSERT_EQ("ok", server->Command("holdall off"));
+    ASSERT_EQ("ok", server->Command("release"));
+    Boxes later;
+    ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+    NxUiDriver::Settle();
+    const std::string more = CompoundBracketed(later.texts);
+    const bool listedHere = app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("site-gw") != nullptr;
+    if (refused) {
+      EXPECT_EQ(later.texts.size(), 1u) << more;
+      EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back here", "the save of site-gw"})) << more;
+      EXPECT_EQ(gatewaySaves(), 1u) << "the save under its name went after the first was refused";
+      EXPECT_FALSE(CompoundNetObjListed(served, "site-gw"));
+      EXPECT_FALSE(listedHere) << "the editor lists a gateway the server refused";
+    } else {
+      EXPECT_TRUE(later.texts.empty()) << more;
+      EXPECT_EQ(gatewaySaves(), 2u) << "the gateway's save under its name never went";
+      EXPECT_TRUE(CompoundNetObjListed(served, "site-gw"));
+      EXPECT_TRUE(listedHere);
+    }
+    ASSERT_NO_FATAL_FAILURE(Finish());
+  }
 }
 
 // Users > ops > Edit, alice taken out, OK: the group's save and then
@@ -1546,6 +1693,11 @@ TEST_F(CompoundChangeSweep, GroupEditClosedOrRefusedAtEachRequest)
       const std::string all = CompoundBracketed(said);
       if (getenv("NX_SWEEP_TRACE"))
         std::cout << (close ? "closed at " : "refused at ") << subject << ": " << all << "\n";
+      // alice's read, refused or cut, is named as the read it is.
+      if (subject == "get-user") {
+        EXPECT_TRUE(CompoundSaysAll(said, 0, {"the read of alice"})) << all;
+        EXPECT_FALSE(CompoundSaysAll(said, 0, {"the update of alice"})) << all;
+      }
       const auto held = CompoundOpsAndAlice(served);
       if (!close) {
         EXPECT_EQ(held.first, held.second) << "on the server, ops holds alice: " << held.first
@@ -1615,6 +1767,29 @@ const RenameState kRenameStates[] = {
     {"0x1000", "0x7000", ID_MANAGE_KEYS, "Manual IPSEC", IDC_SPI_VALUE, &kRuleKey,
      "You defined encryption, you should define authentication too.", "check-spi-key"},
 };
+
+// Users > ops renamed ops2: alice names it in her groups, All Users lists
+// it among its members.
+const RenameState kGroupRename{"ops", "ops2", ID_MANAGE_USERS, "Group Properties", IDC_GROUP_NAME};
+// Network Objects > dir-srv, the host radius-main and corp-au name as
+// their server; Servers > corp-au, the account unit dir-staff names.
+const RemovalState kDirSrv{"",
+                           kManageNetworkObjects,
+                           "dir-srv",
+                           NXCAT_NETOBJ,
+                           "objects.nxs",
+                           "netobj",
+                           {{"radius-main", Naming::Refers}, {"corp-au", Naming::Refers}},
+                           nullptr,
+                           nullptr,
+                           "everyref"};
+const RemovalState kCorpAu{
+    "",      ID_MANAGE_SERVERS, "corp-au", NXCAT_SERVERS, "objects.nxs", "servers", {{"dir-staff", Naming::Refers}},
+    nullptr, nullptr,           "everyref"};
+const RenameState kHostRename{"dir-srv",     "dir-srv2", kManageNetworkObjects, "Workstation Properties",
+                              IDC_HOST_NAME, &kDirSrv};
+const RenameState kUnitRename{"corp-au",     "corp-au2", ID_MANAGE_SERVERS, "LDAP Account Unit Properties",
+                              IDC_LDAP_NAME, &kCorpAu};
 
 const RemovalState &CompoundRenameFrom(const RenameState &rename)
 {
@@ -1962,41 +2137,61 @@ TEST_F(CompoundChangeSweep, RenamedAndMovedUserIsOneChange)
 // for an answer that comes only after its time-out: the box names the
 // rename's save as taken and rita's update as not known; once the answer
 // comes, the status bar says rita was saved, and the server holds the
-// rename whole.
+// rename whole; refused, the rename goes back, there and here.
 TEST_F(CompoundChangeSweep, HeldRenameReferrerIsNotKnownUntilItsAnswer)
 {
-  std::string served;
-  ASSERT_TRUE(StartOn(RemovalStateOf("radius-main"), served));
-  CNxSession *session = GetSession();
-  ASSERT_NE(session, nullptr);
-  const IdleHandlerBack idleBack;
-  size_t first = 0;
-  CompoundRenameObject person;
-  person.armed = [&] {
-    first = Count();
-    ASSERT_EQ("ok", server->Command("rule subject=set-user mode=hold"));
-    TimeOutEachRequestOnceHeld(session, "set-user");
-  };
-  bool picked = false;
-  const std::vector<std::string> said = PickAnsweringBoxes(ID_MANAGE_SERVERS, picked);
-  ASSERT_TRUE(picked);
-  ASSERT_TRUE(person.given);
-  const std::string all = CompoundBracketed(said);
-  EXPECT_TRUE(CompoundSaysAll(said, 0, {"radius-main", "the update of rita", "is not known", "the save of radius-new"}))
-      << all;
-  EXPECT_EQ(Judged(sweep::PeerAnswers::Held, first, said, ""), "") << all;
-  NxSetIdleHandler(nullptr);
-  ASSERT_EQ("ok", server->Command("release"));
-  {
+  // Taken late, the rename is whole; refused late, the change ends as a
+  // refusal does: the rename goes back on the server and here, and one
+  // box gives the reason, the part refused and what went back.
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "rita's update refused late" : "rita's update taken late");
+    std::string served;
+    ASSERT_TRUE(StartOn(RemovalStateOf("radius-main"), served));
+    const auto before = CompoundRenameHeld(served);
+    CNxSession *session = GetSession();
+    ASSERT_NE(session, nullptr);
+    const IdleHandlerBack idleBack;
+    size_t first = 0;
+    CompoundRenameObject person;
+    person.armed = [&] {
+      first = Count();
+      ASSERT_EQ("ok", server->Command(std::string("rule subject=set-user count=1 mode=hold") +
+                                      (refused ? kCompoundRefusal : "")));
+      TimeOutEachRequestOnceHeld(session, "set-user");
+    };
+    bool picked = false;
+    const std::vector<std::string> said = PickAnsweringBoxes(ID_MANAGE_SERVERS, picked);
+    ASSERT_TRUE(picked);
+    ASSERT_TRUE(person.given);
+    const std::string all = CompoundBracketed(said);
+    EXPECT_TRUE(
+        CompoundSaysAll(said, 0, {"radius-main", "the update of rita", "is not known", "the save of radius-new"}))
+        << all;
+    EXPECT_EQ(Judged(sweep::PeerAnswers::Held, first, said, ""), "") << all;
+    NxSetIdleHandler(nullptr);
+    ASSERT_EQ("ok", server->Command("release"));
     Boxes later;
     ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
     NxUiDriver::Settle();
-    EXPECT_TRUE(later.texts.empty()) << CompoundBracketed(later.texts);
+    const std::string more = CompoundBracketed(later.texts);
+    if (refused) {
+      EXPECT_EQ(later.texts.size(), 1u) << more;
+      EXPECT_TRUE(CompoundSaysAll(
+          later.texts, 0,
+          {kCompoundReason, "The server refused the update of rita", "Taken back", "the save of radius-new"}))
+          << more;
+      EXPECT_EQ(CompoundRenameHeld(served), before) << CompoundRenameDescribed(CompoundRenameHeld(served));
+      EXPECT_EQ(CompoundRenameShown(app->GetStore(), kRenameStates[0]), before)
+          << CompoundRenameDescribed(CompoundRenameShown(app->GetStore(), kRenameStates[0]));
+    } else {
+      EXPECT_TRUE(later.texts.empty()) << more;
+      EXPECT_EQ(std::string(app->GetMainFrame()->m_wndStatusBar.GetPaneText(0).GetString()),
+                "The server answered: rita saved.");
+      EXPECT_EQ(CompoundRenameHeld(served), std::make_pair(HeldOfState{}, HeldOfState{true, {"rita"}, {}}))
+          << CompoundRenameDescribed(CompoundRenameHeld(served));
+    }
+    ASSERT_NO_FATAL_FAILURE(Finish());
   }
-  EXPECT_EQ(std::string(app->GetMainFrame()->m_wndStatusBar.GetPaneText(0).GetString()),
-            "The server answered: rita saved.");
-  EXPECT_EQ(CompoundRenameHeld(served), std::make_pair(HeldOfState{}, HeldOfState{true, {"rita"}, {}}))
-      << CompoundRenameDescribed(CompoundRenameHeld(served));
 }
 
 // Keys > 0x1000 renamed 0x7000, OK, while the store under the new SPI waits
@@ -2056,6 +2251,220 @@ TEST_F(CompoundChangeSweep, HeldKeyRenameFollowsOnceTaken)
                 "The server answered: 0x7000 saved.");
     }
     ASSERT_NO_FATAL_FAILURE(Finish());
+  }
+}
+
+// Users > New > Group, cg1 with alice added to its members, OK: the one
+// part of its change after its own save is alice's update, which names
+// cg1 in her groups.
+struct CompoundNewGroupWithAlice : CompoundPersonHook {
+  std::function<void()> armed;
+  bool given = false;
+  void RunModal(CWnd *wnd, UINT templateId) override
+  {
+    NxDialogDriver d(wnd);
+    if (templateId == IDD_ADD_OBJECT) {
+      NxPopupMenuScript menus;
+      menus.Pick(kNewUserGroup);
+      d.Click(IDC_ADDOBJ_NEW);
+      if (d.IsOpen())
+        d.Click(IDOK);
+      return;
+    }
+    if (templateId == IDD_GROUP_PROPERTIES && !given) {
+      given = true;
+      NxUiDriver ui(wnd);
+      ui.KeyIn(IDC_GROUP_NAME, 'A', MK_CONTROL);
+      ui.Type("cg1");
+      ClickListBoxName(d, IDC_GROUP_OUT, "alice");
+      ui.Click(IDC_GROUP_ADD);
+      armed();
+      ui.Click(IDOK);
+      if (d.IsOpen())
+        d.Click(IDCANCEL);
+      return;
+    }
+    d.Click(IDCANCEL);
+  }
+  static constexpr UINT kNewUserGroup = 32821;
+};
+
+// Users > New > Default, cuser with ops added on its Groups page, OK: the
+// part of its change after its own save is ops's update, which lists cuser.
+struct CompoundNewUserInOps : CompoundPersonHook {
+  std::function<void()> armed;
+  bool given = false;
+  void RunModal(CWnd *wnd, UINT templateId) override
+  {
+    NxDialogDriver d(wnd);
+    if (templateId == IDD_ADD_OBJECT) {
+      NxPopupMenuScript menus;
+      UINT pick = 0;
+      menus.Pick(0, [&](const std::vector<NxMenuItemInfo> &items) {
+        for (const NxMenuItemInfo &item : items)
+          if (std::string(item.text.GetString()) == "Default")
+            pick = item.id;
+      });
+      d.Click(IDC_ADDOBJ_NEW);
+      if (pick) {
+        NxPopupMenuScript again;
+        again.Pick(pick);
+        d.Click(IDC_ADDOBJ_NEW);
+      }
+      if (d.IsOpen())
+        d.Click(IDOK);
+      return;
+    }
+    CString caption;
+    wnd->GetWindowText(caption);
+    if (!given && std::string(caption.GetString()).rfind("User Properties", 0) == 0) {
+      given = true;
+      NxUiDriver ui(wnd);
+      ui.KeyIn(IDC_USRGEN_NAME, 'A', MK_CONTROL);
+      ui.Type("cuser");
+      PickSheetTab(d, "Groups");
+      CWnd *page = d.Sheet() ? d.Sheet()->GetActivePage() : wnd;
+      NxDialogDriver groups(page);
+      ClickListBoxName(groups, IDC_USRGRP_AVAILABLE, "ops");
+      NxUiDriver(page).Click(IDC_USRGRP_ADD);
+      armed();
+      ui.Click(IDOK);
+      if (d.IsOpen())
+        d.Click(IDCANCEL);
+      return;
+    }
+    d.Click(IDCANCEL);
+  }
+};
+
+// An object's save answered only after its time-out ("No response", the
+// not-known box), for an edit whose change has parts after the save: a
+// server renamed (its user follows), a user renamed (her user groups
+// follow), a user group renamed (its user and All Users follow), a new
+// user group with a member (the member follows). Until the save's answer
+// comes nothing after it is sent. Taken late: the rest follows, and the
+// server holds the change whole, as the editor does. Refused late: the
+// edit goes back here too (the new group is no longer listed), so that
+// the editor holds what the server holds, in one box that gives the
+// server's reason, says what was refused and what was taken back.
+TEST_F(CompoundChangeSweep, HeldSaveHoldsItsRestUntilAnswered)
+{
+  // What the server or the editor holds of a new object: whether it is
+  // listed, and whether its member or group names it.
+  const RemovalState cg1{
+      "", ID_MANAGE_USERS, "cg1", NXCAT_USERS, "users.nxs", nullptr, {{"alice", Naming::GroupsList}}};
+  const RemovalState cuser{"", ID_MANAGE_USERS, "cuser", NXCAT_USERS, "users.nxs", nullptr, {{"ops", Naming::Member}}};
+  struct Case {
+    const RenameState *rename;  // null: a new object, made
+    const char *save;           // the save's subject
+    const RemovalState *made = nullptr;
+  };
+  const Case cases[] = {{&kRenameStates[0], "modify-server-obj"},
+                        {&kRenameStates[1], "set-user"},
+                        {&kGroupRename, "set-user-group"},
+                        {&kHostRename, "modify-net-obj"},
+                        {&kUnitRename, "modify-server-obj"},
+                        {nullptr, "set-user-group", &cg1},
+                        {nullptr, "set-user", &cuser}};
+  for (const Case &c : cases) {
+    for (const bool refused : {false, true}) {
+      const std::string what = c.rename         ? std::string(c.rename->from) + " renamed " + c.rename->to
+                               : c.made == &cg1 ? std::string("new group cg1 with alice")
+                                                : std::string("new user cuser in ops");
+      SCOPED_TRACE(what + (refused ? ", refused late" : ", taken late"));
+      const RemovalState &state = c.rename ? CompoundRenameFrom(*c.rename) : RemovalStateOf("alice");
+      std::string served;
+      ASSERT_TRUE(StartOn(state, served));
+      auto held = [&](const std::string &folder) {
+        return c.rename ? CompoundRenameHeld(folder, *c.rename)
+                        : std::make_pair(CompoundFilesHold(folder, *c.made), HeldOfState{});
+      };
+      auto shown = [&] {
+        return c.rename ? CompoundRenameShown(app->GetStore(), *c.rename)
+                        : std::make_pair(CompoundEditorShows(app->GetStore(), *c.made), HeldOfState{});
+      };
+      auto described = [&](const std::pair<HeldOfState, HeldOfState> &h) {
+        return c.rename ? CompoundRenameDescribed(h, *c.rename)
+                        : std::string(c.made->object) + " " + Described(h.first);
+      };
+      const auto before = held(served);
+      ASSERT_EQ(shown(), before) << described(before);
+      // Taken whole: the object under its new name, named by every holder.
+      std::pair<HeldOfState, HeldOfState> whole{HeldOfState{}, HeldOfState{true, {}, {}}};
+      if (c.rename) {
+        for (const Holder &h : state.holders)
+          whole.second.naming.insert(h.name);
+      } else {
+        whole = {HeldOfState{true, {c.made->holders[0].name}, {}}, HeldOfState{}};
+      }
+      ASSERT_NE(before, whole);
+      CNxSession *session = GetSession();
+      ASSERT_NE(session, nullptr);
+      const IdleHandlerBack idleBack;
+      size_t first = 0;
+      // Taken: the server does the save and holds its answer; refused: its
+      // rule holds the refusal.
+      const std::string rule = refused ? std::string("rule subject=") + c.save + " count=1 mode=hold" + kCompoundRefusal
+                                       : std::string("holdall on");
+      auto arm = [&] {
+        first = Count();
+        ASSERT_EQ("ok", server->Command(rule));
+        TimeOutEachRequestOnceHeld(session, c.save, true);
+      };
+      bool given = false;
+      std::vector<std::string> said;
+      bool picked = false;
+      if (c.rename) {
+        CompoundRenameObject person(*c.rename);
+        person.armed = arm;
+        said = PickAnsweringBoxes(c.rename->manager, picked);
+        given = person.given;
+      } else if (c.made == &cg1) {
+        CompoundNewGroupWithAlice person;
+        person.armed = arm;
+        said = PickAnsweringBoxes(ID_MANAGE_USERS, picked);
+        given = person.given;
+      } else {
+        CompoundNewUserInOps person;
+        person.armed = arm;
+        said = PickAnsweringBoxes(ID_MANAGE_USERS, picked);
+        given = person.given;
+      }
+      ASSERT_TRUE(picked);
+      ASSERT_TRUE(given);
+      const std::string all = CompoundBracketed(said);
+      EXPECT_TRUE(CompoundSaysAll(said, 0, {"is not known"})) << all;
+      EXPECT_EQ(CompoundSpaced(SubjectsFrom(first)), std::string(" ") + c.save)
+          << "sent before the save was answered; the boxes: " << all;
+      NxSetIdleHandler(nullptr);
+      ASSERT_EQ("ok", server->Command("holdall off"));
+      ASSERT_EQ("ok", server->Command("release"));
+      Boxes later;
+      ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+      NxUiDriver::Settle();
+      const std::string more = CompoundBracketed(later.texts);
+      if (getenv("NX_SWEEP_TRACE"))
+        std::cout << what << (refused ? " refused late: " : " taken late: ") << all << " then " << more << "\n";
+      if (getenv("NX_SWEEP_TRACE")) {
+        const auto requests = server->Requests();
+        for (size_t i = first; i < requests.size(); ++i)
+          std::cout << "  " << requests[i].second << "\n";
+      }
+      const auto there = held(served);
+      if (refused) {
+        EXPECT_EQ(there, before) << "on the server: " << described(there) << "; " << more;
+        EXPECT_EQ(shown(), before) << "the editor: " << described(shown()) << "; " << more;
+        EXPECT_EQ(later.texts.size(), 1u) << more;
+        const std::string saved = c.rename ? c.rename->to : c.made->object;
+        EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back here", "the save of " + saved}))
+            << more;
+      } else {
+        EXPECT_TRUE(later.texts.empty()) << more;
+        EXPECT_EQ(there, whole) << "on the server: " << described(there);
+        EXPECT_EQ(shown(), whole) << "the editor: " << described(shown());
+      }
+      ASSERT_NO_FATAL_FAILURE(Finish());
+    }
   }
 }
 
