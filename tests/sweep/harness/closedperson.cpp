@@ -68,6 +68,7 @@ int ClosedPerson::StandUntilClosed(const std::string &text, UINT type)
 
 int ClosedPerson::Show(const char *text, const char *, UINT type)
 {
+  m_steppedHold = nullptr;
   if (m_seen)
     m_seen(text ? text : "");
   // A box's loop runs what the program queued before the person reads it
@@ -108,6 +109,12 @@ int ClosedPerson::Show(const char *text, const char *, UINT type)
 
 void ClosedPerson::Waiting()
 {
+  // Once for each wait that holds the program (a box shown meanwhile starts
+  // another).
+  if (NxInputHold *hold = NxInputHold::Current(); hold && hold != m_steppedHold) {
+    m_steppedHold = hold;
+    RunWhileWaiting();
+  }
   if (!m_closed() && AwaitsQuestion()) {
     // The server holds the answer: on until the program asks about it.
     if (NxHasMessage(NX_MSG_TIMER | NX_MSG_SOCKET | NX_MSG_PAINT))
@@ -162,6 +169,7 @@ bool ClosedPerson::WaitUntil(const std::function<bool()> &done)
 {
   // One message at a time, as a modal loop runs them, so that what the
   // program posts for after the window (its close) is not run under it.
+  bool stepped = false;
   for (int waited = 0;;) {
     if (done())
       return true;
@@ -179,10 +187,24 @@ bool ClosedPerson::WaitUntil(const std::function<bool()> &done)
       NxWaitMessage(NX_MSG_ALL, NxNowMs() + 20);
       continue;
     }
+    if (!stepped) {
+      stepped = true;
+      RunWhileWaiting();
+    }
     if (++waited > kPatience)
       return false;
     m_clock.Advance(kStepMs);
   }
+}
+
+void ClosedPerson::RunWhileWaiting()
+{
+  // Once at a time: what the step does may run the wait's loop again.
+  if (!m_whileWaiting || m_inStep)
+    return;
+  m_inStep = true;
+  m_whileWaiting();
+  m_inStep = false;
 }
 
 std::vector<std::string> TemporariesUnder(const std::string &folder)

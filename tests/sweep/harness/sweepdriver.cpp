@@ -4,7 +4,10 @@
 #include "platform/qt/menu.h"
 #include "platform/qt/toolbar.h"
 #include "platform/qt/winapp.h"
+#include "platform/test/framedriver.h"
 #include "platform/test/uidriver.h"
+
+#include <set>
 
 namespace sweep {
 
@@ -218,6 +221,68 @@ std::vector<MenuEntry> MenuEntries(CFrameWnd *frame, UINT id)
   if (frame && frame->m_hWnd)
     if (CMenu *menu = frame->GetMenu())
       Entries(frame, menu, id, "", out, 0);
+  return out;
+}
+
+namespace {
+
+// The first command item of menu, sub-menus included (0: none).
+UINT FirstCommand(CMenu *menu, int depth)
+{
+  std::vector<NxMenuItemInfo> items = NxMenuItems(menu->m_hMenu);
+  for (size_t pos = 0; pos < items.size(); ++pos) {
+    if (items[pos].flags & MF_SEPARATOR)
+      continue;
+    if (items[pos].flags & MF_POPUP) {
+      if (CMenu *sub = menu->GetSubMenu(int(pos)); sub && depth < 4)
+        if (UINT id = FirstCommand(sub, depth + 1))
+          return id;
+      continue;
+    }
+    if (items[pos].id)
+      return items[pos].id;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void OpenEachMenu(CFrameWnd *frame)
+{
+  CMenu *menu = frame && frame->m_hWnd ? frame->GetMenu() : nullptr;
+  if (!menu)
+    return;
+  std::vector<UINT> firsts;
+  for (int pos = 0; pos < menu->GetMenuItemCount(); ++pos)
+    if (CMenu *sub = menu->GetSubMenu(pos))
+      if (UINT id = FirstCommand(sub, 0))
+        firsts.push_back(id);
+  // Opening the way to a menu's first item opens the menu itself.
+  NxUiDriver hands(frame);
+  for (UINT id : firsts)
+    hands.MenuShows(id);
+}
+
+std::vector<std::string> MenuItemsUnlikeTheirHandlers(CFrameWnd *frame)
+{
+  std::vector<std::string> out;
+  if (!frame || !frame->m_hWnd)
+    return out;
+  NxUiDriver hands(frame);
+  NxFrameDriver handlers(frame);
+  std::set<UINT> seen;
+  for (UINT id : hands.MenuCommands()) {
+    if (!seen.insert(id).second)
+      continue;
+    const NxUiDriver::MenuState shown = hands.MenuShows(id);
+    if (!shown.found)
+      continue;
+    const bool meant = handlers.UpdateState(id).enabled;
+    if (shown.enabled != meant)
+      out.push_back(Caption(shown.text) + " (command " + std::to_string(id) + ") shows " +
+                    (shown.enabled ? "enabled" : "greyed") + " where its handlers say " +
+                    (meant ? "enabled" : "greyed"));
+  }
   return out;
 }
 

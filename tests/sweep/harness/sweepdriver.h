@@ -39,6 +39,15 @@ struct MenuEntry {
 };
 std::vector<MenuEntry> MenuEntries(CFrameWnd *frame, UINT id);
 
+// Each drop-down menu of the frame's menu bar, as the program's menu table
+// gives them, opened through the bar as a person opens it (a click on its
+// title; its update handlers run) and left with Esc.
+void OpenEachMenu(CFrameWnd *frame);
+// Every command item of the menu bar whose opened menu shows it enabled
+// when its handlers say disabled, or the other way, in words ("" for none):
+// what a person sees against what the program means.
+std::vector<std::string> MenuItemsUnlikeTheirHandlers(CFrameWnd *frame);
+
 // A caption as a person reads it: no mnemonic marks, no accelerator, no trailing dots.
 std::string Caption(const CString &text);
 
