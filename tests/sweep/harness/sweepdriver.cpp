@@ -247,20 +247,46 @@ UINT FirstCommand(CMenu *menu, int depth)
 
 }  // namespace
 
+namespace {
+
+// The first command of each drop-down menu of the frame, with its title.
+std::vector<std::pair<std::string, UINT>> MenuOpeners(CFrameWnd *frame)
+{
+  std::vector<std::pair<std::string, UINT>> out;
+  CMenu *menu = frame && frame->m_hWnd ? frame->GetMenu() : nullptr;
+  for (int pos = 0; menu && pos < menu->GetMenuItemCount(); ++pos)
+    if (CMenu *sub = menu->GetSubMenu(pos)) {
+      CString title;
+      menu->GetMenuString(UINT(pos), title, MF_BYPOSITION);
+      out.emplace_back(Caption(title), FirstCommand(sub, 0));
+    }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> MenuTitles(CFrameWnd *frame)
+{
+  std::vector<std::string> titles;
+  for (const auto &opener : MenuOpeners(frame))
+    titles.push_back(opener.first);
+  return titles;
+}
+
+bool OpenMenu(CFrameWnd *frame, size_t index, const std::function<void()> &whileOpen)
+{
+  const std::vector<std::pair<std::string, UINT>> openers = MenuOpeners(frame);
+  if (index >= openers.size() || !openers[index].second)
+    return false;
+  // Opening the way to a menu's first item opens the menu itself.
+  return NxUiDriver(frame).MenuShows(openers[index].second, whileOpen).found;
+}
+
 void OpenEachMenu(CFrameWnd *frame)
 {
-  CMenu *menu = frame && frame->m_hWnd ? frame->GetMenu() : nullptr;
-  if (!menu)
-    return;
-  std::vector<UINT> firsts;
-  for (int pos = 0; pos < menu->GetMenuItemCount(); ++pos)
-    if (CMenu *sub = menu->GetSubMenu(pos))
-      if (UINT id = FirstCommand(sub, 0))
-        firsts.push_back(id);
-  // Opening the way to a menu's first item opens the menu itself.
-  NxUiDriver hands(frame);
-  for (UINT id : firsts)
-    hands.MenuShows(id);
+  const size_t count = MenuOpeners(frame).size();
+  for (size_t i = 0; i < count; ++i)
+    OpenMenu(frame, i);
 }
 
 std::vector<std::string> MenuItemsUnlikeTheirHandlers(CFrameWnd *frame)
