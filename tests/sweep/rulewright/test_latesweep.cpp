@@ -31,6 +31,7 @@
 #include "platform/qt/controls.h"
 #include "platform/qt/listctrl.h"
 #include "platform/qt/menu.h"
+#include "platform/qt/preview.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/uidriver.h"
 #include "rules/addobjdlg.h"
@@ -838,6 +839,7 @@ TEST_F(RulewrightLateSweep, ALateRemovalWaitsForEveryWindowThatListsObjects)
 // Rule picked while the answer comes: the rule selected goes, and then the
 // gateway's rules. And with no window open: the answer renumbers the
 // rules, the selection stays on the person's rule, and Del deletes it.
+// Last, File > Print Preview, a window of its own: the answer waits for it.
 TEST_F(RulewrightLateSweep, ALateAnswerWaitsForEachDropDownMenu)
 {
   sweep::DefaultBoxes boxes;
@@ -959,6 +961,35 @@ TEST_F(RulewrightLateSweep, ALateAnswerWaitsForEachDropDownMenu)
     NxUiDriver(translation).Key(VK_DELETE);
     NxUiDriver::Settle();
     checkDeleted(before, selected, gateways[1], boxesBefore, int(selected - above) + 1);
+  }
+  {
+    // File > Print Preview is a window of its own over the grid's rules: a
+    // late answer waits while it is up, and is taken in once it is closed.
+    SCOPED_TRACE("File > Print Preview");
+    std::string object;
+    while (object.empty()) {
+      const std::string next = Pick({});
+      if (next.empty())
+        break;
+      if (RemoveAnsweredLate(next))
+        object = next;
+    }
+    ASSERT_FALSE(object.empty()) << "no object left to remove";
+    const int category = CategoryOf(object);
+    ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(ID_RULE_PRINT_PREVIEW));
+    CPreviewView *preview = CPreviewView::NxActive(translation);
+    ASSERT_NE(preview, nullptr) << "no preview of the translation rules";
+    const std::string before = Model();
+    LetGo();
+    EXPECT_EQ(sweep::FirstDifference(before, Model()), "")
+        << "the late removal of " << object << " changed the data under the preview";
+    EXPECT_EQ(Status(), waits.GetString()) << "while the preview is up";
+    NxUiDriver(preview).Click(NX_ID_PREVIEW_CLOSE);
+    NxUiDriver::Settle();
+    EXPECT_EQ(CPreviewView::NxActive(translation), nullptr);
+    EXPECT_EQ(app->GetStore()->GetCategory(category)->Lookup(object.c_str()), nullptr)
+        << object << " was not taken out once the preview had closed";
+    EXPECT_EQ(Status(), "The server answered: " + object + " removed.");
   }
 }
 
