@@ -1588,6 +1588,13 @@ TEST_F(LateWindowsSweep, EveryKindOfLateAnswerWaitsForEachWindowOfTheMenusAndShe
     };
     NxUiDriver(Frame()).PickMenu(id);
     NxUiDriver::Settle();
+    // A window of its own the command left up (File > Print Preview) is
+    // closed as a person closes it: late answers wait while it is up.
+    for (CWnd *open : NxUiDriver::OpenWindows())
+      if (dynamic_cast<CPreviewView *>(open)) {
+        NxUiDriver(open).Click(NX_ID_PREVIEW_CLOSE);
+        NxUiDriver::Settle();
+      }
     std::cout << path << ": " << (opened ? "window " + std::to_string(row.templateId) : "no window") << ", lists "
               << row.listed.size() << " objects in " << shownRows << " rows\n";
     if (opened && (!row.listed.empty() || sheetShowsRows))
