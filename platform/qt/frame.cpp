@@ -36,6 +36,23 @@ public:
   // The commands picked and posted, each with the standing of its menu.
   std::vector<std::pair<UINT, std::unique_ptr<NxModalStanding>>> picked;
 
+  // Ends the standing of the drop-down menus once the program's loop has
+  // run what is queued now, unless another show came meanwhile or one of
+  // the bar's menus is up.
+  void EndMenuStandingLater()
+  {
+    const int shows = menuShows;
+    QMetaObject::invokeMethod(this, [this, shows] {
+      if (menuShows != shows || !menuOpen)
+        return;
+      if (menuBar)
+        for (QMenu *m : menuBar->findChildren<QMenu *>())
+          if (m->isVisible())
+            return;
+      menuOpen.reset();
+    }, Qt::QueuedConnection);
+  }
+
   // The standing of command id's pick, taken as the command runs.
   std::unique_ptr<NxModalStanding> TakePicked(UINT id)
   {
@@ -513,6 +530,9 @@ void CFrameWnd::BuildMenuBar()
   if (!w->menuBar)
     w->menuBar = new QMenuBar(w);
   QMenuBar *bar = w->menuBar;
+  // A menu the rebuild takes down while it is up may not say that it hid.
+  if (w->menuOpen)
+    w->EndMenuStandingLater();
   bar->clear();
   // Picks are posted: the command runs once the menu has closed. While a
   // job's wait holds the program, a command it admits ends the wait first
@@ -553,11 +573,7 @@ void CFrameWnd::BuildMenuBar()
         // Qt hides the menu before it triggers the item picked: the
         // standing ends once that is done, unless the pick took it over or
         // another drop-down menu of the bar opened meanwhile.
-        const int shows = w->menuShows;
-        QMetaObject::invokeMethod(w, [w, shows] {
-          if (w->menuShows == shows)
-            w->menuOpen.reset();
-        }, Qt::QueuedConnection);
+        w->EndMenuStandingLater();
       });
     } else if (!(menu->GetMenuState(UINT(i), MF_BYPOSITION) & MF_SEPARATOR)) {
       UINT id = menu->GetMenuItemID(i);
@@ -704,6 +720,14 @@ void CFrameWnd::OnClose()
 void CFrameWnd::OnDestroy()
 {
   m_pViewActive = nullptr;
+  // Its menus and the commands picked from them that did not run stand no
+  // longer: what waited for them is told now.
+  if (m_hWnd && m_hWnd->widget) {
+    auto *w = static_cast<FrameWidget *>(m_hWnd->widget);
+    std::unique_ptr<NxModalStanding> open = std::move(w->menuOpen);
+    auto picked = std::move(w->picked);
+    w->picked.clear();
+  }
   bool main = AfxGetMainWnd() == this;
   if (CWinApp *app = AfxGetApp(); app && app->m_pMainWnd == this) {
     app->m_pMainWnd = nullptr;
