@@ -109,12 +109,6 @@ int ClosedPerson::Show(const char *text, const char *, UINT type)
 
 void ClosedPerson::Waiting()
 {
-  // Once for each wait that holds the program (a box shown meanwhile starts
-  // another).
-  if (NxInputHold *hold = NxInputHold::Current(); hold && hold != m_steppedHold) {
-    m_steppedHold = hold;
-    RunWhileWaiting();
-  }
   if (!m_closed() && AwaitsQuestion()) {
     // The server holds the answer: on until the program asks about it.
     if (NxHasMessage(NX_MSG_TIMER | NX_MSG_SOCKET | NX_MSG_PAINT))
@@ -131,9 +125,18 @@ void ClosedPerson::Waiting()
   }
   if (!m_closed())
     return;
+  // Once for each wait on the silent server that holds the program (a box
+  // shown meanwhile starts another); then the wait's loop looks again at
+  // what the step left it.
+  constexpr UINT kDue = NX_MSG_TIMER | NX_MSG_SOCKET | NX_MSG_PAINT;
+  if (NxInputHold *hold = NxInputHold::Current(); hold && hold != m_steppedHold && m_whileWaiting) {
+    m_steppedHold = hold;
+    RunWhileWaiting();
+    if (!m_closed() || NxHasMessage(kDue))
+      return;
+  }
   // On, step by step, until something falls due (a time-out's timer) or
   // the wait's own time-out has passed.
-  constexpr UINT kDue = NX_MSG_TIMER | NX_MSG_SOCKET | NX_MSG_PAINT;
   const int64_t deadline = NxHeldWaitDeadline();
   while (!NxHasMessage(kDue) && (deadline < 0 || NxNowMs() <= deadline)) {
     if (++m_waited > kPatience) {

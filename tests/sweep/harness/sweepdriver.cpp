@@ -289,25 +289,54 @@ void OpenEachMenu(CFrameWnd *frame)
     OpenMenu(frame, i);
 }
 
+namespace {
+
+// Each menu of the bar that holds command items (a drop-down menu, a
+// sub-menu in one), with the first of them, by which the menu is opened.
+void MenusWithCommands(CMenu *menu, int depth, std::vector<std::pair<HMENU, UINT>> &out)
+{
+  std::vector<NxMenuItemInfo> items = NxMenuItems(menu->m_hMenu);
+  UINT first = 0;
+  for (size_t pos = 0; pos < items.size(); ++pos) {
+    if (items[pos].flags & MF_SEPARATOR)
+      continue;
+    if (items[pos].flags & MF_POPUP) {
+      if (CMenu *sub = menu->GetSubMenu(int(pos)); sub && depth < 4)
+        MenusWithCommands(sub, depth + 1, out);
+    } else if (!first && items[pos].id && depth > 0) {
+      first = items[pos].id;
+    }
+  }
+  if (first)
+    out.emplace_back(menu->m_hMenu, first);
+}
+
+}  // namespace
+
 std::vector<std::string> MenuItemsUnlikeTheirHandlers(CFrameWnd *frame)
 {
   std::vector<std::string> out;
-  if (!frame || !frame->m_hWnd)
+  CMenu *bar = frame && frame->m_hWnd ? frame->GetMenu() : nullptr;
+  if (!bar)
     return out;
+  std::vector<std::pair<HMENU, UINT>> menus;
+  MenusWithCommands(bar, 0, menus);
   NxUiDriver hands(frame);
   NxFrameDriver handlers(frame);
-  std::set<UINT> seen;
-  for (UINT id : hands.MenuCommands()) {
-    if (!seen.insert(id).second)
-      continue;
-    const NxUiDriver::MenuState shown = hands.MenuShows(id);
-    if (!shown.found)
-      continue;
-    const bool meant = handlers.UpdateState(id).enabled;
-    if (shown.enabled != meant)
-      out.push_back(Caption(shown.text) + " (command " + std::to_string(id) + ") shows " +
-                    (shown.enabled ? "enabled" : "greyed") + " where its handlers say " +
-                    (meant ? "enabled" : "greyed"));
+  for (const auto &[menu, first] : menus) {
+    // Opened through the bar: each item shows what its update handlers made
+    // of it as the menu opened.
+    hands.MenuShows(first, [&, menu = menu] {
+      for (const NxMenuItemInfo &item : NxMenuItems(menu)) {
+        if (item.flags & (MF_SEPARATOR | MF_POPUP) || !item.id || item.id == UINT(-1))
+          continue;
+        const bool shown = !(item.flags & (MF_GRAYED | MF_DISABLED));
+        const bool meant = handlers.UpdateState(item.id).enabled;
+        if (shown != meant)
+          out.push_back(Caption(item.text) + " (command " + std::to_string(item.id) + ") shows " +
+                        (shown ? "enabled" : "greyed") + " where its handlers say " + (meant ? "enabled" : "greyed"));
+      }
+    });
   }
   return out;
 }
