@@ -11,7 +11,8 @@
 
 // One modal window, box or menu standing, for the object's life: the layer
 // holds one around each dialog's and sheet's modal loop, each message box
-// and file dialog, and each pop-up menu with the command picked from it.
+// and file dialog, each pop-up menu and each drop-down menu of a frame's
+// menu bar with the command picked from it.
 class NxModalStanding {
 public:
   NxModalStanding();

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "platform/core/cmdstate.h"
+#include "platform/core/modalstand.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/cdcinternal.h"
 #include "platform/qt/document.h"
@@ -27,6 +28,42 @@ class FrameWidget : public QWidget {
 public:
   using QWidget::QWidget;
   QMenuBar *menuBar = nullptr;
+  // A drop-down menu of the menu bar stands as a pop-up menu does: from its
+  // show until it is hidden and the command picked from it has run, so that
+  // late work does not change what it showed and what its command acts on.
+  std::unique_ptr<NxModalStanding> menuOpen;
+  int menuShows = 0;  // each show of a drop-down menu, to know a later one from the one that hid
+  // The commands picked and posted, each with the standing of its menu.
+  std::vector<std::pair<UINT, std::unique_ptr<NxModalStanding>>> picked;
+
+  // Ends the standing of the drop-down menus once the program's loop has
+  // run what is queued now, unless another show came meanwhile or one of
+  // the bar's menus is up.
+  void EndMenuStandingLater()
+  {
+    const int shows = menuShows;
+    QMetaObject::invokeMethod(this, [this, shows] {
+      if (menuShows != shows || !menuOpen)
+        return;
+      if (menuBar)
+        for (QMenu *m : menuBar->findChildren<QMenu *>())
+          if (m->isVisible())
+            return;
+      menuOpen.reset();
+    }, Qt::QueuedConnection);
+  }
+
+  // The standing of command id's pick, taken as the command runs.
+  std::unique_ptr<NxModalStanding> TakePicked(UINT id)
+  {
+    for (auto it = picked.begin(); it != picked.end(); ++it)
+      if (it->first == id) {
+        std::unique_ptr<NxModalStanding> standing = std::move(it->second);
+        picked.erase(it);
+        return standing;
+      }
+    return nullptr;
+  }
 
 protected:
   void resizeEvent(QResizeEvent *event) override
@@ -493,16 +530,22 @@ void CFrameWnd::BuildMenuBar()
   if (!w->menuBar)
     w->menuBar = new QMenuBar(w);
   QMenuBar *bar = w->menuBar;
+  // A menu the rebuild takes down while it is up may not say that it hid.
+  if (w->menuOpen)
+    w->EndMenuStandingLater();
   bar->clear();
   // Picks are posted: the command runs once the menu has closed. While a
   // job's wait holds the program, a command it admits ends the wait first
   // and runs once the job has unwound; no other can be picked then.
-  auto pick = [this](UINT id) {
+  auto pick = [this, w](UINT id) {
     if (NxInputHold *hold = NxInputHold::Current()) {
       if (!hold->AdmitsCommand(id))
         return;
       hold->End();
     }
+    // The menu's standing goes on until the command has run (WindowProc).
+    if (w->menuOpen)
+      w->picked.emplace_back(id, std::move(w->menuOpen));
     PostMessage(WM_COMMAND, MAKEWPARAM(WORD(id), 0), 0);
   };
   CMenu *menu = m_pMenuShown;
@@ -512,7 +555,10 @@ void CFrameWnd::BuildMenuBar()
     menu->GetMenuString(UINT(i), text, MF_BYPOSITION);
     if (CMenu *sub = menu->GetSubMenu(i)) {
       QMenu *qm = bar->addMenu(NxQStr(text));
-      QObject::connect(qm, &QMenu::aboutToShow, qm, [this, qm, i, pick] {
+      QObject::connect(qm, &QMenu::aboutToShow, qm, [this, w, qm, i, pick] {
+        if (!w->menuOpen)
+          w->menuOpen = std::make_unique<NxModalStanding>();
+        ++w->menuShows;
         CMenu *now = m_pMenuShown ? m_pMenuShown->GetSubMenu(i) : nullptr;
         if (!now)
           return;
@@ -521,9 +567,13 @@ void CFrameWnd::BuildMenuBar()
       });
       NxFillQMenu(qm, sub->m_hMenu, this, pick);
       // The prompt an item showed gives way to the idle text once the menu closes.
-      QObject::connect(qm, &QMenu::aboutToHide, qm, [this] {
+      QObject::connect(qm, &QMenu::aboutToHide, qm, [this, w] {
         if (m_hWnd)
           SetMessageText(AFX_IDS_IDLEMESSAGE);
+        // Qt hides the menu before it triggers the item picked: the
+        // standing ends once that is done, unless the pick took it over or
+        // another drop-down menu of the bar opened meanwhile.
+        w->EndMenuStandingLater();
       });
     } else if (!(menu->GetMenuState(UINT(i), MF_BYPOSITION) & MF_SEPARATOR)) {
       UINT id = menu->GetMenuItemID(i);
@@ -532,6 +582,15 @@ void CFrameWnd::BuildMenuBar()
     }
   }
   bar->show();
+}
+
+LRESULT CFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+  // A command picked from a drop-down menu runs with its menu standing.
+  std::unique_ptr<NxModalStanding> picked;
+  if (message == WM_COMMAND && lParam == 0 && HIWORD(wParam) == 0 && m_hWnd && m_hWnd->widget)
+    picked = static_cast<FrameWidget *>(m_hWnd->widget)->TakePicked(LOWORD(wParam));
+  return CWnd::WindowProc(message, wParam, lParam);
 }
 
 void CFrameWnd::OnInitMenuPopup(CMenu *popup, UINT, BOOL sysMenu)
@@ -548,9 +607,22 @@ void CFrameWnd::OnInitMenuPopup(CMenu *popup, UINT, BOOL sysMenu)
       continue;  // separators and sub-menus
     ui.m_nIndex = UINT(i);
     ui.m_nID = id;
+    // While a job's wait holds the program its items show greyed, as its
+    // picks are dropped. The greying is the wait's, not the handlers': once
+    // the wait is over the item shows as its handlers say, enabled unless
+    // they grey it (a command without an update handler leaves the state as
+    // it finds it), as the tool bars' buttons do.
+    NxInputHold *hold = NxInputHold::Current();
+    const bool held = hold && !hold->AdmitsCommand(id);
+    if (!held && NxMenuItemHeldGrey(popup->m_hMenu, i)) {
+      NxSetMenuItemHeldGrey(popup->m_hMenu, i, false);
+      popup->EnableMenuItem(UINT(i), MF_BYPOSITION | MF_ENABLED);
+    }
     ui.DoUpdate(this, TRUE);
-    if (NxInputHold *hold = NxInputHold::Current(); hold && !hold->AdmitsCommand(id))
+    if (held && !(popup->GetMenuState(UINT(i), MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED))) {
+      NxSetMenuItemHeldGrey(popup->m_hMenu, i, true);
       ui.Enable(FALSE);
+    }
   }
 }
 
@@ -648,6 +720,14 @@ void CFrameWnd::OnClose()
 void CFrameWnd::OnDestroy()
 {
   m_pViewActive = nullptr;
+  // Its menus and the commands picked from them that did not run stand no
+  // longer: what waited for them is told now.
+  if (m_hWnd && m_hWnd->widget) {
+    auto *w = static_cast<FrameWidget *>(m_hWnd->widget);
+    std::unique_ptr<NxModalStanding> open = std::move(w->menuOpen);
+    auto picked = std::move(w->picked);
+    w->picked.clear();
+  }
   bool main = AfxGetMainWnd() == this;
   if (CWinApp *app = AfxGetApp(); app && app->m_pMainWnd == this) {
     app->m_pMainWnd = nullptr;

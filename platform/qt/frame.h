@@ -147,6 +147,7 @@ public:
   BOOL NxIssueCommand(UINT id);
 
   BOOL OnCmdMsg(UINT id, int code, void *extra, AFX_CMDHANDLERINFO *info) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   BOOL PreTranslateMessage(MSG *msg) override;
   int OnCreate(LPCREATESTRUCT cs) override;
   void OnClose() override;

@@ -28,6 +28,7 @@ struct NxMenuItem {
   std::string text;
   uintptr_t data = 0;
   std::unique_ptr<NxMenuRec> popup;
+  bool heldGrey = false;  // greyed by a job's wait (NxInputHold), not by its handlers
 };
 
 struct NxMenuRec {
@@ -435,6 +436,17 @@ BOOL CMenu::CheckMenuRadioItem(UINT first, UINT last, UINT item, UINT flags)
     i->flags = (i->flags & ~(MF_CHECKED | MF_RADIOCHECK)) | (on ? (MF_CHECKED | MF_RADIOCHECK) : 0);
   }
   return found;
+}
+
+bool NxMenuItemHeldGrey(HMENU rec, int pos)
+{
+  return rec && pos >= 0 && size_t(pos) < rec->items.size() && rec->items[size_t(pos)].heldGrey;
+}
+
+void NxSetMenuItemHeldGrey(HMENU rec, int pos, bool held)
+{
+  if (rec && pos >= 0 && size_t(pos) < rec->items.size())
+    rec->items[size_t(pos)].heldGrey = held;
 }
 
 BOOL CMenu::SetDefaultItem(UINT item, BOOL byPosition)

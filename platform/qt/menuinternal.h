@@ -12,3 +12,9 @@ class QMenu;
 // checked, separators, sub-menus, owner-drawn pictures); picked gets the
 // command id of a chosen item.
 void NxFillQMenu(QMenu *into, HMENU rec, CWnd *owner, const std::function<void(UINT)> &picked);
+
+// Whether the item at pos of rec shows greyed for a job's wait
+// (NxInputHold) rather than for its handlers: the frame greys it while the
+// wait holds and gives it back to the handlers once the wait is over.
+bool NxMenuItemHeldGrey(HMENU rec, int pos);
+void NxSetMenuItemHeldGrey(HMENU rec, int pos, bool held);

@@ -2,7 +2,8 @@
 // of its own shows one page at a time, drawn by the view on a printer DC
 // that goes nowhere (the same page size and resolution as a print job);
 // its buttons print (the print dialog, then the job), turn the pages and
-// close. Only the page shown is drawn.
+// close. Only the page shown is drawn. While it is up it counts as a
+// standing modal window (modalstand.h).
 #pragma once
 
 #include <memory>
@@ -95,6 +96,7 @@ private:
   };
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   void OnSysCommand(UINT id, LPARAM lParam) override;
+  void OnDestroy() override;
 
   CView *m_view;
   std::unique_ptr<CPrintInfo> m_info;

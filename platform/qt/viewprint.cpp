@@ -16,6 +16,7 @@
 
 #include "platform/qt/afxids.h"
 #include "platform/qt/cdcinternal.h"
+#include "platform/core/modalstand.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/msgqueue.h"
 #include "platform/qt/ctlinternal.h"
@@ -355,6 +356,10 @@ void CView::OnEndPrintPreview(CDC *dc, CPrintInfo *info, POINT, CPreviewView *pr
 // The preview window
 
 struct CPreviewView::Impl {
+  // The preview stands as a modal window does while it is up: the pages it
+  // shows are drawn from the view's data, which late work must leave as the
+  // person sees it until the preview is closed.
+  std::unique_ptr<NxModalStanding> standing;
   QPointer<QWidget> viewWidget;  // the view is alive while its window is
   PageWidget *pageWidget = nullptr;
   QScrollArea *scroller = nullptr;
@@ -394,6 +399,7 @@ BOOL CPreviewView::Open()
   HWND h = NxAttachWindow(top, this, nullptr, 0, 0, WS_OVERLAPPEDWINDOW);
   h->topLevel = true;
   h->text = "Print Preview";
+  m_impl->standing = std::make_unique<NxModalStanding>();
   NxHookInput(h, top);
   auto *column = new QVBoxLayout(top);
   auto *buttons = new QHBoxLayout;
@@ -719,6 +725,14 @@ BOOL CPreviewView::OnCommand(WPARAM wParam, LPARAM lParam)
   case NX_ID_PREVIEW_ZOOMOUT: NxZoomOut(); return TRUE;
   default: return CWnd::OnCommand(wParam, lParam);
   }
+}
+
+void CPreviewView::OnDestroy()
+{
+  // What waited for the preview is taken in once it is gone (the watchers
+  // run as the standing ends, after the window's own clean-up).
+  std::unique_ptr<NxModalStanding> standing = std::move(m_impl->standing);
+  CWnd::OnDestroy();
 }
 
 void CPreviewView::OnSysCommand(UINT id, LPARAM lParam)

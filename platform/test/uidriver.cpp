@@ -1040,7 +1040,7 @@ QToolButton *ToolButtonOf(CFrameWnd *frame, UINT id)
 
 }  // namespace
 
-bool NxUiDriver::PickMenu(UINT id)
+bool NxUiDriver::PickMenu(UINT id, const std::function<void()> &whileOpen)
 {
   CFrameWnd *frame = Frame();
   if (!frame) {
@@ -1050,7 +1050,10 @@ bool NxUiDriver::PickMenu(UINT id)
   Settle();
   std::vector<QPointer<QMenu>> open;
   QAction *title = nullptr;
-  QAction *a = OpenMenusTo(frame, id, open, &title);
+  // Held by a guard: what runs while the menu is open may fill it anew.
+  QPointer<QAction> a = OpenMenusTo(frame, id, open, &title);
+  if (a && whileOpen)
+    whileOpen();
   if (!a) {
     if (open.empty() && !title)
       ADD_FAILURE() << "no menu of the menu bar holds command " << id;
@@ -1075,7 +1078,7 @@ bool NxUiDriver::PickMenu(UINT id)
   return true;
 }
 
-NxUiDriver::MenuState NxUiDriver::MenuShows(UINT id)
+NxUiDriver::MenuState NxUiDriver::MenuShows(UINT id, const std::function<void()> &whileOpen)
 {
   MenuState state;
   CFrameWnd *frame = Frame();
@@ -1084,11 +1087,15 @@ NxUiDriver::MenuState NxUiDriver::MenuShows(UINT id)
   Settle();
   std::vector<QPointer<QMenu>> open;
   QAction *title = nullptr;
-  if (QAction *a = OpenMenusTo(frame, id, open, &title)) {
-    state.found = true;
-    state.enabled = a->isEnabled();
-    state.checked = a->isCheckable() && a->isChecked();
-    state.text = NxStdStr(a->text());
+  if (QPointer<QAction> a = OpenMenusTo(frame, id, open, &title)) {
+    if (whileOpen)
+      whileOpen();
+    if (a) {
+      state.found = true;
+      state.enabled = a->isEnabled();
+      state.checked = a->isCheckable() && a->isChecked();
+      state.text = NxStdStr(a->text());
+    }
   }
   CloseMenus(MenuBarOf(frame), title, open);
   Settle();

@@ -118,16 +118,19 @@ public:
   // Picks command id through the menu bar: a click on the sub-menu's title
   // (its update handlers run as it opens), the sub-menus on the way opened,
   // a click on the item. FALSE when the item is disabled (the menu is
-  // closed again) or no menu holds it.
-  bool PickMenu(UINT id);
+  // closed again) or no menu holds it. whileOpen runs once the menus are
+  // open, before the item is read and clicked (what happens while a person
+  // reads the menu).
+  bool PickMenu(UINT id, const std::function<void()> &whileOpen = nullptr);
   struct MenuState {
     bool found = false;
     bool enabled = false;
     bool checked = false;
     CString text;
   };
-  // What the item shows in its opened sub-menu; the menu is closed again.
-  MenuState MenuShows(UINT id);
+  // What the item shows in its opened sub-menu; the menu is closed again
+  // (Esc). whileOpen runs once the menus are open, before the item is read.
+  MenuState MenuShows(UINT id, const std::function<void()> &whileOpen = nullptr);
   // What the status bar's first pane says while the pointer rests on the
   // item (its prompt); the menu is closed again.
   CString MenuPrompt(UINT id);

@@ -124,6 +124,8 @@ std::vector<CNxRulesView *> RwRulesDocGrids()
 int RwRemoveObjectHere(CRuleBaseSource *source, const std::vector<CNxRulesView *> &grids, CNxObject *object,
                        unsigned flags)
 {
+  // The rules made from it go: the grids' selections stay on their rules.
+  CRwCurrentRulesKept kept(grids);
   int autoAdtr = AsksForAutoAdtr(object);
   for (CAddObjDialog *dialog : OpenDialogs())
     dialog->ForgetObject(object);
@@ -685,6 +687,7 @@ void CAddObjDialog::MarkKindModified()
 
 void CAddObjDialog::RebuildAutomaticRules()
 {
+  CRwCurrentRulesKept kept(RuleGrids());
   if (CRuleBaseSource *source = RuleBases())
     for (int kind = 0; kind < 3; ++kind)
       if (CRuleBase *base = source->GetSelectedRuleBase(kind))

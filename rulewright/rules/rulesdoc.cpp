@@ -45,6 +45,7 @@
 #include "rules/objrefs.h"
 #include "rules/recoverycopy.h"
 #include "rules/res/rwanswerres.h"
+#include "rules/rulesview.h"
 #include "rules/model/nxrule.h"
 #include "rules/model/adtrrules.h"
 #include "rules/model/cellnames.h"
@@ -1481,6 +1482,11 @@ void CNxRulesDoc::RebuildAutomaticRules(int flag)
 {
   if (!flag)
     return;
+  std::vector<CNxRulesView *> grids;
+  for (void *pos = GetFirstViewPosition(); pos;)
+    if (auto *view = dynamic_cast<CNxRulesView *>(GetNextView(pos)))
+      grids.push_back(view);
+  CRwCurrentRulesKept kept(grids);
   for (int kind = 0; kind < kKinds; ++kind)
     if (m_selectedBase[kind])
       m_selectedBase[kind]->UpdateAutomaticRules();

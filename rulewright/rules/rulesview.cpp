@@ -136,6 +136,26 @@ void CNxRulesView::SetCurrentRow(int row)
   InvalidateCurrentRow();
 }
 
+CRwCurrentRulesKept::CRwCurrentRulesKept(const std::vector<CNxRulesView *> &grids)
+{
+  for (CNxRulesView *grid : grids)
+    if (grid && grid->IsCurrentRowValid())
+      m_kept.emplace_back(grid, grid->GetRule(grid->GetCurrentRow()));
+}
+
+CRwCurrentRulesKept::~CRwCurrentRulesKept()
+{
+  for (const auto &[grid, rule] : m_kept) {
+    if (grid->IsCurrentRowValid() && grid->GetRule(grid->GetCurrentRow()) == rule)
+      continue;
+    int row = -1;
+    for (int r = 0, n = grid->GetRuleCount(); r < n && row < 0; ++r)
+      if (grid->GetRule(r) == rule)
+        row = r;
+    grid->SetCurrentRow(row);
+  }
+}
+
 BOOL CNxRulesView::HasWritePermission()
 {
   CNxObjectStore *store = GetObjectStore();

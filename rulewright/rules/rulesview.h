@@ -10,6 +10,7 @@
 // that are shown; row tops are running sums over the row heights.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "platform/qt/gdi.h"
@@ -19,6 +20,7 @@
 #include "rules/rulesdoc.h"
 
 class CRuleColumn;
+class CNxRulesView;
 class CObjectListColumn;
 class CRuleBase;
 class CRuleBaseTab;
@@ -54,6 +56,22 @@ void RwGridSetAppConf(CEditorMode *conf);
 CEditorMode *RwGridAppConf();
 BOOL RwGridHasFeature(unsigned bits);
 unsigned RwGridMode();
+
+// Each grid's current rule kept across work that renumbers the rules (the
+// automatic rules made again, a removal that takes the rules made from an
+// object): once the work is done each grid's current row is its rule's row
+// again, or none when the rule went, so that a command the person picks
+// next acts on the rule the person selected.
+class CRwCurrentRulesKept {
+public:
+  explicit CRwCurrentRulesKept(const std::vector<CNxRulesView *> &grids);
+  ~CRwCurrentRulesKept();
+  CRwCurrentRulesKept(const CRwCurrentRulesKept &) = delete;
+  CRwCurrentRulesKept &operator=(const CRwCurrentRulesKept &) = delete;
+
+private:
+  std::vector<std::pair<CNxRulesView *, CNxRuleGeneral *>> m_kept;
+};
 
 // Inside the editor a grid shows its document's selected rule base of its
 // kind and follows the document's selection; without a document (a grid on

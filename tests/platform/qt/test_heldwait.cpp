@@ -17,6 +17,7 @@
 #include "platform/qt/afxids.h"
 #include "platform/qt/frame.h"
 #include "platform/qt/heldwait.h"
+#include "platform/qt/menu.h"
 #include "platform/qt/qtmsgbox.h"
 #include "platform/qt/qtqueue.h"
 #include "platform/test/uidriver.h"
@@ -137,4 +138,60 @@ TEST_F(EndableWaitTest, NoHoldInsideAModalWindowOrBehindAHiddenMainWindow)
   EXPECT_FALSE(wait.Holds());
 }
 
+enum : UINT { IDR_HELD_MENU = 9401, ID_HELD_PLAIN = 9402, ID_HELD_TICKED = 9403, ID_HELD_OFF = 9404 };
+
+const NxMenuRow kHeldMenu[] = {
+    {MF_POPUP, 0, "&View"},
+    {0, ID_HELD_PLAIN, "&Options..."},    // a command handler only
+    {0, ID_HELD_TICKED, "&Icons"},        // an update handler that ticks it, nothing more
+    {0, ID_HELD_OFF, "&Never"},           // greyed by its handler
+    {NX_MENU_END, 0, nullptr},
+};
+
+class MenuFrame : public CFrameWnd {
+protected:
+  afx_msg void OnCommand() {}
+  afx_msg void OnUpdateTicked(CCmdUI *ui) { ui->SetCheck(1); }
+  afx_msg void OnUpdateOff(CCmdUI *ui) { ui->Enable(FALSE); }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(MenuFrame, CFrameWnd)
+  ON_COMMAND(ID_HELD_PLAIN, OnCommand)
+  ON_COMMAND(ID_HELD_TICKED, OnCommand)
+  ON_COMMAND(ID_HELD_OFF, OnCommand)
+  ON_UPDATE_COMMAND_UI(ID_HELD_TICKED, OnUpdateTicked)
+  ON_UPDATE_COMMAND_UI(ID_HELD_OFF, OnUpdateOff)
+END_MESSAGE_MAP()
+
 }  // namespace
+
+// A menu opened while a wait holds the program shows its items greyed; once
+// the wait is over each shows as its handlers say again, whether or not
+// they enable it themselves.
+TEST(HeldWait, AMenuOpenedDuringAWaitShowsAsItsHandlersSayOnceTheWaitIsOver)
+{
+  NxQtEnsureApplication();
+  static const NxMenuResource menus[] = {{IDR_HELD_MENU, kHeldMenu, int(sizeof kHeldMenu / sizeof kHeldMenu[0])}};
+  NxAddMenuResources(menus, 1);
+  MenuFrame frame;
+  ASSERT_TRUE(frame.Create(nullptr, "Viewer", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(10, 20, 410, 320), nullptr,
+                           MAKEINTRESOURCE(IDR_HELD_MENU)));
+  NxUiDriver hands(&frame);
+  const UINT items[] = {ID_HELD_PLAIN, ID_HELD_TICKED, ID_HELD_OFF};
+  const bool meant[] = {true, true, false};
+  for (int round = 0; round < 2; ++round) {
+    {
+      NxInputHold hold;
+      for (UINT id : items)
+        EXPECT_FALSE(hands.MenuShows(id).enabled) << id << " can be picked during the wait";
+    }
+    for (size_t i = 0; i < 3; ++i) {
+      const NxUiDriver::MenuState shown = hands.MenuShows(items[i]);
+      EXPECT_EQ(shown.enabled, meant[i]) << items[i] << " after wait " << round + 1;
+      EXPECT_EQ(shown.checked, items[i] == ID_HELD_TICKED) << items[i];
+    }
+  }
+  frame.DestroyWindow();
+  NxClearMenuResources();
+}

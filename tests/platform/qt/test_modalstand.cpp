@@ -15,6 +15,7 @@
 #include "platform/qt/menu.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
+#include "platform/test/uidriver.h"
 
 namespace modalstand {
 
@@ -141,6 +142,37 @@ TEST_F(ModalStandTest, AMenuStandsUntilThePickedCommandHasRun)
   EXPECT_TRUE(menu.GetSubMenu(0)->TrackPopupMenu(TPM_RIGHTBUTTON, 10, 20, &owner));
   const std::vector<std::string> expected = {"menu at 1", "command at 1", "told at 0"};
   EXPECT_EQ(g_seen, expected) << "the command picked from the menu acts on what the menu showed";
+  EXPECT_FALSE(NxModalStands());
+  owner.DestroyWindow();
+}
+
+// A drop-down menu of a frame's menu bar stands as a pop-up menu does: from
+// its show until it is hidden and the command picked from it has run (Qt
+// hides the menu before it triggers the item, and the pick is posted).
+TEST_F(ModalStandTest, ADropDownMenuOfTheMenuBarStandsUntilThePickedCommandHasRun)
+{
+  MenuOwner owner;
+  ASSERT_TRUE(owner.Create(nullptr, "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(10, 20, 410, 320), nullptr,
+                           MAKEINTRESOURCE(IDR_STAND_MENU)));
+  NxUiDriver hands(&owner);
+  EXPECT_TRUE(hands.PickMenu(ID_STAND_PICK, [] {
+    g_seen.push_back("menu at " + std::to_string(NxModalsStanding()));
+    Watch();
+  }));
+  NxUiDriver::Settle();
+  const std::vector<std::string> picked = {"menu at 1", "command at 1", "told at 0"};
+  EXPECT_EQ(g_seen, picked) << "the command picked from the menu acts on what the menu showed";
+  EXPECT_FALSE(NxModalStands());
+
+  // Left with Esc: it stands until it is hidden, then tells the watcher.
+  g_seen.clear();
+  EXPECT_TRUE(hands.MenuShows(ID_STAND_PICK, [] {
+    g_seen.push_back("menu at " + std::to_string(NxModalsStanding()));
+    Watch();
+  }).found);
+  NxUiDriver::Settle();
+  const std::vector<std::string> left = {"menu at 1", "told at 0"};
+  EXPECT_EQ(g_seen, left);
   EXPECT_FALSE(NxModalStands());
   owner.DestroyWindow();
 }

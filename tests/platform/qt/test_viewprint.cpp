@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/modalstand.h"
 #include "platform/qt/frame.h"
 #include "platform/qt/preview.h"
 #include "platform/qt/print.h"
@@ -165,6 +166,34 @@ TEST_F(ViewPrintTest, PreviewShowsOnePageAtATimeAndEndsWithTheView)
   user.Click(NX_ID_PREVIEW_CLOSE);
   EXPECT_EQ(view.log, (std::vector<std::string>{"end preview", "end"}));
   EXPECT_EQ(CPreviewView::NxActive(&view), nullptr);
+}
+
+// The preview is a window of its own that shows the view's data: while it
+// is up it stands as a modal window does, so that late work waits for it,
+// and its close (the button or the window's close box) tells the watchers.
+TEST_F(ViewPrintTest, PreviewStandsWhileItIsUp)
+{
+  view.maxPage = 2;
+  for (bool closeBox : {false, true}) {
+    SCOPED_TRACE(closeBox ? "the close box" : "Close");
+    ASSERT_FALSE(NxModalStands());
+    view.OnFilePrintPreview();
+    CPreviewView *preview = CPreviewView::NxActive(&view);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(NxModalStands()) << "late work would change the pages under the preview";
+    int told = 0;
+    NxWhenNoModalStands([&told] { ++told; });
+    NxDialogDriver(preview).Click(NX_ID_PREVIEW_NEXT);
+    EXPECT_EQ(told, 0);
+    if (closeBox)
+      NxUiDriver(preview).CloseWindow();
+    else
+      NxDialogDriver(preview).Click(NX_ID_PREVIEW_CLOSE);
+    NxUiDriver::Settle();
+    EXPECT_EQ(CPreviewView::NxActive(&view), nullptr);
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(NxModalStands());
+  }
 }
 
 TEST_F(ViewPrintTest, PreviewCountsPagesTheViewEndsItselfAndPrintsFromThePreview)

@@ -678,9 +678,22 @@ TEST_F(AuditraClosedSweep, AnswerThatNeverComesAtEachCommand)
       });
       NxUiDriver ui(Frame());
       ASSERT_EQ("ok", server.Command("logfault mode=none"));
+      // While the viewer waits the person opens each menu of the menu bar
+      // (all greyed then); once the wait is over each item shows as its
+      // handlers say.
+      int menusOpened = 0;
+      person.WhileWaiting([&] {
+        if (MainWindowOpen())
+          sweep::OpenEachMenu(Frame()), ++menusOpened;
+      });
       command.pick(person, ui);
       EXPECT_TRUE(person.WaitUntil([&] { return !silent; })) << "the person was never told";
       EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return ClientIdle(); })) << "the viewer still waits for the lost request";
+      person.WhileWaiting(nullptr);
+      EXPECT_GT(menusOpened, 0) << "no wait held the viewer";
+      if (MainWindowOpen())
+        for (const std::string &item : sweep::MenuItemsUnlikeTheirHandlers(Frame()))
+          ADD_FAILURE() << "after the wait: " << item;
       size_t toldTimes = 0, endedTimes = 0;
       for (const std::string &line : person.Boxes()) {
         toldTimes += line.rfind(told, 0) == 0;

@@ -29,6 +29,7 @@
 #include "tests/sweep/harness/silentserver.h"
 #include "tests/sweep/harness/silentsteps.h"
 #include "tests/sweep/harness/sweep.h"
+#include "tests/sweep/harness/sweepdriver.h"
 #include "tests/support/childproc.h"
 #include "tests/sweep/knownfaults.h"
 #include "platform/test/framedriver.h"
@@ -560,6 +561,14 @@ TEST_F(FlowatchSweep, AnswerThatNeverComesAtEachCommand)
       sweep::ClosedPerson &person = silence.Person();
       ASSERT_TRUE(silence.Start());
       NxUiDriver ui(frame());
+      // While the monitor waits the person opens each menu of the menu bar
+      // (all greyed then); once the wait is over each item shows as its
+      // handlers say.
+      int menusOpened = 0;
+      person.WhileWaiting([&] {
+        if (frame())
+          sweep::OpenEachMenu(frame()), ++menusOpened;
+      });
       command.pick(person, ui);
       ASSERT_GT(server.Requests().size(), from) << "the command asked nothing";
       EXPECT_TRUE(person.WaitUntil([&] { return !silence.Silent(); })) << "the person was never told";
@@ -567,6 +576,10 @@ TEST_F(FlowatchSweep, AnswerThatNeverComesAtEachCommand)
         CNxSession *session = ::GetSession();
         return !frame() || (session && !session->IsWaiting() && NxUiDriver::OpenWindows().size() <= 1);
       }, 2000)) << "the monitor still waits for the lost answer";
+      person.WhileWaiting(nullptr);
+      EXPECT_GT(menusOpened, 0) << "no wait held the monitor";
+      for (const std::string &item : sweep::MenuItemsUnlikeTheirHandlers(frame()))
+        ADD_FAILURE() << "after the wait: " << item;
       size_t noResponse = 0;
       for (const std::string &line : person.Boxes()) {
         noResponse += line.rfind("No response from server!", 0) == 0;

@@ -68,6 +68,7 @@ int ClosedPerson::StandUntilClosed(const std::string &text, UINT type)
 
 int ClosedPerson::Show(const char *text, const char *, UINT type)
 {
+  m_steppedHold = nullptr;
   if (m_seen)
     m_seen(text ? text : "");
   // A box's loop runs what the program queued before the person reads it
@@ -124,9 +125,18 @@ void ClosedPerson::Waiting()
   }
   if (!m_closed())
     return;
+  // Once for each wait on the silent server that holds the program (a box
+  // shown meanwhile starts another); then the wait's loop looks again at
+  // what the step left it.
+  constexpr UINT kDue = NX_MSG_TIMER | NX_MSG_SOCKET | NX_MSG_PAINT;
+  if (NxInputHold *hold = NxInputHold::Current(); hold && hold != m_steppedHold && m_whileWaiting) {
+    m_steppedHold = hold;
+    RunWhileWaiting();
+    if (!m_closed() || NxHasMessage(kDue))
+      return;
+  }
   // On, step by step, until something falls due (a time-out's timer) or
   // the wait's own time-out has passed.
-  constexpr UINT kDue = NX_MSG_TIMER | NX_MSG_SOCKET | NX_MSG_PAINT;
   const int64_t deadline = NxHeldWaitDeadline();
   while (!NxHasMessage(kDue) && (deadline < 0 || NxNowMs() <= deadline)) {
     if (++m_waited > kPatience) {
@@ -162,6 +172,7 @@ bool ClosedPerson::WaitUntil(const std::function<bool()> &done)
 {
   // One message at a time, as a modal loop runs them, so that what the
   // program posts for after the window (its close) is not run under it.
+  bool stepped = false;
   for (int waited = 0;;) {
     if (done())
       return true;
@@ -179,10 +190,24 @@ bool ClosedPerson::WaitUntil(const std::function<bool()> &done)
       NxWaitMessage(NX_MSG_ALL, NxNowMs() + 20);
       continue;
     }
+    if (!stepped) {
+      stepped = true;
+      RunWhileWaiting();
+    }
     if (++waited > kPatience)
       return false;
     m_clock.Advance(kStepMs);
   }
+}
+
+void ClosedPerson::RunWhileWaiting()
+{
+  // Once at a time: what the step does may run the wait's loop again.
+  if (!m_whileWaiting || m_inStep)
+    return;
+  m_inStep = true;
+  m_whileWaiting();
+  m_inStep = false;
 }
 
 std::vector<std::string> TemporariesUnder(const std::string &folder)

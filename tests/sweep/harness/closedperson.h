@@ -52,6 +52,10 @@ public:
                                std::function<bool()> gone);
   // What the person does on seeing a box, before answering it (given its text).
   void OnBox(std::function<void(const std::string &)> seen) { m_seen = std::move(seen); }
+  // What the person does once in each wait on the server, when the program
+  // has nothing to do but wait (a job's wait that holds it, or the person's
+  // own WaitUntil), before waiting on: opening the menus, say.
+  void WhileWaiting(std::function<void()> step) { m_whileWaiting = std::move(step); }
   // The questions that stood when the connection closed.
   int QuestionsStood() const { return m_stood; }
 
@@ -89,6 +93,10 @@ private:
   std::function<void()> m_close;
   std::function<bool()> m_gone;
   std::function<void(const std::string &)> m_seen;
+  void RunWhileWaiting();
+  std::function<void()> m_whileWaiting;
+  bool m_inStep = false;
+  NxInputHold *m_steppedHold = nullptr;  // the wait the step last ran in
   int m_stood = 0;
   // The boxes standing now, innermost last: whether each was taken back.
   std::vector<bool> m_standing;

@@ -4,7 +4,10 @@
 #include "platform/qt/menu.h"
 #include "platform/qt/toolbar.h"
 #include "platform/qt/winapp.h"
+#include "platform/test/framedriver.h"
 #include "platform/test/uidriver.h"
+
+#include <set>
 
 namespace sweep {
 
@@ -218,6 +221,123 @@ std::vector<MenuEntry> MenuEntries(CFrameWnd *frame, UINT id)
   if (frame && frame->m_hWnd)
     if (CMenu *menu = frame->GetMenu())
       Entries(frame, menu, id, "", out, 0);
+  return out;
+}
+
+namespace {
+
+// The first command item of menu, sub-menus included (0: none).
+UINT FirstCommand(CMenu *menu, int depth)
+{
+  std::vector<NxMenuItemInfo> items = NxMenuItems(menu->m_hMenu);
+  for (size_t pos = 0; pos < items.size(); ++pos) {
+    if (items[pos].flags & MF_SEPARATOR)
+      continue;
+    if (items[pos].flags & MF_POPUP) {
+      if (CMenu *sub = menu->GetSubMenu(int(pos)); sub && depth < 4)
+        if (UINT id = FirstCommand(sub, depth + 1))
+          return id;
+      continue;
+    }
+    if (items[pos].id)
+      return items[pos].id;
+  }
+  return 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The first command of each drop-down menu of the frame, with its title.
+std::vector<std::pair<std::string, UINT>> MenuOpeners(CFrameWnd *frame)
+{
+  std::vector<std::pair<std::string, UINT>> out;
+  CMenu *menu = frame && frame->m_hWnd ? frame->GetMenu() : nullptr;
+  for (int pos = 0; menu && pos < menu->GetMenuItemCount(); ++pos)
+    if (CMenu *sub = menu->GetSubMenu(pos)) {
+      CString title;
+      menu->GetMenuString(UINT(pos), title, MF_BYPOSITION);
+      out.emplace_back(Caption(title), FirstCommand(sub, 0));
+    }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> MenuTitles(CFrameWnd *frame)
+{
+  std::vector<std::string> titles;
+  for (const auto &opener : MenuOpeners(frame))
+    titles.push_back(opener.first);
+  return titles;
+}
+
+bool OpenMenu(CFrameWnd *frame, size_t index, const std::function<void()> &whileOpen)
+{
+  const std::vector<std::pair<std::string, UINT>> openers = MenuOpeners(frame);
+  if (index >= openers.size() || !openers[index].second)
+    return false;
+  // Opening the way to a menu's first item opens the menu itself.
+  return NxUiDriver(frame).MenuShows(openers[index].second, whileOpen).found;
+}
+
+void OpenEachMenu(CFrameWnd *frame)
+{
+  const size_t count = MenuOpeners(frame).size();
+  for (size_t i = 0; i < count; ++i)
+    OpenMenu(frame, i);
+}
+
+namespace {
+
+// Each menu of the bar that holds command items (a drop-down menu, a
+// sub-menu in one), with the first of them, by which the menu is opened.
+void MenusWithCommands(CMenu *menu, int depth, std::vector<std::pair<HMENU, UINT>> &out)
+{
+  std::vector<NxMenuItemInfo> items = NxMenuItems(menu->m_hMenu);
+  UINT first = 0;
+  for (size_t pos = 0; pos < items.size(); ++pos) {
+    if (items[pos].flags & MF_SEPARATOR)
+      continue;
+    if (items[pos].flags & MF_POPUP) {
+      if (CMenu *sub = menu->GetSubMenu(int(pos)); sub && depth < 4)
+        MenusWithCommands(sub, depth + 1, out);
+    } else if (!first && items[pos].id && depth > 0) {
+      first = items[pos].id;
+    }
+  }
+  if (first)
+    out.emplace_back(menu->m_hMenu, first);
+}
+
+}  // namespace
+
+std::vector<std::string> MenuItemsUnlikeTheirHandlers(CFrameWnd *frame)
+{
+  std::vector<std::string> out;
+  CMenu *bar = frame && frame->m_hWnd ? frame->GetMenu() : nullptr;
+  if (!bar)
+    return out;
+  std::vector<std::pair<HMENU, UINT>> menus;
+  MenusWithCommands(bar, 0, menus);
+  NxUiDriver hands(frame);
+  NxFrameDriver handlers(frame);
+  for (const auto &[menu, first] : menus) {
+    // Opened through the bar: each item shows what its update handlers made
+    // of it as the menu opened.
+    hands.MenuShows(first, [&, menu = menu] {
+      for (const NxMenuItemInfo &item : NxMenuItems(menu)) {
+        if (item.flags & (MF_SEPARATOR | MF_POPUP) || !item.id || item.id == UINT(-1))
+          continue;
+        const bool shown = !(item.flags & (MF_GRAYED | MF_DISABLED));
+        const bool meant = handlers.UpdateState(item.id).enabled;
+        if (shown != meant)
+          out.push_back(Caption(item.text) + " (command " + std::to_string(item.id) + ") shows " +
+                        (shown ? "enabled" : "greyed") + " where its handlers say " + (meant ? "enabled" : "greyed"));
+      }
+    });
+  }
   return out;
 }
 

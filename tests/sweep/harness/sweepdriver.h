@@ -4,6 +4,7 @@
 // tool bar's buttons by their command.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,20 @@ struct MenuEntry {
   bool checked;
 };
 std::vector<MenuEntry> MenuEntries(CFrameWnd *frame, UINT id);
+
+// The titles of the frame's drop-down menus, as its menu table gives them.
+std::vector<std::string> MenuTitles(CFrameWnd *frame);
+// The drop-down menu at index among them opened through the bar as a
+// person opens it (a click on its title; its update handlers run),
+// whileOpen run while it stands, and the menu left with Esc; false when it
+// has no item to open it by.
+bool OpenMenu(CFrameWnd *frame, size_t index, const std::function<void()> &whileOpen = nullptr);
+// Each of them opened and left in turn.
+void OpenEachMenu(CFrameWnd *frame);
+// Every command item of the menu bar whose opened menu shows it enabled
+// when its handlers say disabled, or the other way, in words ("" for none):
+// what a person sees against what the program means.
+std::vector<std::string> MenuItemsUnlikeTheirHandlers(CFrameWnd *frame);
 
 // A caption as a person reads it: no mnemonic marks, no accelerator, no trailing dots.
 std::string Caption(const CString &text);

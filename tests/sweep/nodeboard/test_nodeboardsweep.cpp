@@ -565,7 +565,9 @@ TEST_F(NodeboardSweep, AnswerThatNeverComesAtEachRequestOfTheStart)
 // the lost answer, and the server answers again. The next Update Status is
 // enabled, goes out and is answered, and the window shows what the server
 // holds: the status a module took at the server meanwhile, every module
-// listed with a status.
+// listed with a status. While the viewer waits the person opens each menu
+// of the menu bar (all greyed then); once the wait is over each item shows
+// as its handlers say.
 TEST_F(NodeboardSweep, AnswerThatNeverComesAtEachCommand)
 {
   app.reset();
@@ -641,6 +643,11 @@ TEST_F(NodeboardSweep, AnswerThatNeverComesAtEachCommand)
       sweep::ClosedPerson &person = silence.Person();
       ASSERT_TRUE(silence.Start());
       NxUiDriver ui(frame());
+      int menusOpened = 0;
+      person.WhileWaiting([&] {
+        if (frame())
+          sweep::OpenEachMenu(frame()), ++menusOpened;
+      });
       step.act(ui);
       EXPECT_TRUE(person.WaitUntil([&] { return !silence.Silent(); })) << "the person was never told";
       EXPECT_GT(server.Requests().size(), requestsBefore) << "the command asked nothing";
@@ -648,6 +655,10 @@ TEST_F(NodeboardSweep, AnswerThatNeverComesAtEachCommand)
         CNxSession *session = ::GetSession();
         return !AfxGetMainWnd() || (app->m_doc->OutstandingFetches() == 0 && session && !session->IsWaiting());
       }, 2000)) << "the viewer still waits for the lost answer";
+      person.WhileWaiting(nullptr);
+      EXPECT_GT(menusOpened, 0) << "no wait held the viewer";
+      for (const std::string &item : sweep::MenuItemsUnlikeTheirHandlers(frame()))
+        ADD_FAILURE() << "after the wait: " << item;
       for (const std::string &line : person.Boxes())
         std::cout << step.name << " unanswered: " << line << "\n";
       EXPECT_EQ(1u, person.Boxes().size()) << "the person was told " << person.Boxes().size() << " things";

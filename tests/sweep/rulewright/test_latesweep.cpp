@@ -31,6 +31,7 @@
 #include "platform/qt/controls.h"
 #include "platform/qt/listctrl.h"
 #include "platform/qt/menu.h"
+#include "platform/qt/preview.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/uidriver.h"
 #include "rules/addobjdlg.h"
@@ -50,6 +51,7 @@
 #include "tests/rulewright/support/cellinview.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/sweep/harness/sweep.h"
+#include "tests/sweep/harness/sweepdriver.h"
 
 namespace latesweep {
 
@@ -827,6 +829,170 @@ TEST_F(RulewrightLateSweep, ALateRemovalWaitsForEveryWindowThatListsObjects)
         << "the server's rules still name " << name;
 }
 
+// A late answer under each drop-down menu of the menu bar, as the editor's
+// own menu table gives them: an object's removal answered late is let go
+// while the menu stands (opened through the bar as a person opens it).
+// Nothing it shows changes under it and the status bar says that an answer
+// waits; once the menu is left with Esc the removal is taken in. Then the
+// person's own rule of the translation grid, below rules made from a
+// gateway whose removal is answered late, is selected and Edit > Delete
+// Rule picked while the answer comes: the rule selected goes, and then the
+// gateway's rules. And with no window open: the answer renumbers the
+// rules, the selection stays on the person's rule, and Del deletes it.
+// Last, File > Print Preview, a window of its own: the answer waits for it.
+TEST_F(RulewrightLateSweep, ALateAnswerWaitsForEachDropDownMenu)
+{
+  sweep::DefaultBoxes boxes;
+  RwAddAnswerResources();
+  CString waits;
+  waits.LoadString(IDS_LATE_ANSWER_WAITS);
+  CMainTabView *tabs = GetMainTabView();
+  ASSERT_NE(tabs, nullptr);
+  // The gateways the translation rules are made from stay for the last cases.
+  const std::vector<std::string> gateways = {"partner-gw", "web-srv"};
+  const std::vector<std::string> titles = sweep::MenuTitles(Frame());
+  EXPECT_GE(titles.size(), 6u) << "the menu bar's menus";
+  for (size_t m = 0; m < titles.size(); ++m) {
+    SCOPED_TRACE("the " + titles[m] + " menu");
+    std::string object;
+    while (object.empty()) {
+      const std::string next = Pick({}, gateways);
+      if (next.empty())
+        break;
+      if (RemoveAnsweredLate(next))
+        object = next;
+    }
+    ASSERT_FALSE(object.empty()) << "no object left to remove";
+    std::cout << "the " << titles[m] << " menu: " << object << std::endl;
+    const int category = CategoryOf(object);
+    bool letGo = false;
+    EXPECT_TRUE(sweep::OpenMenu(Frame(), m, [&] {
+      const std::string before = Model();
+      LetGo();
+      letGo = true;
+      EXPECT_EQ(sweep::FirstDifference(before, Model()), "")
+          << "the late removal of " << object << " changed the data under the menu";
+      EXPECT_EQ(Status(), waits.GetString()) << "while the menu stands";
+    })) << "the menu did not open";
+    if (!letGo)
+      LetGo();
+    NxUiDriver::Settle();
+    EXPECT_EQ(app->GetStore()->GetCategory(category)->Lookup(object.c_str()), nullptr)
+        << object << " was not taken out once the menu had closed";
+    EXPECT_EQ(Status(), "The server answered: " + object + " removed.");
+  }
+
+  // The person's own rule of the translation grid (its last), selected
+  // with a click on its number, as a person selects it.
+  CNxRulesView *translation = GridOf(tabs, 1);
+  ASSERT_NE(translation, nullptr);
+  auto selectRule = [&](int fromLast) {
+    NxUiDriver(tabs).ClickTab(1, 1);
+    NxUiDriver::Settle();
+    const int row = translation->GetRuleCount() - 1 - fromLast;
+    CRect cell;
+    ASSERT_TRUE(ScrollCellIntoView(translation, row, 0, cell));
+    NxUiDriver(Frame()).Click(translation, cell.CenterPoint());
+    NxUiDriver::Settle();
+    ASSERT_EQ(translation->GetCurrentRow(), row);
+  };
+  // The rule selected goes, and only it: the rules that did not name the
+  // gateway stand; the question named the rule's number as the person saw it.
+  auto checkDeleted = [&](const std::vector<std::string> &before, size_t selected, const std::string &gateway,
+                          size_t boxesBefore, int number) {
+    const std::vector<std::string> after = RulesOf(1);
+    std::vector<std::string> left;
+    for (size_t r = 0; r < before.size(); ++r)
+      if (r != selected && before[r].find(gateway) == std::string::npos)
+        left.push_back(before[r]);
+    EXPECT_EQ(after, left) << "another rule went than the one selected";
+    bool asked = false;
+    const std::string question = "delete rule number " + std::to_string(number) + "?";
+    for (size_t b = boxesBefore; b < boxes.Texts().size(); ++b) {
+      std::cout << "asked: " << boxes.Texts()[b] << "\n";
+      asked |= boxes.Texts()[b].find(question) != std::string::npos;
+    }
+    EXPECT_TRUE(asked) << "the question names the rule selected: " << question;
+  };
+  {
+    SCOPED_TRACE("Edit > Delete Rule while " + gateways[0] + "'s removal comes");
+    ASSERT_NO_FATAL_FAILURE(selectRule(0));
+    ASSERT_TRUE(RemoveAnsweredLate(gateways[0])) << gateways[0] << " was not removed";
+    const std::vector<std::string> before = RulesOf(1);
+    ASSERT_GE(before.size(), 3u);
+    ASSERT_NE(before.front().find(gateways[0]), std::string::npos) << "the first rule is made from " << gateways[0];
+    const size_t boxesBefore = boxes.Count();
+    bool letGo = false;
+    EXPECT_TRUE(NxUiDriver(Frame()).PickMenu(ID_RULE_DELETE, [&] {
+      LetGo();
+      letGo = true;
+      EXPECT_EQ(RulesOf(1), before) << "the late removal renumbered the rules under the Edit menu";
+    }));
+    if (!letGo)
+      LetGo();
+    NxUiDriver::Settle();
+    checkDeleted(before, before.size() - 1, gateways[0], boxesBefore, int(before.size()));
+    EXPECT_EQ(app->GetStore()->GetCategory(CategoryOf(gateways[0]) >= 0 ? CategoryOf(gateways[0]) : NXCAT_NETOBJ)
+                  ->Lookup(gateways[0].c_str()),
+              nullptr)
+        << gateways[0] << " was not taken out once the command had run";
+  }
+  {
+    SCOPED_TRACE("Del after " + gateways[1] + "'s removal came with no window open");
+    // Two rules of the person's own below the gateway's, the first of
+    // them selected (the next-to-last rule).
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(NxUiDriver(Frame()).PressToolButton(ID_RULE_ADD_BOTTOM));
+      NxUiDriver::Settle();
+    }
+    ASSERT_NO_FATAL_FAILURE(selectRule(1));
+    ASSERT_TRUE(RemoveAnsweredLate(gateways[1])) << gateways[1] << " was not removed";
+    const std::vector<std::string> before = RulesOf(1);
+    ASSERT_NE(before.front().find(gateways[1]), std::string::npos) << "the first rule is made from " << gateways[1];
+    const size_t selected = before.size() - 2;
+    size_t above = 0;  // the gateway's rules above it, which the answer takes
+    for (size_t r = 0; r < selected; ++r)
+      above += before[r].find(gateways[1]) != std::string::npos;
+    LetGo();
+    NxUiDriver::Settle();
+    ASSERT_EQ(RulesOf(1).size(), before.size() - above) << "the removal took not the rules made from " << gateways[1];
+    EXPECT_EQ(translation->GetCurrentRow(), int(selected - above)) << "the selection moved onto another rule";
+    const size_t boxesBefore = boxes.Count();
+    NxUiDriver(translation).Key(VK_DELETE);
+    NxUiDriver::Settle();
+    checkDeleted(before, selected, gateways[1], boxesBefore, int(selected - above) + 1);
+  }
+  {
+    // File > Print Preview is a window of its own over the grid's rules: a
+    // late answer waits while it is up, and is taken in once it is closed.
+    SCOPED_TRACE("File > Print Preview");
+    std::string object;
+    while (object.empty()) {
+      const std::string next = Pick({});
+      if (next.empty())
+        break;
+      if (RemoveAnsweredLate(next))
+        object = next;
+    }
+    ASSERT_FALSE(object.empty()) << "no object left to remove";
+    const int category = CategoryOf(object);
+    ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(ID_RULE_PRINT_PREVIEW));
+    CPreviewView *preview = CPreviewView::NxActive(translation);
+    ASSERT_NE(preview, nullptr) << "no preview of the translation rules";
+    const std::string before = Model();
+    LetGo();
+    EXPECT_EQ(sweep::FirstDifference(before, Model()), "")
+        << "the late removal of " << object << " changed the data under the preview";
+    EXPECT_EQ(Status(), waits.GetString()) << "while the preview is up";
+    NxUiDriver(preview).Click(NX_ID_PREVIEW_CLOSE);
+    NxUiDriver::Settle();
+    EXPECT_EQ(CPreviewView::NxActive(translation), nullptr);
+    EXPECT_EQ(app->GetStore()->GetCategory(category)->Lookup(object.c_str()), nullptr)
+        << object << " was not taken out once the preview had closed";
+    EXPECT_EQ(Status(), "The server answered: " + object + " removed.");
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The windows of the main menu (Install's targets and the policy's
 // Properties among them), the sheets an object's Edit opens and the windows
@@ -1422,6 +1588,13 @@ TEST_F(LateWindowsSweep, EveryKindOfLateAnswerWaitsForEachWindowOfTheMenusAndShe
     };
     NxUiDriver(Frame()).PickMenu(id);
     NxUiDriver::Settle();
+    // A window of its own the command left up (File > Print Preview) is
+    // closed as a person closes it: late answers wait while it is up.
+    for (CWnd *open : NxUiDriver::OpenWindows())
+      if (dynamic_cast<CPreviewView *>(open)) {
+        NxUiDriver(open).Click(NX_ID_PREVIEW_CLOSE);
+        NxUiDriver::Settle();
+      }
     std::cout << path << ": " << (opened ? "window " + std::to_string(row.templateId) : "no window") << ", lists "
               << row.listed.size() << " objects in " << shownRows << " rows\n";
     if (opened && (!row.listed.empty() || sheetShowsRows))
