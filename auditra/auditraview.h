@@ -100,6 +100,10 @@ public:
   void OnBeginPrinting(CDC *dc, CPrintInfo *info) override;
   void OnPrint(CDC *dc, CPrintInfo *info) override;
   void OnEndPrinting(CDC *dc, CPrintInfo *info) override;
+  // The preview fetches its printed pages apart from the log's window,
+  // which stays the person's while it is up: moves made there are taken in
+  // as they are answered.
+  BOOL NxPreviewStands() const override { return FALSE; }
 
   // IAuditraRecordView.
   int RowsPerPage() override;

@@ -3,7 +3,8 @@
 // that goes nowhere (the same page size and resolution as a print job);
 // its buttons print (the print dialog, then the job), turn the pages and
 // close. Only the page shown is drawn. While it is up it counts as a
-// standing modal window (modalstand.h).
+// standing modal window (modalstand.h), unless its view says otherwise
+// (CView::NxPreviewStands).
 #pragma once
 
 #include <memory>

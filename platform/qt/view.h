@@ -61,6 +61,12 @@ public:
   virtual void OnPrint(CDC *dc, CPrintInfo *info);
   virtual void OnEndPrinting(CDC *dc, CPrintInfo *info);
   virtual void OnEndPrintPreview(CDC *dc, CPrintInfo *info, POINT point, CPreviewView *preview);
+  // Whether the preview stands as a modal window while it is up, holding
+  // the late work of the program until it closes (modalstand.h): so it does
+  // where its pages are drawn from the view's own data. A view whose
+  // preview reads its pages apart, and whose window stays the person's
+  // meanwhile, says no.
+  virtual BOOL NxPreviewStands() const { return TRUE; }
 
 protected:
   friend class CDocument;

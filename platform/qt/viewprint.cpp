@@ -399,7 +399,8 @@ BOOL CPreviewView::Open()
   HWND h = NxAttachWindow(top, this, nullptr, 0, 0, WS_OVERLAPPEDWINDOW);
   h->topLevel = true;
   h->text = "Print Preview";
-  m_impl->standing = std::make_unique<NxModalStanding>();
+  if (!m_view || m_view->NxPreviewStands())
+    m_impl->standing = std::make_unique<NxModalStanding>();
   NxHookInput(h, top);
   auto *column = new QVBoxLayout(top);
   auto *buttons = new QHBoxLayout;
