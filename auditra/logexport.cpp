@@ -182,6 +182,7 @@ bool CExportNotifyHandler::OpenFile()
     return false;
   }
   m_file = m_replace->File();
+  m_made = true;
   return true;
 }
 
@@ -360,10 +361,14 @@ void CLogExporter::Run()
     handler.Drop();
     return;
   }
-  // The file named, with why the system would not write it (a full disk).
+  // The file named, with why the system would not make or write it (a
+  // folder at its name, a full disk): a file made is said not written.
   auto unableToWrite = [&] {
     CString message;
-    AfxFormatString1(message, 256, path);
+    if (handler.FileMade())
+      message = "Unable to write file: " + path;
+    else
+      AfxFormatString1(message, 256, path);
     if (handler.FileError())
       message += ("\n" + nxfile_reason(handler.FileError())).c_str();
     AfxMessageBox(message, MB_OK | MB_ICONWARNING);

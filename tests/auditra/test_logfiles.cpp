@@ -254,7 +254,7 @@ TEST_F(LogFilesTest, AnExportOntoAFullDiskSaysWhy)
     Export(path);
   }
   ASSERT_EQ(1u, boxes.Shown().size());
-  EXPECT_EQ("Unable to open file: " + path + "\n" + nxfile_reason(EFBIG), boxes.Shown()[0].text);
+  EXPECT_EQ("Unable to write file: " + path + "\n" + nxfile_reason(EFBIG), boxes.Shown()[0].text);
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
