@@ -369,6 +369,24 @@ std::string RefusedRequest(const CString &event, const CString &subEvent, NxSet 
   return "to send the log records";
 }
 
+// What the box says of a request given up because the server left its
+// stop unanswered. Of a request that changes the server's logs or blocks
+// (a block, its clearing, a new log, a purge, a save), that whether the
+// server did it is not known; of every request, how the records the window
+// gave up come again: Reload, which is there only while the log is not
+// followed online, else Go To Bottom, which is always there.
+std::string GivenUpWords(const CString &event, const CString &subEvent, NxSet *lastBody, bool online)
+{
+  const bool changes = event == "block_intruder" || event == "clear_block_intruder" || event == "file_records_new" ||
+                       event == "file_records_purge" ||
+                       (event == "setup_without_get_records" && subEvent == "file_records_save");
+  const std::string again = online ? "Go To Bottom gets the records again." : "Reload gets the records again.";
+  if (!changes)
+    return "The server has not answered the request to stop getting data.\nThe request is given up: " + again;
+  return "The server has not answered the request to stop the request " + RefusedRequest(event, subEvent, lastBody) +
+         ".\nThe request is given up: whether the server did it is not known. " + again;
+}
+
 }  // namespace
 
 void CAuditraRecordClient::Start(CNxSession *session)
@@ -901,8 +919,8 @@ void CAuditraRecordClient::OnAbortUnanswered()
   m_abortUnanswered = true;
   m_view->ShowProgress(3);
   const std::shared_ptr<bool> alive = m_alive;
-  AfxMessageBox("The server has not answered the request to stop getting data.\n"
-                "The request is given up: Reload gets the records again.",
+  NxSet *type = m_lastBody ? m_lastBody->Find(NxAtom("parameter_type")) : nullptr;
+  AfxMessageBox(GivenUpWords(OutstandingEvent(), type ? type->Name().Text() : "", m_lastBody, m_view->IsOnline()).c_str(),
                 MB_OK | MB_ICONWARNING);
   // Once the person knows, the request is counted lost: no answer is
   // waited for any more, and the next command is sent. An answer that came

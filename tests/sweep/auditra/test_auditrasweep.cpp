@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 
 #include "auditra/blockdlgs.h"
 #include "common/viewerdlgs.h"
@@ -235,6 +236,14 @@ protected:
        }},
       {"Purge", [](sweep::ClosedPerson &, NxUiDriver &ui) {
          EXPECT_TRUE(ui.PickMenu(ID_LOGFILE_PURGE));
+       }},
+      // Following the end of the log (Online), where Reload is greyed.
+      {"New", [](sweep::ClosedPerson &, NxUiDriver &ui) {
+         EXPECT_TRUE(ui.PickMenu(ID_LOGFILE_NEW));
+       },
+       [](NxUiDriver &ui) {
+         ASSERT_TRUE(ui.PickMenu(ID_ONLINE));
+         ASSERT_TRUE(ui.MenuShows(ID_ONLINE).checked);
        }},
       // In Active mode, with the addresses resolved and a row clicked: the
       // dialog's OK sends the block and then the page again.
@@ -506,12 +515,16 @@ TEST_F(AuditraClosedSweep, AnswerThatNeverComesAtEachRequestOfTheStart)
 // start each. The person stops the request that waits (the slow answer's
 // question answered Yes) and is told once that the stop went unanswered;
 // from then on nothing waits for the lost request, and the server answers
-// again. The next command goes out and is answered, and what the window
-// shows is the log the server has open: the title names it, the mode box
-// is its mode, and the records are its own.
+// again. The box names what was given up: of a command that changes the
+// server's logs or blocks, that whether the server did it is not known; and
+// the way back to the records it names is a button that acts. The next
+// command goes out and is answered, and what the window shows is the log
+// the server has open: the title names it, the mode box is its mode, and
+// the records are its own.
 TEST_F(AuditraClosedSweep, AnswerThatNeverComesAtEachCommand)
 {
-  const std::string told = "The server has not answered the request to stop getting data.";
+  const std::string told = "The server has not answered the request to stop ";
+  const std::set<std::string> changing = {"Purge", "New", "Block Intruder"};
   // The export's wait is not the record client's: it ends its own way, at
   // the slow answer's question answered Yes.
   const std::map<std::string, std::string> ownWaits = {{"Export", "Slow response from server. Abort?"}};
@@ -540,6 +553,7 @@ TEST_F(AuditraClosedSweep, AnswerThatNeverComesAtEachCommand)
   for (const ClosedCommand &command : Commands()) {
     SCOPED_TRACE(std::string(command.name) + ", its answer never comes");
     ASSERT_NO_FATAL_FAILURE(StartFor(command));
+    std::string toldText;  // the box that gave the request up
     {
       // While the server is silent and the viewer waits on it (a record
       // request out, a window of a wait open) the person waits: the clock
@@ -556,6 +570,8 @@ TEST_F(AuditraClosedSweep, AnswerThatNeverComesAtEachCommand)
       const auto own = ownWaits.find(command.name);
       const std::string ends = own != ownWaits.end() ? own->second : told;
       person.OnBox([&](const std::string &text) {
+        if (text.rfind(told, 0) == 0)
+          toldText = text;
         if (silent && text.rfind(ends, 0) == 0) {
           EXPECT_EQ("ok", server.Command("logfault"));
           silent = false;
@@ -580,6 +596,20 @@ TEST_F(AuditraClosedSweep, AnswerThatNeverComesAtEachCommand)
     }
     ASSERT_EQ("ok", server.Command("logfault"));  // for a command that told nothing
     ASSERT_TRUE(MainWindowOpen());
+    if (!toldText.empty()) {
+      const std::string notKnown = "whether the server did it is not known";
+      EXPECT_EQ(changing.count(command.name) != 0, toldText.find(notKnown) != std::string::npos)
+          << "what became of the command is not said as it is: " << toldText;
+      UINT way = 0;
+      if (toldText.find("Reload gets the records again") != std::string::npos)
+        way = ID_RELOAD;
+      else if (toldText.find("Go To Bottom gets the records again") != std::string::npos)
+        way = ID_GOTO_BOTTOM;
+      EXPECT_NE(0u, way) << "no way back to the records is named: " << toldText;
+      NxUiDriver ui(Frame());
+      NxUiDriver::Settle();
+      EXPECT_TRUE(way == 0 || ui.ToolButtonEnabled(way)) << "the box names a greyed button: " << toldText;
+    }
     {
       sweep::DefaultBoxes said;
       NxUiDriver ui(Frame());
