@@ -10,6 +10,7 @@
 #include "tests/sweep/harness/silentsteps.h"
 #include "tests/sweep/harness/sweepdriver.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -360,7 +361,8 @@ TEST_F(AuditraClosedSweep, ClosedAtEachRequestOfEachCommand)
 // The start closed at each of its requests: the login's loads, the
 // subscription to changes of the objects, the opening of the log and the
 // first page's requests, learnt from the server's log of one start, one
-// start each. Each time the person is told once that the server is gone
+// start each; and closed right after the answer to each, from the
+// subscription on. Each time the person is told once that the server is gone
 // (in the login's words while the objects load), and the program ends
 // without touching what the close took away: the main window closes, or
 // the start says it failed.
@@ -380,8 +382,15 @@ TEST_F(AuditraClosedSweep, ClosedAtEachRequestOfTheStart)
     if (!subject.empty())
       subjects.push_back(subject);
   Quit();
-  for (size_t k = 1; k <= requests; ++k) {
-    SCOPED_TRACE("the start, closed at its request " + std::to_string(k) + " (" +
+  // Closed right after an answer too, from the subscription on (a rule's
+  // own answer to an objects load holds no objects, which no close says).
+  const size_t subscription =
+      size_t(std::find(subjects.begin(), subjects.end(), "register-service") - subjects.begin()) + 1;
+  EXPECT_LE(subscription, subjects.size()) << "the start subscribed to no changes";
+  for (const std::string mode : {"close", "closeafter"})
+  for (size_t k = mode == "close" ? 1 : subscription; k <= requests; ++k) {
+    SCOPED_TRACE("the start, closed " + std::string(mode == "close" ? "at" : "right after the answer to") +
+                 " its request " + std::to_string(k) + " (" +
                  (k <= subjects.size() ? subjects[k - 1] : std::string("?")) + ")");
     ASSERT_EQ("ok", server.Command("clear-requests"));
     {
@@ -391,7 +400,7 @@ TEST_F(AuditraClosedSweep, ClosedAtEachRequestOfTheStart)
         CNxSession *session = ::GetSession();
         return session && session->IsClosed();
       });
-      ASSERT_EQ("ok", server.Command("rule subject=* skip=" + std::to_string(k - 1) + " mode=close"));
+      ASSERT_EQ("ok", server.Command("rule subject=* skip=" + std::to_string(k - 1) + " mode=" + mode));
       // A start that failed ends the program; one that went through ends
       // it once the close is seen.
       if (StartAlice()) {
