@@ -180,6 +180,15 @@ void CAuditraRecordClient::ClearPage()
   RememberSlot0();
   for (auto &r : m_page)
     r.Clear();
+  m_givenUpLast.Empty();
+}
+
+void CAuditraRecordClient::GiveUpPage()
+{
+  const char *last = FilledCount() > 0 ? m_page[FilledCount() - 1].GetField("num") : nullptr;
+  const CString kept = last ? CString(last) : m_givenUpLast;
+  ClearPage();
+  m_givenUpLast = kept;
 }
 
 void CAuditraRecordClient::ShiftUp(int count)
@@ -713,6 +722,12 @@ NxSet *CAuditraRecordClient::BuildBody(const Event &e)
   } else if (ev == "page_forward") {
     forward();
     count = filled > 0 ? cap - 1 : cap;
+    // A page given up with its request goes on from its last record, as
+    // Page Down from it shown would: not back to its first.
+    if (filled == 0 && !m_givenUpLast.IsEmpty()) {
+      val = m_givenUpLast;
+      sendGoto = "true";
+    }
   } else if (ev == "page_backward") {
     if (!backward())
       return nullptr;
@@ -1062,7 +1077,7 @@ void CAuditraRecordClient::LoseOutstanding()
   // given up (a printed page's job has none), the setup goes first again,
   // and what waited behind the request is dropped.
   if (event != "sync_page_forward" || m_printSync) {
-    ClearPage();
+    GiveUpPage();
     m_view->Repaint();
   }
   if (m_printSync)
@@ -1101,7 +1116,7 @@ void CAuditraRecordClient::OnNotification(NxSet *n)
     // The answer to a printed page whose job has ended is nobody's: the
     // page shows the screen's records, which stay.
     if (ev != "sync_page_forward" || m_printSync) {
-      ClearPage();
+      GiveUpPage();
       m_view->Repaint();
     }
     if (m_printSync)
@@ -1207,6 +1222,7 @@ void CAuditraRecordClient::StartFileAnew()
   for (auto &r : m_page)
     r.Clear();
   m_before.Clear();
+  m_givenUpLast.Empty();
   m_capacity = 0;
   m_fileSize = -1;
   // The scroll bar starts again with the page: a log left empty (purged)
@@ -1451,6 +1467,7 @@ void CAuditraRecordClient::PutScreenPageBack()
   }
   m_before.Assign(m_backupBefore.Set());
   m_backupBefore.Clear();
+  m_givenUpLast = m_backupGivenUpLast;
   m_capacity = m_backupCapacity;
   m_endOfFile = m_backupEndOfFile;
   m_printHeld = false;
@@ -1468,6 +1485,7 @@ bool CAuditraRecordClient::PrintPage(bool firstPage, int64_t firstRecord, int ro
     for (int i = 0; i < kSlots; ++i)
       m_backup[i].Assign(m_page[i].Set());
     m_backupBefore.Assign(m_before.Set());
+    m_backupGivenUpLast = m_givenUpLast;
     m_backupCapacity = m_capacity;
     m_backupEndOfFile = m_endOfFile;
     m_printHeld = true;
