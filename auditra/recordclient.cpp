@@ -1214,6 +1214,10 @@ void CAuditraRecordClient::OnFileReply(NxSet *, NxSet *body, const CString &stat
       m_view->SetLogFiles(name, name);
     m_setupPending = true;
     m_initialised = true;
+    // The log is open: its columns' headers show at once, over a page still
+    // awaited.
+    m_view->SetRecordsShown();
+    m_view->Repaint();
   }
 }
 
