@@ -204,6 +204,10 @@ BOOL CAuditraApp::InitInstance()
   if (m_pFrame)
     m_pFrame->SetTimer(1, m_keepAliveMs, nullptr);
   m_pMainWnd->ShowWindow(SW_SHOW);
+  // The records take the keys from the start (End, Home, the page keys,
+  // Esc's Stop), not only once they are clicked.
+  if (m_pView)
+    m_pView->SetFocus();
   return TRUE;
 }
 

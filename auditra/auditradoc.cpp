@@ -8,6 +8,7 @@
 
 #include "auditra/auditraapp.h"
 #include "auditra/auditraview.h"
+#include "auditra/closewatch.h"
 #include "auditra/res/auditrares.h"
 #include "common/nxobjstore.h"
 #include "common/startfolder.h"
@@ -235,6 +236,20 @@ bool FileExists(const char *path)
 
 }  // namespace
 
+bool CAuditraDoc::AskFile(CFileDialog &dlg)
+{
+  // A close of the connection while the dialog stands cancels it before
+  // its box: the program ends, and a file picked then would be used by
+  // nobody.
+  bool closed = false;
+  CAuditraCloseWatch closeWatch(::GetSession(), AuditraApp() ? AuditraApp()->m_pView : nullptr, [&] {
+    closed = true;
+    if (dlg.NxIsShowing())
+      dlg.NxCancel();
+  });
+  return dlg.DoModal() == IDOK && !closed;
+}
+
 BOOL CAuditraDoc::OpenSelection(bool ask, const char *name)
 {
   const BOOL wasModified = IsModified();
@@ -243,7 +258,7 @@ BOOL CAuditraDoc::OpenSelection(bool ask, const char *name)
   CString path = name ? name : "", fileName = path;
   if (ask) {
     CFileDialog dlg(TRUE, "nx", nullptr, OFN_FILEMUSTEXIST, "Selection Files(*.nx)|*.nx||");
-    if (dlg.DoModal() != IDOK)
+    if (!AskFile(dlg))
       return FALSE;
     path = dlg.GetPathName();
     fileName = dlg.GetFileName();
@@ -398,7 +413,7 @@ void CAuditraDoc::OnSelectionSaveAs()
   CString folder = NxPersonFolder();
   if (!folder.IsEmpty())
     dlg.m_ofn.lpstrInitialDir = folder;
-  if (dlg.DoModal() != IDOK)
+  if (!AskFile(dlg))
     return;
   if (!SaveSelection(dlg.GetPathName()))
     return;

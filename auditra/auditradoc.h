@@ -7,6 +7,7 @@
 #include "platform/qt/document.h"
 
 class NxSet;
+class CFileDialog;
 
 class CAuditraDoc : public CDocument {
   DECLARE_DYNCREATE(CAuditraDoc)
@@ -24,6 +25,9 @@ public:
 
   // Loads a selection file chosen in a dialog (ask) or given by name.
   BOOL OpenSelection(bool ask, const char *name = nullptr);
+  // A selection file's dialog, run: whether a file was picked (never after
+  // a close of the connection, which ends the dialog).
+  bool AskFile(CFileDialog &dlg);
   // The default selection file of mode; FALSE when mode is current or the file does not open.
   BOOL OpenModeDefaults(int mode, int currentMode);
   // Writes the selection set to path (through a temporary file renamed over

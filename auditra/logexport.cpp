@@ -11,6 +11,7 @@
 
 #include "auditra/auditraapp.h"
 #include "auditra/auditraview.h"
+#include "auditra/closewatch.h"
 #include "common/res/serveropres.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
@@ -42,46 +43,6 @@ bool ParseNum(const char *text, int64_t &out)
   out = v;
   return true;
 }
-
-// The export's part in the close of the connection. The program's close
-// handler tells the person that the server is gone and closes the main
-// window; before that box, what the export has up goes: its file dialog,
-// as cancelled (a file chosen now could only be asked about, never
-// written), and the slow-response question, which nobody need answer any
-// more. It stands in for that handler while the export runs, hands every
-// close on to it, and puts it back at the end while its view lives.
-class CExportCloseWatch : public CNxNotifyHandler {
-public:
-  CExportCloseWatch(CNxSession *session, CAuditraView *view, std::function<void()> onClose)
-      : CNxNotifyHandler(nullptr, "AppOnCloseSocket"), m_view(view), m_onClose(std::move(onClose))
-  {
-    m_next = session->FindHandler("AppOnCloseSocket");
-    Register(session);
-  }
-  ~CExportCloseWatch() override
-  {
-    CNxSession *session = GetSession();
-    if (!IsRegistered())
-      return;  // another handler took the close since
-    Unregister();
-    // The program's handler lives with the view (a lost connection may
-    // have closed both).
-    if (m_next && AuditraApp() && AuditraApp()->m_pView == m_view)
-      m_next->Register(session);
-  }
-  void OnNotification(NxSet *set) override
-  {
-    if (m_onClose)
-      m_onClose();
-    if (m_next)
-      m_next->OnNotification(set);
-  }
-
-private:
-  CAuditraView *m_view;
-  std::function<void()> m_onClose;
-  CNxNotifyHandler *m_next = nullptr;
-};
 
 }  // namespace
 
@@ -182,6 +143,7 @@ bool CExportNotifyHandler::OpenFile()
     return false;
   }
   m_file = m_replace->File();
+  m_made = true;
   return true;
 }
 
@@ -331,7 +293,7 @@ void CLogExporter::Run()
                     "Text Files(*.txt)|*.txt||", m_view);
   files.m_ofn.lpstrTitle = "Export";
   bool closed = false;
-  CExportCloseWatch closeWatch(session, m_view, [&] {
+  CAuditraCloseWatch closeWatch(session, m_view, [&] {
     closed = true;
     if (files.NxIsShowing())
       files.NxCancel();
@@ -360,10 +322,14 @@ void CLogExporter::Run()
     handler.Drop();
     return;
   }
-  // The file named, with why the system would not write it (a full disk).
+  // The file named, with why the system would not make or write it (a
+  // folder at its name, a full disk): a file made is said not written.
   auto unableToWrite = [&] {
     CString message;
-    AfxFormatString1(message, 256, path);
+    if (handler.FileMade())
+      message = "Unable to write file: " + path;
+    else
+      AfxFormatString1(message, 256, path);
     if (handler.FileError())
       message += ("\n" + nxfile_reason(handler.FileError())).c_str();
     AfxMessageBox(message, MB_OK | MB_ICONWARNING);

@@ -56,8 +56,10 @@ public:
   // Sends the request for the records from val on.
   void Request(int64_t val);
   void SetPath(const char *path) { m_path = path; }
-  // How the export ended.
+  // How the export ended: the file failed (could not be made, or a write to
+  // it failed), and whether it had been made.
   bool OpenFailed() const { return m_fileFailed; }
+  bool FileMade() const { return m_made; }
   // Why the file could not be written (errno, or NXFILE_NOT_REGULAR); 0 when unknown.
   int FileError() const { return m_fileError; }
   bool Failed() const { return m_failed; }
@@ -84,6 +86,7 @@ private:
   std::string m_path;
   std::unique_ptr<NxFileReplace> m_replace;
   bool m_existed = false;  // the chosen file was there before the export
+  bool m_made = false;     // the temporary the records go to was made
   FILE *m_file = nullptr;
   bool m_first = true;
   bool m_done = false;

@@ -182,6 +182,15 @@ void CAuditraRecordClient::ClearPage()
   RememberSlot0();
   for (auto &r : m_page)
     r.Clear();
+  m_givenUpLast.Empty();
+}
+
+void CAuditraRecordClient::GiveUpPage()
+{
+  const char *last = FilledCount() > 0 ? m_page[FilledCount() - 1].GetField("num") : nullptr;
+  const CString kept = last ? CString(last) : m_givenUpLast;
+  ClearPage();
+  m_givenUpLast = kept;
 }
 
 void CAuditraRecordClient::ShiftUp(int count)
@@ -369,6 +378,24 @@ std::string RefusedRequest(const CString &event, const CString &subEvent, NxSet 
       return "the selection criteria";
   }
   return "to send the log records";
+}
+
+// What the box says of a request given up because the server left its
+// stop unanswered. Of a request that changes the server's logs or blocks
+// (a block, its clearing, a new log, a purge, a save), that whether the
+// server did it is not known; of every request, how the records the window
+// gave up come again: Reload, which is there only while the log is not
+// followed online, else Go To Bottom, which is always there.
+std::string GivenUpWords(const CString &event, const CString &subEvent, NxSet *lastBody, bool online)
+{
+  const bool changes = event == "block_intruder" || event == "clear_block_intruder" || event == "file_records_new" ||
+                       event == "file_records_purge" ||
+                       (event == "setup_without_get_records" && subEvent == "file_records_save");
+  const std::string again = online ? "Go To Bottom gets the records again." : "Reload gets the records again.";
+  if (!changes)
+    return "The server has not answered the request to stop getting data.\nThe request is given up: " + again;
+  return "The server has not answered the request to stop the request " + RefusedRequest(event, subEvent, lastBody) +
+         ".\nThe request is given up: whether the server did it is not known. " + again;
 }
 
 }  // namespace
@@ -697,6 +724,12 @@ NxSet *CAuditraRecordClient::BuildBody(const Event &e)
   } else if (ev == "page_forward") {
     forward();
     count = filled > 0 ? cap - 1 : cap;
+    // A page given up with its request goes on from its last record, as
+    // Page Down from it shown would: not back to its first.
+    if (filled == 0 && !m_givenUpLast.IsEmpty()) {
+      val = m_givenUpLast;
+      sendGoto = "true";
+    }
   } else if (ev == "page_backward") {
     if (!backward())
       return nullptr;
@@ -904,8 +937,8 @@ void CAuditraRecordClient::OnAbortUnanswered()
   m_abortUnanswered = true;
   m_view->ShowProgress(3);
   const std::shared_ptr<bool> alive = m_alive;
-  AfxMessageBox("The server has not answered the request to stop getting data.\n"
-                "The request is given up: Reload gets the records again.",
+  NxSet *type = m_lastBody ? m_lastBody->Find(NxAtom("parameter_type")) : nullptr;
+  AfxMessageBox(GivenUpWords(OutstandingEvent(), type ? type->Name().Text() : "", m_lastBody, m_view->IsOnline()).c_str(),
                 MB_OK | MB_ICONWARNING);
   // Once the person knows, the request is counted lost: no answer is
   // waited for any more, and the next command is sent. An answer that came
@@ -1066,7 +1099,7 @@ void CAuditraRecordClient::LoseOutstanding()
   // given up (a printed page's job has none), the setup goes first again,
   // and what waited behind the request is dropped.
   if (event != "sync_page_forward" || m_printSync) {
-    ClearPage();
+    GiveUpPage();
     m_view->Repaint();
   }
   if (m_printSync)
@@ -1105,7 +1138,7 @@ void CAuditraRecordClient::OnNotification(NxSet *n)
     // The answer to a printed page whose job has ended is nobody's: the
     // page shows the screen's records, which stay.
     if (ev != "sync_page_forward" || m_printSync) {
-      ClearPage();
+      GiveUpPage();
       m_view->Repaint();
     }
     if (m_printSync)
@@ -1203,6 +1236,10 @@ void CAuditraRecordClient::OnFileReply(NxSet *, NxSet *body, const CString &stat
       m_view->SetLogFiles(name, name);
     m_setupPending = true;
     m_initialised = true;
+    // The log is open: its columns' headers show at once, over a page still
+    // awaited.
+    m_view->SetRecordsShown();
+    m_view->Repaint();
   }
 }
 
@@ -1211,6 +1248,7 @@ void CAuditraRecordClient::StartFileAnew()
   for (auto &r : m_page)
     r.Clear();
   m_before.Clear();
+  m_givenUpLast.Empty();
   m_capacity = 0;
   m_fileSize = -1;
   // The scroll bar starts again with the page: a log left empty (purged)
@@ -1455,6 +1493,7 @@ void CAuditraRecordClient::PutScreenPageBack()
   }
   m_before.Assign(m_backupBefore.Set());
   m_backupBefore.Clear();
+  m_givenUpLast = m_backupGivenUpLast;
   m_capacity = m_backupCapacity;
   m_endOfFile = m_backupEndOfFile;
   m_printHeld = false;
@@ -1472,6 +1511,7 @@ bool CAuditraRecordClient::PrintPage(bool firstPage, int64_t firstRecord, int ro
     for (int i = 0; i < kSlots; ++i)
       m_backup[i].Assign(m_page[i].Set());
     m_backupBefore.Assign(m_before.Set());
+    m_backupGivenUpLast = m_givenUpLast;
     m_backupCapacity = m_capacity;
     m_backupEndOfFile = m_endOfFile;
     m_printHeld = true;

@@ -247,6 +247,8 @@ private:
 
   // Page operations.
   void RememberSlot0();
+  // Clears the page as given up with its request, keeping its last record.
+  void GiveUpPage();
   void ShiftUp(int count);
   void ShiftDown(int count);
   bool Append(NxSet *record);
@@ -258,6 +260,10 @@ private:
   CAuditraLogRecord m_page[kSlots];
   int m_capacity = kSlots;
   CAuditraLogRecord m_before;
+  // The last record of a page given up with its request (stopped, or its
+  // stop left unanswered), while the page stays empty: Page Down goes on
+  // from it.
+  CString m_givenUpLast;
   int64_t m_fileSize = -1;
   bool m_endOfFile = false;
   CString m_outstanding;
@@ -290,6 +296,7 @@ private:
   bool m_printDiscarded = false;  // the printed page's answer came after an abort
   CAuditraLogRecord m_backup[kSlots];
   CAuditraLogRecord m_backupBefore;
+  CString m_backupGivenUpLast;
   int m_backupCapacity = 0;
   bool m_backupEndOfFile = false;
   std::unique_ptr<CNxNotifyHandler> m_handlers[4];

@@ -65,6 +65,12 @@ function(nx_test_code_options target)
   endif()
 endfunction()
 
+# The bound of a test that gives none of its own: the GoogleTest programs'
+# tests and the commands registered one by one (add_test: the fuzz corpora's
+# replays, the area checks, the cipher's paths), which CTest would otherwise
+# let run for its own default of ten million seconds.
+set(NX_TEST_TIMEOUT 300)
+
 # nx_test(name LIBS targets... [COST seconds] [TIMEOUT seconds]): one
 # GoogleTest program from the folder's *.cpp, registered with CTest test by
 # test. COST, the seconds one of its tests takes, lets CTest start a program
@@ -83,7 +89,7 @@ function(nx_test name)
     set(A_COST 0)
   endif()
   if(NOT A_TIMEOUT)
-    set(A_TIMEOUT 300)
+    set(A_TIMEOUT ${NX_TEST_TIMEOUT})
   endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
@@ -128,6 +134,12 @@ function(nx_test name)
   # is split there, shifts every name after it, and CTest drops them all. So
   # each value here is a single word; what else the tests' environment needs
   # is set by the program itself (tests/private_runtime.cpp).
+  # CTest gives properties by the test's name, to every test of that name:
+  # a test name two programs share would carry the later program's label,
+  # time-out and folder on the earlier program's copy too. So no two test
+  # programs have a test of the same name (each program's suites are named
+  # for it where the same check runs in several; the test of CTest's
+  # properties, tests/scripts, fails on a name taken twice).
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     TEST_FILTER "-*Child.*"

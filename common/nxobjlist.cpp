@@ -12,10 +12,11 @@ namespace {
 
 // Options of CNxObject::Draw for the items: vertical centring, background
 // fill and a 3-pixel indent; selected items add the highlight over the whole
-// rectangle with the symbol left as it is; a disabled combo item greys its text.
+// rectangle with the symbol left as it is; a disabled item of a combo box or
+// a check list greys its text.
 constexpr DWORD kItemDraw = 0x3024;
 constexpr DWORD kSelectedItemDraw = 0x4003074;
-constexpr DWORD kDisabledComboItem = 0x80000000;
+constexpr DWORD kDisabledItem = 0x80000000;
 
 // The check column's bitmaps are drawn with pure red as the see-through colour.
 constexpr COLORREF kStateBitmapKey = RGB(255, 0, 0);
@@ -39,7 +40,7 @@ protected:
   ~ItemDecoration() = default;
 };
 
-enum class BoxKind { kList, kCombo };
+enum class BoxKind { kList, kCheckList, kCombo };
 
 void DrawObjectItem(LPDRAWITEMSTRUCT dis, CPalette *palette, BoxKind kind, ItemDecoration *decoration)
 {
@@ -56,8 +57,8 @@ void DrawObjectItem(LPDRAWITEMSTRUCT dis, CPalette *palette, BoxKind kind, ItemD
     if (decoration)
       decoration->Draw(dc, rect, object);
     DWORD flags = (dis->itemState & ODS_SELECTED) ? kSelectedItemDraw : kItemDraw;
-    if (kind == BoxKind::kCombo && (dis->itemState & ODS_DISABLED))
-      flags |= kDisabledComboItem;
+    if (kind != BoxKind::kList && (dis->itemState & ODS_DISABLED))
+      flags |= kDisabledItem;
     object->Draw(&dc, &rect, flags, 0);
   } else if (kind == BoxKind::kCombo) {
     dc.TextOut(5, 3, "No object matches");
@@ -162,7 +163,7 @@ void CNxObjCheckListbox::MeasureItem(LPMEASUREITEMSTRUCT mis)
 
 void CNxObjCheckListbox::DrawItem(LPDRAWITEMSTRUCT dis)
 {
-  DrawObjectItem(dis, &m_palette, BoxKind::kList, nullptr);
+  DrawObjectItem(dis, &m_palette, BoxKind::kCheckList, nullptr);
 }
 
 // ---------------------------------------------------------------- select list box

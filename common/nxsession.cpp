@@ -227,9 +227,14 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
       run->end.lost = true;
       ++run->end.notAnswered;
     }
-    // Nothing went out: no reply can come, so say so now rather than after the time-out.
+    // Nothing went out: no reply can come, so say so now rather than after
+    // the time-out. A request that waits for none still found the
+    // connection closed: that is said now, as the close's notice would,
+    // since the program may end on the closed connection before reading it.
     if (wait) {
       if (!behindSilence) tellNoReply(m_closed);
+    } else if (m_closed) {
+      tellNoReply(true);
     }
     return NX_RESULT_NO_REPLY;
   }
@@ -468,6 +473,13 @@ void CNxSession::tellNoReply(bool lost) {
   // unless the program's close handler has said it or the program says it.
   if (m_quietOnClose || m_closeHandled) return;
   m_closeHandled = true;
+  // A send that found the server gone sees the close before its notice is
+  // read: the program's close handler hears of it now, as it would then,
+  // and is the one to say it (the notice, read later, tells nobody again).
+  if (CNxNotifyHandler *h = FindHandler("AppOnCloseSocket")) {
+    h->OnNotification(nullptr);
+    return;
+  }
   AfxMessageBox(kClosedText, MB_OK | MB_ICONSTOP);
 }
 
@@ -660,7 +672,7 @@ void CNxSession::OnBinaryData(const unsigned char *data, int length) {
 
 void CNxSession::OnClose(int error) {
   m_closed = true;
-  if (CNxNotifyHandler *h = FindHandler("AppOnCloseSocket")) {
+  if (CNxNotifyHandler *h = FindHandler("AppOnCloseSocket"); h && !m_closeHandled) {
     m_closeHandled = true;
     h->OnNotification(nullptr);
   }

@@ -2,6 +2,7 @@
 
 #include "common/nxobjstore.h"
 
+#include "platform/qt/afxids.h"
 #include "platform/qt/frame.h"
 
 const NxStatusTexts kNxStatusTextsEditor = {524, 525, 526, 532, 694, 57637};
@@ -105,6 +106,12 @@ void CStatusBarHandler::ShowStatus(const char *text)
 {
   if (auto *frame = dynamic_cast<CFrameWnd *>(AfxGetMainWnd()))
     frame->SetMessageText(text);
+}
+
+void CStatusBarHandler::Idle()
+{
+  if (auto *frame = dynamic_cast<CFrameWnd *>(AfxGetMainWnd()))
+    frame->SetMessageText(AFX_IDS_IDLEMESSAGE);
 }
 
 CStatusWindowStandIn::CStatusWindowStandIn(CNxObjectStore *store) : m_store(store)

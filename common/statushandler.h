@@ -96,12 +96,23 @@ private:
   CStatusAnimationDlg m_window;
 };
 
-// Shows the texts in the main window's status bar, and leaves the last one there.
+// Shows the texts in the main window's status bar: a step's while it runs,
+// then the program's idle word again (a text shown outside a step, such as
+// a reload's outcome, stays).
 class CStatusBarHandler : public CUIStatusHandler {
   DECLARE_DYNAMIC(CStatusBarHandler)
 public:
   void ShowStatus(UINT stringId) override;
   void ShowStatus(const char *text) override;
+  void EndLoadObjects() override { Idle(); }
+  void EndLoadSetup() override { Idle(); }
+  void EndSaveObjects() override { Idle(); }
+  void EndLoadUsers() override { Idle(); }
+  void EndLoadKeys() override { Idle(); }
+  void EndLoadEncryptionMethods() override { Idle(); }
+
+private:
+  void Idle();
 };
 
 class CNxObjectStore;

@@ -205,7 +205,7 @@ void CSessionDoc::LoadSetup(int id)
   m_setup->Add(NxAtom("data-group-entities"), new NxSet(NxAtom("")));
 }
 
-int CSessionDoc::SendSetup(std::function<void()> thenLate)
+int CSessionDoc::SendSetup(std::function<void()> thenLate, const char *key, const char *value)
 {
   if (!m_setup)
     return -1;
@@ -213,6 +213,8 @@ int CSessionDoc::SendSetup(std::function<void()> thenLate)
   snprintf(number, sizeof number, "%d", m_sessionId);
   m_setup->Set(NxAtom("session-id"), new NxSet(NxAtom(number)));
   NxSet *copy = nxset_addref(nxset_copy(m_setup, -1));
+  if (key && value)
+    copy->Set(NxAtom(key), new NxSet(NxAtom(value)));
   CNxSession *session = ::GetSession();
   auto lateCame = std::make_shared<bool>(false);
   // While the request's own wait runs, a box that stands is its own ("No

@@ -52,7 +52,10 @@ public:
   // taken: nothing is known to have failed, so nothing more is to be said.
   static constexpr int kSetupRefusedTold = -4;
   static constexpr int kSetupAnswerLate = -6;
-  int SendSetup(std::function<void()> thenLate = nullptr);
+  // key and value, when given, are a change the setup sent carries: the
+  // document's own setup takes it only once the server has (the caller's
+  // thenLate or its own steps after a success).
+  int SendSetup(std::function<void()> thenLate = nullptr, const char *key = nullptr, const char *value = nullptr);
   // Checks a setup reply and takes the scheduling it tells; SendSetup's results.
   int TakeSetupReply(NxSet *reply);
   void CollectInterfaces();

@@ -331,19 +331,25 @@ void CSessionView::ApplySetup(int inboundRate, int outboundRate, BOOL reset, BOO
   }
 }
 
-void CSessionView::ResendSetup(int inboundRate, int outboundRate, BOOL reset)
+void CSessionView::ResendSetup(int inboundRate, int outboundRate, BOOL reset, const char *key, const char *value)
 {
   CMainFrame::ServerCommand running;
   CSessionDoc *doc = GetDocument();
   m_drawn = false;
+  const std::string name = key ? key : "", wanted = value ? value : "";
   // The server may take the setup after the time-out: its data then comes
   // as the new setup says, so the chart takes that setup when the answer does.
-  auto take = [this, doc, inboundRate, outboundRate, reset] {
+  auto take = [this, doc, inboundRate, outboundRate, reset, name, wanted] {
+    if (!name.empty()) {
+      doc->SetSetupText(name.c_str(), wanted.c_str());
+      if (name == "y-value")
+        m_yMax = ComputeYMax(inboundRate, outboundRate, doc->GetSetup());
+    }
     XrtSetValues(m_chart.GetChart(), {{XRT_REPAINT, 0}});
     ApplySetup(inboundRate, outboundRate, reset, FALSE);
     doc->PrepareEntities(inboundRate, outboundRate);
   };
-  const int sent = doc ? doc->SendSetup(take) : -1;
+  const int sent = doc ? doc->SendSetup(take, key, value) : -1;
   if (sent != 0) {
     // Given up because the person ends the program, or cut by the lost
     // connection, whose one box said so and ends the program, or refused
@@ -547,10 +553,7 @@ void CSessionView::OnQuantity(UINT id)
   const char *value = id == ID_BYTES_PER_SECOND    ? "bytes-per-second"
                       : id == ID_PACKETS_PER_SECOND ? "packets-per-second"
                                                     : "compression-rate";
-  doc->SetSetupText("y-value", value);
-  m_quantity = id == ID_BYTES_PER_SECOND ? 0 : id == ID_PACKETS_PER_SECOND ? 1 : 2;
-  m_yMax = ComputeYMax(doc->GetInboundRate(), doc->GetOutboundRate(), doc->GetSetup());
-  ResendSetup(doc->GetInboundRate(), doc->GetOutboundRate(), TRUE);
+  ResendSetup(doc->GetInboundRate(), doc->GetOutboundRate(), TRUE, "y-value", value);
 }
 
 void CSessionView::OnUpdateQuantity(CCmdUI *cmdUI)
@@ -564,8 +567,7 @@ void CSessionView::OnGrouped()
   CSessionDoc *doc = GetDocument();
   if (!doc || !m_individual)
     return;
-  doc->SetSetupText("connection-mode", "false");
-  ResendSetup(doc->GetInboundRate(), doc->GetOutboundRate(), TRUE);
+  ResendSetup(doc->GetInboundRate(), doc->GetOutboundRate(), TRUE, "connection-mode", "false");
 }
 
 void CSessionView::OnIndividual()
@@ -573,8 +575,7 @@ void CSessionView::OnIndividual()
   CSessionDoc *doc = GetDocument();
   if (!doc || m_individual)
     return;
-  doc->SetSetupText("connection-mode", "true");
-  ResendSetup(doc->GetInboundRate(), doc->GetOutboundRate(), TRUE);
+  ResendSetup(doc->GetInboundRate(), doc->GetOutboundRate(), TRUE, "connection-mode", "true");
 }
 
 void CSessionView::OnUpdateConnectionMode(CCmdUI *cmdUI)

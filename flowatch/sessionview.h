@@ -38,7 +38,13 @@ public:
 
   static int ComputeYMax(int inboundRate, int outboundRate, NxSet *setup);
   void ApplySetup(int inboundRate, int outboundRate, BOOL reset, BOOL initial);
-  void ResendSetup(int inboundRate, int outboundRate, BOOL reset);
+  // Sends the document's setup, with key changed to value when given: the
+  // document, the chart and the menu's ticks take the change once the
+  // server has taken the setup (now, or by a late answer), so that a setup
+  // refused or never answered leaves them, and the setup file written at
+  // the end, on what the server charts.
+  void ResendSetup(int inboundRate, int outboundRate, BOOL reset, const char *key = nullptr,
+                   const char *value = nullptr);
   void RefreshChart(int start, int end, int writePos, int scrollPos);
   void SetSchedulingUI(int active);
   void ShowCurrentData();

@@ -60,6 +60,8 @@ public:
   // Lets go of the note without removing it, as a kill would leave it (a
   // save stopped midway that keeps its temporaries for the next start).
   void LeaveAsKilled();
+  // The note's own file ("" when nothing is noted).
+  const std::string &Path() const { return m_path; }
   NxTemporaryNote(const NxTemporaryNote &) = delete;
   NxTemporaryNote &operator=(const NxTemporaryNote &) = delete;
 
@@ -117,6 +119,8 @@ public:
   // Finishes when not yet done and renames the temporary over the target. 0, or errno.
   int Commit();
   const std::string &TemporaryPath() const { return m_temp; }
+  // The journal's note of the temporary ("" when none was written).
+  std::string NotePath() const { return m_note ? m_note->Path() : std::string(); }
 
 private:
   std::string m_path, m_temp;

@@ -26,14 +26,16 @@ void NxDrawOwnerItem(HWND h, QPainter *painter, const QRect &target, int row, UI
   dis.hDC = dc.m_hDC;
   dis.rcItem = RECT{0, 0, target.width(), target.height()};
   if (auto *checks = dynamic_cast<CCheckListBox *>(h->owner); checks && row >= 0) {
-    // The check box first, then the item after it.
+    // The check box first, then the item after it; greyed in a disabled box.
+    const bool disabled = (state & ODS_DISABLED) != 0;
+    const COLORREF inkColour = disabled ? GetSysColor(COLOR_GRAYTEXT) : RGB(0, 0, 0);
     int box = 13, top = (target.height() - box) / 2;
-    CBrush white(RGB(255, 255, 255)), black(RGB(0, 0, 0));
+    CBrush face(disabled ? GetSysColor(COLOR_BTNFACE) : RGB(255, 255, 255)), frame(inkColour);
     CRect r(2, top, 2 + box, top + box);
-    dc.FillRect(&r, &white);
-    dc.FrameRect(&r, &black);
+    dc.FillRect(&r, &face);
+    dc.FrameRect(&r, &frame);
     if (checks->GetCheck(row)) {
-      CPen ink(PS_SOLID, 2, RGB(0, 0, 0));
+      CPen ink(PS_SOLID, 2, inkColour);
       CPen *old = dc.SelectObject(&ink);
       dc.MoveTo(r.left + 3, r.top + 6);
       dc.LineTo(r.left + 5, r.top + 9);

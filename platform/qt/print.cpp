@@ -76,8 +76,9 @@ struct Job {
   // The pages go to a temporary beside it until the document is whole; one
   // not committed is removed with the job.
   std::unique_ptr<NxFileReplace> file;
-  // An end by signal that cannot wait for the job removes the temporary.
-  std::unique_ptr<NxEndSignalTemporary> removal;
+  // An end by signal that cannot wait for the job removes the temporary,
+  // and the journal's note of it: no later start has anything to clear.
+  std::unique_ptr<NxEndSignalTemporary> removal, noteRemoval;
 };
 
 struct Printer {
@@ -165,6 +166,7 @@ void DropJob(Job &job)
     job.painter->end();
   // The temporary goes, and its note in the journal with it.
   job.removal.reset();
+  job.noteRemoval.reset();
   job.file.reset();
   job = Job{};
 }
@@ -243,6 +245,8 @@ int CDC::StartDoc(const DOCINFO *info)
   }
   const std::string &temp = file->TemporaryPath();
   auto removal = std::make_unique<NxEndSignalTemporary>(temp.c_str());
+  const std::string note = file->NotePath();
+  auto noteRemoval = note.empty() ? nullptr : std::make_unique<NxEndSignalTemporary>(note.c_str());
   auto writer = std::make_unique<QPdfWriter>(QString::fromUtf8(temp.c_str()));
   writer->setResolution(kDpi);
   const Paper &paper = kPapers[std::clamp(p->setup.paper, 0, kPaperCount - 1)];
@@ -265,6 +269,7 @@ int CDC::StartDoc(const DOCINFO *info)
   p->job.output = path;
   p->job.file = std::move(file);
   p->job.removal = std::move(removal);
+  p->job.noteRemoval = std::move(noteRemoval);
   return 1;
 }
 
@@ -329,6 +334,7 @@ int CDC::EndDoc()
     NxEndSignalHold hold;
     placed = p->job.file->Commit() == 0;
     p->job.removal.reset();
+    p->job.noteRemoval.reset();
   }
   if (!placed)
     p->error = "The file " + p->job.output + " cannot be written.";

@@ -157,7 +157,8 @@ public:
   BOOL m_bContinuePrinting = TRUE;
   // Set by a view's OnPrepareDC beside m_bContinuePrinting FALSE when it
   // could not learn whether the page exists (the wait for it was stopped):
-  // a preview then does not take its job to end there.
+  // a preview then does not take its job to end there, and a print stops
+  // there as cut short, saying so, rather than ending the document.
   BOOL m_bNxPageNotKnown = FALSE;
   UINT m_nCurPage = 1;
   UINT m_nNumPreviewPages = 1;

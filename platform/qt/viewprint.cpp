@@ -264,7 +264,7 @@ void CView::OnFilePrint()
   // A last page the view set while it began counts as the dialog's would.
   UINT to = std::min(info.m_pPD->PrintAll() ? info.GetMaxPage() : info.GetToPage(), info.GetMaxPage());
   bool failed = false, cancelled = false;
-  UINT printed = 0;
+  UINT printed = 0, notKnown = 0;  // the page the view could not say, if one stopped the job
   {
     CPrintingWindow progress(this);
     for (info.m_nCurPage = from; info.m_nCurPage <= to && info.m_nCurPage >= from; ++info.m_nCurPage) {
@@ -276,8 +276,13 @@ void CView::OnFilePrint()
       }
       info.m_bContinuePrinting = TRUE;
       int saved = dc->SaveDC();
+      info.m_bNxPageNotKnown = FALSE;
       OnPrepareDC(dc, &info);
       if (!info.m_bContinuePrinting) {
+        // A page the view could not get (its wait given up) is no end of
+        // the document: the job stops there, as cut short.
+        if (info.m_bNxPageNotKnown)
+          notKnown = info.m_nCurPage;
         dc->RestoreDC(saved);
         break;
       }
@@ -303,7 +308,11 @@ void CView::OnFilePrint()
   // A range that starts past the job's last page prints nothing: no blank
   // sheet, and the person is told how many pages there are.
   CString nothing;
-  if (!failed && !cancelled && printed == 0) {
+  if (!failed && !cancelled && notKnown) {
+    char text[160];
+    snprintf(text, sizeof text, "The printout stopped at page %u, which did not come. Nothing was printed.", notKnown);
+    nothing = text;
+  } else if (!failed && !cancelled && printed == 0) {
     UINT last = LastPageBefore(this, dc, &info, from);
     char text[160];
     if (last == 0)

@@ -92,6 +92,36 @@ TEST_F(AbortWaitTest, AnUnansweredAbortIsToldOnceAndTheRequestIsCountedLost)
   EXPECT_EQ(1u, boxes.Shown().size());
 }
 
+// A page move given up (its Stop left unanswered) takes the page's records
+// with it; the next Page Down goes on from the page the window showed, not
+// back to that page's first record.
+TEST_F(AbortWaitTest, PageDownAfterAGivenUpMoveGoesOnFromThePageShown)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  NxUiDriver ui(Frame());
+  const int filled = Client().FilledCount();
+  ASSERT_GT(filled, 2);
+  const std::string first = Num(0), last = Num(filled - 1);
+  ASSERT_EQ("ok", server.Command("logfault mode=none"));
+  const size_t sent = server.Requests().size();
+  ui.KeyIn(AFX_IDW_PANE_FIRST, VK_NEXT);
+  server.WaitRequests(sent + 1);
+  ASSERT_TRUE(ui.PressToolButton(ID_STOP));
+  PumpUntil([&] { return Subjects().back() == "abort-log"; });
+  boxes.Answer(IDOK);
+  clock.Advance(kBound);
+  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return boxes.Shown().size() == 1; })) << "nobody was told";
+  ASSERT_EQ(kUnanswered, boxes.Shown()[0].text);
+  ASSERT_EQ("ok", server.Command("logfault"));
+  ASSERT_FALSE(Client().IsBusy());
+  ui.KeyIn(AFX_IDW_PANE_FIRST, VK_NEXT);
+  Settle();
+  ASSERT_GT(Client().FilledCount(), 0);
+  EXPECT_NE(first, Num(0)) << "Page Down fetched the page given up again";
+  EXPECT_EQ(last, Num(0)) << "Page Down did not go on from the page shown";
+}
+
 // File > Exit while the server holds a page's answer ends the program at
 // once, without a word: the request is stopped at the server, and its
 // answer is nobody's.

@@ -183,6 +183,39 @@ TEST_F(AuditraTest, EveryNavigationSendsItsBody)
   EXPECT_EQ(MoveBodies().size(), before);
 }
 
+// Once started, the log window takes the person's keys: End, Home and the
+// page keys move the log, and Esc stops a request that waits, with no
+// click into the records first.
+TEST_F(AuditraTest, TheKeysMoveTheLogFromTheStart)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  NxUiDriver ui(Frame());
+  const struct {
+    UINT key;
+    const char *event;
+  } keys[] = {{VK_END, "goto_bottom"}, {VK_HOME, "goto_top"}, {VK_NEXT, "page_forward"}, {VK_PRIOR, "page_backward"}};
+  for (const auto &k : keys) {
+    SCOPED_TRACE(k.event);
+    const size_t before = MoveBodies().size();
+    ui.Key(k.key);
+    Settle();
+    const std::vector<std::string> bodies = MoveBodies();
+    ASSERT_EQ(before + 1, bodies.size()) << "the key sent nothing";
+    EXPECT_NE(std::string::npos, bodies.back().find(k.event)) << bodies.back();
+  }
+  ASSERT_EQ("ok", server.Command("logfault mode=hold"));
+  const size_t sent = server.Requests().size();
+  ui.Key(VK_END);
+  server.WaitRequests(sent + 1);
+  ASSERT_TRUE(Client().IsBusy());
+  ui.Key(VK_ESCAPE);
+  EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return Subjects().back() == "abort-log"; })) << "Esc stopped nothing";
+  ASSERT_EQ("ok", server.Command("logfault"));
+  ASSERT_EQ("ok", server.Command("release"));
+  Settle();
+}
+
 TEST_F(AuditraTest, EventsWaitBehindAHeldAnswerAndSizeGoesFirst)
 {
   ASSERT_TRUE(StartAlice());

@@ -17,6 +17,7 @@
 #include "platform/qt/filedlg.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/uidriver.h"
+#include "tests/support/filetext.h"
 #include "tests/support/fulldisk.h"
 
 namespace {
@@ -254,7 +255,7 @@ TEST_F(LogFilesTest, AnExportOntoAFullDiskSaysWhy)
     Export(path);
   }
   ASSERT_EQ(1u, boxes.Shown().size());
-  EXPECT_EQ("Unable to open file: " + path + "\n" + nxfile_reason(EFBIG), boxes.Shown()[0].text);
+  EXPECT_EQ("Unable to write file: " + path + "\n" + nxfile_reason(EFBIG), boxes.Shown()[0].text);
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
@@ -319,42 +320,59 @@ TEST_F(LogFilesTest, TheCloseTakesTheExportsSlowResponseQuestionBack)
   EndViewer();
 }
 
-// The connection closes while Export's file dialog stands: the dialog goes
-// before "Server is disconnected !" is shown, and nothing is exported.
-TEST_F(LogFilesTest, TheCloseEndsExportsFileDialog)
+// The connection closes while a file dialog of the viewer's stands
+// (Export's, Save Selection As's, Open Selection's): the dialog goes before
+// "Server is disconnected !" is shown, and nothing is exported, saved or
+// opened.
+TEST_F(LogFilesTest, TheCloseEndsTheFileDialogsOfTheViewer)
 {
-  const std::string path = work + "/mine.txt";
+  const std::string path = work + "/mine.nx";
   std::ofstream(path) << "the person's own\n";
-  struct Screen : NxMessageBoxService {
-    NxMessageBoxService *prev = NxGetMessageBoxService();
-    CFileDialog *dialog = nullptr;
-    std::vector<std::string> said;
-    bool dialogUpAtABox = false;
-    Screen() { NxSetMessageBoxService(this); }
-    ~Screen() override { NxSetMessageBoxService(prev); }
-    int Show(const char *text, const char *, UINT type) override
-    {
-      said.push_back(text ? text : "");
-      dialogUpAtABox |= dialog && dialog->NxIsShowing();
-      return NxDefaultButton(type);
+  const struct {
+    const char *name;
+    UINT command, dialog;
+  } commands[] = {{"Export", ID_EXPORT, NX_IDD_FILESAVE},
+                  {"Save Selection As", ID_SELECTION_SAVE_AS, NX_IDD_FILESAVE},
+                  {"Open Selection", ID_SELECTION_OPEN, NX_IDD_FILEOPEN}};
+  for (const auto &command : commands) {
+    SCOPED_TRACE(command.name);
+    if (!MainWindowOpen()) {
+      EndViewer();
+      ASSERT_TRUE(StartAlice());
+      Settle();
     }
-  } screen;
-  NxDialogScript script;
-  script.Expect(NX_IDD_FILESAVE, [&](NxDialogDriver &d) {
-    screen.dialog = dynamic_cast<CFileDialog *>(d.Dialog());
-    ASSERT_EQ("ok", server.Command("close"));
-    EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return !screen.said.empty(); }));
-    // A person who still sees the dialog picks a file in it.
-    if (screen.dialog && screen.dialog->NxIsShowing())
-      d.ChooseFile(path.c_str());
-  });
-  NxUiDriver ui(Frame());
-  EXPECT_TRUE(ui.PickMenu(ID_EXPORT));
-  EXPECT_EQ(0u, script.Remaining());
-  EXPECT_FALSE(screen.dialogUpAtABox) << "the file dialog stood beside the close's box";
-  EXPECT_EQ(std::vector<std::string>{"Server is disconnected !"}, screen.said);
-  EXPECT_TRUE(BodiesOf("auditra-export").empty());
-  EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return !MainWindowOpen(); }));
+    struct Screen : NxMessageBoxService {
+      NxMessageBoxService *prev = NxGetMessageBoxService();
+      CFileDialog *dialog = nullptr;
+      std::vector<std::string> said;
+      bool dialogUpAtABox = false;
+      Screen() { NxSetMessageBoxService(this); }
+      ~Screen() override { NxSetMessageBoxService(prev); }
+      int Show(const char *text, const char *, UINT type) override
+      {
+        said.push_back(text ? text : "");
+        dialogUpAtABox |= dialog && dialog->NxIsShowing();
+        return NxDefaultButton(type);
+      }
+    } screen;
+    NxDialogScript script;
+    script.Expect(command.dialog, [&](NxDialogDriver &d) {
+      screen.dialog = dynamic_cast<CFileDialog *>(d.Dialog());
+      ASSERT_EQ("ok", server.Command("close"));
+      EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return !screen.said.empty(); }));
+      // A person who still sees the dialog picks a file in it.
+      if (screen.dialog && screen.dialog->NxIsShowing())
+        d.ChooseFile(path.c_str());
+    });
+    NxUiDriver ui(Frame());
+    EXPECT_TRUE(ui.PickMenu(command.command));
+    EXPECT_EQ(0u, script.Remaining());
+    EXPECT_FALSE(screen.dialogUpAtABox) << "the file dialog stood beside the close's box";
+    EXPECT_EQ(std::vector<std::string>{"Server is disconnected !"}, screen.said);
+    EXPECT_TRUE(BodiesOf("auditra-export").empty());
+    EXPECT_EQ("the person's own\n", nxtest::FileText(path)) << "the file picked after the close was written";
+    EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return !MainWindowOpen(); }));
+  }
   EndViewer();
 }
 

@@ -206,7 +206,7 @@ TEST_F(PrintWaitTest, APrintOnASilentServerEndsOnceThePersonIsTold)
   person.Then([&] {
     EXPECT_EQ("abort-log", SubjectsFrom(sent).back());
     boxes.Answer(IDOK);
-    boxes.Answer(IDOK);  // the job's word that nothing was printed
+    boxes.Answer(IDOK);  // the job's word that it stopped and printed nothing
     // The server answers again from here on; the stopped page stays unanswered.
     EXPECT_EQ("ok", server.Command("logfault"));
     clock.Advance(CAuditraRecordClient::kAbortAnswerMs);
@@ -217,7 +217,7 @@ TEST_F(PrintWaitTest, APrintOnASilentServerEndsOnceThePersonIsTold)
   ASSERT_EQ(3u, boxes.Shown().size());
   EXPECT_EQ("Slow response from server. Abort?", boxes.Shown()[0].text);
   EXPECT_EQ(kUnanswered, boxes.Shown()[1].text);
-  EXPECT_EQ("The printout has no pages. Nothing was printed.", boxes.Shown()[2].text);
+  EXPECT_EQ("The printout stopped at page 1, which did not come. Nothing was printed.", boxes.Shown()[2].text);
   EXPECT_FALSE(View()->IsPrinting());
   EXPECT_EQ(nullptr, NxPrintingWindow());
   EXPECT_TRUE(std::filesystem::is_empty(out)) << "a file of the ended job was left";

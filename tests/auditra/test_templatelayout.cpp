@@ -7,12 +7,12 @@
 
 namespace {
 
-TEST(TemplateLayout, EveryTemplateOfTheProgramReadsAsDesigned)
+TEST(AuditraTemplateLayout, EveryTemplateOfTheProgramReadsAsDesigned)
 {
   NxExpectTemplatesReadAsDesigned("auditra", AuditraInstallResources);
 }
 
-TEST(StringIds, EveryIdTheCodeShowsIsInTheProgramsTables)
+TEST(AuditraStringIds, EveryIdTheCodeShowsIsInTheProgramsTables)
 {
   NxExpectViewerStringIdsInstalled(NX_SOURCE_DIR, "auditra", AuditraInstallResources);
 }

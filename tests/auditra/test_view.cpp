@@ -452,10 +452,13 @@ TEST_F(AuditraViewTest, ServerMessagesAndErrorsAreShownAndTheQueueGoesOn)
   ASSERT_EQ("ok", server.Command("logfault"));
 }
 
+// The reload's steps show in the status bar while they run; once it is
+// done the bar is back at the viewer's idle word, as before the notice.
 TEST_F(AuditraViewTest, UpdateNoticeReloadsTheStoreAfterTheRequest)
 {
   ASSERT_TRUE(StartAlice());
   Settle();
+  const std::string idle(NxFrameDriver(Frame()).PaneText(0));
   std::vector<std::string> subjects = Subjects();
   EXPECT_EQ(1, std::count(subjects.begin(), subjects.end(), "register-service"));
   size_t before = server.Requests().size();
@@ -467,6 +470,8 @@ TEST_F(AuditraViewTest, UpdateNoticeReloadsTheStoreAfterTheRequest)
   EXPECT_NE(after.end(), std::find_if(after.begin(), after.end(), [](const std::string &s) {
               return s.rfind("load-", 0) == 0;
             })) << "the store reloads its objects";
+  NxUiDriver::Settle();
+  EXPECT_EQ(idle, std::string(NxFrameDriver(Frame()).PaneText(0))) << "a step of the reload stayed in the status bar";
 }
 
 TEST_F(AuditraViewTest, KeepAliveGoesAsOneNumberedRequestWithoutReplyPerPeriod)

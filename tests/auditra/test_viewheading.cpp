@@ -13,6 +13,30 @@ namespace {
 
 class AuditraHeadingTest : public AuditraFixture {};
 
+// While the start's first page is awaited, the window already shows the
+// column headers it will show over the records.
+TEST_F(AuditraHeadingTest, TheHeadersShowWhileTheFirstPageIsAwaited)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  CRect client;
+  View()->GetClientRect(&client);
+  const CRect band(0, 0, client.right, CNxColumnLayout::kHeaderHeight);
+  const std::vector<COLORREF> headers = NxUiDriver::ShownPixels(View(), band);
+  ASSERT_FALSE(headers.empty());
+  EndViewer();
+
+  ASSERT_EQ("ok", server.Command("logfault mode=hold"));
+  ASSERT_TRUE(StartAlice());
+  NxUiDriver::Settle();
+  ASSERT_TRUE(Client().IsBusy()) << "the first page was not awaited";
+  EXPECT_TRUE(NxUiDriver::ShownPixels(View(), band) == headers) << "no headers while the first page is awaited";
+  ASSERT_EQ("ok", server.Command("logfault"));
+  ASSERT_EQ("ok", server.Command("release"));
+  Settle();
+  EXPECT_GT(Client().FilledCount(), 0);
+}
+
 TEST_F(AuditraHeadingTest, HeadersStayAndWorkAfterScrollingDown)
 {
   ASSERT_TRUE(StartAlice());

@@ -118,8 +118,9 @@ TEST_F(ObjectBoxTest, ItemsAreDrawnByTheirObjectWithTheBoxFlags)
   } cases[] = {
       {&list, ODT_LISTBOX, 0, 0x3024, 0},
       {&list, ODT_LISTBOX, ODS_SELECTED, 0x4003074, 0},
-      {&list, ODT_LISTBOX, ODS_DISABLED, 0x3024, 0},  // only the combo box greys
+      {&list, ODT_LISTBOX, ODS_DISABLED, 0x3024, 0},  // the combo box and the check list grey
       {&checks, ODT_LISTBOX, ODS_SELECTED, 0x4003074, 17},
+      {&checks, ODT_LISTBOX, ODS_DISABLED, 0x80003024, 17},
       {&select, ODT_LISTBOX, 0, 0x3024, 13 + 4},  // after the state bitmap
       {&select, ODT_LISTBOX, ODS_SELECTED | ODS_FOCUS, 0x4003074, 13 + 4},
       {&combo, ODT_COMBOBOX, 0, 0x3024, 0},

@@ -7,6 +7,7 @@
 #include "common/res/statusres.h"
 #include "common/statushandler.h"
 #include "platform/core/strtable.h"
+#include "platform/qt/afxids.h"
 #include "platform/qt/frame.h"
 
 namespace {
@@ -120,7 +121,11 @@ TEST_F(StatusTest, StatusBarHandlerWritesTheMessagePane)
   h.BeginLoadUsers();
   EXPECT_EQ(bar.GetPaneText(0), "Loading user list...");
   h.EndLoadUsers();
-  EXPECT_EQ(bar.GetPaneText(0), "Loading user list...") << "the last text stays";
+  CString idle;
+  frame.GetMessageString(AFX_IDS_IDLEMESSAGE, idle);
+  EXPECT_EQ(bar.GetPaneText(0), idle) << "the step's text stayed after it";
+  h.ShowStatus("Reload successful");
+  EXPECT_EQ(bar.GetPaneText(0), "Reload successful");
   h.BeginLoadEncryptionMethods();
   EXPECT_EQ(bar.GetPaneText(0), "Loading Encryption Methods...");
   frame.DestroyWindow();

@@ -110,6 +110,55 @@ TEST_F(LateAnswerTest, AQuantityTheServerTookAfterTheTimeOutRelabelsTheChart)
   EXPECT_EQ(1u, boxes.Shown().size());
 }
 
+// A Chart Criteria change whose setup the server never answers: the server
+// charts as before, and so the menu's tick, the chart and the setup file
+// written at the end stay as they were, for the quantity and the connection
+// mode alike; the next change is sent and taken as ever.
+TEST_F(LateAnswerTest, ACriterionNeverAnsweredLeavesTheTickTheChartAndTheFileAsTheServerCharts)
+{
+  startWithSamples(1);
+  ASSERT_EQ("bytes-per-second", yTitle());
+  NxUiDriver ui(frame());
+  const struct {
+    UINT pick, stays;
+  } changes[] = {{ID_PACKETS_PER_SECOND, ID_BYTES_PER_SECOND}, {ID_INDIVIDUAL_CONNECTION, ID_GROUPED_BY_TYPE}};
+  const bool individual = ui.MenuShows(ID_INDIVIDUAL_CONNECTION).checked;
+  const int yMax = view()->GetYMax();
+  for (const auto &change : changes) {
+    SCOPED_TRACE(change.pick);
+    if (change.pick == ID_INDIVIDUAL_CONNECTION && individual)
+      continue;  // already on: no request
+    ASSERT_TRUE(server.Rule("subject=RTM-session-setup-request mode=none count=1"));
+    const size_t shown = boxes.Shown().size();
+    timeOutNextRequest();
+    ASSERT_TRUE(ui.PickMenu(change.pick));
+    NxSetIdleHandler(nullptr);
+    ASSERT_EQ(shown + 1, boxes.Shown().size());
+    EXPECT_EQ("No response from server!", boxes.Shown().back().text);
+    push();  // the server answers again
+    EXPECT_TRUE(ui.MenuShows(change.stays).checked) << "the tick left what the server charts";
+    EXPECT_FALSE(ui.MenuShows(change.pick).checked) << "the menu ticks what the server never took";
+  }
+  EXPECT_EQ("bytes-per-second", yTitle());
+  EXPECT_EQ(yMax, view()->GetYMax());
+  // Picked again with the server answering, the quantity is taken.
+  ASSERT_TRUE(ui.PickMenu(ID_PACKETS_PER_SECOND));
+  EXPECT_EQ("packets-per-second", yTitle());
+  EXPECT_TRUE(ui.MenuShows(ID_PACKETS_PER_SECOND).checked);
+  ASSERT_TRUE(ui.PickMenu(ID_BYTES_PER_SECOND));
+  EXPECT_EQ("bytes-per-second", yTitle());
+  fs::remove(setupFile());
+  frame()->SendMessage(WM_CLOSE);
+  app->m_pMainWnd = nullptr;
+  std::ifstream in(setupFile());
+  std::stringstream written;
+  written << in.rdbuf();
+  EXPECT_NE(std::string::npos, written.str().find(":y-value (bytes-per-second)")) << written.str();
+  if (!individual) {
+    EXPECT_EQ(std::string::npos, written.str().find(":connection-mode (true)")) << written.str();
+  }
+}
+
 // The late answer comes while "No response from server!" stands, and the
 // box's loop takes it: the chart takes the setup, and nothing then says
 // that the setup failed.

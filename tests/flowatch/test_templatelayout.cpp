@@ -7,12 +7,12 @@
 
 namespace {
 
-TEST(TemplateLayout, EveryTemplateOfTheProgramReadsAsDesigned)
+TEST(FlowatchTemplateLayout, EveryTemplateOfTheProgramReadsAsDesigned)
 {
   NxExpectTemplatesReadAsDesigned("flowatch", FlowatchInstallResources);
 }
 
-TEST(StringIds, EveryIdTheCodeShowsIsInTheProgramsTables)
+TEST(FlowatchStringIds, EveryIdTheCodeShowsIsInTheProgramsTables)
 {
   NxExpectViewerStringIdsInstalled(NX_SOURCE_DIR, "flowatch", FlowatchInstallResources);
 }

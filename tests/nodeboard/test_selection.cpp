@@ -6,6 +6,7 @@
 #include "platform/test/dialogscript.h"
 #include "platform/test/listwork.h"
 #include "platform/test/uidriver.h"
+#include "platform/test/windowshot.h"
 
 namespace {
 
@@ -320,6 +321,48 @@ namespace {
 // modules and their checks set without a change per item, however many
 // modules there are. Item by item, each addition laid the list out again
 // and 30,000 modules took a minute to open.
+// The module list of Automatic Update is drawn greyed while its box is
+// unticked, check boxes and names alike, and in black once it is ticked.
+TEST_F(SelectionTest, AutomaticUpdatesModuleListIsDrawnGreyedWhileItsBoxIsUnticked)
+{
+  NxFrameDriver frameDriver(frame());
+  // The darkest pixel of the list's first row as drawn now, in its check
+  // box and in its name (the module's symbol between them keeps its colours).
+  auto darkest = [](CCheckListBox &list) {
+    CRect row;
+    list.GetItemRect(0, &row);
+    const std::vector<COLORREF> pixels = NxWindowPixels(&list, row);
+    int box = 3 * 255, name = 3 * 255;
+    for (int y = 0; y < row.Height(); ++y)
+      for (int x = 0; x < row.Width(); ++x) {
+        const COLORREF c = pixels[size_t(y * row.Width() + x)];
+        if (c == 0xFFFFFFFF)
+          continue;
+        const int v = int(GetRValue(c)) + GetGValue(c) + GetBValue(c);
+        if (x < CCheckListBox::kCheckWidth)
+          box = std::min(box, v);
+        else if (x >= CCheckListBox::kCheckWidth + 20)
+          name = std::min(name, v);
+      }
+    return std::pair<int, int>(box, name);
+  };
+  NxDialogScript script;
+  script.Expect(IDD_NB_AUTO_UPDATE, [&](NxDialogDriver &d) {
+    ASSERT_EQ(0, d.Check(IDC_SEL_ENABLED));
+    CCheckListBox &list = ListOf(d);
+    ASSERT_GT(list.GetCount(), 0);
+    const auto [box, name] = darkest(list);
+    EXPECT_GT(box, 3 * 64) << "the unticked update's check boxes are drawn as if they could be ticked";
+    EXPECT_GT(name, 3 * 64) << "the unticked update's modules are drawn as if they could be picked";
+    d.Click(IDC_SEL_ENABLED);
+    const auto [boxOn, nameOn] = darkest(list);
+    EXPECT_LT(boxOn, 3 * 64) << "the ticked update's check boxes are drawn greyed";
+    EXPECT_LT(nameOn, 3 * 64) << "the ticked update's modules are drawn greyed";
+    d.Click(IDCANCEL);
+  });
+  EXPECT_TRUE(frameDriver.Command(ID_NB_AUTO_UPDATE));
+}
+
 TEST_F(SelectionTest, TheWindowsFillTheirListInOnePass)
 {
   // A hidden module, so that each window's checks are not all alike.

@@ -7,12 +7,12 @@
 
 namespace {
 
-TEST(TemplateLayout, EveryTemplateOfTheProgramReadsAsDesigned)
+TEST(NodeboardTemplateLayout, EveryTemplateOfTheProgramReadsAsDesigned)
 {
   NxExpectTemplatesReadAsDesigned("nodeboard", NbInstallResources);
 }
 
-TEST(StringIds, EveryIdTheCodeShowsIsInTheProgramsTables)
+TEST(NodeboardStringIds, EveryIdTheCodeShowsIsInTheProgramsTables)
 {
   NxExpectViewerStringIdsInstalled(NX_SOURCE_DIR, "nodeboard", NbInstallResources);
 }

@@ -49,9 +49,11 @@ std::string RunCtest(const std::string &args, int &status)
   return text.str();
 }
 
-// One test as the JSON lists it: its name and the text of its properties.
+// One test as the JSON lists it: its name, the file name of the program
+// its command runs, and the text of its properties.
 struct ListedTest {
   std::string name;
+  std::string program;
   std::string properties;
 };
 
@@ -92,6 +94,12 @@ std::vector<ListedTest> ListedTests(const std::string &json)
         const size_t name = object.find("\"name\"");
         const size_t open = object.find('"', object.find(':', name) + 1);
         test.name = object.substr(open + 1, object.find('"', open + 1) - open - 1);
+        const size_t command = object.find("\"command\"");
+        if (command != std::string::npos) {
+          const size_t first = object.find('"', object.find('[', command) + 1);
+          const std::string path = object.substr(first + 1, object.find('"', first + 1) - first - 1);
+          test.program = path.substr(path.find_last_of('/') + 1);
+        }
         const size_t props = object.find("\"properties\"");
         test.properties = props == std::string::npos ? std::string() : object.substr(props);
         tests.push_back(test);
@@ -115,6 +123,23 @@ std::string Property(const std::string &properties, const std::string &name)
   if (value == std::string::npos)
     return std::string();
   return properties.substr(value, properties.find('}', value) - value);
+}
+
+// The quoted texts of a property's value (a list's items, or the one text).
+std::vector<std::string> Texts(const std::string &value)
+{
+  std::vector<std::string> texts;
+  size_t at = value.find(':');
+  while (at != std::string::npos) {
+    const size_t open = value.find('"', at + 1);
+    if (open == std::string::npos)
+      break;
+    at = value.find('"', open + 1);
+    if (at == std::string::npos)
+      break;
+    texts.push_back(value.substr(open + 1, at - open - 1));
+  }
+  return texts;
 }
 
 // This program's own label selects this program's tests, each with the
@@ -146,29 +171,43 @@ double NumberProperty(const std::string &properties, const std::string &name)
   return colon == std::string::npos ? -1 : std::atof(value.c_str() + colon + 1);
 }
 
-// Every test a test program registers, in the whole build, carries a label
-// and a time-out: none can hang on to CI's limit, and ctest -L reaches each.
-// The sweeps' states, long on a slow machine, carry the cost that starts
-// them first and a bound of their own above the others'. (The tests
-// registered one by one, the fuzz corpora and the area checks, are plain
-// commands of their own.)
-TEST(CtestProperties, EveryTestProgramsTestHasALabelAndATimeOut)
+// Every test a test program registers, in the whole build, carries its own
+// program's label and no other, and a time-out: none can hang on to CI's
+// limit, and ctest -L reaches each program's tests and only those. CTest
+// gives properties by name to every test of that name, so a name two
+// programs share would give one program's copy the other's label, time-out
+// and folder: no name is taken twice. The sweeps' states, long on a
+// slow machine, carry the cost that starts them first and a bound of their
+// own above the others'. The tests registered one by one (the fuzz corpora's
+// replays, the area checks, the cipher's paths) carry a time-out too.
+TEST(CtestProperties, EveryTestProgramsTestHasItsOwnLabelAndATimeOut)
 {
   int status = -1;
   const std::string json = RunCtest("--show-only=json-v1", status);
   ASSERT_EQ(0, status) << json;
   const std::vector<ListedTest> tests = ListedTests(json);
-  size_t programs = 0, sweeps = 0;
+  size_t programs = 0, sweeps = 0, plain = 0;
   std::map<std::string, size_t> missing;
+  std::map<std::string, size_t> copies;
+  for (const ListedTest &test : tests)
+    ++copies[test.name];
+  for (const auto &[name, count] : copies)
+    EXPECT_EQ(1u, count) << name << " is the name of " << count << " tests";
   for (const ListedTest &test : tests) {
+    const double timeout = NumberProperty(test.properties, "TIMEOUT");
     // A test of a GoogleTest program: registered with the skip expression.
-    if (Property(test.properties, "SKIP_REGULAR_EXPRESSION").find("SKIPPED") == std::string::npos)
+    if (Property(test.properties, "SKIP_REGULAR_EXPRESSION").find("SKIPPED") == std::string::npos) {
+      ++plain;
+      EXPECT_GT(timeout, 0) << test.name << ": a command registered on its own has no time-out";
       continue;
+    }
     ++programs;
     const std::string labels = Property(test.properties, "LABELS");
-    const double timeout = NumberProperty(test.properties, "TIMEOUT");
     if (labels.empty())
       ++missing["LABELS"];
+    else
+      EXPECT_EQ(std::vector<std::string>{test.program}, Texts(labels))
+          << test.name << " of " << test.program << ": not its own program's label alone";
     if (timeout <= 0)
       ++missing["TIMEOUT"];
     if (labels.find("_sweep_tests\"") != std::string::npos) {
@@ -178,9 +217,11 @@ TEST(CtestProperties, EveryTestProgramsTestHasALabelAndATimeOut)
     }
   }
   EXPECT_GT(programs, 10u) << "the build's test programs were not listed";
+  EXPECT_GT(plain, 0u) << "the commands registered on their own were not listed";
   for (const auto &[property, count] : missing)
     ADD_FAILURE() << count << " of " << programs << " tests have no " << property;
-  std::cout << programs << " tests of test programs, " << sweeps << " of sweeps\n";
+  std::cout << programs << " tests of test programs, " << sweeps << " of sweeps, " << plain
+            << " commands of their own\n";
 }
 
 }  // namespace ctestprops

@@ -2,7 +2,9 @@
 // test program started again, which watches the end signals as the programs'
 // mains do): the file of the chosen name stays as it was before the job, and
 // the job's temporary beside it is gone, whether the program ends its own
-// way or is ended because it never comes back to its messages.
+// way or is ended because it never comes back to its messages; so is the
+// note of it in the journal of temporaries, in the registry folder the
+// test gives the program.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -24,6 +26,7 @@
 #include "platform/qt/view.h"
 #include "platform/test/dialogscript.h"
 #include "tests/support/childproc.h"
+#include "tests/support/regtestdir.h"
 
 namespace {
 
@@ -130,6 +133,9 @@ TEST(PrintCut, ASignalLeavesTheEarlierFileAndNoTemporary)
     const fs::path pdf = folder / "nx.log.pdf";
     const std::string earlier = "%PDF-1.4 the printout of an earlier day\n";
     std::ofstream(pdf, std::ios::binary) << earlier;
+    // The program's settings, and so its journal, in a folder of the test's.
+    ScopedRegistryDir registry;
+    const fs::path journal = fs::path(registry.dir()) / "user" / "temporaries";
 
     setenv(kCutVariable, (std::string(c.mode) + ":" + pdf.string()).c_str(), 1);
     ChildProcess child;
@@ -146,6 +152,8 @@ TEST(PrintCut, ASignalLeavesTheEarlierFileAndNoTemporary)
     // chosen one, which is still the earlier printout.
     EXPECT_EQ(2u, FilesIn(folder).size()) << "no temporary beside the chosen file";
     EXPECT_EQ(earlier, ReadAll(pdf));
+    ASSERT_TRUE(fs::is_directory(journal)) << "the job noted its temporary elsewhere";
+    EXPECT_EQ(1u, FilesIn(journal).size()) << "the job's temporary is not noted";
 
     kill(child.Pid(), c.signal);
     const int status = child.Wait();
@@ -153,6 +161,7 @@ TEST(PrintCut, ASignalLeavesTheEarlierFileAndNoTemporary)
     EXPECT_EQ(c.exitCode, WEXITSTATUS(status));
     EXPECT_EQ(earlier, ReadAll(pdf)) << "the earlier file was replaced or cut";
     EXPECT_EQ(std::vector<std::string>{"nx.log.pdf"}, FilesIn(folder)) << "a temporary was left behind";
+    EXPECT_TRUE(FilesIn(journal).empty()) << "a note of the removed temporary was left in the journal";
     std::error_code ec;
     fs::remove_all(folder, ec);
   }

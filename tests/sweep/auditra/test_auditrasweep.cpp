@@ -11,11 +11,13 @@
 #include "tests/sweep/harness/silentsteps.h"
 #include "tests/sweep/harness/sweepdriver.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 
 #include "auditra/blockdlgs.h"
 #include "common/latework.h"
@@ -351,6 +353,14 @@ protected:
       {"Purge", [](sweep::ClosedPerson &, NxUiDriver &ui) {
          EXPECT_TRUE(ui.PickMenu(ID_LOGFILE_PURGE));
        }},
+      // Following the end of the log (Online), where Reload is greyed.
+      {"New", [](sweep::ClosedPerson &, NxUiDriver &ui) {
+         EXPECT_TRUE(ui.PickMenu(ID_LOGFILE_NEW));
+       },
+       [](NxUiDriver &ui) {
+         ASSERT_TRUE(ui.PickMenu(ID_ONLINE));
+         ASSERT_TRUE(ui.MenuShows(ID_ONLINE).checked);
+       }},
       // In Active mode, with the addresses resolved and a row clicked: the
       // dialog's OK sends the block and then the page again.
       {"Block Intruder", [](sweep::ClosedPerson &person, NxUiDriver &ui) {
@@ -466,7 +476,8 @@ TEST_F(AuditraClosedSweep, ClosedAtEachRequestOfEachCommand)
 // The start closed at each of its requests: the login's loads, the
 // subscription to changes of the objects, the opening of the log and the
 // first page's requests, learnt from the server's log of one start, one
-// start each. Each time the person is told once that the server is gone
+// start each; and closed right after the answer to each, from the
+// subscription on. Each time the person is told once that the server is gone
 // (in the login's words while the objects load), and the program ends
 // without touching what the close took away: the main window closes, or
 // the start says it failed.
@@ -486,8 +497,15 @@ TEST_F(AuditraClosedSweep, ClosedAtEachRequestOfTheStart)
     if (!subject.empty())
       subjects.push_back(subject);
   Quit();
-  for (size_t k = 1; k <= requests; ++k) {
-    SCOPED_TRACE("the start, closed at its request " + std::to_string(k) + " (" +
+  // Closed right after an answer too, from the subscription on (a rule's
+  // own answer to an objects load holds no objects, which no close says).
+  const size_t subscription =
+      size_t(std::find(subjects.begin(), subjects.end(), "register-service") - subjects.begin()) + 1;
+  EXPECT_LE(subscription, subjects.size()) << "the start subscribed to no changes";
+  for (const std::string mode : {"close", "closeafter"})
+  for (size_t k = mode == "close" ? 1 : subscription; k <= requests; ++k) {
+    SCOPED_TRACE("the start, closed " + std::string(mode == "close" ? "at" : "right after the answer to") +
+                 " its request " + std::to_string(k) + " (" +
                  (k <= subjects.size() ? subjects[k - 1] : std::string("?")) + ")");
     ASSERT_EQ("ok", server.Command("clear-requests"));
     {
@@ -497,7 +515,7 @@ TEST_F(AuditraClosedSweep, ClosedAtEachRequestOfTheStart)
         CNxSession *session = ::GetSession();
         return session && session->IsClosed();
       });
-      ASSERT_EQ("ok", server.Command("rule subject=* skip=" + std::to_string(k - 1) + " mode=close"));
+      ASSERT_EQ("ok", server.Command("rule subject=* skip=" + std::to_string(k - 1) + " mode=" + mode));
       // A start that failed ends the program; one that went through ends
       // it once the close is seen.
       if (StartAlice()) {
@@ -621,12 +639,16 @@ TEST_F(AuditraClosedSweep, AnswerThatNeverComesAtEachRequestOfTheStart)
 // start each. The person stops the request that waits (the slow answer's
 // question answered Yes) and is told once that the stop went unanswered;
 // from then on nothing waits for the lost request, and the server answers
-// again. The next command goes out and is answered, and what the window
-// shows is the log the server has open: the title names it, the mode box
-// is its mode, and the records are its own.
+// again. The box names what was given up: of a command that changes the
+// server's logs or blocks, that whether the server did it is not known; and
+// the way back to the records it names is a button that acts. The next
+// command goes out and is answered, and what the window shows is the log
+// the server has open: the title names it, the mode box is its mode, and
+// the records are its own.
 TEST_F(AuditraClosedSweep, AnswerThatNeverComesAtEachCommand)
 {
-  const std::string told = "The server has not answered the request to stop getting data.";
+  const std::string told = "The server has not answered the request to stop ";
+  const std::set<std::string> changing = {"Purge", "New", "Block Intruder"};
   // The export's wait is not the record client's: it ends its own way, at
   // the slow answer's question answered Yes.
   const std::map<std::string, std::string> ownWaits = {{"Export", "Slow response from server. Abort?"}};
@@ -655,6 +677,7 @@ TEST_F(AuditraClosedSweep, AnswerThatNeverComesAtEachCommand)
   for (const ClosedCommand &command : Commands()) {
     SCOPED_TRACE(std::string(command.name) + ", its answer never comes");
     ASSERT_NO_FATAL_FAILURE(StartFor(command));
+    std::string toldText;  // the box that gave the request up
     {
       // While the server is silent and the viewer waits on it (a record
       // request out, a window of a wait open) the person waits: the clock
@@ -671,6 +694,8 @@ TEST_F(AuditraClosedSweep, AnswerThatNeverComesAtEachCommand)
       const auto own = ownWaits.find(command.name);
       const std::string ends = own != ownWaits.end() ? own->second : told;
       person.OnBox([&](const std::string &text) {
+        if (text.rfind(told, 0) == 0)
+          toldText = text;
         if (silent && text.rfind(ends, 0) == 0) {
           EXPECT_EQ("ok", server.Command("logfault"));
           silent = false;
@@ -708,6 +733,20 @@ TEST_F(AuditraClosedSweep, AnswerThatNeverComesAtEachCommand)
     }
     ASSERT_EQ("ok", server.Command("logfault"));  // for a command that told nothing
     ASSERT_TRUE(MainWindowOpen());
+    if (!toldText.empty()) {
+      const std::string notKnown = "whether the server did it is not known";
+      EXPECT_EQ(changing.count(command.name) != 0, toldText.find(notKnown) != std::string::npos)
+          << "what became of the command is not said as it is: " << toldText;
+      UINT way = 0;
+      if (toldText.find("Reload gets the records again") != std::string::npos)
+        way = ID_RELOAD;
+      else if (toldText.find("Go To Bottom gets the records again") != std::string::npos)
+        way = ID_GOTO_BOTTOM;
+      EXPECT_NE(0u, way) << "no way back to the records is named: " << toldText;
+      NxUiDriver ui(Frame());
+      NxUiDriver::Settle();
+      EXPECT_TRUE(way == 0 || ui.ToolButtonEnabled(way)) << "the box names a greyed button: " << toldText;
+    }
     {
       sweep::DefaultBoxes said;
       NxUiDriver ui(Frame());

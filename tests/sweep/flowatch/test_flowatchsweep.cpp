@@ -241,7 +241,9 @@ void FlowatchSweep::SweepSessionRunning(const char *state, std::function<void(sw
 // one command, for every request of every command that talks to the server
 // (the start's among them: the login's loads, the session's request, the
 // first Session Setup's OK), learnt from the server's log of one run of the
-// command, one start each; and while the first Session Setup stands. Each
+// command, one start each; right after the answers to the start's
+// subscription and its session's start; and while the first Session Setup
+// stands. Each
 // time the person is told once that the server is gone, and the program
 // ends: nothing is left open on the dead connection.
 struct ClosedMonitorCommand {
@@ -338,6 +340,27 @@ TEST_F(FlowatchSweep, ClosedAtEachRequestOfEachCommand)
       quit();
       ASSERT_EQ("ok", server.Command("clear-rules"));
     }
+  }
+  // The start closed right after the answer to its subscription to the
+  // objects' changes, and to its session's start (an answer that starts
+  // session 1).
+  const std::pair<std::string, std::string> answers[] = {
+      {"register-service", ""}, {"RTM-start-session-request", " body=(body :result (0) :session-id (1))"}};
+  for (const auto &[subject, body] : answers) {
+    SCOPED_TRACE("the start, closed right after the answer to " + subject);
+    ASSERT_EQ("ok", server.Command("clear-requests"));
+    sweep::DefaultBoxes said;
+    ASSERT_EQ("ok", server.Command("rule subject=" + subject + " mode=closeafter" + body));
+    const bool started = start();
+    ++starts;
+    if (started)
+      EXPECT_TRUE(NxUiDriver::SettleUntil(ended)) << "the monitor stays open on a closed connection";
+    const std::vector<std::string> &told = said.Texts();
+    EXPECT_TRUE(told.size() == 1 && (told[0] == disconnected || told[0] == kClosedText))
+        << "the person was told " << told.size() << " things of the close, the first: "
+        << (told.empty() ? std::string() : told[0]) << (told.size() > 1 ? "; the second: " + told[1] : std::string());
+    quit();
+    ASSERT_EQ("ok", server.Command("clear-rules"));
   }
   // The close while the first Session Setup stands, then its OK.
   {
