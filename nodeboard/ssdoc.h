@@ -200,6 +200,10 @@ private:
   bool dropModules(const std::function<bool(CSsModuleEntry *)> &leaves);
   void clearComponentStatuses();
   void setIdleText();
+  // What a status answer changes, taken in once no window of the viewer stands.
+  void takeStatuses(NxSet *result);
+  void takeProductInfo(NxSet *notification);
+  void lateStatusTaken();
   void tellDamagedInfos();
   void measureStatusLines();
 };
