@@ -16,6 +16,7 @@
 #include "nxset/nxset.h"
 #include "nxu/safefile.h"
 #include "platform/core/apphooks.h"
+#include "platform/core/modalstand.h"
 #include "platform/core/msgbox.h"
 #include "platform/qt/afxids.h"
 #include "platform/qt/cdc.h"
@@ -401,7 +402,7 @@ void CSsDoc::OnOperationDone(NxSet *notification)
   // count of fetches still out is kept at once: F5 and the automatic
   // update follow the server, not the windows.
   if (IsTrue(Leaf(body, "operation-ok")) && result)
-    NxRunLater(this, [this, held = Held(notification)] {
+    holdStatus([this, held = Held(notification)] {
       takeStatuses(held->Find(NxAtom("body"))->Find(NxAtom("result")));
     });
   const char *operation = Leaf(notification, "operation");
@@ -428,12 +429,22 @@ void CSsDoc::takeStatuses(NxSet *result)
   lateStatusTaken();
 }
 
+void CSsDoc::holdStatus(std::function<void()> take)
+{
+  // A window that stands now holds it, and the status bar will say so.
+  m_statusHeld = m_statusHeld || NxModalStands();
+  NxRunLater(this, std::move(take));
+}
+
 void CSsDoc::lateStatusTaken()
 {
   // The status bar said that it waited: once the last of what waited is
-  // in, it says what it says when no fetch is out.
-  if (m_outstanding == 0 && !NxLateWorkWaits())
+  // in, it says what it says when no fetch is out (not once per module of
+  // a fetch that waited for nothing).
+  if (m_statusHeld && m_outstanding == 0 && !NxLateWorkWaits()) {
+    m_statusHeld = false;
     setIdleText();
+  }
 }
 
 // One box for the refusals of a whole fetch, however many modules it named:
@@ -494,7 +505,7 @@ void CSsDoc::OnProductInfo(NxSet *notification)
   // What it changes (the module's status, its row and tile, a transition's
   // action) waits while a window of the viewer stands; the refusals above
   // are counted at once, for the fetch whose end tells them.
-  NxRunLater(this, [this, held = Held(notification)] { takeProductInfo(held.get()); });
+  holdStatus([this, held = Held(notification)] { takeProductInfo(held.get()); });
 }
 
 void CSsDoc::takeProductInfo(NxSet *notification)

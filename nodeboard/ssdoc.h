@@ -203,7 +203,9 @@ private:
   // What a status answer changes, taken in once no window of the viewer stands.
   void takeStatuses(NxSet *result);
   void takeProductInfo(NxSet *notification);
+  void holdStatus(std::function<void()> take);
   void lateStatusTaken();
+  bool m_statusHeld = false;  // a status waited for a window: the idle text is owed
   void tellDamagedInfos();
   void measureStatusLines();
 };

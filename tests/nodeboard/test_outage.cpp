@@ -108,6 +108,9 @@ TEST_F(OutageTest, OneBoxStandsWhileTheViewerReconnectsBehindItAndFetchesTheStat
   EXPECT_EQ("127.0.0.1", std::string(d.PaneText(2)));
   for (int r = 0; r < app->m_doc->Table().DisplayCount(); ++r)
     EXPECT_NE(SS_ICON_WAITING, app->m_doc->Table().DisplayRecord(r)->state) << r;
+  CString waits;
+  waits.LoadString(IDS_LATE_ANSWER_WAITS);
+  EXPECT_NE(std::string(waits), std::string(d.PaneText(0))) << "the status bar still says the statuses wait";
   const long fetches = count("fetch-product-statuses");
   pass(3 * 60000);
   settle();
