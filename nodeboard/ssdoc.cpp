@@ -16,7 +16,6 @@
 #include "nxset/nxset.h"
 #include "nxu/safefile.h"
 #include "platform/core/apphooks.h"
-#include "platform/core/modalstand.h"
 #include "platform/core/msgbox.h"
 #include "platform/qt/afxids.h"
 #include "platform/qt/cdc.h"
@@ -431,20 +430,17 @@ void CSsDoc::takeStatuses(NxSet *result)
 
 void CSsDoc::holdStatus(std::function<void()> take)
 {
-  // A window that stands now holds it, and the status bar will say so.
-  m_statusHeld = m_statusHeld || NxModalStands();
+  ++m_statusesQueued;
   NxRunLater(this, std::move(take));
 }
 
 void CSsDoc::lateStatusTaken()
 {
-  // The status bar said that it waited: once the last of what waited is
-  // in, it says what it says when no fetch is out (not once per module of
-  // a fetch that waited for nothing).
-  if (m_statusHeld && m_outstanding == 0 && !NxLateWorkWaits()) {
-    m_statusHeld = false;
+  // The status bar may have said that they waited: once the last of them
+  // is in, it says what it says when no fetch is out (once, not once per
+  // module of a fetch).
+  if (m_statusesQueued > 0 && --m_statusesQueued == 0 && m_outstanding == 0 && !NxLateWorkWaits())
     setIdleText();
-  }
 }
 
 // One box for the refusals of a whole fetch, however many modules it named:

@@ -205,7 +205,7 @@ private:
   void takeProductInfo(NxSet *notification);
   void holdStatus(std::function<void()> take);
   void lateStatusTaken();
-  bool m_statusHeld = false;  // a status waited for a window: the idle text is owed
+  int m_statusesQueued = 0;  // statuses come and not yet taken in
   void tellDamagedInfos();
   void measureStatusLines();
 };
