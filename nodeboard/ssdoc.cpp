@@ -7,6 +7,7 @@
 #include <strings.h>
 #include <unordered_set>
 
+#include "common/latework.h"
 #include "common/nxbaseobj.h"
 #include "common/nxobjstore.h"
 #include "common/nxsession.h"
@@ -30,6 +31,12 @@ const char *Leaf(NxSet *set, const char *key)
 }
 
 bool IsTrue(const char *text) { return text && !strcmp(text, "true"); }
+
+// A notification kept for the late work that takes it in.
+std::shared_ptr<NxSet> Held(NxSet *set)
+{
+  return std::shared_ptr<NxSet>(nxset_addref(set), [](NxSet *s) { nxset_release(s); });
+}
 
 void AddLeaf(NxSet *set, const char *key, const char *value) { set->Add(NxAtom(key), new NxSet(NxAtom(value))); }
 
@@ -74,6 +81,7 @@ CSsDoc::CSsDoc()
 CSsDoc::~CSsDoc()
 {
   WriteSessionSettings();
+  NxForgetLater(this);
   m_updateHandler.reset();
   m_doneHandler.reset();
   m_infoHandler.reset();
@@ -388,18 +396,14 @@ void CSsDoc::OnOperationDone(NxSet *notification)
 {
   NxSet *body = notification ? notification->Find(NxAtom("body")) : nullptr;
   NxSet *result = body ? body->Find(NxAtom("result")) : nullptr;
-  if (IsTrue(Leaf(body, "operation-ok")) && result) {
-    clearComponentStatuses();
-    for (int i = 0; i < result->Count(); ++i) {
-      NxSet *entry = result->ValueAt(i);
-      int row = FindStateClass(Leaf(entry, "state"));
-      auto *status = static_cast<CSsCompStat *>(SsStateTable()[row < 0 ? kSsStateUnknown : row].cls->CreateObject());
-      status->SetSet(entry);
-      m_compIndex.emplace(status->GetObjectName(), m_compStats.size());
-      m_compStats.push_back(status);
-    }
-    UpdateAllViews(nullptr, 0);
-  }
+  // The statuses change the grid, the tiles and the dialogs over them: they
+  // wait while one of the viewer's windows stands (common/latework.h). The
+  // count of fetches still out is kept at once: F5 and the automatic
+  // update follow the server, not the windows.
+  if (IsTrue(Leaf(body, "operation-ok")) && result)
+    holdStatus([this, held = Held(notification)] {
+      takeStatuses(held->Find(NxAtom("body"))->Find(NxAtom("result")));
+    });
   const char *operation = Leaf(notification, "operation");
   if (operation && !strcasecmp(operation, "fetch-product-statuses") && m_outstanding > 0)
     --m_outstanding;
@@ -407,6 +411,36 @@ void CSsDoc::OnOperationDone(NxSet *notification)
     setIdleText();
     tellDamagedInfos();
   }
+}
+
+void CSsDoc::takeStatuses(NxSet *result)
+{
+  clearComponentStatuses();
+  for (int i = 0; i < result->Count(); ++i) {
+    NxSet *entry = result->ValueAt(i);
+    int row = FindStateClass(Leaf(entry, "state"));
+    auto *status = static_cast<CSsCompStat *>(SsStateTable()[row < 0 ? kSsStateUnknown : row].cls->CreateObject());
+    status->SetSet(entry);
+    m_compIndex.emplace(status->GetObjectName(), m_compStats.size());
+    m_compStats.push_back(status);
+  }
+  UpdateAllViews(nullptr, 0);
+  lateStatusTaken();
+}
+
+void CSsDoc::holdStatus(std::function<void()> take)
+{
+  ++m_statusesQueued;
+  NxRunLater(this, std::move(take));
+}
+
+void CSsDoc::lateStatusTaken()
+{
+  // The status bar may have said that they waited: once the last of them
+  // is in, it says what it says when no fetch is out (once, not once per
+  // module of a fetch).
+  if (m_statusesQueued > 0 && --m_statusesQueued == 0 && m_outstanding == 0 && !NxLateWorkWaits())
+    setIdleText();
 }
 
 // One box for the refusals of a whole fetch, however many modules it named:
@@ -464,7 +498,16 @@ void CSsDoc::OnProductInfo(NxSet *notification)
       tellDamagedInfos();
     return;
   }
-  NxSet *result = body->Find(NxAtom("result"));
+  // What it changes (the module's status, its row and tile, a transition's
+  // action) waits while a window of the viewer stands; the refusals above
+  // are counted at once, for the fetch whose end tells them.
+  holdStatus([this, held = Held(notification)] { takeProductInfo(held.get()); });
+}
+
+void CSsDoc::takeProductInfo(NxSet *notification)
+{
+  NxSet *body = notification->Find(NxAtom("body"));
+  NxSet *result = body ? body->Find(NxAtom("result")) : nullptr;
   const char *name = Leaf(result, "object");
   if (result && name) {
     NxSet *entry = nullptr;
@@ -504,6 +547,7 @@ void CSsDoc::OnProductInfo(NxSet *notification)
   int row = m_table.ApplyProductInfo(notification);
   if (row >= 0)
     m_host->ModuleRowChanged(row);
+  lateStatusTaken();
 }
 
 void CSsDoc::DetectTransition(const char *before, const char *after, const char *module)

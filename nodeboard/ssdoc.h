@@ -200,6 +200,12 @@ private:
   bool dropModules(const std::function<bool(CSsModuleEntry *)> &leaves);
   void clearComponentStatuses();
   void setIdleText();
+  // What a status answer changes, taken in once no window of the viewer stands.
+  void takeStatuses(NxSet *result);
+  void takeProductInfo(NxSet *notification);
+  void holdStatus(std::function<void()> take);
+  void lateStatusTaken();
+  int m_statusesQueued = 0;  // statuses come and not yet taken in
   void tellDamagedInfos();
   void measureStatusLines();
 };

@@ -3,6 +3,10 @@
 // "operation-done", as they would have had its answer come in time.
 #include "appfixture.h"
 
+#include "common/latework.h"
+
+#include "nodeboard/res/nbres.h"
+#include "platform/test/dialogscript.h"
 #include "platform/test/uidriver.h"
 
 namespace {
@@ -76,6 +80,52 @@ TEST_F(LateFetchTest, ALateRefusalOfAFetchLeavesF5Offered)
   pushStatusAndSync("stopped");
   EXPECT_EQ(0, app->m_doc->OutstandingFetches());
   EXPECT_TRUE(d.UpdateState(ID_NB_UPDATE_STATUS).enabled);
+  EXPECT_EQ(1u, boxes.Shown().size());
+}
+
+// The fetch's answer comes after its time-out while the Options dialog
+// stands: the fetch is counted at once (its end offers F5 again under the
+// dialog), and the statuses it brings wait for the dialog, the status bar
+// saying so; they are in once the dialog is closed.
+TEST_F(LateFetchTest, StatusesOfAFetchAnsweredLateWaitForTheDialogOverThem)
+{
+  ASSERT_TRUE(app->InitInstance());
+  settle();
+  NxUiDriver ui(frame());
+  NxFrameDriver d(frame());
+  auto state = [this] {
+    CSsCompStat *s = app->m_doc->FindComponentStatus("gw00001");
+    return std::string(s && s->GetState() ? s->GetState() : "");
+  };
+  ASSERT_NE("stopped", state());
+  ASSERT_EQ("ok", server.Command("status gw00001 nexora stopped"));
+  // The server keeps the fetch's whole answer, its statuses and end with it.
+  ASSERT_EQ("ok", server.Command("holdall on"));
+  timeOutNextRequest();
+  ASSERT_TRUE(ui.PickMenu(ID_NB_UPDATE_STATUS));
+  ASSERT_EQ(1u, boxes.Shown().size());
+  NxSetIdleHandler(nullptr);
+  ASSERT_EQ("ok", server.Command("holdall off"));
+  CString waits;
+  waits.LoadString(IDS_LATE_ANSWER_WAITS);
+  bool opened = false;
+  NxDialogScript script;
+  script.Expect(IDD_NB_OPTIONS, [&](NxDialogDriver &dialog) {
+    opened = true;
+    ASSERT_EQ("ok", server.Command("release"));
+    // The answer, the statuses and the fetch's end have come once the
+    // statuses wait and the count is down again.
+    pumpUntil([&] { return NxLateWorkWaits() && app->m_doc->OutstandingFetches() == 0; });
+    EXPECT_NE("stopped", state()) << "the statuses were taken in under the dialog";
+    EXPECT_EQ(std::string(waits), std::string(d.PaneText(0)));
+    EXPECT_TRUE(d.UpdateState(ID_NB_UPDATE_STATUS).enabled) << "the fetch's end waited for the dialog";
+    dialog.Click(IDCANCEL);
+  });
+  ASSERT_TRUE(ui.PickMenu(ID_NB_OPTIONS));
+  ASSERT_TRUE(opened);
+  settle();
+  EXPECT_EQ("stopped", state()) << "the statuses were not taken in once the dialog closed";
+  EXPECT_NE(std::string(waits), std::string(d.PaneText(0)));
   EXPECT_EQ(1u, boxes.Shown().size());
 }
 

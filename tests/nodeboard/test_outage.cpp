@@ -2,6 +2,8 @@
 // keep-alive running, the "Server is disconnected !" box standing open on the
 // screen while time passes, the server coming back behind it.
 #include "appfixture.h"
+
+#include "common/latework.h"
 #include "standingboxes.h"
 
 #include "nodeboard/ssview.h"
@@ -80,8 +82,10 @@ TEST_F(OutageTest, OneBoxStandsWhileTheViewerReconnectsBehindItAndFetchesTheStat
     EXPECT_EQ("127.0.0.1", std::string(d.PaneText(2)));
     EXPECT_EQ(1, count("get-candidates"));
     EXPECT_GE(count("fetch-product-statuses"), 1);
+    // The statuses came; what they change in the rows waits for the box.
+    EXPECT_TRUE(NxLateWorkWaits()) << "the statuses were taken in under the box";
     for (int r = 0; r < app->m_doc->Table().DisplayCount(); ++r)
-      EXPECT_NE(SS_ICON_WAITING, app->m_doc->Table().DisplayRecord(r)->state) << r;
+      EXPECT_EQ(SS_ICON_WAITING, app->m_doc->Table().DisplayRecord(r)->state) << r;
     // Minutes more with the box still open: the working connection stays,
     // nobody logs in a second time, and the automatic update goes on.
     const long fetches = count("fetch-product-statuses");
@@ -102,6 +106,11 @@ TEST_F(OutageTest, OneBoxStandsWhileTheViewerReconnectsBehindItAndFetchesTheStat
   settle();
   EXPECT_TRUE(app->m_connected);
   EXPECT_EQ("127.0.0.1", std::string(d.PaneText(2)));
+  for (int r = 0; r < app->m_doc->Table().DisplayCount(); ++r)
+    EXPECT_NE(SS_ICON_WAITING, app->m_doc->Table().DisplayRecord(r)->state) << r;
+  CString waits;
+  waits.LoadString(IDS_LATE_ANSWER_WAITS);
+  EXPECT_NE(std::string(waits), std::string(d.PaneText(0))) << "the status bar still says the statuses wait";
   const long fetches = count("fetch-product-statuses");
   pass(3 * 60000);
   settle();

@@ -186,6 +186,67 @@ TEST_F(NodeboardSweep, LoggedInWithANoticeUnderEachWindow)
   }
 }
 
+// The same with a module's status told under each dialog, box and pop-up
+// menu the sweep meets, as the server tells it on its own or as the
+// answers of a fetch taken after its time-out come: gw00001's firewall
+// policy is another each time. The status waits while the window stands
+// (the grid's rows, the tiles and the detail sheets show it), and the
+// status bar says so; it is taken in once the windows have closed (seen
+// under the next window that stands alone, and at the end). The server
+// answers later fetches with the same status, so that the person's own
+// Update Status does not put the old one back.
+TEST_F(NodeboardSweep, LoggedInWithAStatusUnderEachWindow)
+{
+  // Whether the viewer's record of gw00001 shows the policy named.
+  auto shows = [this](const std::string &policy) {
+    if (!app || !app->m_doc)
+      return false;
+    CSsModuleTable &table = app->m_doc->Table();
+    for (int i = 0; i < table.ModuleCount(); ++i) {
+      const CSsModuleRecord *record = table.Module(i);
+      if (!record || record->name != "gw00001")
+        continue;
+      for (const CSsCells &cells : record->cells)
+        for (const CSsCell &cell : cells)
+          if (cell.text == policy.c_str())
+            return true;
+    }
+    return false;
+  };
+  int pushes = 0;
+  std::string told;      // the policy the last status told
+  bool waiting = false;  // a status waits for the windows
+  CString waits;
+  NxAddLateWorkResources();
+  waits.LoadString(IDS_LATE_ANSWER_WAITS);
+  SweepLoggedIn("a status under each window", [&] {
+    if (waiting && NxModalsStanding() == 1) {
+      // Every window that stood at the last status has closed since.
+      EXPECT_TRUE(shows(told)) << "the status " << told << " was not taken in once its windows closed";
+      waiting = false;
+    }
+    told = "Told" + std::to_string(++pushes);
+    ASSERT_EQ("ok", server.Command("status gw00001 nexora installed policy_name=" + told));
+    ASSERT_EQ("ok", server.Command("notify subject=product-info body=(body :operation-ok (true) :result (r :object "
+                                   "(gw00001) :product (p :product_name (nexora) :state (installed) :policy_name (" +
+                                   told + "))))"));
+    ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return NxLateWorkWaits() || shows(told); }))
+        << "the status " << told << " did not come";
+    SettleAll();
+    EXPECT_FALSE(shows(told)) << "the status " << told << " was taken in under the window";
+    if (frame())
+      EXPECT_EQ(std::string(waits), std::string(NxFrameDriver(frame()).PaneText(0)))
+          << "the status bar does not say that the status waits";
+    waiting = true;
+  });
+  // Exit ends the sweep: a status that came under its last window is
+  // taken in only while the program still runs.
+  if (app && app->m_doc && waiting && frame()) {
+    SettleAll();
+    EXPECT_TRUE(shows(told)) << "the last status " << told << " was not taken in";
+  }
+}
+
 // The closed state: the server closes the connection at the k-th request of
 // one command, for every request of every command that talks to the server
 // (the start's among them: the login's loads, the subscriptions, the
