@@ -479,6 +479,14 @@ void CNodeboardApp::OnReconnectTimer()
 // ---------------------------------------------------------------------------
 // What the document and the view ask
 
+void CNodeboardApp::DocumentGone(CSsDoc *doc)
+{
+  // The document closes with the main window (Exit, its close): nothing
+  // that runs after, a reconnection's reload among it, may reach it.
+  if (m_doc == doc)
+    m_doc = nullptr;
+}
+
 void CNodeboardApp::ModulesLoaded()
 {
   if (!m_view)

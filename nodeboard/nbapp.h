@@ -43,6 +43,7 @@ public:
   CWnd *UpdateWindow() override;
   void ShownChanged() override;
   void FocusList() override;
+  void DocumentGone(CSsDoc *doc) override;
   void SetMessageText(const char *text) override;
   void OnReconnectTimer() override;
   // The settings live in the user's folder, whichever folder the program

@@ -82,6 +82,7 @@ CSsDoc::~CSsDoc()
 {
   WriteSessionSettings();
   NxForgetLater(this);
+  m_host->DocumentGone(this);
   m_updateHandler.reset();
   m_doneHandler.reset();
   m_infoHandler.reset();

@@ -32,6 +32,8 @@ struct CSsModuleEntry {
 
 // What the document needs of the program around it (the application, the
 // view); the program installs one, tests install their own.
+class CSsDoc;
+
 class CSsDocHost {
 public:
   virtual ~CSsDocHost() = default;
@@ -54,6 +56,8 @@ public:
   virtual void ShownChanged() {}
   // A dialog of the document closed: the keyboard goes back to the list.
   virtual void FocusList() {}
+  // The document is being destroyed: whoever holds it lets go.
+  virtual void DocumentGone(CSsDoc *doc) { (void)doc; }
   // The default settings file, read at start-up and written at the end.
   virtual CString SettingsFile();
   // The folder Open and Save As start in ("": the dialogs' own choice).

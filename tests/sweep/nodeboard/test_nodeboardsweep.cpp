@@ -90,7 +90,8 @@ protected:
   }
   void SettleAll()
   {
-    NxUiDriver::SettleUntil([&] { return !app->m_connected || app->m_doc->OutstandingFetches() == 0; });
+    NxUiDriver::SettleUntil(
+        [&] { return !app->m_connected || !app->m_doc || app->m_doc->OutstandingFetches() == 0; });
     while (NxPumpMessage(NX_MSG_ALL)) {
     }
   }
@@ -263,7 +264,8 @@ TEST_F(NodeboardSweep, ClosedAtEachRequestOfEachCommand)
   auto quit = [this] { EndApp(); };
   auto fresh = [this] { NewApp(); };
   auto settleAll = [this] {
-    NxUiDriver::SettleUntil([&] { return !app->m_connected || app->m_doc->OutstandingFetches() == 0; });
+    NxUiDriver::SettleUntil(
+        [&] { return !app->m_connected || !app->m_doc || app->m_doc->OutstandingFetches() == 0; });
     while (NxPumpMessage(NX_MSG_ALL)) {
     }
   };
