@@ -640,8 +640,7 @@ TEST_F(CloseBoxesFixture, ALateAnswerUnderSaveChangesIsFollowedAtASignal)
   const int status = EndRowChildStatus(child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not ended its own way: " << status << "\n" << said;
   EXPECT_EQ(held, "held 0 0") << "the server's ops lists alice, and alice names ops (1: yes):\n" << said;
-  EXPECT_EQ(copy, "copy 0 0") << "the copy holds what the editor held before the late answer was taken in:\n"
-                              << said;
+  EXPECT_EQ(copy, "copy 0 0") << "the copy holds what the editor held before the late answer was taken in:\n" << said;
   std::error_code ec;
   if (folders.rfind("folders ", 0) == 0)
     std::filesystem::remove_all(folders.substr(8), ec);
