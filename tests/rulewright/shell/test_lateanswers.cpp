@@ -630,4 +630,34 @@ TEST_F(LateAnswersTest, ShowPolicyUnansweredLeavesThePolicyInFront)
   EXPECT_FALSE(app->GetRulesDoc()->IsShowingInstalledPolicy());
 }
 
+// Show Policy whose load of the target's objects goes unanswered: the
+// policy in front stays, and the status bar says that corp-gw's installed
+// policy is not shown.
+TEST_F(LateAnswersTest, ShowPolicyWithItsLoadUnansweredSaysTheInstalledPolicyIsNotShown)
+{
+  const int rules = SecurityRules();
+  ASSERT_EQ("ok", server->Command("rule subject=load-target-objects mode=hold count=1"));
+  TimeOutEachRequestOnceHeld(app->GetSessionPtr(), "load-target-objects");
+  {
+    NxDialogScript script;
+    script.Expect(IDD_INSTALLED_POLICIES, [&](NxDialogDriver &d) {
+      d.ClickListItem(IDC_INSTALLED_LIST, 0);
+      d.Click(IDC_SHOW_POLICY);
+    });
+    // The target's statuses come as asked.
+    script.Expect(IDD_SERVER_OPERATION, [&](NxDialogDriver &d) {
+      EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return d.Dialog()->IsEnded(); }));
+    });
+    ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kInstalledPoliciesCommand));
+    script.DropRemaining();
+  }
+  NxSetIdleHandler(nullptr);
+  NxUiDriver::Settle();
+  EXPECT_EQ(Texts(), std::vector<std::string>{"No response from server!"});
+  EXPECT_EQ(SecurityRules(), rules);
+  EXPECT_FALSE(app->GetRulesDoc()->IsShowingInstalledPolicy());
+  EXPECT_EQ(Word(), "No answer from the server: the policy installed on corp-gw is not shown; the policy shown "
+                    "before stays.");
+}
+
 }  // namespace
