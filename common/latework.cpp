@@ -42,6 +42,7 @@ public:
       Run(work.run);
     }
     m_waiting = false;
+    Unsay();
   }
   bool Running() const { return m_running > 0; }
   LRESULT DispatchQueuedMessage(UINT message, WPARAM, LPARAM) override
@@ -70,6 +71,8 @@ public:
     m_waiting = !m_work.empty();
     if (m_waiting)
       Wait();
+    else
+      Unsay();
   }
 
 private:
@@ -86,6 +89,7 @@ private:
   }
   void Wait()
   {
+    m_said = true;
     if (m_say) {
       m_say();
     } else if (auto *frame = dynamic_cast<CFrameWnd *>(AfxGetMainWnd())) {
@@ -101,6 +105,24 @@ private:
         Post();
     });
   }
+  // All that waited has run: the status bar's word that it waits goes, as
+  // the work that ran may have said nothing of its own in its place. A word
+  // the work put there stays.
+  void Unsay()
+  {
+    if (!m_said)
+      return;
+    m_said = false;
+    auto *frame = dynamic_cast<CFrameWnd *>(AfxGetMainWnd());
+    auto *bar = frame && frame->m_hWnd ? dynamic_cast<CStatusBar *>(frame->GetMessageBar()) : nullptr;
+    if (!bar || !bar->m_hWnd)
+      return;
+    NxAddLateWorkResources();
+    CString waits;
+    waits.LoadString(IDS_LATE_ANSWER_WAITS);
+    if (bar->GetPaneText(0) == waits)
+      frame->SetMessageText(AFX_IDS_IDLEMESSAGE);
+  }
   static constexpr UINT kRun = WM_USER + 0x151;
   struct Work {
     const void *owner;
@@ -112,6 +134,7 @@ private:
   bool m_posted = false;
   bool m_watching = false;
   bool m_waiting = false;  // work is left for the windows to close
+  bool m_said = false;     // the status bar was told that work waits
   int m_running = 0;       // pieces of work running now (one may run in another's box)
 };
 

@@ -46,6 +46,12 @@ constexpr UINT kImportNotKnown = 63157;
    "the data shown before, unchanged; the late answer loaded",                                          \
    RW_NO_LATE, name}
 #define RW_LOAD(subject, command) RW_LOAD_NAMED(subject, command, IDS_NAME_READ_POLICY)
+#define RW_SHOW_POLICY_LOAD(subject)                                                                   \
+  {subject, "File > Installed Policies: Show Policy", RW_NONE, "the installed policy, read-only",       \
+   kRefusalBox, RW_COMMAND_REFUSED, "the policy shown before, unchanged",                              \
+   {kNoAnswer, IDS_INSTALLED_POLICY_NOT_SHOWN, 0},                                                     \
+   "the policy shown before, unchanged, the status bar saying the installed one is not shown",        \
+   RW_NO_LATE, IDS_COMMAND_SHOW_POLICY}
 // A change of one object that no manager's run follows (a router's SNMP
 // settings, a certificate).
 #define RW_OBJECT(subject, command)                                                                     \
@@ -264,8 +270,10 @@ const RwRequestOutcome kOutcomes[] = {
      "an empty list, its caption saying refused", {kNoAnswer, IDS_INSTALLED_LIST_NOT_KNOWN, 0},
      "an empty list, its caption saying no answer yet; the late answer fills it", RW_NO_LATE,
      IDS_COMMAND_INSTALLED_POLICIES},
-    RW_LOAD_NAMED("load-installed-rulebase", "File > Installed Policies: Show Policy", IDS_COMMAND_SHOW_POLICY),
-    RW_LOAD_NAMED("load-target-objects", "File > Installed Policies: Show Policy", IDS_COMMAND_SHOW_POLICY),
+    // Show Policy's loads: one not answered leaves the policy in front, and
+    // the status bar says that the installed one is not shown.
+    RW_SHOW_POLICY_LOAD("load-installed-rulebase"),
+    RW_SHOW_POLICY_LOAD("load-target-objects"),
     // Leaving a shown installed policy: a refused unload is said as failed;
     // one never answered is not known, and says so alone.
     {"unload-target-objects", "leaving an installed policy", RW_NONE, "the editor's own policy again", kRefusalBox,

@@ -311,6 +311,11 @@ void RwTellObjectSaveNotKnown(const char *subject, const char *name)
   TellFormatted(subject, kSaysNotKnown, IDS_OBJECT_SAVE_NOT_KNOWN, name);
 }
 
+void RwShowInstalledPolicyNotShown(const char *subject, const char *target)
+{
+  ShowFormatted(subject, kSaysNotKnown, IDS_INSTALLED_POLICY_NOT_SHOWN, target);
+}
+
 void RwShowObjectSaveHeard(const char *subject, const char *name, bool refused)
 {
   if (refused)

@@ -167,6 +167,9 @@ void RwShowSaveNotKnown();
 // An object made, edited or renamed in a manager (subject: its "modify-…"):
 // a box; its late answer goes to the status bar.
 void RwTellObjectSaveNotKnown(const char *subject, const char *name);
+// Show Policy of target ended without the installed policy, subject's
+// answer not come: the status bar says that it is not shown.
+void RwShowInstalledPolicyNotShown(const char *subject, const char *target);
 void RwShowObjectSaveHeard(const char *subject, const char *name, bool refused);
 // An object removed in a manager (subject: its "remove-…"): a box; its late
 // answer goes to the status bar.

@@ -246,7 +246,8 @@ void CNxRulesDoc::ShowInstalledPolicy(const char *target, const char *policy)
   }
   if (fetched && LoadInstalledRuleBase(target, policy))
     return;
-  if (fetched && app && app->IsTargetStoreActive()) {
+  const bool objectsCame = fetched && app && app->IsTargetStoreActive();
+  if (objectsCame) {
     // The target's objects came but its policy did not: the editor's own
     // store comes back rather than an empty read-only view.
     LeaveInstalledPolicy();
@@ -254,6 +255,11 @@ void CNxRulesDoc::ShowInstalledPolicy(const char *target, const char *policy)
   CRuleBase *back = m_installed ? m_installed : remembered ? remembered : FirstSecurityRuleBase();
   if (back)
     SelectRuleBase(back, 0, 1);
+  // A load the server did not answer: the rules in front are not the
+  // installed policy, and the person is told so rather than left to think
+  // they are.
+  if (fetched && run.Outcome() == RW_REQUEST_NOT_KNOWN)
+    RwShowInstalledPolicyNotShown(objectsCame ? "load-installed-rulebase" : "load-target-objects", target);
 }
 
 void CNxRulesDoc::OpenSecurityPolicyChoice()

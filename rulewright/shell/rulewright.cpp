@@ -687,8 +687,13 @@ void CRulewrightApp::EndWithoutAsking()
   m_endWithoutAsking = true;
   if (CNxRulesDoc *doc = GetRulesDoc()) {
     doc->SetEndWithoutAsking();
-    // First, while nothing of the end has run: what is not saved goes into
-    // a recovery folder before an end the bounds force could take it.
+    // The late answers that wait for the open windows are taken in before
+    // the copy is written, as the end follows them: the copy holds what the
+    // editor holds once they are. Their requests wait no longer than the
+    // end's good-bye bound.
+    RwTakeInLateWork();
+    // Then, while nothing else of the end has run: what is not saved goes
+    // into a recovery folder before an end the bounds force could take it.
     doc->KeepUnsavedWorkOnEnd();
   }
   // Open dialogs end as cancelled, as for the kill message. The frame is not

@@ -17,6 +17,8 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_OBJECT_REMOVED_LATE, "The server answered: %1 removed."},
     {IDS_OBJECT_NOT_REMOVED_LATE, "The server answered: %1 not removed."},
     {IDS_INSTALLED_LIST_NOT_KNOWN, "%1 (no answer from the server yet)"},
+    {IDS_INSTALLED_POLICY_NOT_SHOWN,
+     "No answer from the server: the policy installed on %1 is not shown; the policy shown before stays."},
     {IDS_COMMAND_REFUSED, "%1 was refused by the server:\n\n%2"},
     {IDS_INSTALLED_LIST_REFUSED, "%1 (refused by the server)"},
     {IDS_REFUSAL_NO_REASON, "no reason was given."},

@@ -604,14 +604,21 @@ TEST_F(CloseBoxesChild, TakesALateAnswerInAtASignalUnderSaveChanges)
   frame->PostMessage(WM_COMMAND, ID_APP_EXIT, 0);
   const int code = app->Run();
   app.reset();
-  // What the server holds once the program has ended.
+  // What the server holds once the program has ended, and what the copy the
+  // signal made holds (the added rule is unsaved work: a copy is made).
   SayToParent("held " + OpsAndAliceIn(served));
+  std::vector<std::string> copies;
+  std::error_code ec;
+  for (auto &e : std::filesystem::directory_iterator(data + "/nexora/recovery", ec))
+    copies.push_back(e.path());
+  SayToParent(copies.size() == 1 ? "copy " + OpsAndAliceIn(copies[0]) : "copies " + std::to_string(copies.size()));
   EndRowChildExit(code);
 }
 
 // The parent of the child above: the child ends its own way, and the late
 // answer the signal found waiting was followed before the end: the server's
-// alice names ops no more, as the server's ops no longer lists her.
+// alice names ops no more, as the server's ops no longer lists her, and the
+// copy the signal wrote holds the same.
 TEST_F(CloseBoxesFixture, ALateAnswerUnderSaveChangesIsFollowedAtASignal)
 {
   if (std::getenv(kCloseRowVariable) || std::getenv(kClosedRemovalVariable) || std::getenv(kLateAtExitVariable))
@@ -628,10 +635,12 @@ TEST_F(CloseBoxesFixture, ALateAnswerUnderSaveChangesIsFollowedAtASignal)
   ASSERT_EQ("ready", next("ready")) << said;
   kill(child.Pid(), SIGTERM);
   const std::string held = next("held ");
+  const std::string copy = next("cop");
   next("<eof>");
   const int status = EndRowChildStatus(child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not ended its own way: " << status << "\n" << said;
   EXPECT_EQ(held, "held 0 0") << "the server's ops lists alice, and alice names ops (1: yes):\n" << said;
+  EXPECT_EQ(copy, "copy 0 0") << "the copy holds what the editor held before the late answer was taken in:\n" << said;
   std::error_code ec;
   if (folders.rfind("folders ", 0) == 0)
     std::filesystem::remove_all(folders.substr(8), ec);

@@ -28,7 +28,9 @@
 #include "platform/test/uidriver.h"
 #include "rules/addobjdlg.h"
 #include "rules/removeobjdlg.h"
+#include "rules/res/rwanswerres.h"
 #include "rules/rulesview.h"
+#include "rules/unanswered.h"
 #include "shell/res/rwopenpolicyres.h"
 #include "shell/res/rwpolicyres.h"
 #include "tests/rulewright/support/addobjlist.h"
@@ -248,6 +250,39 @@ TEST_F(LateAnswersTest, ASecondSaveAnsweredStandsForOneNeverAnswered)
   ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
   EXPECT_EQ(Texts(), std::vector<std::string>{}) << "nothing is left unsaved";
   EXPECT_EQ(Frame(), nullptr);
+}
+
+// The same, the first Save's answer coming late while the Services manager
+// stands: the status bar says that an answer waits while the manager
+// stands, and no more once it is closed and the answer taken in, though
+// that answer, of a save the second one stood for, has nothing to say.
+TEST_F(LateAnswersTest, TheWaitWordGoesOnceTheAnswerIsTakenIn)
+{
+  NxUiDriver ui(Frame());
+  ASSERT_TRUE(ui.PressToolButton(ID_RULE_ADD_BOTTOM));
+  ASSERT_EQ("ok", server->Command("rule subject=store-rules mode=hold count=1"));
+  TimeOutEachRequestOnceHeld(app->GetSessionPtr(), "store-rules");
+  ASSERT_TRUE(ui.PickMenu(ID_FILE_SAVE));
+  ExpectSaveNotKnown({kSilent});
+  boxes.Clear();
+  ASSERT_TRUE(ui.PickMenu(ID_FILE_SAVE));
+  NxUiDriver::Settle();
+  ASSERT_EQ(Word(), kSaved);
+  RwAddAnswerResources();
+  CString waits;
+  waits.LoadString(IDS_LATE_ANSWER_WAITS);
+  std::string wordWhileOpen;
+  InManager(kManageServices, [&](NxDialogDriver &, NxUiDriver &) {
+    ASSERT_EQ("ok", server->Command("release"));
+    ASSERT_EQ(0, app->GetSessionPtr()->SendCommand("late-sync", nullptr, nullptr, 1, 1, 0, 1));
+    NxUiDriver::Settle();
+    wordWhileOpen = Word();
+  });
+  EXPECT_EQ(wordWhileOpen, waits.GetString());
+  NxUiDriver::Settle();
+  EXPECT_FALSE(RwLateWorkWaits());
+  EXPECT_EQ(Word(), "Ready");
+  EXPECT_EQ(Texts(), std::vector<std::string>{});
 }
 
 // The server, once it goes on, refuses the stored rules: one box names the
@@ -593,6 +628,36 @@ TEST_F(LateAnswersTest, ShowPolicyUnansweredLeavesThePolicyInFront)
   NxUiDriver::Settle();
   EXPECT_EQ(SecurityRules(), rules);
   EXPECT_FALSE(app->GetRulesDoc()->IsShowingInstalledPolicy());
+}
+
+// Show Policy whose load of the target's objects goes unanswered: the
+// policy in front stays, and the status bar says that corp-gw's installed
+// policy is not shown.
+TEST_F(LateAnswersTest, ShowPolicyWithItsLoadUnansweredSaysTheInstalledPolicyIsNotShown)
+{
+  const int rules = SecurityRules();
+  ASSERT_EQ("ok", server->Command("rule subject=load-target-objects mode=hold count=1"));
+  TimeOutEachRequestOnceHeld(app->GetSessionPtr(), "load-target-objects");
+  {
+    NxDialogScript script;
+    script.Expect(IDD_INSTALLED_POLICIES, [&](NxDialogDriver &d) {
+      d.ClickListItem(IDC_INSTALLED_LIST, 0);
+      d.Click(IDC_SHOW_POLICY);
+    });
+    // The target's statuses come as asked.
+    script.Expect(IDD_SERVER_OPERATION, [&](NxDialogDriver &d) {
+      EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return d.Dialog()->IsEnded(); }));
+    });
+    ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kInstalledPoliciesCommand));
+    script.DropRemaining();
+  }
+  NxSetIdleHandler(nullptr);
+  NxUiDriver::Settle();
+  EXPECT_EQ(Texts(), std::vector<std::string>{"No response from server!"});
+  EXPECT_EQ(SecurityRules(), rules);
+  EXPECT_FALSE(app->GetRulesDoc()->IsShowingInstalledPolicy());
+  EXPECT_EQ(Word(), "No answer from the server: the policy installed on corp-gw is not shown; the policy shown "
+                    "before stays.");
 }
 
 }  // namespace
