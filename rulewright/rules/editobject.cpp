@@ -666,26 +666,29 @@ void CRefusableEdit::OkRefusedByTheEditor(CNxObject *object)
     }
 }
 
-bool CRefusableEdit::ThenWhenSaveTaken(CNxObject *object, std::function<void()> then)
+CObjectChangeSend *CRefusableEdit::SaveUnderWay(CNxObject *object)
 {
   const std::vector<CRefusableEdit *> edits = UnderWay();
   for (auto it = edits.rbegin(); it != edits.rend(); ++it)
-    if ((*it)->m_object == object && (*it)->m_send) {
-      (*it)->m_send->ThenWhenTaken(std::move(then));
-      return true;
-    }
-  return false;
+    if ((*it)->m_object == object && (*it)->m_send)
+      return (*it)->m_send.get();
+  return nullptr;
+}
+
+bool CRefusableEdit::ThenWhenSaveTaken(CNxObject *object, std::function<void()> then)
+{
+  CObjectChangeSend *send = SaveUnderWay(object);
+  if (send)
+    send->ThenWhenTaken(std::move(then));
+  return send != nullptr;
 }
 
 bool CRefusableEdit::TakeBackWhenSaveRefused(CNxObject *object, std::function<std::vector<CString>()> takeBack)
 {
-  const std::vector<CRefusableEdit *> edits = UnderWay();
-  for (auto it = edits.rbegin(); it != edits.rend(); ++it)
-    if ((*it)->m_object == object && (*it)->m_send) {
-      (*it)->m_send->TakeBackWhenRefused(std::move(takeBack));
-      return true;
-    }
-  return false;
+  CObjectChangeSend *send = SaveUnderWay(object);
+  if (send)
+    send->TakeBackWhenRefused(std::move(takeBack));
+  return send != nullptr;
 }
 
 void CRefusableEdit::DropWorkingCopy()

@@ -157,6 +157,9 @@ public:
   static bool TakeBackWhenSaveRefused(CNxObject *object, std::function<std::vector<CString>()> takeBack);
 
 private:
+  // The save of the innermost edit of object whose answer has not come
+  // (null: none stands).
+  static CObjectChangeSend *SaveUnderWay(CNxObject *object);
   CNxObject *m_object;
   CNxObjectCategory *m_category;
   NxSet *m_before;
