@@ -255,7 +255,6 @@ TEST_F(OutageTest, AfterLoggingInAgainTheViewerStillFollowsObjectChanges)
   EXPECT_EQ(listed + 1, count("get-candidates")) << "the viewer did not reload after the change";
 }
 
-
 // The server takes the new login but never answers its module list: the
 // grid draws the modules it showed again, as the start left them, and F5's
 // statuses land in it.
