@@ -472,6 +472,13 @@ void CNodeboardApp::OnReconnectTimer()
     m_serverPane = m_serverPane.Left(m_serverPane.GetLength() - suffix.GetLength());
   showServerPane();
   m_connected = 1;
+  // The rows the outage left unpainted are drawn again now, as they stood:
+  // a reload whose module list goes unanswered takes in no list that would
+  // refill them, and F5's statuses only repaint the rows.
+  if (m_view) {
+    m_view->RefillRows();
+    m_view->Invalidate();
+  }
   if (m_doc)
     m_doc->ReloadAfterReconnection();
 }

@@ -255,4 +255,53 @@ TEST_F(OutageTest, AfterLoggingInAgainTheViewerStillFollowsObjectChanges)
   EXPECT_EQ(listed + 1, count("get-candidates")) << "the viewer did not reload after the change";
 }
 
+// The server takes the new login but never answers its module list: the
+// grid draws the modules it showed again, as the start left them, and F5's
+// statuses land in it.
+TEST_F(OutageTest, ALoginAgainWhoseModuleListGoesUnansweredDrawsTheGridAgain)
+{
+  ASSERT_TRUE(app->InitInstance());
+  settle();
+  CSsStatusListCtrl &list = app->m_view->List();
+  ASSERT_EQ(24, list.GetItemCount());
+  CRect row;
+  ASSERT_TRUE(list.GetItemRect(0, &row, LVIR_BOUNDS));
+  // The first row is drawn selected while connected.
+  ASSERT_EQ(GetSysColor(COLOR_HIGHLIGHT), NxWindowPixel(&list, row.left + 2, row.top + 2));
+  ASSERT_TRUE(server.Rule("subject=get-candidates mode=none count=1"));
+  // The listing the server never answers runs into its time-out: the clock
+  // passes it once the request is in the server's hands.
+  const size_t recorded = server.Requests().size();
+  bool listed = false;
+  NxSetIdleHandler([&](LONG) {
+    if (!listed && subjects().size() > recorded && subjects().back() == "get-candidates") {
+      listed = true;
+      clock.Advance(15001);
+    }
+    return FALSE;
+  });
+  StandingBoxes screen;
+  server.Command("close");
+  pumpUntil([&] { return !screen.shown.empty(); });
+  // The box closed, the next tick logs in.
+  const bool back = waitForReturn();
+  NxSetIdleHandler(nullptr);
+  ASSERT_TRUE(back) << "no reconnection";
+  ASSERT_TRUE(listed) << "the new login did not ask for the module list";
+  settle();
+  EXPECT_EQ((std::vector<std::string>{"Server is disconnected !", "No response from server!"}), screen.shown);
+  EXPECT_EQ(24, list.GetItemCount());
+  EXPECT_EQ(GetSysColor(COLOR_HIGHLIGHT), NxWindowPixel(&list, row.left + 2, row.top + 2))
+      << "the grid stays blank after the unanswered list";
+
+  NxUiDriver ui(frame());
+  ASSERT_TRUE(ui.PickMenu(ID_NB_UPDATE_STATUS));
+  settle();
+  EXPECT_EQ(24, list.GetItemCount());
+  for (int r = 0; r < app->m_doc->Table().DisplayCount(); ++r)
+    EXPECT_NE(SS_ICON_WAITING, app->m_doc->Table().DisplayRecord(r)->state) << r;
+  EXPECT_EQ(GetSysColor(COLOR_HIGHLIGHT), NxWindowPixel(&list, row.left + 2, row.top + 2))
+      << "the grid stays blank after F5's answer";
+}
+
 }  // namespace
