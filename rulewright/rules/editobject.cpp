@@ -197,6 +197,19 @@ std::unique_ptr<CRwChange> BeginEditChange(CNxObject *object, CNxObjectCategory 
   return change;
 }
 
+// Whether an edit's change goes on after one of its parts ended so: taken,
+// it does; refused, what the server took goes back and the change ends;
+// not known or cut by the close, it ends there, naming what was not sent.
+bool EditPartGoesOn(CRwChange &change, CRwChange::PartEnd end)
+{
+  if (end == CRwChange::TAKEN)
+    return true;
+  if (end == CRwChange::REFUSED)
+    change.TakeBack();
+  change.End();
+  return false;
+}
+
 // An object's update (send) as a part of change after the object's own
 // save: taken, its take-back puts its set as it was (prior; a group's
 // members resolved from members) and sends it again (resend); refused, it is
@@ -432,34 +445,19 @@ bool FollowOnceAnswered(CNxObject *object, CNxObjectCategory *category, const CS
       change->Planned(RwAnswerText(IDS_PART_UPDATE_OF, r.name));
     if (namesItself) {
       change->Sending(RwAnswerText(IDS_PART_SAVE_NAMED_OF, now), now);
-      switch (change->Outcome(NxSendNamingItself(taken))) {
-      case CRwChange::TAKEN:
-        // Taken back with the rename, whose take-back names its former self.
-        change->Took([] { return true; });
-        break;
-      case CRwChange::REFUSED:
-        change->TakeBack();
-        change->End();
+      if (!EditPartGoesOn(*change, change->Outcome(NxSendNamingItself(taken))))
         return;
-      case CRwChange::NOT_KNOWN:
-      case CRwChange::CUT: change->End(); return;
-      }
+      // Taken back with the rename, whose take-back names its former self.
+      change->Took([] { return true; });
     }
     // Each part goes once the one before it is taken.
     for (const HeldReferrer &r : *referrers) {
       CNxObject *referrer = r.category->Lookup(r.name);
       if (!referrer)
         continue;
-      switch (UpdatePart(
-          *change, referrer, r.prior.get(), [referrer] { return referrer->SaveToServer() != 0; }, SaveAgain)) {
-      case CRwChange::TAKEN: continue;
-      case CRwChange::REFUSED:
-        change->TakeBack();
-        change->End();
+      if (!EditPartGoesOn(*change, UpdatePart(*change, referrer, r.prior.get(),
+                                              [referrer] { return referrer->SaveToServer() != 0; }, SaveAgain)))
         return;
-      case CRwChange::NOT_KNOWN:
-      case CRwChange::CUT: change->End(); return;
-      }
     }
     if (users)
       FollowMembership(change.get(), taken, former.IsEmpty() ? nullptr : former.GetString());
