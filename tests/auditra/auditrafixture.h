@@ -193,7 +193,9 @@ protected:
   }
   // Right-click on field's header, Selection..., step in the criterion's
   // dialog (templateId).
-  void SelectThroughTheColumnMenu(NxUiDriver &ui, const char *field, UINT templateId, NxDialogScript::Step step)
+  // A right-click on the header of field's column, scrolled into sight as
+  // a person scrolls: what the header's menu does is the caller's script.
+  void RightClickColumnHeader(NxUiDriver &ui, const char *field)
   {
     CAuditraColumnLayout *layout = View()->Layout();
     int index = layout->FindColumn(field), left = 0;
@@ -204,11 +206,15 @@ protected:
     View()->GetClientRect(&client);
     while (left + 10 - View()->GetScrollPosition().x >= client.Width())
       ASSERT_TRUE(ui.ClickScrollBar(View(), false, SB_PAGEDOWN));
+    ui.RightClick(View(), CPoint(left + 10 - View()->GetScrollPosition().x, 10));
+  }
+  void SelectThroughTheColumnMenu(NxUiDriver &ui, const char *field, UINT templateId, NxDialogScript::Step step)
+  {
     NxPopupMenuPicks popups;
     popups.Pick(ID_COLUMN_SELECTION);
     NxDialogScript script;
     script.Expect(templateId, std::move(step));
-    ui.RightClick(View(), CPoint(left + 10 - View()->GetScrollPosition().x, 10));
+    ASSERT_NO_FATAL_FAILURE(RightClickColumnHeader(ui, field));
     NxUiDriver::Settle();
     Settle();
     EXPECT_EQ(0u, script.Remaining());

@@ -57,16 +57,7 @@ TEST_F(HeldAnswerTest, RecordsAnsweredUnderTheHeadersMenuWaitForItsClose)
     EXPECT_EQ(std::string(waits), Pane()) << "the status bar does not say that the answer waits";
     seen = true;
   });
-  CAuditraColumnLayout *layout = View()->Layout();
-  int index = layout->FindColumn("rule"), left = 0;
-  ASSERT_GE(index, 0);
-  for (int i = 0; i < index; ++i)
-    left += layout->IsColumnShown(i) ? layout->GetColumnWidthAt(i) : 0;
-  CRect client;
-  View()->GetClientRect(&client);
-  while (left + 10 - View()->GetScrollPosition().x >= client.Width())
-    ASSERT_TRUE(ui.ClickScrollBar(View(), false, SB_PAGEDOWN));
-  ui.RightClick(View(), CPoint(left + 10 - View()->GetScrollPosition().x, 10));
+  ASSERT_NO_FATAL_FAILURE(RightClickColumnHeader(ui, "rule"));
   ASSERT_TRUE(seen) << "the header's menu did not open";
   Settle();
   EXPECT_EQ(0u, Client().DeferredCount());
