@@ -667,15 +667,16 @@ std::vector<CNxRulesView *> CAddObjDialog::RuleGrids()
   return RwRulesDocGrids();
 }
 
-void CAddObjDialog::RedrawRuleGrids()
+void RwRedrawRuleGrids(const std::vector<CNxRulesView *> &grids)
 {
-  // Each row keeps a picture of its cells.
-  for (CNxRulesView *view : RuleGrids()) {
+  for (CNxRulesView *view : grids) {
     view->MarkAllRowsChanged();
     if (view->m_hWnd)
       view->Invalidate();
   }
 }
+
+void CAddObjDialog::RedrawRuleGrids() { RwRedrawRuleGrids(RuleGrids()); }
 
 void CAddObjDialog::MarkKindModified()
 {

@@ -170,6 +170,9 @@ int RwRemoveObjectHere(CRuleBaseSource *source, const std::vector<CNxRulesView *
                        unsigned flags);
 // Every rule grid of the rules document.
 std::vector<CNxRulesView *> RwRulesDocGrids();
+// Every rule grid laid out and painted again (its rows keep pictures of
+// their cells, which a change made outside the grid leaves stale).
+void RwRedrawRuleGrids(const std::vector<CNxRulesView *> &grids = RwRulesDocGrids());
 
 // The network objects' picker and manager.
 class CAddNetObjDialog : public CAddObjDialog {

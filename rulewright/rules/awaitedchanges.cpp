@@ -232,7 +232,12 @@ void RwHeardLateAnswer(NxSet *reply)
   for (const AwaitedChange &change : Awaited())
     if (std::find(change.numbers.begin(), change.numbers.end(), answer.seq) != change.numbers.end())
       ComeInNotTakenIn().push_back(ComeIn{answer.seq, answer.refused});
-  RwRunLater(RwLateAnswerFollower(), [answer] { Heard(answer); });
+  // What the answer made the editor follow (a take-back, a rename, a
+  // removal) may be in rules the grids show.
+  RwRunLater(RwLateAnswerFollower(), [answer] {
+    Heard(answer);
+    RwRedrawRuleGrids();
+  });
 }
 
 void RwAwaitChangePart(int number, const CString &name, const CString &change, const CString &part,

@@ -52,6 +52,7 @@
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/uidriver.h"
+#include "platform/test/windowshot.h"
 #include "rules/addobjdlg.h"
 #include "rules/removeobjdlg.h"
 #include "rules/rulesview.h"
@@ -2389,6 +2390,15 @@ TEST_F(CompoundChangeSweep, HeldSaveHoldsItsRestUntilAnswered)
       };
       const auto before = held(served);
       ASSERT_EQ(shown(), before) << described(before);
+      // The rule grids as a person sees them: a refusal shows them so again.
+      auto gridPictures = [] {
+        std::vector<size_t> pictures;
+        for (CNxRulesView *grid : RwRulesDocGrids())
+          pictures.push_back(NxWindowPictureHash(grid));
+        return pictures;
+      };
+      NxUiDriver::Settle();
+      const std::vector<size_t> gridsBefore = gridPictures();
       // Taken whole: the object under its new name, named by every holder.
       std::pair<HeldOfState, HeldOfState> whole{HeldOfState{}, HeldOfState{true, {}, {}}};
       if (c.rename) {
@@ -2454,6 +2464,7 @@ TEST_F(CompoundChangeSweep, HeldSaveHoldsItsRestUntilAnswered)
       if (refused) {
         EXPECT_EQ(there, before) << "on the server: " << described(there) << "; " << more;
         EXPECT_EQ(shown(), before) << "the editor: " << described(shown()) << "; " << more;
+        EXPECT_EQ(gridPictures(), gridsBefore) << "the rules drawn as the edit left them; " << more;
         EXPECT_EQ(later.texts.size(), 1u) << more;
         const std::string saved = c.rename ? c.rename->to : c.made->object;
         EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back here", "the save of " + saved}))
