@@ -2337,6 +2337,24 @@ struct CompoundNewUserInOps : CompoundPersonHook {
   }
 };
 
+// Manage > Users on account units, corp-au picked, Edit: its sheet as the
+// unit's manager opens it, renamed as CompoundRenameObject does.
+struct CompoundRenameUnitOfUsers : CompoundRenameObject {
+  explicit CompoundRenameUnitOfUsers(const RenameState &r) : CompoundRenameObject(r) {}
+  void RunModal(CWnd *wnd, UINT templateId) override
+  {
+    if (templateId != IDD_OPEN_AU) {
+      CompoundRenameObject::RunModal(wnd, templateId);
+      return;
+    }
+    NxDialogDriver d(wnd);
+    ClickListBoxName(d, IDC_OPEN_AU_LIST, rename.from);
+    NxUiDriver(wnd).Click(IDC_OPEN_AU_EDIT);
+    if (d.IsOpen())
+      d.Click(IDCANCEL);
+  }
+};
+
 // An object's save answered only after its time-out ("No response", the
 // not-known box), for an edit whose change has parts after the save: a
 // server renamed (its user follows), a user renamed (her user groups
@@ -2358,17 +2376,20 @@ TEST_F(CompoundChangeSweep, HeldSaveHoldsItsRestUntilAnswered)
     const RenameState *rename;  // null: a new object, made
     const char *save;           // the save's subject
     const RemovalState *made = nullptr;
+    bool ofUsers = false;  // the rename given in Manage > Users on account units
   };
   const Case cases[] = {{&kRenameStates[0], "modify-server-obj"},
                         {&kRenameStates[1], "set-user"},
                         {&kGroupRename, "set-user-group"},
                         {&kHostRename, "modify-net-obj"},
                         {&kUnitRename, "modify-server-obj"},
+                        {&kUnitRename, "modify-server-obj", nullptr, true},
                         {nullptr, "set-user-group", &cg1},
                         {nullptr, "set-user", &cuser}};
   for (const Case &c : cases) {
     for (const bool refused : {false, true}) {
-      const std::string what = c.rename         ? std::string(c.rename->from) + " renamed " + c.rename->to
+      const std::string what = c.rename ? std::string(c.rename->from) + " renamed " + c.rename->to +
+                                              (c.ofUsers ? " in Users on account units" : "")
                                : c.made == &cg1 ? std::string("new group cg1 with alice")
                                                 : std::string("new user cuser in ops");
       SCOPED_TRACE(what + (refused ? ", refused late" : ", taken late"));
@@ -2414,7 +2435,16 @@ TEST_F(CompoundChangeSweep, HeldSaveHoldsItsRestUntilAnswered)
       bool given = false;
       std::vector<std::string> said;
       bool picked = false;
-      if (c.rename) {
+      if (c.ofUsers) {
+        // The account-management program is set up: its users' dialog opens.
+        ASSERT_TRUE(RegWriteStringHKLM(NX_ACCOUNT_KEY, "AppPath", reg.dir().c_str()));
+        ASSERT_TRUE(RegWriteStringHKLM(NX_ACCOUNT_KEY, "JavaProg", "java"));
+        ASSERT_TRUE(RegWriteStringHKLM(NX_ACCOUNT_KEY, "JavaArgs", "-jar am.jar"));
+        CompoundRenameUnitOfUsers person(*c.rename);
+        person.armed = arm;
+        said = PickAnsweringBoxes(ID_MANAGE_ACCOUNT_UNIT_USERS, picked);
+        given = person.given;
+      } else if (c.rename) {
         CompoundRenameObject person(*c.rename);
         person.armed = arm;
         said = PickAnsweringBoxes(c.rename->manager, picked);
