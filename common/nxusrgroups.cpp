@@ -140,6 +140,7 @@ int FollowUser(CNxObjectCategory *users, CNxObject *user, NxMembershipParts *par
   NamedGroups(user->GetSet(), names);
   const bool online = GetSession() != nullptr;
   int changed = 0;
+  bool held = false;
   CNxObject *object = nullptr;
   for (POSITION pos = users->GetStartPosition(); pos;) {
     users->GetNextObject(pos, object);
@@ -147,11 +148,21 @@ int FollowUser(CNxObjectCategory *users, CNxObject *user, NxMembershipParts *par
     auto *group = static_cast<CNxUserGroupObj *>(object);
     bool named = Has(names, group->GetName());
     if (named == (group->GetMembers().Find(user) != nullptr)) continue;
+    if (parts && !parts->Follows(group)) continue;
+    // A part left unanswered: nothing more goes until its answer.
+    if (held) {
+      parts->NotSent(group);
+      continue;
+    }
     // The server's members, not the list as loaded: the group goes back whole.
     if (online && parts) {
       const NxMembershipParts::Sent read = parts->Read(group, [group] { return group->Fetch() != 0; });
       if (read == NxMembershipParts::STOP) return changed;
-      if (read == NxMembershipParts::NOT_KNOWN) continue;
+      if (read == NxMembershipParts::NOT_KNOWN) {
+        held = true;
+        parts->NotSent(group);
+        continue;
+      }
     } else if (online && !group->Fetch()) {
       // Refused (not merely unanswered): the group stays as the server
       // holds it, and so does the user's side of it.
@@ -174,6 +185,7 @@ int FollowUser(CNxObjectCategory *users, CNxObject *user, NxMembershipParts *par
           parts->Update(group, prior, [group] { return group->SaveToServer() != 0; });
       nxset_release(prior);
       if (sent == NxMembershipParts::STOP) return changed;
+      held = sent == NxMembershipParts::NOT_KNOWN;
       continue;
     }
     // Refused, the server keeps the group's members as they were: so does
@@ -202,6 +214,7 @@ int FollowGroup(CNxObjectCategory *users, CNxUserGroupObj *group, const char *ol
   CObList opened;
   const bool noted = group->TakeOpenedMembers(opened) && !(oldName && strcmp(oldName, name) != 0);
   int changed = 0;
+  bool held = false;
   // The follow stops at a user the server refused: those sent before it go
   // back as they were, last first, and nothing counts as changed.
   auto takeBack = [&] {
@@ -221,13 +234,23 @@ int FollowGroup(CNxObjectCategory *users, CNxUserGroupObj *group, const char *ol
     bool member = members.Lookup(object, unused) != 0;
     if (noted && (opened.Find(object) != nullptr) == member) continue;
     if (!NeedsChange(NamingOf(object->GetSet(), oldName, name), member)) continue;
+    if (parts && !parts->Follows(object)) continue;
+    // A part left unanswered: nothing more goes until its answer.
+    if (held) {
+      parts->NotSent(object);
+      continue;
+    }
     // The user's whole set from the server, which the send gives back.
     // A read the server refused stops the follow as a refused update does.
     bool read = true;
     if (online && parts) {
       const NxMembershipParts::Sent sent = parts->Read(object, [object] { return object->Fetch() != 0; });
       if (sent == NxMembershipParts::STOP) break;
-      if (sent == NxMembershipParts::NOT_KNOWN) continue;
+      if (sent == NxMembershipParts::NOT_KNOWN) {
+        held = true;
+        parts->NotSent(object);
+        continue;
+      }
     } else if (online && !object->Fetch()) {
       if (GetSession()->IsRunUnanswered()) continue;
       read = false;
@@ -246,6 +269,7 @@ int FollowGroup(CNxObjectCategory *users, CNxUserGroupObj *group, const char *ol
       const NxMembershipParts::Sent sent = parts->Update(object, before, [object] { return NxSendNamingItself(object); });
       nxset_release(before);
       if (sent == NxMembershipParts::STOP) break;
+      held = sent == NxMembershipParts::NOT_KNOWN;
       continue;
     }
     if (NxSendNamingItself(object)) {

@@ -47,7 +47,10 @@ int NxTakeNamingUsers(CNxObjectCategory *users, CNxUserGroupObj *group);
 // as they were. An unanswered update is no refusal: the follow goes on.
 // With parts given, each read and update goes through it instead, as a part
 // of the caller's change, which owns their outcome: the follow sends nothing
-// after a part it stops at, and takes nothing back itself.
+// after a part it stops at, and takes nothing back itself. Nor after a part
+// left unanswered, for the next part goes only once the one before it is
+// taken: each object it would still change is named to the parts as not
+// sent, and left as it is, here too.
 class NxMembershipParts {
 public:
   enum Sent { TAKEN, NOT_KNOWN, STOP };
@@ -57,6 +60,12 @@ public:
   // object changed to follow, sent by send(); prior: its set as read,
   // before the change.
   virtual Sent Update(CNxObject *object, NxSet *prior, const std::function<bool()> &send) = 0;
+  // object, which the follow would still change, not sent after a part
+  // left unanswered.
+  virtual void NotSent(CNxObject *object) = 0;
+  // Whether the follow takes object in at all (one taken up again after a
+  // late answer goes on with the objects it named as not sent alone).
+  virtual bool Follows(CNxObject *) { return true; }
 
 protected:
   ~NxMembershipParts() = default;

@@ -126,9 +126,10 @@ void COpenAuDlg::OnEdit()
   if (category)
     category->Add(unit, nullptr);
   // Back in its table: what named it by its old name follows, as after an
-  // edit in its manager.
+  // edit in its manager (once its save's late answer says taken, should it
+  // come late).
   if (result != 2)
-    RwFollowKeptEdit(unit, category, oldName);
+    RwFollowKeptEdit(unit, category, oldName, edit.Before());
   edit.End();
   UpdateData(FALSE);
 }

@@ -333,17 +333,33 @@ bool FollowRename(CRwChange &change, CNxObject *object, CNxObjectCategory *categ
   return true;
 }
 
+// The names of the objects a membership's follow left not sent.
+using RwNotSent = std::shared_ptr<std::vector<CString>>;
+
+bool FollowMembership(CRwChange *change, CNxObject *object, const char *oldName, const RwNotSent &only = nullptr);
+
 // The reads and updates of a membership's follow, as parts of a kept
 // edit's change: each object is read afresh ("the read of" it), then
 // updated ("the update of" it). A part refused or cut stops the follow; a
-// refused update puts its object here as the server still holds it.
+// refused update puts its object here as the server still holds it. A part
+// left unanswered holds the rest, each object named as not sent: once its
+// late answer says taken, the follow of object (named so, oldName its name
+// before) goes on with those objects, as the rest of the same change.
+// only: the objects a follow taken up again goes on with (null: all).
 class MembershipParts : public NxMembershipParts {
 public:
-  MembershipParts(CRwChange &change, CNxObjectCategory *users) : m_change(change), m_users(users) {}
+  MembershipParts(CRwChange &change, CNxObjectCategory *users, CNxObject *object, const char *oldName,
+                  RwNotSent only)
+      : m_change(change), m_users(users), m_name(object->GetName()), m_oldName(oldName ? oldName : ""),
+        m_only(std::move(only))
+  {
+  }
   bool Refused() const { return m_refused; }
 
   Sent Read(CNxObject *object, const std::function<bool()> &read) override
   {
+    // A read has nothing to take back.
+    HoldRest(nullptr);
     m_change.Sending(RwAnswerText(IDS_PART_READ_OF, object->GetName()), object->GetName());
     const CRwChange::PartEnd end = m_change.Outcome(read());
     if (end == CRwChange::TAKEN)
@@ -353,25 +369,62 @@ public:
 
   Sent Update(CNxObject *object, NxSet *prior, const std::function<bool()> &send) override
   {
+    const RwHeldSet held = RwHoldSetCopy(prior);
+    CNxObjectCategory *users = m_users;
+    HoldRest([object, held, users] {
+      RwPutSetBack(object, held.get(), users);
+      return NxSendNamingItself(object);
+    });
     return Followed(UpdatePart(m_change, object, prior, send, NxSendNamingItself, m_users));
   }
 
+  void NotSent(CNxObject *object) override
+  {
+    m_change.Planned(RwAnswerText(IDS_PART_UPDATE_OF, object->GetName()));
+    m_notSent->push_back(object->GetName());
+  }
+
+  bool Follows(CNxObject *object) override
+  {
+    return !m_only || std::find(m_only->begin(), m_only->end(), object->GetName()) != m_only->end();
+  }
+
 private:
+  // Should the part about to go be left unanswered, the rest waits for its
+  // answer (undo: its take-back once taken).
+  void HoldRest(std::function<bool()> undo)
+  {
+    m_notSent = std::make_shared<std::vector<CString>>();
+    m_change.RestOnceTaken(
+        [name = m_name, oldName = m_oldName, notSent = m_notSent](CRwChange &rest) {
+          CNxObjectStore *store = GetObjectStore();
+          CNxObjectCategory *users = store ? store->GetCategory(NXCAT_USERS) : nullptr;
+          if (CNxObject *object = users ? users->Lookup(name) : nullptr)
+            FollowMembership(&rest, object, oldName.IsEmpty() ? nullptr : oldName.GetString(), notSent);
+        },
+        std::move(undo));
+  }
+
   // A part refused or cut stops the follow.
   Sent Followed(CRwChange::PartEnd end)
   {
+    // Answered: nothing waits on it.
+    if (end != CRwChange::NOT_KNOWN)
+      m_change.RestOnceTaken(nullptr, nullptr);
     m_refused = m_refused || end == CRwChange::REFUSED;
     return end == CRwChange::TAKEN ? TAKEN : end == CRwChange::NOT_KNOWN ? NOT_KNOWN : STOP;
   }
   CRwChange &m_change;
   CNxObjectCategory *m_users;
+  CString m_name, m_oldName;
+  RwNotSent m_only, m_notSent;
   bool m_refused = false;
 };
 
 // The other side of a kept user's or user group's membership follows it
 // (NxFollowMembership), as parts of change when there is one. False when
 // refused at a part: the change is then taken back, whole.
-bool FollowMembership(CRwChange *change, CNxObject *object, const char *oldName)
+bool FollowMembership(CRwChange *change, CNxObject *object, const char *oldName, const RwNotSent &only)
 {
   CNxObjectStore *store = GetObjectStore();
   CNxObjectCategory *users = store ? store->GetCategory(NXCAT_USERS) : nullptr;
@@ -385,7 +438,7 @@ bool FollowMembership(CRwChange *change, CNxObject *object, const char *oldName)
     return true;
   }
   change->Marking(users);
-  MembershipParts parts(*change, users);
+  MembershipParts parts(*change, users, object, oldName, only);
   if (NxFollowMembership(users, object, oldName, &parts))
     store->SetObjectsModified(1);
   if (parts.Refused()) {

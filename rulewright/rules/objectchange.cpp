@@ -49,6 +49,24 @@ const CNxObject *ListedAs(const CString &name)
   return nullptr;
 }
 
+// The objects a change's parts were sent for, by name and as they were
+// then, with the store and how often it was emptied: what is held for a
+// late answer (a take-back, the rest) acts on them only while they stand.
+struct SentFor {
+  CNxObjectStore *store = nullptr;
+  int clears = 0;
+  std::vector<std::pair<CString, const CNxObject *>> objects;
+  bool Stands() const
+  {
+    if (!store || GetObjectStore() != store || store->Clears() != clears)
+      return false;
+    for (const auto &[name, object] : objects)
+      if (ListedAs(name) != object)
+        return false;
+    return true;
+  }
+};
+
 }  // namespace
 
 CString RwPartList(const std::vector<CString> &parts)
@@ -142,6 +160,51 @@ void CRwChange::NotKnownPart(std::function<void()> here)
 {
   if (m_notKnownSubject.empty())
     m_notKnownSubject = NxLastSentSubject();
+  // The rest goes on as this change, holding the parts taken so far and
+  // this one, should its late answer say taken.
+  if (m_restGoingOn) {
+    struct Held : SentFor {
+      CString name;
+      std::vector<CString> taken;
+      std::vector<std::function<bool()>> undo;
+      std::vector<std::pair<CNxObjectCategory *, int>> marks;
+      int objectsWere = 0, policyWas = 0;
+      CRwRuleMarks rulesWere;
+    };
+    auto held = std::make_shared<Held>();
+    held->store = GetObjectStore();
+    held->clears = held->store ? held->store->Clears() : 0;
+    held->objects = m_tookFor;
+    held->name = m_name;
+    held->taken = m_taken;
+    held->undo = m_undo;
+    held->marks = m_marks;
+    held->objectsWere = m_objectsWere;
+    held->policyWas = m_policyWas;
+    held->rulesWere = m_rulesWere;
+    if (m_restUndo) {
+      held->taken.push_back(m_sending);
+      held->undo.push_back(std::move(m_restUndo));
+      held->objects.emplace_back(m_sendingObject, ListedAs(m_sendingObject));
+    }
+    m_rest = [held, rest = std::move(m_restGoingOn)] {
+      CNxSession *session = GetSession();
+      if (!held->Stands() || !session || session->IsClosed())
+        return;
+      CRwChange later(held->name);
+      later.m_taken = held->taken;
+      later.m_undo = held->undo;
+      later.m_tookFor = held->objects;
+      later.m_marks = held->marks;
+      later.m_objectsWere = held->objectsWere;
+      later.m_policyWas = held->policyWas;
+      later.m_rulesWere = held->rulesWere;
+      rest(later);
+      later.End();
+    };
+  }
+  m_restGoingOn = nullptr;
+  m_restUndo = nullptr;
   // Its late answer says what the server did, in the status bar.
   if (CNxSession *session = GetSession()) {
     RwAwaitChangePart(session->GetSequence(), m_sendingObject, m_name, m_sending, std::move(m_rest));
@@ -213,9 +276,17 @@ void CRwChange::Sending(const CString &part, const CString &object, bool ownRemo
   m_ownRemoval = ownRemoval;
 }
 
+void CRwChange::RestOnceTaken(std::function<void(CRwChange &rest)> rest, std::function<bool()> undo)
+{
+  m_restGoingOn = std::move(rest);
+  m_restUndo = std::move(undo);
+}
+
 void CRwChange::Took(std::function<bool()> undo)
 {
   m_rest = nullptr;
+  m_restGoingOn = nullptr;
+  m_restUndo = nullptr;
   m_tookFor.emplace_back(m_sendingObject, ListedAs(m_sendingObject));
   m_taken.push_back(m_sending);
   m_undo.push_back(std::move(undo));
@@ -347,26 +418,13 @@ RwRequestEnd CRwChange::End()
   // refusal does: what the server took goes back, the last first, with
   // what the refused part changed here, and its box says so. Once.
   if (!end.lost && session && !session->IsClosed() && !m_awaited.empty()) {
-    struct LateBack {
+    // Its take-back points at the objects of then, which an emptied
+    // store no longer has.
+    struct LateBack : SentFor {
       std::vector<std::function<bool()>> undo;
       std::vector<CString> taken;
       std::string subject;
       bool done = false;
-      // The store and how often it was emptied: its take-back points at
-      // the objects of then, which an emptied store no longer has.
-      CNxObjectStore *store = nullptr;
-      int clears = 0;
-      // Each object a part was sent for, as it was then.
-      std::vector<std::pair<CString, const CNxObject *>> objects;
-      bool Stands() const
-      {
-        if (!store || GetObjectStore() != store || store->Clears() != clears)
-          return false;
-        for (const auto &[name, object] : objects)
-          if (ListedAs(name) != object)
-            return false;
-        return true;
-      }
     };
     auto back = std::make_shared<LateBack>();
     back->objects = m_tookFor;

@@ -63,6 +63,12 @@ public:
   // answer not come in time: the change stops there, and rest runs once
   // the late answer says the server took the part (never when refused).
   void RestOnceTaken(std::function<void()> rest) { m_rest = std::move(rest); }
+  // The same, the rest going on as this change: rest runs in a change of
+  // its name that holds as taken the parts taken before and this one (its
+  // take-back undo; null for a read, which has none), so that a refusal of
+  // the rest takes the whole back. It runs only while the objects those
+  // parts were sent for are still the ones listed under their names.
+  void RestOnceTaken(std::function<void(CRwChange &rest)> rest, std::function<bool()> undo);
   // A category (and the store) about to be marked changed by a part: its
   // marks as they were come back when every part is taken back.
   void Marking(CNxObjectCategory *category);
@@ -129,6 +135,8 @@ private:
   // still the one its category lists under that name.
   std::vector<std::pair<CString, const CNxObject *>> m_tookFor;
   std::function<void()> m_rest;
+  std::function<void(CRwChange &)> m_restGoingOn;
+  std::function<bool()> m_restUndo;
   std::function<void()> m_lateHere;
   // The parts whose answer did not come: their request numbers, and what
   // each changed here.

@@ -180,10 +180,13 @@ LRESULT CWizGatewayAntispoofTab::DefineNetworksBehind()
   int result;
   if (group && !(group->GetFlags() & NXOBJ_WIZARD)) {
     // A group of the administrator's own: its wizard runs on it as it is,
-    // and Finish saves it; it is never marked or removed here.
+    // and Finish saves it as an edit is saved: refused, it is as it was and
+    // the page stays; answered late, what follows its rename waits for that
+    // answer. It is never marked or removed here.
     CNxObjectCategory *category = group->GetCategory();
     if (category)
       category->Remove(group, nullptr);
+    CRefusableEdit edit(group);
     result = 2;
     if (CNxWizardActionGen *action = CreateWizardAction(group->GetSet(), group, "networks")) {
       action->m_finishText = finish;
@@ -191,14 +194,16 @@ LRESULT CWizGatewayAntispoofTab::DefineNetworksBehind()
       result = action->RunWizard(nullptr, 1);
       delete action;
     }
+    if (result != 2 && edit.Save(this, result, false) == 2)
+      edit.PutBack();
     if (category)
       category->Add(group, nullptr);
-    if (result == 2)
+    if (edit.WasRefused() || result == 2)
       return -1;
     group->MarkModified();
-    group->SaveToServer();
     // Renamed in its wizard: what named it names it anew.
-    RwFollowKeptEdit(group, category, name);
+    RwFollowKeptEdit(group, category, name, edit.Before());
+    edit.End();
   } else {
     bool made = false;
     if (!group) {

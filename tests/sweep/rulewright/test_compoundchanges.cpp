@@ -2338,6 +2338,24 @@ struct CompoundNewUserInOps : CompoundPersonHook {
   }
 };
 
+// Manage > Users on account units, corp-au picked, Edit: its sheet as the
+// unit's manager opens it, renamed as CompoundRenameObject does.
+struct CompoundRenameUnitOfUsers : CompoundRenameObject {
+  explicit CompoundRenameUnitOfUsers(const RenameState &r) : CompoundRenameObject(r) {}
+  void RunModal(CWnd *wnd, UINT templateId) override
+  {
+    if (templateId != IDD_OPEN_AU) {
+      CompoundRenameObject::RunModal(wnd, templateId);
+      return;
+    }
+    NxDialogDriver d(wnd);
+    ClickListBoxName(d, IDC_OPEN_AU_LIST, rename.from);
+    NxUiDriver(wnd).Click(IDC_OPEN_AU_EDIT);
+    if (d.IsOpen())
+      d.Click(IDCANCEL);
+  }
+};
+
 // An object's save answered only after its time-out ("No response", the
 // not-known box), for an edit whose change has parts after the save: a
 // server renamed (its user follows), a user renamed (her user groups
@@ -2359,17 +2377,20 @@ TEST_F(CompoundChangeSweep, HeldSaveHoldsItsRestUntilAnswered)
     const RenameState *rename;  // null: a new object, made
     const char *save;           // the save's subject
     const RemovalState *made = nullptr;
+    bool ofUsers = false;  // the rename given in Manage > Users on account units
   };
   const Case cases[] = {{&kRenameStates[0], "modify-server-obj"},
                         {&kRenameStates[1], "set-user"},
                         {&kGroupRename, "set-user-group"},
                         {&kHostRename, "modify-net-obj"},
                         {&kUnitRename, "modify-server-obj"},
+                        {&kUnitRename, "modify-server-obj", nullptr, true},
                         {nullptr, "set-user-group", &cg1},
                         {nullptr, "set-user", &cuser}};
   for (const Case &c : cases) {
     for (const bool refused : {false, true}) {
-      const std::string what = c.rename         ? std::string(c.rename->from) + " renamed " + c.rename->to
+      const std::string what = c.rename ? std::string(c.rename->from) + " renamed " + c.rename->to +
+                                              (c.ofUsers ? " in Users on account units" : "")
                                : c.made == &cg1 ? std::string("new group cg1 with alice")
                                                 : std::string("new user cuser in ops");
       SCOPED_TRACE(what + (refused ? ", refused late" : ", taken late"));
@@ -2424,7 +2445,16 @@ TEST_F(CompoundChangeSweep, HeldSaveHoldsItsRestUntilAnswered)
       bool given = false;
       std::vector<std::string> said;
       bool picked = false;
-      if (c.rename) {
+      if (c.ofUsers) {
+        // The account-management program is set up: its users' dialog opens.
+        ASSERT_TRUE(RegWriteStringHKLM(NX_ACCOUNT_KEY, "AppPath", reg.dir().c_str()));
+        ASSERT_TRUE(RegWriteStringHKLM(NX_ACCOUNT_KEY, "JavaProg", "java"));
+        ASSERT_TRUE(RegWriteStringHKLM(NX_ACCOUNT_KEY, "JavaArgs", "-jar am.jar"));
+        CompoundRenameUnitOfUsers person(*c.rename);
+        person.armed = arm;
+        said = PickAnsweringBoxes(ID_MANAGE_ACCOUNT_UNIT_USERS, picked);
+        given = person.given;
+      } else if (c.rename) {
         CompoundRenameObject person(*c.rename);
         person.armed = arm;
         said = PickAnsweringBoxes(c.rename->manager, picked);
@@ -2476,6 +2506,137 @@ TEST_F(CompoundChangeSweep, HeldSaveHoldsItsRestUntilAnswered)
       }
       ASSERT_NO_FATAL_FAILURE(Finish());
     }
+  }
+}
+
+// bob and carol, users in no group, beside alice.
+constexpr const char *kCompoundTwoUsers =
+    "\t: (bob\n\t\t:type (user)\n\t\t:auth_method (\"Internal Password\")\n\t\t:color (black)\n\t\t:old-name "
+    "(bob)\n\t\t:comments ()\n\t\t:expiration_date ()\n\t\t:groups ()\n\t\t:days (0)\n\t\t:name (bob)\n\t)\n"
+    "\t: (carol\n\t\t:type (user)\n\t\t:auth_method (\"Internal Password\")\n\t\t:color (black)\n\t\t:old-name "
+    "(carol)\n\t\t:comments ()\n\t\t:expiration_date ()\n\t\t:groups ()\n\t\t:days (0)\n\t\t:name (carol)\n\t)\n"
+    "\t: (Default\n";
+
+// Of bob and carol: those ops holds, and those naming ops in their groups,
+// on the server's files (or the editor's, shown).
+std::pair<std::set<std::string>, std::set<std::string>> CompoundOpsOfTwo(const std::string &folder,
+                                                                         CNxObjectStore *shown = nullptr)
+{
+  const RemovalState namingOps{"", 0, "ops", NXCAT_USERS, "users.nxs", nullptr,
+                               {{"bob", Naming::GroupsList}, {"carol", Naming::GroupsList}}};
+  std::pair<std::set<std::string>, std::set<std::string>> held;
+  for (const char *user : {"bob", "carol"}) {
+    const RemovalState inOps{"", 0, user, NXCAT_USERS, "users.nxs", nullptr, {{"ops", Naming::Member}}};
+    if (!(shown ? CompoundEditorShows(shown, inOps) : CompoundFilesHold(folder, inOps)).naming.empty())
+      held.first.insert(user);
+  }
+  held.second = (shown ? CompoundEditorShows(shown, namingOps) : CompoundFilesHold(folder, namingOps)).naming;
+  return held;
+}
+
+std::string CompoundOpsOfTwoDescribed(const std::pair<std::set<std::string>, std::set<std::string>> &held)
+{
+  std::string text = "ops holds {";
+  for (const std::string &u : held.first)
+    text += " " + u;
+  text += " }, naming ops: {";
+  for (const std::string &u : held.second)
+    text += " " + u;
+  return text + " }";
+}
+
+// Users > ops > Edit, bob and carol added to its members, OK, while the
+// update of the first of them that follows the group's save is answered
+// only after its time-out: the other's read and update are not sent before
+// that answer, and the not-known box names that update as not sent. Taken
+// late: the other follows, and the server holds the membership whole, as
+// the editor does. Refused late: the group's save goes back too, here and
+// on the server, in one box that gives the reason.
+TEST_F(CompoundChangeSweep, HeldMemberUpdateHoldsTheNextMember)
+{
+  const RemovalState twoMore{"", ID_MANAGE_USERS, "ops", NXCAT_USERS, "users.nxs", nullptr, {},
+                             "\t: (Default\n", kCompoundTwoUsers, nullptr, nullptr, "users.nxs"};
+  using Held = std::pair<std::set<std::string>, std::set<std::string>>;
+  const Held none, both{{"bob", "carol"}, {"bob", "carol"}};
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "refused late" : "taken late");
+    std::string served;
+    ASSERT_TRUE(StartOn(twoMore, served));
+    ASSERT_EQ(CompoundOpsOfTwo(served), none) << CompoundOpsOfTwoDescribed(CompoundOpsOfTwo(served));
+    ASSERT_EQ(CompoundOpsAndAlice(served), std::make_pair(true, true));
+    CNxSession *session = GetSession();
+    ASSERT_NE(session, nullptr);
+    const IdleHandlerBack idleBack;
+    size_t first = 0;
+    struct TwoIntoOps : CompoundPersonHook {
+      std::function<void()> armed;
+      bool given = false;
+      void RunModal(CWnd *wnd, UINT templateId) override
+      {
+        NxDialogDriver d(wnd);
+        if (templateId == IDD_ADD_OBJECT) {
+          CompoundPressInManager(wnd, d, "ops", IDC_ADDOBJ_EDIT);
+          return;
+        }
+        if (templateId == IDD_GROUP_PROPERTIES && !given) {
+          given = true;
+          for (const char *user : {"bob", "carol"}) {
+            ClickListBoxName(d, IDC_GROUP_OUT, user);
+            NxUiDriver(wnd).Click(IDC_GROUP_ADD);
+          }
+          armed();
+          NxUiDriver(wnd).Click(IDOK);
+          if (d.IsOpen())
+            d.Click(IDCANCEL);
+          return;
+        }
+        d.Click(IDCANCEL);
+      }
+    } person;
+    // Taken: the server does the update and holds its answer; refused: its
+    // rule holds the refusal.
+    person.armed = [&] {
+      first = Count();
+      ASSERT_EQ("ok", server->Command(refused ? std::string("rule subject=set-user count=1 mode=hold") +
+                                                    kCompoundRefusal
+                                              : std::string("holdall on")));
+      TimeOutEachRequestOnceHeld(session, "(set-user)", true);
+    };
+    bool picked = false;
+    const std::vector<std::string> said = PickAnsweringBoxes(ID_MANAGE_USERS, picked);
+    ASSERT_TRUE(picked);
+    ASSERT_TRUE(person.given);
+    const std::string all = CompoundBracketed(said);
+    EXPECT_EQ(CompoundSpaced(SubjectsFrom(first)), " set-user-group get-user set-user")
+        << "sent before the first member's update was answered; the boxes: " << all;
+    EXPECT_TRUE(CompoundSaysAll(said, 0, {"is not known", "the save of ops", "Not sent: the update of"})) << all;
+    EXPECT_EQ(Judged(sweep::PeerAnswers::Held, first, said, ""), "") << all;
+    NxSetIdleHandler(nullptr);
+    ASSERT_EQ("ok", server->Command("holdall off"));
+    ASSERT_EQ("ok", server->Command("release"));
+    Boxes later;
+    ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+    NxUiDriver::Settle();
+    const std::string more = CompoundBracketed(later.texts);
+    if (getenv("NX_SWEEP_TRACE")) {
+      std::cout << (refused ? "refused late: " : "taken late: ") << all << " then " << more << "\n";
+      const auto requests = server->Requests();
+      for (size_t i = first; i < requests.size(); ++i)
+        std::cout << "  " << requests[i].second << "\n";
+    }
+    const Held there = CompoundOpsOfTwo(served), here = CompoundOpsOfTwo("", app->GetStore());
+    if (refused) {
+      EXPECT_EQ(later.texts.size(), 1u) << more;
+      EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back", "the save of ops"})) << more;
+      EXPECT_EQ(there, none) << "on the server: " << CompoundOpsOfTwoDescribed(there) << "; " << more;
+      EXPECT_EQ(here, none) << "the editor: " << CompoundOpsOfTwoDescribed(here);
+    } else {
+      EXPECT_TRUE(later.texts.empty()) << more;
+      EXPECT_EQ(there, both) << "on the server: " << CompoundOpsOfTwoDescribed(there);
+      EXPECT_EQ(here, both) << "the editor: " << CompoundOpsOfTwoDescribed(here);
+    }
+    EXPECT_EQ(CompoundOpsAndAlice(served), std::make_pair(true, true));
+    ASSERT_NO_FATAL_FAILURE(Finish());
   }
 }
 
