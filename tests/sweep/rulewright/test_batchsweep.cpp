@@ -41,6 +41,7 @@
 #include "platform/qt/filedlg.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/uidriver.h"
+#include "platform/test/waitbound.h"
 #include "rules/addobjdlg.h"
 #include "shell/installdlg.h"
 #include "shell/mainfrm.h"
@@ -243,7 +244,7 @@ public:
       return;
     case IDD_OPERATION_REPORT: {
       const bool ended = NxUiDriver::SettleUntil(
-          [&] { return !d.IsOpen() || d.Text(IDC_OPERATION_BUTTON) == "&Close"; });
+          [&] { return !d.IsOpen() || d.Text(IDC_OPERATION_BUTTON) == "&Close"; }, kNxWaitBoundMs);
       if (!ended)
         faults.push_back("a report still runs its requests: " + Report(d));
       reports.push_back(Report(d));
@@ -349,7 +350,9 @@ public:
     if (templateId == IDD_TRANSFER_PROGRESS) {
       auto *window = dynamic_cast<CTransferProgressDlg *>(d.Dialog());
       transferShown = true;
-      endedAlone = NxUiDriver::SettleUntil([&] { return !d.IsOpen() || (window && window->IsDone()); });
+      // Bounded in real time only, the program's clock standing: a loaded
+      // machine may be slow, but a window that waits for the person never ends.
+      endedAlone = NxUiDriver::SettleUntil([&] { return !d.IsOpen() || (window && window->IsDone()); }, 20000);
       if (d.IsOpen() && window && window->IsDone()) {
         done = true;
         d.Click(IDC_TRANSFER_BUTTON);
