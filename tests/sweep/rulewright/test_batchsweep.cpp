@@ -243,8 +243,11 @@ public:
       ui.Click(IDCANCEL);
       return;
     case IDD_OPERATION_REPORT: {
+      // Its button reads Close while its requests run too: they have ended
+      // once none is pending.
       const bool ended = NxUiDriver::SettleUntil(
-          [&] { return !d.IsOpen() || d.Text(IDC_OPERATION_BUTTON) == "&Close"; }, kNxWaitBoundMs);
+          [&] { return !d.IsOpen() || (d.Text(IDC_OPERATION_BUTTON) == "&Close" && g_installPending <= 0); },
+          kNxWaitBoundMs);
       if (!ended)
         faults.push_back("a report still runs its requests: " + Report(d));
       reports.push_back(Report(d));
