@@ -270,7 +270,6 @@ public:
   std::function<int()> endSeq;  // the number the session gave its last request
   int lastSeq = -1;             // ... when the last report was read
   std::vector<std::string> reports, askedAfterClose, faults;
-  int ticked = 0;
 
 private:
   static std::string Report(NxDialogDriver &d)
@@ -297,10 +296,7 @@ private:
         if (dlg->m_grid->Row(row)->m_cells[kind] < 0 || (kind == 0 && security >= 2))
           continue;
         ui.Click(dlg->m_grid, CellPoint(dlg, row, kind + 1));
-        if (dlg->m_grid->Row(row)->m_cells[kind] == 1) {
-          ++ticked;
-          security += kind == 0;
-        }
+        security += kind == 0 && dlg->m_grid->Row(row)->m_cells[kind] == 1;
       }
     ui.Click(IDOK);
   }
