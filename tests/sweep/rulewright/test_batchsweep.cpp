@@ -351,7 +351,7 @@ public:
       transferShown = true;
       // Bounded in real time only, the program's clock standing: a loaded
       // machine may be slow, but a window that waits for the person never ends.
-      endedAlone = NxUiDriver::SettleUntil([&] { return !d.IsOpen() || (window && window->IsDone()); }, 20000);
+      endedAlone = NxUiDriver::SettleUntil([&] { return !d.IsOpen() || (window && window->IsDone()); }, kNxWaitBoundMs);
       if (d.IsOpen() && window && window->IsDone()) {
         done = true;
         d.Click(IDC_TRANSFER_BUTTON);
