@@ -53,14 +53,17 @@ public:
     RunWhatMay();
     return 0;
   }
-  void RunWhatMay()
+  // byCommand: for the caller of a window a picked command opened, which
+  // takes in what came while it stood; the command's own menu, gone from
+  // the screen, holds nothing back.
+  void RunWhatMay(bool byCommand = false)
   {
     // One at a time from the front: a piece of work may wait on a box,
     // during which more comes. What comes then waits for the box (a window
     // stands), and this loop takes it on once the box has gone.
     for (;;) {
       auto next = m_work.begin();
-      if (NxModalStands())
+      if (byCommand ? NxModalsStandingOnScreen() > 0 : NxModalStands())
         next = std::find_if(m_work.begin(), m_work.end(), [](const Work &w) { return w.whileWindowsStand; });
       if (next == m_work.end())
         break;
@@ -156,8 +159,8 @@ bool NxLateWorkWaits() { return LaterWork::Instance().Waits(); }
 
 void NxRunLateWorkNow()
 {
-  if (!NxModalStands())
-    LaterWork::Instance().RunWhatMay();
+  if (NxModalsStandingOnScreen() == 0)
+    LaterWork::Instance().RunWhatMay(true);
 }
 
 void NxRunAllLateWork() { LaterWork::Instance().RunAll(); }

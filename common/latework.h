@@ -32,7 +32,9 @@ void NxForgetLater(const void *owner);
 bool NxLateWorkWaits();
 // Runs now what waits, when no window stands any more: for a window's
 // caller that acts on what the window showed once it has closed, after
-// what came meanwhile has been taken in.
+// what came meanwhile has been taken in. The standing of a menu whose
+// picked command runs (the caller, or what opened it) does not count: the
+// menu has gone from the screen.
 void NxRunLateWorkNow();
 // Runs all that waits now, whatever window stands: before a save that must
 // hold what the server answered meanwhile, and before the program ends.

@@ -670,6 +670,11 @@ void CNxSession::OnBinaryData(const unsigned char *data, int length) {
   }
 }
 
+bool CNxSession::IsClosedByNow() {
+  if (!m_closed && m_hSocket != INVALID_SOCKET && PeerClosedNow()) OnClose(0);
+  return m_closed;
+}
+
 void CNxSession::OnClose(int error) {
   m_closed = true;
   if (CNxNotifyHandler *h = FindHandler("AppOnCloseSocket"); h && !m_closeHandled) {

@@ -212,6 +212,12 @@ public:
   int GetNotified() const { return m_notified; }
   // Whether the server closed the connection.
   bool IsClosed() const { return m_closed; }
+  // The same, counting a close that has arrived behind the last reply read
+  // but whose notice has not been dispatched yet: that close is taken in
+  // now, told by the close handler as its notice would be. For an answer
+  // judged a failure, which a close right behind it must not turn into
+  // words of its own (the close's are the ones that hold).
+  bool IsClosedByNow();
   // A request whose connection closes, or gives way to a new one, while it
   // waits then fails without "No response from server!": for a program whose
   // close handler tells the user of the lost connection itself, so that the

@@ -100,8 +100,10 @@ BOOL CSessionDoc::OnNewDocument()
   const int id = Director::Instance()->CreateSession();
   if (id < 0) {
     // A lost connection was said in its own box, which ends the program:
-    // no administrator can mend that.
-    if (CNxSession *session = ::GetSession(); !session || !session->IsClosed())
+    // no administrator can mend that. A close right behind an answer that
+    // cannot start a session is that loss too, and is told as it, in its
+    // place.
+    if (CNxSession *session = ::GetSession(); !session || !session->IsClosedByNow())
       AfxMessageBox(IDS_NO_SESSION, MB_ICONWARNING);
     // A start that failed ends with a failure status, for whatever started it.
     if (app) {
@@ -135,7 +137,7 @@ BOOL CSessionDoc::OnNewDocument()
       // answered in time was said to be unanswered, and its answer, should
       // it come, starts the session still.
       if (CNxSession *session = ::GetSession();
-          sent != kSetupRefusedTold && sent != kSetupAnswerLate && (!session || !session->IsClosed()))
+          sent != kSetupRefusedTold && sent != kSetupAnswerLate && (!session || !session->IsClosedByNow()))
         AfxMessageBox(IDS_SETUP_FAILED, MB_ICONWARNING);
       m_rebuild = true;
       SetTitle(kNoSessionTitle);

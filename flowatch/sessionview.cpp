@@ -357,7 +357,7 @@ void CSessionView::ResendSetup(int inboundRate, int outboundRate, BOOL reset, co
     // its answer still to be taken when it comes: nothing more to say.
     if (CNxSession *session = ::GetSession(); sent != CSessionDoc::kSetupRefusedTold &&
                                               sent != CSessionDoc::kSetupAnswerLate &&
-                                              (!session || (!session->IsEnding() && !session->IsClosed())))
+                                              (!session || (!session->IsEnding() && !session->IsClosedByNow())))
       AfxMessageBox(IDS_SETUP_FAILED, MB_ICONWARNING);
     return;
   }

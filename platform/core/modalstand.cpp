@@ -6,6 +6,7 @@
 namespace {
 
 int g_standing = 0;
+int g_commands = 0;  // of them, picked commands running with their menu's standing
 std::vector<std::function<void()>> g_watchers;
 
 }  // namespace
@@ -25,6 +26,12 @@ NxModalStanding::~NxModalStanding()
 }
 
 int NxModalsStanding() { return g_standing; }
+
+NxPickedCommandRuns::NxPickedCommandRuns() { ++g_commands; }
+
+NxPickedCommandRuns::~NxPickedCommandRuns() { --g_commands; }
+
+int NxModalsStandingOnScreen() { return g_standing > g_commands ? g_standing - g_commands : 0; }
 
 void NxWhenNoModalStands(std::function<void()> told)
 {

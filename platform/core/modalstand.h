@@ -25,6 +25,21 @@ public:
 int NxModalsStanding();
 inline bool NxModalStands() { return NxModalsStanding() > 0; }
 
+// A command picked from a drop-down menu runs with that menu's standing,
+// the menu itself gone from the screen: held by the layer for the command's
+// run. A window the command opened has the command for its caller, which
+// may take in, once that window has closed, what came while it stood.
+class NxPickedCommandRuns {
+public:
+  NxPickedCommandRuns();
+  ~NxPickedCommandRuns();
+  NxPickedCommandRuns(const NxPickedCommandRuns &) = delete;
+  NxPickedCommandRuns &operator=(const NxPickedCommandRuns &) = delete;
+};
+// How many stand now besides the standings of picked commands that run:
+// windows, boxes and menus on the screen.
+int NxModalsStandingOnScreen();
+
 // told runs once, on the UI thread, as the last standing one closes (not
 // at once when none stands: the caller asks NxModalStands first). Each
 // call adds a watcher; they run in the order they were added. told must

@@ -292,6 +292,18 @@ int CAsyncSocket::Send(const void *buffer, int length, int flags)
   return int(n);
 }
 
+bool CAsyncSocket::PeerClosedNow() const
+{
+  if (m_hSocket == INVALID_SOCKET)
+    return false;
+  char c;
+  ssize_t n;
+  do
+    n = recv(m_hSocket, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+  while (n < 0 && errno == EINTR);
+  return n == 0 || (n < 0 && (errno == ECONNRESET || errno == ECONNABORTED || errno == ENOTCONN));
+}
+
 BOOL CAsyncSocket::IOCtl(long command, DWORD *arg)
 {
   if (m_hSocket == INVALID_SOCKET || !arg) {

@@ -65,6 +65,10 @@ public:
   // SOCKET_ERROR (WSAEWOULDBLOCK when nothing waits).
   virtual int Receive(void *buffer, int length, int flags = 0);
   virtual int Send(const void *buffer, int length, int flags = 0);
+  // Whether the peer's close has arrived with nothing left to read before
+  // it, its FD_CLOSE notice posted or not yet: a reply the peer sent just
+  // before closing can be judged knowing that no more can come. Reads nothing.
+  bool PeerClosedNow() const;
   // FIONREAD: bytes waiting. FIONBIO: *arg non-zero makes the blocking
   // calls of CSocket fail with WSAEWOULDBLOCK instead of waiting.
   BOOL IOCtl(long command, DWORD *arg);

@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <optional>
+
 #include "platform/core/cmdstate.h"
 #include "platform/core/modalstand.h"
 #include "platform/core/strtable.h"
@@ -590,6 +592,9 @@ LRESULT CFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
   std::unique_ptr<NxModalStanding> picked;
   if (message == WM_COMMAND && lParam == 0 && HIWORD(wParam) == 0 && m_hWnd && m_hWnd->widget)
     picked = static_cast<FrameWidget *>(m_hWnd->widget)->TakePicked(LOWORD(wParam));
+  std::optional<NxPickedCommandRuns> running;
+  if (picked)
+    running.emplace();
   return CWnd::WindowProc(message, wParam, lParam);
 }
 

@@ -1174,13 +1174,14 @@ TEST_F(ProgramTest, AnUpdateNoticeWhileTheSheetIsOpenReloadsWhenItCloses)
 
 namespace {
 
-// Runs Session Setup... with the step answering the sheet.
+// Runs Session Setup..., picked from the Monitor menu as a person does,
+// with the step answering the sheet.
 void RunSheet(CMainFrame *frame, const std::function<void(NxDialogDriver &)> &step)
 {
   NxDialogScript script;
   script.Expect("Session Setup", step);
-  NxFrameDriver f(frame);
-  EXPECT_TRUE(f.Command(ID_SESSION_SETUP));
+  NxUiDriver ui(frame);
+  EXPECT_TRUE(ui.PickMenu(ID_SESSION_SETUP));
   EXPECT_EQ(0u, script.Remaining());
 }
 
@@ -1331,8 +1332,9 @@ TEST_F(ProgramTest, TheSheetsOkOnAModuleTheReloadTookAwaySetsUpNoSession)
   while (NxPumpMessage(NX_MSG_ALL)) {
   }
   EXPECT_EQ(1u, boxes.Shown().size()) << "the person was not told that the module has gone";
-  if (!boxes.Shown().empty())
+  if (!boxes.Shown().empty()) {
     EXPECT_NE(std::string::npos, boxes.Shown()[0].text.find("gw2")) << boxes.Shown()[0].text;
+  }
   EXPECT_EQ(0, setupsNamingGw2()) << "a session was set up on the module that has gone";
   EXPECT_EQ(std::string::npos, std::string(doc()->GetTitle()).find("gw2")) << doc()->GetTitle();
   fs::remove(setupFile());

@@ -368,7 +368,7 @@ struct Server::Impl {
       drop(c);
       return;
     }
-    if (c.closeWhenSent && c.out.Empty()) c.closing = true;
+    if (c.closeWhenSent && c.out.Empty()) endSending(c);
   }
   // Told to close: what it held goes now, the descriptor once the bytes
   // queued before have gone.
@@ -376,7 +376,20 @@ struct Server::Impl {
     if (c.closing) return;
     c.closeWhenSent = true;
     release(c);
-    if (c.out.Empty()) c.closing = true;
+    if (c.out.Empty()) endSending(c);
+  }
+  // Everything told before the close has gone: the close follows it on the
+  // wire at once, not at the end of the round, when the descriptor goes.
+  void endSending(Conn &c) {
+    c.closing = true;
+    shutdown(c.fd, SHUT_WR);
+  }
+  // While on, what is sent waits in the system to go out with what follows:
+  // a reply and the close right behind it reach the client as one, so that
+  // a client that has read the reply finds the close there too.
+  static void sendTogether(const Conn &c, bool on) {
+    int flag = on ? 1 : 0;
+    setsockopt(c.fd, IPPROTO_TCP, TCP_CORK, &flag, sizeof flag);
   }
 };
 
@@ -794,8 +807,13 @@ void Server::answer(Conn &c, const Request &req) {
     out += packet(n, rule.asText);
     nxset_release(n);
   }
+  const bool closeAfter = rule.mode == "closeafter";
+  if (closeAfter) Impl::sendTogether(c, true);
   impl_->sendAll(c, out, rule.mode == "drip");
-  if (rule.mode == "closeafter") impl_->finish(c);
+  if (closeAfter) {
+    impl_->finish(c);
+    Impl::sendTogether(c, false);
+  }
 }
 
 // The database's answer as a rule; a change is pushed to the other clients

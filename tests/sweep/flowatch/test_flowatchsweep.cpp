@@ -342,12 +342,16 @@ TEST_F(FlowatchSweep, ClosedAtEachRequestOfEachCommand)
     }
   }
   // The start closed right after the answer to its subscription to the
-  // objects' changes, and to its session's start (an answer that starts
-  // session 1).
+  // objects' changes, and to its session's start: an answer that starts
+  // session 1, and the rule's own answer, which names no session and would
+  // have the monitor say it could not start one, were the connection still
+  // there (the close arrives with it, before the answer is judged).
   const std::pair<std::string, std::string> answers[] = {
-      {"register-service", ""}, {"RTM-start-session-request", " body=(body :result (0) :session-id (1))"}};
+      {"register-service", ""},
+      {"RTM-start-session-request", " body=(body :result (0) :session-id (1))"},
+      {"RTM-start-session-request", ""}};
   for (const auto &[subject, body] : answers) {
-    SCOPED_TRACE("the start, closed right after the answer to " + subject);
+    SCOPED_TRACE("the start, closed right after the answer to " + subject + body);
     ASSERT_EQ("ok", server.Command("clear-requests"));
     sweep::DefaultBoxes said;
     ASSERT_EQ("ok", server.Command("rule subject=" + subject + " mode=closeafter" + body));
