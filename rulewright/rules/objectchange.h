@@ -99,7 +99,7 @@ public:
   void Changing(CNxObject *object);
   // The removal the server took that a copy written now does not hold
   // ("": none).
-  CString RemovalNotInCopy() const { return Given() ? m_removalTaken : CString(); }
+  CString RemovalNotInCopy() const override { return Given() ? m_removalTaken : CString(); }
   void PlaceInCopy(CRwChangesInCopy &copy) override;
 
   // The connection's close cut it: told now (the close's own boxes come
@@ -158,7 +158,9 @@ private:
 // Returns the outcome of the whole: done only when the server took every
 // part and removed the object. *removedThere: whether the server removed
 // the object and the change kept that (the object is then still listed
-// here, for the caller to remove).
+// here, for the caller to remove). Unanswered at a part after the
+// object's own, the change stops there and the object stays listed, with
+// what names it as before, until that part's late answer.
 RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags, bool *removedThere);
 
 // The rest of an object's removal whose own request was answered only
@@ -166,10 +168,16 @@ RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags, bool *rem
 // groups and users that name it follow as parts of one change (the
 // object's removal its first part, taken), as RwRemoveObjectOnServer sends
 // them. Refused at any of them, what went through is taken back, the
-// object's removal with it, and the object stays; cut or unanswered, what
-// went through is told and the rest is not known. Whether the object is to
-// go here now (false: it stays listed, as the server or the copy holds it).
-bool RwFollowLateRemoval(CNxObject *object);
+// object's removal with it, and the object stays (refused); cut, what went
+// through is told and the rest is not known; a part unanswered holds the
+// rest until its late answer, which then removes the object here too (not
+// known both). Done: the object is to go here now.
+RwRequestEnd RwFollowLateRemoval(CNxObject *object);
+
+// An object whose removal the server made, and whose holders have followed
+// it there, removed here, with what names it here now (flags: what was
+// found naming it before).
+void RwRemoveHereAsTheServerDid(CNxObject *object, CNxObjectCategory *category, unsigned flags);
 
 // An object a wizard run described, to the server as one change: saved,
 // then saved again under a reference to itself (so that the server knows it
