@@ -925,6 +925,78 @@ void UnmakeHere(CNxObject *object)
 
 }  // namespace
 
+// What a command made: the objects the server took (by name, as made), the
+// one whose answer did not come, and those made since, whose saves wait for
+// it.
+struct CRwMadeObjects::Made {
+  CString name;
+  std::vector<std::pair<CString, CNxObject *>> taken;
+  std::pair<CString, CNxObject *> late{CString(), nullptr};
+  std::vector<std::pair<CString, CNxObject *>> waiting;
+  std::function<void()> then;
+};
+
+namespace {
+
+// A made object taken back: removed on the server, then here.
+std::function<bool()> UnmakeUndo(CNxObject *object)
+{
+  return [object] {
+    if (!object->RemoveFromServer())
+      return false;
+    UnmakeHere(object);
+    return true;
+  };
+}
+
+// The saves that waited for a late answer which said taken: sent in order,
+// as the rest of the change, which holds what the server took before.
+void SendWaitingSaves(const std::shared_ptr<CRwMadeObjects::Made> &made)
+{
+  CNxSession *session = GetSession();
+  if (!session || session->IsClosed())
+    return;
+  CRwMadeObjects later(made->name);
+  later.ThenOnceAllTaken(std::move(made->then));
+  std::vector<std::pair<CString, CNxObject *>> taken = made->taken;
+  if (made->late.second)
+    taken.push_back(made->late);
+  for (const auto &[name, object] : taken)
+    if (Lists(name, object))
+      later.Took(name, object);
+  for (const auto &[name, object] : made->waiting)
+    if (Lists(name, object) && !later.Save(object))
+      break;
+  later.End();
+}
+
+}  // namespace
+
+CRwMadeObjects::CRwMadeObjects(const CString &name) : m_change(name), m_made(std::make_shared<Made>())
+{
+  m_made->name = name;
+}
+
+void CRwMadeObjects::ThenOnceAllTaken(std::function<void()> then) { m_made->then = std::move(then); }
+
+void CRwMadeObjects::Took(const CString &name, CNxObject *object)
+{
+  m_change.Sending(RwAnswerText(IDS_PART_SAVE_OF, name), name);
+  m_change.Took(UnmakeUndo(object));
+  m_made->taken.emplace_back(name, object);
+}
+
+RwRequestEnd CRwMadeObjects::End()
+{
+  const RwRequestEnd end = m_change.End();
+  if (end == RW_REQUEST_DONE && !m_made->late.second && m_made->then) {
+    std::function<void()> then = std::move(m_made->then);
+    m_made->then = nullptr;
+    then();
+  }
+  return end;
+}
+
 bool CRwMadeObjects::Save(CNxObject *object)
 {
   CNxSession *session = GetSession();
@@ -935,18 +1007,32 @@ bool CRwMadeObjects::Save(CNxObject *object)
     object->SaveToServer();
     return true;
   }
+  // An earlier save waits for its answer: this one waits behind it.
+  if (m_made->late.second) {
+    m_change.Planned(RwAnswerText(IDS_PART_SAVE_OF, name));
+    m_made->waiting.emplace_back(name, object);
+    return true;
+  }
   m_change.Sending(RwAnswerText(IDS_PART_SAVE_OF, name), name);
+  // Its answer not come in time, the saves of the objects made after it
+  // wait for it; refused late, it is not made, nor are they.
+  const std::shared_ptr<Made> made = m_made;
+  m_change.RestOnceTaken([made] { SendWaitingSaves(made); });
+  m_change.HereIfRefusedLate([made, object] {
+    for (auto it = made->waiting.rbegin(); it != made->waiting.rend(); ++it)
+      if (Lists(it->first, it->second))
+        UnmakeHere(it->second);
+    made->waiting.clear();
+    UnmakeHere(object);
+  });
   switch (m_change.Outcome(object->SaveToServer() != 0)) {
   case CRwChange::TAKEN:
     // Taken back: removed on the server, then here.
-    m_change.Took([object] {
-      if (!object->RemoveFromServer())
-        return false;
-      UnmakeHere(object);
-      return true;
-    });
+    m_change.Took(UnmakeUndo(object));
+    m_made->taken.emplace_back(name, object);
     return true;
   case CRwChange::NOT_KNOWN:
+    m_made->late = {name, object};
     return true;
   case CRwChange::REFUSED:
     UnmakeHere(object);

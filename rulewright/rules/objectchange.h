@@ -192,20 +192,34 @@ bool RwSaveWizardObject(CNxObject *object, NxSet *before);
 // objects, the users of a wizard's answers), as one change. Refused at one,
 // that one is not made, those made before it go, here and on the server,
 // and one box says so; cut by the close, what went through is named and the
-// rest not known, the objects made kept as given; unanswered, the rest goes
-// on, its outcome not known. name: the command, as its boxes name it.
+// rest not known, the objects made kept as given. Unanswered at one, the
+// saves after it wait for its late answer: the objects the command makes
+// meanwhile are made here, and the box names their saves as not sent; once
+// the answer says taken, they go, in order, as the rest of the change;
+// once it says refused, the change goes back, those waiting with it.
+// name: the command, as its boxes name it.
 class CRwMadeObjects {
 public:
-  explicit CRwMadeObjects(const CString &name) : m_change(name) {}
+  explicit CRwMadeObjects(const CString &name);
   // Before an object is made in category: its unsaved mark as it was comes
   // back when everything is taken back.
   void Making(CNxObjectCategory *category) { m_change.Marking(category); }
   // Saves object, just made and filed in its category and the category's
-  // table (marked modified). False when the command goes no further:
-  // refused (object deleted, and those before it taken back) or cut.
+  // table (marked modified), or holds its save behind one unanswered. False
+  // when the command goes no further: refused (object deleted, and those
+  // before it taken back) or cut.
   bool Save(CNxObject *object);
-  RwRequestEnd End() { return m_change.End(); }
+  // What the command does once the server took every object (run at End,
+  // or once the saves that waited have all been taken).
+  void ThenOnceAllTaken(std::function<void()> then);
+  // object (name), made and saved before, which the server took: taken
+  // back with the rest.
+  void Took(const CString &name, CNxObject *object);
+  RwRequestEnd End();
+
+  struct Made;
 
 private:
   CRwChange m_change;
+  std::shared_ptr<Made> m_made;
 };
