@@ -83,7 +83,11 @@ void Settle(const AwaitedChange &change)
       TellLateRefusal(change, change.takeBack());
     else if (change.refused && change.changeBack)
       TellLateRefusal(change, {}, change.changeBack());
-    RwShowObjectSaveHeard(change.subject.c_str(), change.name, change.refused);
+    // A part that only read (a secret read before its removal) has no
+    // words of its own for the late answer: the status bar stays.
+    const RwRequestOutcome *row = RwFindRequestOutcome(change.subject.c_str());
+    if (!row || row->lateSays[0] || row->lateSays[1])
+      RwShowObjectSaveHeard(change.subject.c_str(), change.name, change.refused);
     if (!change.refused && change.then)
       change.then();
     if (change.refused && change.otherwise)
@@ -96,26 +100,21 @@ void Settle(const AwaitedChange &change)
     // of then may have been read anew since), once the groups and users
     // that name it have followed, as the rest of the same change.
     CNxObject *object = change.category ? change.category->Lookup(change.name) : nullptr;
-    if (object && !RwFollowLateRemoval(object)) {
-      // Taken back (its box said so), or cut by the close: it stays.
+    const RwRequestEnd rest = object ? RwFollowLateRemoval(object) : RW_REQUEST_DONE;
+    if (rest != RW_REQUEST_DONE) {
+      // Taken back (its box said so), or cut by the close: it stays. Its
+      // rest held by a part's late answer: it goes once that has followed.
       CNxSession *session = GetSession();
       if (!session || session->IsClosed())
         return;
-      kept = true;
+      kept = rest == RW_REQUEST_REFUSED;
       object = nullptr;
     }
     if (object) {
       CNxObjectStore *store = GetObjectStore();
       const int objectsWere = store ? store->IsObjectsModified() : 0;
       const int categoryWas = change.category->IsModified();
-      if (NxSet *table = change.category->GetTable())
-        NxRemoveListElementsNamed(table, change.name);
-      // Where it is used now, not only where it was when the removal was
-      // sent: while the answer was out the person may have put it into a
-      // rule or a group, and no cell may keep it once it is gone.
-      const unsigned flags =
-          change.flags | FindObjectReferences(RwGetRuleBaseSource(), object, change.category, 1, nullptr, 0);
-      RwRemoveObjectHere(RwGetRuleBaseSource(), RwRulesDocGrids(), object, flags);
+      RwRemoveHereAsTheServerDid(object, change.category, change.flags);
       // A save's tables went without it: the server's tables lack it as
       // these do now, so its leaving is no work to save (what named it in
       // the rules is, and marks its kind).
@@ -212,6 +211,18 @@ std::vector<CString> &RemovalsTakenCut()
 
 }  // namespace
 
+void RwForgetAwaitedChanges()
+{
+  // Taken off the list first: what an entry holds may ask the list as it
+  // goes.
+  std::vector<AwaitedChange> gone;
+  gone.swap(Awaited());
+  gone.clear();
+  ComeInNotTakenIn().clear();
+  RemovalsLost().clear();
+  RemovalsTakenCut().clear();
+}
+
 void RwNoteRemovalTakenCut(const CString &name)
 {
   if (std::find(RemovalsTakenCut().begin(), RemovalsTakenCut().end(), name) == RemovalsTakenCut().end())
@@ -300,8 +311,7 @@ std::vector<CString> RwRemovalsTakenNotInCopy()
       names.push_back(name);
   };
   for (const CRwStandingChange *change : CRwStandingChange::Standing())
-    if (auto *removal = dynamic_cast<const CRwChange *>(change))
-      add(removal->RemovalNotInCopy());
+    add(change->RemovalNotInCopy());
   for (const CString &name : RemovalsTakenCut())
     add(name);
   // Answered, removed, and not yet followed here: the editor, and so the

@@ -102,6 +102,11 @@ std::vector<CString> RwRemovalsTakenNotInCopy();
 // for, or the end's).
 void RwNoteRemovalTakenCut(const CString &name);
 
+// The editor's document goes (the program ends): what the late answers
+// were awaited for, and the removals whose outcome the copies name, go
+// with it.
+void RwForgetAwaitedChanges();
+
 // The removals that wait for the server's answer count as saved without
 // their objects: once the server has taken them, their leaving is no work
 // left to save.

@@ -34,6 +34,9 @@ public:
   // For the copy's life: its objects as the person gave them (put back
   // into their categories and tables, or showing the set given).
   virtual void PlaceInCopy(CRwChangesInCopy &) {}
+  // The removal the server took that a copy written now does not hold
+  // (the copy holds the object and what names it as before; "": none).
+  virtual CString RemovalNotInCopy() const { return CString(); }
   // The close cut it: what it had sent is told now, once, among the
   // close's own boxes (before the program ends).
   virtual void TellCutByTheClose() {}

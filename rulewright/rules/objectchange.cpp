@@ -67,6 +67,16 @@ struct SentFor {
   }
 };
 
+// Whether a category of the store lists object under name.
+bool Lists(const CString &name, const CNxObject *object)
+{
+  CNxObjectStore *store = GetObjectStore();
+  for (int index = 0; store && !name.IsEmpty() && index < NXCAT_COUNT; ++index)
+    if (store->GetCategory(index)->Lookup(name) == object)
+      return true;
+  return false;
+}
+
 }  // namespace
 
 CString RwPartList(const std::vector<CString> &parts)
@@ -296,6 +306,7 @@ void CRwChange::Took(std::function<bool()> undo)
 
 void CRwChange::Answered()
 {
+  m_rest = nullptr;
   m_sending.Empty();
   m_ownRemoval = false;
 }
@@ -383,9 +394,12 @@ CString CRwChange::NotKnownText(bool lost) const
     text += " " + RwAnswerText(IDS_CHANGE_NOT_SENT, RwPartList(m_planned));
   // A removal the server took whose rest the close cut is in no copy: the
   // copy holds the object and what names it as they were (its box says so).
+  // One whose rest waits for a part's late answer stays here as it was
+  // until that answer.
   if (!text.IsEmpty())
-    text += "\n" + (lost && !m_removalTaken.IsEmpty()
-                        ? RwAnswerText(IDS_CHANGE_COPY_AS_BEFORE, m_removalTaken)
+    text += "\n" + (lost && !m_removalTaken.IsEmpty() ? RwAnswerText(IDS_CHANGE_COPY_AS_BEFORE, m_removalTaken)
+                    : !lost && !m_removalTaken.IsEmpty() && !m_notKnown.empty()
+                        ? RwAnswerText(IDS_CHANGE_REST_WAITS, m_removalTaken, m_notKnown.back())
                         : RwAnswerText(lost ? IDS_CHANGE_KEPT_ASIDE : IDS_CHANGE_KEPT_HERE, ""));
   return text;
 }
@@ -488,7 +502,7 @@ namespace {
 // lost connection keeps is what the editor shows, whole (the caller removes
 // it here once the change has ended); taken back, it is made again on the
 // server.
-void RemovalTaken(CRwChange &change, CNxObject *object, CNxObjectCategory *category, bool *removedThere)
+void RemovalTaken(CRwChange &change, CNxObject *object, CNxObjectCategory *category)
 {
   const CString name = object->GetName();
   if (category && category->Lookup(name) != object) {
@@ -498,9 +512,7 @@ void RemovalTaken(CRwChange &change, CNxObject *object, CNxObjectCategory *categ
   }
   const RwHeldSet was = RwHoldSetCopy(object->GetSet());
   change.RemovalTakenOf(name);
-  change.Took([object, category, was, removedThere] {
-    if (removedThere)
-      *removedThere = false;
+  change.Took([object, category, was] {
     object->AssignSet(nxset_addref(nxset_copy(was.get(), -1)));
     if (auto *group = dynamic_cast<CNxGroupObj *>(object)) {
       group->GetMembers().RemoveAll();
@@ -508,44 +520,109 @@ void RemovalTaken(CRwChange &change, CNxObject *object, CNxObjectCategory *categ
     }
     return object->SaveToServer() != 0;
   });
-  if (removedThere)
-    *removedThere = true;
 }
 
+// One part of the rest of an object's removal: the update of a holder
+// without it, or the read or the removal of a secret a peer shares with it.
+struct RestPart {
+  CString words;  // "the update of echo-only"
+  CNxObject *holder;
+  CString holderName;
+  // What it changes in its holder here before it goes (null: nothing),
+  // and that put back as it was (the set held when it was changed).
+  std::function<void()> apply;
+  std::function<void()> putBack;
+  // Its request: whether it said done.
+  std::function<bool()> send;
+  // Its take-back once taken (null: a read, answered, which takes nothing).
+  std::function<bool()> undo;
+};
+
+// A removal the server took whose rest waits for the late answer of a
+// part: the editor holds the object and what names it as before until
+// that answer, and a copy written meanwhile names the removal as made by
+// the server and not in it. Cut by the close, every later copy names it
+// so.
+class CRemovalRestWaits : public CRwStandingChange {
+public:
+  explicit CRemovalRestWaits(const CString &name) : m_name(name) {}
+  CString RemovalNotInCopy() const override { return Given() ? m_name : CString(); }
+  void TellCutByTheClose() override
+  {
+    if (!Given())
+      return;
+    RwNoteRemovalTakenCut(m_name);
+    EndStanding();
+  }
+
+private:
+  CString m_name;
+};
+
 // The rest of an object's removal once the server took the object's own:
-// the groups of its kind that held it, and the users that name it (in a
-// list of names, or as their RADIUS or TACACS server), each sent without
-// it, as parts of change.
-RwRequestEnd RemovalRest(CRwChange &change, CNxObject *object, CNxObjectCategory *category)
+// its parts in order, each sent once the one before it is taken.
+struct RemovalRestPlan {
+  CString name;
+  CNxObject *object = nullptr;
+  CNxObjectCategory *category = nullptr;
+  std::vector<RestPart> parts;
+  // While the change waits for a part's late answer.
+  std::unique_ptr<CRemovalRestWaits> waits;
+  // The store of then, and how often it was emptied: a store read anew no
+  // longer has the objects the parts point at.
+  CNxObjectStore *store = nullptr;
+  int clears = 0;
+  // Whether the object and each holder are still the ones listed under
+  // their names.
+  bool Stands() const
+  {
+    if (!store || GetObjectStore() != store || store->Clears() != clears || !category ||
+        category->Lookup(name) != object)
+      return false;
+    for (const RestPart &part : parts)
+      if (!Lists(part.holderName, part.holder))
+        return false;
+    return true;
+  }
+};
+
+// The groups of its kind that hold object, the users that name it (in a
+// list of names, or as their RADIUS or TACACS server) and, of a gateway
+// with IKE, the peers that share a secret with it: each left without it,
+// in that order. A peer's secret is read first, so that a take-back can
+// give it again, then removed, and the peer's own list then goes without
+// the gateway.
+std::shared_ptr<RemovalRestPlan> PlanRest(CNxObject *object, CNxObjectCategory *category)
 {
-  CNxObjectStore *store = GetObjectStore();
-  CNxSession *session = GetSession();
-  if (!store || !session)
-    return change.End();
-  const CString name = object->GetName();
-  // The groups of its kind that held it, without it: the server's groups
-  // name no object it no longer has.
-  std::vector<CNxGroupObj *> groups;
-  auto refused = [&](const std::function<void()> &putBack) {
-    putBack();
-    change.TakeBack();
-    // The object is listed again: the groups hold it as their sets name it.
-    for (CNxGroupObj *group : groups) {
-      group->GetMembers().RemoveAll();
-      group->ResolveMembers(category);
-    }
-    return change.End();
-  };
+  auto plan = std::make_shared<RemovalRestPlan>();
+  plan->name = object->GetName();
+  plan->object = object;
+  plan->category = category;
+  plan->store = GetObjectStore();
+  plan->clears = plan->store ? plan->store->Clears() : 0;
+  const CString name = plan->name;
   CNxObject *entry = nullptr;
   for (POSITION pos = category ? category->GetStartPosition() : nullptr; pos;) {
     category->GetNextObject(pos, entry);
     auto *group = dynamic_cast<CNxGroupObj *>(entry);
-    if (group && group != object && group->GetMembers().Find(object))
-      groups.push_back(group);
+    if (!group || group == object || !group->GetMembers().Find(object))
+      continue;
+    auto before = std::make_shared<RwHeldSet>();
+    // Taken back after the object is listed again, so that it resolves.
+    auto putBack = [group, before, category] { RwPutSetBack(group, before->get(), category); };
+    plan->parts.push_back(RestPart{RwAnswerText(IDS_PART_UPDATE_OF, group->GetName()), group, group->GetName(),
+                                   [group, before, object] {
+                                     *before = RwHoldSetCopy(group->GetSet());
+                                     while (POSITION at = group->GetMembers().Find(object))
+                                       group->GetMembers().RemoveAt(at);
+                                   },
+                                   putBack, [group] { return SendGroupNamingItself(group); },
+                                   [group, putBack] {
+                                     putBack();
+                                     return SendGroupNamingItself(group);
+                                   }});
   }
-  // The users that name it leave it too.
-  CNxObjectCategory *users = store->GetCategory(NXCAT_USERS);
-  std::vector<CNxObject *> naming;
+  CNxObjectCategory *users = plan->store ? plan->store->GetCategory(NXCAT_USERS) : nullptr;
   for (POSITION pos = users ? users->GetStartPosition() : nullptr; pos;) {
     users->GetNextObject(pos, entry);
     if (!entry || entry == object || !entry->GetSet() || !entry->IsKindOf(RUNTIME_CLASS(CNxUserTemplateObj)))
@@ -553,114 +630,169 @@ RwRequestEnd RemovalRest(CRwChange &change, CNxObject *object, CNxObjectCategory
     NxSet *probe = nxset_addref(nxset_copy(entry->GetSet(), -1));
     const bool names = RwUserLeavesObject(probe, name);
     nxset_release(probe);
-    if (names)
-      naming.push_back(entry);
+    if (!names)
+      continue;
+    CNxObject *user = entry;
+    auto before = std::make_shared<RwHeldSet>();
+    auto putBack = [user, before] { user->AssignSet(nxset_addref(nxset_copy(before->get(), -1))); };
+    plan->parts.push_back(RestPart{RwAnswerText(IDS_PART_UPDATE_OF, user->GetName()), user, user->GetName(),
+                                   [user, before, name] {
+                                     *before = RwHoldSetCopy(user->GetSet());
+                                     RwUserLeavesObject(user->GetSet(), name);
+                                   },
+                                   putBack, [user] { return user->SaveToServer() != 0; },
+                                   [user, putBack] {
+                                     putBack();
+                                     return user->SaveToServer() != 0;
+                                   }});
   }
-  // A gateway with IKE: the peers that share a secret with it drop it, the
-  // pair's secret on the server and the gateway from their own lists. Each
-  // secret is read first, so that a take-back can give it again.
-  std::vector<CNxObject *> peers;
-  if (object->GetSet() && HasAttr(object->GetSet(), NxAtom("isakmpkeymanager")))
-    for (CNxObject *peer : CNxEncryptISAKMPMachineObj::PeersSharingWith(name))
-      if (peer != object)
-        peers.push_back(peer);
-  auto secretPart = [&](CNxObject *peer) { return RwAnswerText(IDS_PART_SECRET_REMOVAL, peer->GetName(), name); };
-  for (CNxGroupObj *group : groups)
-    change.Planned(RwAnswerText(IDS_PART_UPDATE_OF, group->GetName()));
-  for (CNxObject *user : naming)
-    change.Planned(RwAnswerText(IDS_PART_UPDATE_OF, user->GetName()));
-  for (CNxObject *peer : peers) {
-    change.Planned(secretPart(peer));
-    change.Planned(RwAnswerText(IDS_PART_UPDATE_OF, peer->GetName()));
-  }
-  for (CNxGroupObj *group : groups) {
-    const RwHeldSet before = RwHoldSetCopy(group->GetSet());
-    // Taken back after the object is listed again, so that it resolves.
-    auto putBack = [group, before, category] { RwPutSetBack(group, before.get(), category); };
-    change.Changing(group);
-    while (POSITION at = group->GetMembers().Find(object))
-      group->GetMembers().RemoveAt(at);
-    change.Sending(RwAnswerText(IDS_PART_UPDATE_OF, group->GetName()), group->GetName());
-    change.Marking(group->GetCategory());
-    MarkPartChanged(group);
-    const CRwChange::PartEnd sent = change.Outcome(SendGroupNamingItself(group));
-    if (sent == CRwChange::CUT)
-      return change.End();
-    if (sent == CRwChange::REFUSED)
-      return refused(putBack);
-    if (sent == CRwChange::TAKEN)
-      change.Took([group, putBack] {
-        putBack();
-        return SendGroupNamingItself(group);
-      });
-  }
-  for (CNxObject *user : naming) {
-    const RwHeldSet before = RwHoldSetCopy(user->GetSet());
-    change.Changing(user);
-    RwUserLeavesObject(user->GetSet(), name);
-    change.Sending(RwAnswerText(IDS_PART_UPDATE_OF, user->GetName()), user->GetName());
-    change.Marking(user->GetCategory());
-    MarkPartChanged(user);
-    const CRwChange::PartEnd sent = change.Outcome(user->SaveToServer() != 0);
-    if (sent == CRwChange::CUT)
-      return change.End();
-    if (sent == CRwChange::REFUSED)
-      return refused([&] { user->AssignSet(nxset_addref(nxset_copy(before.get(), -1))); });
-    if (sent == CRwChange::TAKEN)
-      change.Took([user, before] {
-        user->AssignSet(nxset_addref(nxset_copy(before.get(), -1)));
-        return user->SaveToServer() != 0;
-      });
-  }
+  if (!object->GetSet() || !HasAttr(object->GetSet(), NxAtom("isakmpkeymanager")))
+    return plan;
   const RwHeldSet gateway = RwHoldSetCopy(object->GetSet());
-  for (CNxObject *peer : peers) {
-    // The pair's secret: read (unanswered, the run sends the rest without
-    // waiting, and what it did is not known), then removed. The read is
-    // named as a read: cut there, its removal was not sent.
-    change.Sending(RwAnswerText(IDS_PART_SECRET_READ, peer->GetName(), name), peer->GetName());
+  for (CNxObject *peer : CNxEncryptISAKMPMachineObj::PeersSharingWith(name)) {
+    if (peer == object)
+      continue;
     auto secret = std::make_shared<HeldSecret>();
-    bool held = false;
-    const bool read = CNxEncryptISAKMPMachineObj::ReadPair(gateway.get(), peer->GetSet(), &held, &secret->value);
-    if (session->IsClosed())
+    auto held = std::make_shared<bool>(false);
+    // The read is named as a read: cut there, the secret's removal was not
+    // sent.
+    plan->parts.push_back(RestPart{RwAnswerText(IDS_PART_SECRET_READ, peer->GetName(), name), peer, peer->GetName(),
+                                   nullptr, nullptr,
+                                   [gateway, peer, secret, held] {
+                                     return CNxEncryptISAKMPMachineObj::ReadPair(gateway.get(), peer->GetSet(),
+                                                                                 held.get(), &secret->value);
+                                   },
+                                   nullptr});
+    plan->parts.push_back(
+        RestPart{RwAnswerText(IDS_PART_SECRET_REMOVAL, peer->GetName(), name), peer, peer->GetName(), nullptr,
+                 nullptr, [gateway, peer] { return CNxEncryptISAKMPMachineObj::DeletePair(gateway.get(), peer->GetSet()); },
+                 [gateway, peer, secret, held] {
+                   return !*held ||
+                          CNxEncryptISAKMPMachineObj::SetPair(gateway.get(), peer->GetSet(), secret->value.c_str());
+                 }});
+    auto before = std::make_shared<RwHeldSet>();
+    auto putBack = [peer, before] { RwPutSetBack(peer, before->get()); };
+    plan->parts.push_back(RestPart{RwAnswerText(IDS_PART_UPDATE_OF, peer->GetName()), peer, peer->GetName(),
+                                   [peer, before, name] {
+                                     *before = RwHoldSetCopy(peer->GetSet());
+                                     CNxEncryptISAKMPMachineObj::LeaveSharedKey(peer->GetSet(), name);
+                                   },
+                                   putBack, [peer] { return SendPeerNamingItself(peer) != 0; },
+                                   [peer, putBack] {
+                                     putBack();
+                                     return SendPeerNamingItself(peer) != 0;
+                                   }});
+  }
+  return plan;
+}
+
+void ResumeRest(const std::shared_ptr<RemovalRestPlan> &plan, size_t from);
+
+// The parts of plan from the from-th on, as parts of change, each sent
+// once the one before it is taken. Refused at one, what went through is
+// taken back, the object's removal with it, and the object stays; cut,
+// what went through is told and the rest is not known. Left unanswered,
+// the change stops there: the object and what names it stay here as they
+// were until the late answer, which sends the parts after it, once it
+// says the server took that part (ResumeRest), or takes the change back.
+RwRequestEnd SendRest(CRwChange &change, const std::shared_ptr<RemovalRestPlan> &plan, size_t from)
+{
+  if (!GetObjectStore() || !GetSession())
+    return change.End();
+  for (size_t i = from; i < plan->parts.size(); ++i)
+    if (plan->parts[i].undo)
+      change.Planned(plan->parts[i].words);
+  for (size_t i = from; i < plan->parts.size(); ++i) {
+    const RestPart &part = plan->parts[i];
+    if (part.apply) {
+      change.Changing(part.holder);
+      part.apply();
+    }
+    change.Sending(part.words, part.holderName);
+    if (part.apply) {
+      change.Marking(part.holder->GetCategory());
+      MarkPartChanged(part.holder);
+    }
+    change.RestOnceTaken([plan, i] { ResumeRest(plan, i + 1); });
+    switch (change.Outcome(part.send())) {
+    case CRwChange::TAKEN:
+      if (part.undo)
+        change.Took(part.undo);
+      else
+        change.Answered();
+      continue;
+    case CRwChange::CUT:
       return change.End();
-    if (!read && !session->IsRunUnanswered())
-      return change.Refused() ? refused([] {}) : change.End();
-    if (read)
-      change.Answered();
-    else
-      change.NotKnownPart();
-    change.Sending(secretPart(peer), peer->GetName());
-    CRwChange::PartEnd sent = change.Outcome(CNxEncryptISAKMPMachineObj::DeletePair(gateway.get(), peer->GetSet()));
-    if (sent == CRwChange::CUT)
+    case CRwChange::REFUSED:
+      if (part.putBack)
+        part.putBack();
+      change.TakeBack();
+      // The object is listed again: the groups hold it as their sets name it.
+      for (const RestPart &other : plan->parts)
+        if (auto *group = dynamic_cast<CNxGroupObj *>(other.holder); group && group->GetCategory() == plan->category) {
+          group->GetMembers().RemoveAll();
+          group->ResolveMembers(plan->category);
+        }
       return change.End();
-    if (sent == CRwChange::REFUSED)
-      return refused([] {});
-    if (sent == CRwChange::TAKEN)
-      change.Took([gateway, peer, secret, held] {
-        return !held || CNxEncryptISAKMPMachineObj::SetPair(gateway.get(), peer->GetSet(), secret->value.c_str());
-      });
-    // Its own list without the gateway.
-    const RwHeldSet before = RwHoldSetCopy(peer->GetSet());
-    change.Changing(peer);
-    CNxEncryptISAKMPMachineObj::LeaveSharedKey(peer->GetSet(), name);
-    change.Sending(RwAnswerText(IDS_PART_UPDATE_OF, peer->GetName()), peer->GetName());
-    change.Marking(peer->GetCategory());
-    MarkPartChanged(peer);
-    sent = change.Outcome(SendPeerNamingItself(peer) != 0);
-    if (sent == CRwChange::CUT)
+    case CRwChange::NOT_KNOWN:
+      // What the parts changed here goes back until the answer, the last
+      // first: the editor holds what a copy written meanwhile holds.
+      for (size_t j = i + 1; j-- > 0;)
+        if (plan->parts[j].putBack)
+          plan->parts[j].putBack();
+      plan->waits = std::make_unique<CRemovalRestWaits>(plan->name);
       return change.End();
-    if (sent == CRwChange::REFUSED)
-      return refused([&] { RwPutSetBack(peer, before.get()); });
-    if (sent == CRwChange::TAKEN)
-      change.Took([peer, before] {
-        RwPutSetBack(peer, before.get());
-        return SendPeerNamingItself(peer) != 0;
-      });
+    }
   }
   return change.End();
 }
 
+// The late answer of a part of plan (the one before the from-th) said the
+// server took it: the change goes on as a change of its own, which holds
+// what the server took before (the object's removal, the parts before the
+// from-th, given here again) and sends the rest. Once every part has gone,
+// the object goes here too.
+void ResumeRest(const std::shared_ptr<RemovalRestPlan> &plan, size_t from)
+{
+  plan->waits.reset();
+  CNxSession *session = GetSession();
+  if (!session || session->IsClosed() || !plan->Stands())
+    return;
+  CNxObject *object = plan->object;
+  CRwChange later(RwAnswerText(IDS_NAME_REMOVAL_OF, plan->name));
+  later.Sending(RwAnswerText(IDS_PART_REMOVAL_OF, plan->name), plan->name, true);
+  later.Marking(plan->category);
+  RemovalTaken(later, object, plan->category);
+  for (size_t j = 0; j < from && j < plan->parts.size(); ++j) {
+    const RestPart &part = plan->parts[j];
+    if (!part.undo)
+      continue;
+    if (part.apply) {
+      later.Changing(part.holder);
+      part.apply();
+      later.Marking(part.holder->GetCategory());
+    }
+    later.Sending(part.words, part.holderName);
+    later.Took(part.undo);
+  }
+  if (SendRest(later, plan, from) == RW_REQUEST_DONE && !session->IsClosed())
+    RwRemoveHereAsTheServerDid(object, plan->category, 0);
+}
+
 }  // namespace
+
+void RwRemoveHereAsTheServerDid(CNxObject *object, CNxObjectCategory *category, unsigned flags)
+{
+  if (!object || !category)
+    return;
+  if (NxSet *table = category->GetTable())
+    NxRemoveListElementsNamed(table, object->GetName());
+  // Where it is used now, not only where it was when the removal was sent:
+  // while the answer was out the person may have put it into a rule or a
+  // group, and no cell may keep it once it is gone.
+  flags |= FindObjectReferences(RwGetRuleBaseSource(), object, category, 1, nullptr, 0);
+  RwRemoveObjectHere(RwGetRuleBaseSource(), RwRulesDocGrids(), object, flags);
+}
 
 RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags, bool *removedThere)
 {
@@ -691,25 +823,27 @@ RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags, bool *rem
   }
   if (removed != RW_REQUEST_DONE)
     return change.End();
-  RemovalTaken(change, object, category, removedThere);
-  return RemovalRest(change, object, category);
+  RemovalTaken(change, object, category);
+  const RwRequestEnd end = SendRest(change, PlanRest(object, category), 0);
+  // Cut by the close, the caller keeps it as the copy holds it.
+  if (removedThere)
+    *removedThere = end == RW_REQUEST_DONE || session->IsClosed();
+  return end;
 }
 
-bool RwFollowLateRemoval(CNxObject *object)
+RwRequestEnd RwFollowLateRemoval(CNxObject *object)
 {
   CNxSession *session = GetSession();
   CNxObjectCategory *category = object ? object->GetCategory() : nullptr;
   if (!object || !session || session->IsClosed())
-    return false;
+    return RW_REQUEST_NOT_KNOWN;
   const CString name = object->GetName();
   CRwChange change(RwAnswerText(IDS_NAME_REMOVAL_OF, name));
   // The object's own removal, answered: the first part, already taken.
   change.Sending(RwAnswerText(IDS_PART_REMOVAL_OF, name), name, true);
   change.Marking(category);
-  bool removedThere = false;
-  RemovalTaken(change, object, category, &removedThere);
-  RemovalRest(change, object, category);
-  return removedThere && !session->IsClosed();
+  RemovalTaken(change, object, category);
+  return SendRest(change, PlanRest(object, category), 0);
 }
 
 namespace {
@@ -849,6 +983,78 @@ void UnmakeHere(CNxObject *object)
 
 }  // namespace
 
+// What a command made: the objects the server took (by name, as made), the
+// one whose answer did not come, and those made since, whose saves wait for
+// it.
+struct CRwMadeObjects::Made {
+  CString name;
+  std::vector<std::pair<CString, CNxObject *>> taken;
+  std::pair<CString, CNxObject *> late{CString(), nullptr};
+  std::vector<std::pair<CString, CNxObject *>> waiting;
+  std::function<void()> then;
+};
+
+namespace {
+
+// A made object taken back: removed on the server, then here.
+std::function<bool()> UnmakeUndo(CNxObject *object)
+{
+  return [object] {
+    if (!object->RemoveFromServer())
+      return false;
+    UnmakeHere(object);
+    return true;
+  };
+}
+
+// The saves that waited for a late answer which said taken: sent in order,
+// as the rest of the change, which holds what the server took before.
+void SendWaitingSaves(const std::shared_ptr<CRwMadeObjects::Made> &made)
+{
+  CNxSession *session = GetSession();
+  if (!session || session->IsClosed())
+    return;
+  CRwMadeObjects later(made->name);
+  later.ThenOnceAllTaken(std::move(made->then));
+  std::vector<std::pair<CString, CNxObject *>> taken = made->taken;
+  if (made->late.second)
+    taken.push_back(made->late);
+  for (const auto &[name, object] : taken)
+    if (Lists(name, object))
+      later.Took(name, object);
+  for (const auto &[name, object] : made->waiting)
+    if (Lists(name, object) && !later.Save(object))
+      break;
+  later.End();
+}
+
+}  // namespace
+
+CRwMadeObjects::CRwMadeObjects(const CString &name) : m_change(name), m_made(std::make_shared<Made>())
+{
+  m_made->name = name;
+}
+
+void CRwMadeObjects::ThenOnceAllTaken(std::function<void()> then) { m_made->then = std::move(then); }
+
+void CRwMadeObjects::Took(const CString &name, CNxObject *object)
+{
+  m_change.Sending(RwAnswerText(IDS_PART_SAVE_OF, name), name);
+  m_change.Took(UnmakeUndo(object));
+  m_made->taken.emplace_back(name, object);
+}
+
+RwRequestEnd CRwMadeObjects::End()
+{
+  const RwRequestEnd end = m_change.End();
+  if (end == RW_REQUEST_DONE && !m_made->late.second && m_made->then) {
+    std::function<void()> then = std::move(m_made->then);
+    m_made->then = nullptr;
+    then();
+  }
+  return end;
+}
+
 bool CRwMadeObjects::Save(CNxObject *object)
 {
   CNxSession *session = GetSession();
@@ -859,18 +1065,32 @@ bool CRwMadeObjects::Save(CNxObject *object)
     object->SaveToServer();
     return true;
   }
+  // An earlier save waits for its answer: this one waits behind it.
+  if (m_made->late.second) {
+    m_change.Planned(RwAnswerText(IDS_PART_SAVE_OF, name));
+    m_made->waiting.emplace_back(name, object);
+    return true;
+  }
   m_change.Sending(RwAnswerText(IDS_PART_SAVE_OF, name), name);
+  // Its answer not come in time, the saves of the objects made after it
+  // wait for it; refused late, it is not made, nor are they.
+  const std::shared_ptr<Made> made = m_made;
+  m_change.RestOnceTaken([made] { SendWaitingSaves(made); });
+  m_change.HereIfRefusedLate([made, object] {
+    for (auto it = made->waiting.rbegin(); it != made->waiting.rend(); ++it)
+      if (Lists(it->first, it->second))
+        UnmakeHere(it->second);
+    made->waiting.clear();
+    UnmakeHere(object);
+  });
   switch (m_change.Outcome(object->SaveToServer() != 0)) {
   case CRwChange::TAKEN:
     // Taken back: removed on the server, then here.
-    m_change.Took([object] {
-      if (!object->RemoveFromServer())
-        return false;
-      UnmakeHere(object);
-      return true;
-    });
+    m_change.Took(UnmakeUndo(object));
+    m_made->taken.emplace_back(name, object);
     return true;
   case CRwChange::NOT_KNOWN:
+    m_made->late = {name, object};
     return true;
   case CRwChange::REFUSED:
     UnmakeHere(object);

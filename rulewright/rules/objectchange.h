@@ -105,7 +105,7 @@ public:
   void Changing(CNxObject *object);
   // The removal the server took that a copy written now does not hold
   // ("": none).
-  CString RemovalNotInCopy() const { return Given() ? m_removalTaken : CString(); }
+  CString RemovalNotInCopy() const override { return Given() ? m_removalTaken : CString(); }
   void PlaceInCopy(CRwChangesInCopy &copy) override;
 
   // The connection's close cut it: told now (the close's own boxes come
@@ -166,7 +166,9 @@ private:
 // Returns the outcome of the whole: done only when the server took every
 // part and removed the object. *removedThere: whether the server removed
 // the object and the change kept that (the object is then still listed
-// here, for the caller to remove).
+// here, for the caller to remove). Unanswered at a part after the
+// object's own, the change stops there and the object stays listed, with
+// what names it as before, until that part's late answer.
 RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags, bool *removedThere);
 
 // The rest of an object's removal whose own request was answered only
@@ -174,10 +176,16 @@ RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags, bool *rem
 // groups and users that name it follow as parts of one change (the
 // object's removal its first part, taken), as RwRemoveObjectOnServer sends
 // them. Refused at any of them, what went through is taken back, the
-// object's removal with it, and the object stays; cut or unanswered, what
-// went through is told and the rest is not known. Whether the object is to
-// go here now (false: it stays listed, as the server or the copy holds it).
-bool RwFollowLateRemoval(CNxObject *object);
+// object's removal with it, and the object stays (refused); cut, what went
+// through is told and the rest is not known; a part unanswered holds the
+// rest until its late answer, which then removes the object here too (not
+// known both). Done: the object is to go here now.
+RwRequestEnd RwFollowLateRemoval(CNxObject *object);
+
+// An object whose removal the server made, and whose holders have followed
+// it there, removed here, with what names it here now (flags: what was
+// found naming it before).
+void RwRemoveHereAsTheServerDid(CNxObject *object, CNxObjectCategory *category, unsigned flags);
 
 // An object a wizard run described, to the server as one change: saved,
 // then saved again under a reference to itself (so that the server knows it
@@ -192,20 +200,34 @@ bool RwSaveWizardObject(CNxObject *object, NxSet *before);
 // objects, the users of a wizard's answers), as one change. Refused at one,
 // that one is not made, those made before it go, here and on the server,
 // and one box says so; cut by the close, what went through is named and the
-// rest not known, the objects made kept as given; unanswered, the rest goes
-// on, its outcome not known. name: the command, as its boxes name it.
+// rest not known, the objects made kept as given. Unanswered at one, the
+// saves after it wait for its late answer: the objects the command makes
+// meanwhile are made here, and the box names their saves as not sent; once
+// the answer says taken, they go, in order, as the rest of the change;
+// once it says refused, the change goes back, those waiting with it.
+// name: the command, as its boxes name it.
 class CRwMadeObjects {
 public:
-  explicit CRwMadeObjects(const CString &name) : m_change(name) {}
+  explicit CRwMadeObjects(const CString &name);
   // Before an object is made in category: its unsaved mark as it was comes
   // back when everything is taken back.
   void Making(CNxObjectCategory *category) { m_change.Marking(category); }
   // Saves object, just made and filed in its category and the category's
-  // table (marked modified). False when the command goes no further:
-  // refused (object deleted, and those before it taken back) or cut.
+  // table (marked modified), or holds its save behind one unanswered. False
+  // when the command goes no further: refused (object deleted, and those
+  // before it taken back) or cut.
   bool Save(CNxObject *object);
-  RwRequestEnd End() { return m_change.End(); }
+  // What the command does once the server took every object (run at End,
+  // or once the saves that waited have all been taken).
+  void ThenOnceAllTaken(std::function<void()> then);
+  // object (name), made and saved before, which the server took: taken
+  // back with the rest.
+  void Took(const CString &name, CNxObject *object);
+  RwRequestEnd End();
+
+  struct Made;
 
 private:
   CRwChange m_change;
+  std::shared_ptr<Made> m_made;
 };

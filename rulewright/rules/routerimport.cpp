@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -117,12 +118,13 @@ void resolveEntries(NxSet *policy, const char *entryKey, const char *const *netC
 
 }  // namespace
 
-bool CreateImportedObjects(NxSet *result)
+bool CreateImportedObjects(NxSet *result, std::function<void()> then)
 {
   CNxObjectStore *store = GetObjectStore();
   if (!result || !store)
     return true;
   CRwMadeObjects change(RwAnswerText(IDS_COMMAND_IMPORT_ACCESS_LIST, ""));
+  change.ThenOnceAllTaken(std::move(then));
   const bool whole =
       fileUnknown(store, result->Find(NxAtom("unknown_hosts")), NXCAT_NETOBJ, g_nxNetworkClasses, change) &&
       fileUnknown(store, result->Find(NxAtom("unknown_services")), NXCAT_SERVOBJ, g_nxServiceClasses, change);
@@ -205,8 +207,8 @@ void ImportRouterAccessLists(NxSet *targets, NxSet *info)
     return;
   // The objects are one change: a refused one takes back those made before
   // it, here and on the server, and the imported rules, which would name
-  // what is not there, make no rule base.
-  if (CreateImportedObjects(result))
-    CreateRuleBaseFromImport(doc, result);
-  nxset_release(result);
+  // what is not there, make no rule base; they make it once the server
+  // took every object, late answers too.
+  const std::shared_ptr<NxSet> imported(result, [](NxSet *set) { nxset_release(set); });
+  CreateImportedObjects(result, [doc, imported] { CreateRuleBaseFromImport(doc, imported.get()); });
 }

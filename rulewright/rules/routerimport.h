@@ -5,6 +5,7 @@
 // security rule base of the rules document.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "platform/core/cstring.h"
@@ -25,8 +26,11 @@ void ImportRouterAccessLists(NxSet *targets, NxSet *info);
 // either, the rest are not sent, and those the server took before it are
 // taken back, here and on the server, in one box: false, and the import
 // goes no further. Cut by the close: false, what went through named and
-// the rest not known.
-bool CreateImportedObjects(NxSet *result);
+// the rest not known. Unanswered at one, the objects after it are made here
+// and their saves wait for its late answer. then: what the import does
+// once the server took every object (at once, or once those that waited
+// were taken too; never after a refusal).
+bool CreateImportedObjects(NxSet *result, std::function<void()> then = nullptr);
 
 // name + "_" + the first number from 0 that no security rule base of the
 // document has exactly.

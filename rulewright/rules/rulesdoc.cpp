@@ -304,6 +304,7 @@ CNxRulesDoc::~CNxRulesDoc()
   if (CNxSession *session = GetSession())
     session->ForgetLateReplies(this);
   RwForgetLater(this);
+  RwForgetAwaitedChanges();
   if (RwGetRuleBaseSource() == &m_source)
     RwSetRuleBaseSource(nullptr);
   CNxRuleBase::ClearClipboards();

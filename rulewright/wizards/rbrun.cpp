@@ -301,7 +301,9 @@ int CRuleWizardRun::RunQuestionPages(CRuleWizardNode *node, int direction)
 namespace {
 
 // False when the users' making is to go no further (one refused, which is
-// not made, or the connection cut): none after it is sent.
+// not made, or the connection cut): none after it is sent. One left
+// unanswered: those after it are made here, their saves held until its
+// late answer.
 bool CreateUsersFrom(NxSet *users, CNxObjectStore *store, CRwMadeObjects &made)
 {
   if (!users || !store)

@@ -89,6 +89,9 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_PART_SECRET_REMOVAL, "the removal of the secret %1 shares with %2"},
     {IDS_CHANGE_COPY_AS_BEFORE,
      "The changes that were not saved are kept without this one: they hold %1, and what names it, as before."},
+    {IDS_CHANGE_REST_WAITS,
+     "Until the server answers, %1 and what names it stay here as they were; once it says it took %2, the change "
+     "goes on, and a refusal takes it back."},
 };
 
 }  // namespace

@@ -101,6 +101,9 @@ enum : UINT {
   // A removal the server took whose rest the close cut: the copy holds the
   // object and what names it as before.
   IDS_CHANGE_COPY_AS_BEFORE = 63397,
+  // A removal the server took whose rest waits for a part's late answer:
+  // the object and what names it stay here as before until then.
+  IDS_CHANGE_REST_WAITS = 63431,
 };
 
 // Adds its string table (start-up, with the editor's other tables).

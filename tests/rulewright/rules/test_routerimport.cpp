@@ -15,6 +15,7 @@
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 #include "platform/core/msgqueue.h"
+#include "platform/test/uidriver.h"
 #include "rules/model/nxrule.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/rulecell.h"
@@ -303,6 +304,74 @@ TEST_F(RouterImport, APolicyThatDoesNotLoadAddsNoRuleBaseButKeepsTheObjects)
   EXPECT_EQ(names, RuleBaseNames(0));
   EXPECT_EQ(selected, Doc()->GetSelected(0));
 }
+
+// The host's save answered only after its time-out ("No response from
+// server!"): the service's save waits for that answer, the box names it as
+// not sent, and the imported rules make no rule base yet. Answered taken,
+// the service goes and the rule base comes; refused, neither object stays
+// here, the service is never sent, and one box gives the server's reason
+// and names the host's save as refused.
+class RouterImportHeld : public RouterImport {
+protected:
+  void ImportWithTheHostsSaveHeld(bool refused)
+  {
+    ASSERT_EQ("ok", server->Command("operation subject=import-routers-filter end=ok result=" + Escape(kResult)));
+    ASSERT_EQ("ok", server->Command(std::string("rule subject=modify-net-obj count=1 mode=hold") +
+                                    (refused ? " status=error code=9 errtext=Policy%20locked" : "")));
+    const std::vector<std::string> names = RuleBaseNames(0);
+    CNxSession *session = GetSession();
+    ASSERT_NE(nullptr, session);
+    boxes.Clear();
+    boxes.AllowUnscriptedOk(true);
+    {
+      NxDialogScript script;
+      script.Expect(IDD_SERVER_OPERATION, WaitForEnd);
+      TimeOutEachRequestOnceHeld(session, ":subject (modify-net-obj)");
+      ImportRouterAccessLists(nullptr, nullptr);
+      NxSetIdleHandler(nullptr);
+    }
+    std::string said;
+    for (const auto &box : boxes.Shown())
+      said += "[" + box.text + "] ";
+    EXPECT_EQ((std::vector<std::string>{"Unknown_10.9.9.1"}), Saved("modify-net-obj")) << said;
+    EXPECT_EQ(std::vector<std::string>(), Saved("modify-srv-obj")) << "sent before the host's answer; " << said;
+    EXPECT_NE(std::string::npos, said.find("Not sent: the save of Unknown_tcp_8080")) << said;
+    EXPECT_EQ(names, RuleBaseNames(0)) << "a rule base before its objects were taken";
+    EXPECT_NE(nullptr, Net()->Lookup("Unknown_10.9.9.1"));
+    EXPECT_NE(nullptr, Services()->Lookup("Unknown_tcp_8080"));
+    boxes.Clear();
+    ASSERT_EQ("ok", server->Command("release"));
+    ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+    NxUiDriver::Settle();
+    said.clear();
+    for (const auto &box : boxes.Shown())
+      said += "[" + box.text + "] ";
+    if (refused) {
+      EXPECT_EQ(std::vector<std::string>(), Saved("modify-srv-obj")) << said;
+      EXPECT_EQ(nullptr, Net()->Lookup("Unknown_10.9.9.1"));
+      EXPECT_EQ(0, InTable(Net(), "Unknown_10.9.9.1"));
+      EXPECT_EQ(nullptr, Services()->Lookup("Unknown_tcp_8080"));
+      EXPECT_EQ(0, InTable(Services(), "Unknown_tcp_8080"));
+      EXPECT_EQ(names, RuleBaseNames(0));
+      ASSERT_EQ(1u, boxes.Shown().size()) << said;
+      EXPECT_NE(std::string::npos, said.find("Policy locked")) << said;
+      EXPECT_NE(std::string::npos, said.find("the save of Unknown_10.9.9.1")) << said;
+    } else {
+      EXPECT_TRUE(boxes.Shown().empty()) << said;
+      EXPECT_EQ((std::vector<std::string>{"Unknown_tcp_8080"}), Saved("modify-srv-obj"));
+      ASSERT_FALSE(RuleBaseNames(0).empty());
+      EXPECT_EQ("acl_0", RuleBaseNames(0).back());
+      CRuleBase *imported = Doc()->GetSelected(0);
+      ASSERT_NE(nullptr, imported);
+      ASSERT_EQ(1, imported->GetTab(0)->GetRuleCount());
+      EXPECT_EQ(Net()->Lookup("Unknown_10.9.9.1"), imported->GetTab(0)->GetRule(0)->GetCell(0)->GetAt(0));
+    }
+  }
+};
+
+TEST_F(RouterImportHeld, TakenLateTheRestOfTheImportFollows) { ImportWithTheHostsSaveHeld(false); }
+
+TEST_F(RouterImportHeld, RefusedLateTheImportGoesBack) { ImportWithTheHostsSaveHeld(true); }
 
 class RouterImportLocal : public AppFixture {};
 

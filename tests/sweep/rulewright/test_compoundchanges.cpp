@@ -1124,6 +1124,138 @@ TEST_F(CompoundChangeSweep, LateRemovalsRestClosedOrRefused)
     }
 }
 
+// An object's removal whose own request the server takes in time, while a
+// later part's answer comes only after its time-out ("No response", the
+// not-known box): alice's group All Users (ops after it), ops's user alice
+// (All Users before her), partner-gw's secret with branch-gw (its removal and
+// branch-gw's list after it) and branch-gw's list. Nothing after that part
+// is sent before its answer; the object and what names it stay here as
+// they were, and the box names what was not sent. Answered taken, the rest
+// follows, and the server and the editor hold the removal whole. Refused,
+// the change goes back, on the server and here, in one box that says what
+// was refused and what went back. Closed while it waits, the copy holds
+// what the editor shows and its box names the removal it lacks.
+TEST_F(CompoundChangeSweep, HeldRemovalPartHoldsItsRest)
+{
+  const ScopedDataHome dataFolder(reg.dir() + "/data");
+  struct Case {
+    const char *object;
+    const char *part;     // the subject of the part held
+    const char *holder;   // whose part it is
+    const char *notSent;  // a part after it, named as not sent (null: none)
+  };
+  const Case cases[] = {
+      {"alice", "set-user-group", "All Users", "the update of ops"},
+      {"ops", "set-user", "alice", nullptr},
+      {"partner-gw", "get-isakmp-key", "branch-gw", "the removal of the secret branch-gw shares with partner-gw"},
+      {"partner-gw", "modify-net-obj", "branch-gw", nullptr},
+  };
+  enum class Then { Taken, Refused, Closed };
+  for (const Case &c : cases)
+    for (const Then then : {Then::Taken, Then::Refused, Then::Closed}) {
+      const RemovalState &state = RemovalStateOf(c.object);
+      ASSERT_STREQ(state.object, c.object);
+      SCOPED_TRACE(std::string(state.name) + ", " + c.part + " held, then " +
+                   (then == Then::Taken ? "taken" : then == Then::Refused ? "refused" : "the connection closed"));
+      std::string served;
+      ASSERT_TRUE(StartOn(state, served));
+      const HeldOfState before = CompoundFilesHold(served, state);
+      ASSERT_EQ(before.naming.size(), state.holders.size()) << Described(before);
+      CNxSession *session = GetSession();
+      ASSERT_NE(session, nullptr);
+      const IdleHandlerBack idleBack;
+      std::vector<std::string> said;
+      size_t first = 0;
+      // The part's own subject, not one it begins (set-user of set-user-group).
+      const std::string held = std::string(":subject (") + c.part + ")";
+      {
+        Person person(state);
+        person.armed = [&] {
+          first = Count();
+          // Taken: the server does each request and holds its answer;
+          // refused: its rule holds the refusal of the part.
+          ASSERT_EQ("ok", server->Command(then == Then::Refused ? std::string("rule subject=") + c.part +
+                                                                      " count=1 mode=hold" + kCompoundRefusal
+                                                                : std::string("holdall on")));
+          TimeOutEachRequestOnceHeld(session, held.c_str(), true);
+        };
+        bool picked = false;
+        said = PickAnsweringBoxes(state.manager, picked);
+        ASSERT_TRUE(picked);
+        ASSERT_TRUE(person.removalGiven);
+      }
+      NxSetIdleHandler(nullptr);
+      const std::string all = CompoundBracketed(said);
+      if (getenv("NX_SWEEP_TRACE"))
+        std::cout << state.object << ", " << c.part << " held:" << CompoundSpaced(SubjectsFrom(first)) << ": " << all
+                  << "\n";
+      const std::vector<std::string> sent = SubjectsFrom(first);
+      EXPECT_TRUE(!sent.empty() && sent.back() == c.part)
+          << "sent after the part held:" << CompoundSpaced(sent) << "; the boxes: " << all;
+      EXPECT_TRUE(CompoundSaysAll(said, 0, {"is not known", "It took the removal of " + std::string(c.object)}))
+          << all;
+      if (c.notSent) {
+        EXPECT_TRUE(CompoundSaysInClause(said, 0, "Not sent:", c.notSent)) << all;
+      }
+      EXPECT_EQ(Judged(sweep::PeerAnswers::Held, first, said, ""), "") << all;
+      // Until the answer the editor holds the object and what names it as
+      // before.
+      EXPECT_EQ(CompoundEditorShows(app->GetStore(), state), before)
+          << "the editor: " << Described(CompoundEditorShows(app->GetStore(), state));
+      first = Count();
+      std::vector<std::string> later;
+      HeldOfState shownAtClose;
+      {
+        Boxes boxes;
+        boxes.atClose = [&] { shownAtClose = CompoundEditorShows(app->GetStore(), state); };
+        ASSERT_EQ("ok", server->Command("holdall off"));
+        if (then == Then::Closed) {
+          ASSERT_EQ(0u, server->Command("close").rfind("ok", 0));
+          NxUiDriver::SettleUntil([&] { return app->m_serverDisconnected; });
+        } else {
+          ASSERT_EQ("ok", server->Command("release"));
+          ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+          NxUiDriver::Settle();
+        }
+        later = boxes.texts;
+      }
+      const std::string more = CompoundBracketed(later);
+      if (getenv("NX_SWEEP_TRACE"))
+        std::cout << "  then:" << CompoundSpaced(SubjectsFrom(first)) << ": " << more << "\n";
+      const HeldOfState there = CompoundFilesHold(served, state);
+      if (then == Then::Taken) {
+        EXPECT_TRUE(later.empty()) << more;
+        // The server keeps a user group its stored rules name, whole, until
+        // they are saved without it.
+        if (!there.listed) {
+          EXPECT_EQ(there.naming, std::set<std::string>()) << "on the server: " << Described(there);
+        }
+        EXPECT_TRUE(!there.listed || strcmp(c.object, "ops") == 0) << "on the server: " << Described(there);
+        EXPECT_EQ(CompoundEditorShows(app->GetStore(), state), HeldOfState{})
+            << "the editor: " << Described(CompoundEditorShows(app->GetStore(), state));
+      } else if (then == Then::Refused) {
+        ExpectRefusedAsBefore(there, CompoundEditorShows(app->GetStore(), state), before, Described, first, later,
+                              {"The server refused " + std::string(c.object == std::string("partner-gw") &&
+                                                                           c.part == std::string("get-isakmp-key")
+                                                                       ? "the read of the secret"
+                                                                       : "the update of " + std::string(c.holder)),
+                               "Taken back", "the removal of " + std::string(c.object)});
+      } else {
+        ASSERT_TRUE(app->m_serverDisconnected) << more;
+        const std::string folder = CompoundKeptFolder(later);
+        EXPECT_NE(folder, "") << "no copy kept; the boxes: " << more;
+        EXPECT_TRUE(CompoundSaysAll(later, 0, {"Not in it: the removal of " + std::string(c.object) +
+                                               ", which the server made"}))
+            << more;
+        if (!folder.empty()) {
+          EXPECT_EQ(CompoundFilesHold(folder, state), before) << more;
+        }
+        EXPECT_EQ(shownAtClose, before) << "the editor showed " << Described(shownAtClose);
+      }
+      ASSERT_NO_FATAL_FAILURE(Finish());
+    }
+}
+
 // echo-request's removal answered only after its time-out ("No response",
 // the not-known box); its manager opened again, and while it stands the
 // answer comes (taken in only once the window closes), then the connection
