@@ -46,7 +46,7 @@ constexpr UINT kImportNotKnown = 63157;
    "the data shown before, unchanged; the late answer loaded",                                          \
    RW_NO_LATE, name}
 #define RW_LOAD(subject, command) RW_LOAD_NAMED(subject, command, IDS_NAME_READ_POLICY)
-#define RW_SHOW_POLICY_LOAD(subject)                                                                   \
+#define RW_SHOW_POLICY_STEP(subject)                                                                   \
   {subject, "File > Installed Policies: Show Policy", RW_NONE, "the installed policy, read-only",       \
    kRefusalBox, RW_COMMAND_REFUSED, "the policy shown before, unchanged",                              \
    {kNoAnswer, IDS_INSTALLED_POLICY_NOT_SHOWN, 0},                                                     \
@@ -261,7 +261,6 @@ const RwRequestOutcome kOutcomes[] = {
     RW_OPERATION("uninstall-filter", "Policy > Uninstall"),
     RW_OPERATION("database-download", "Policy > Install Database"),
     RW_OPERATION("do-command", "Policy > Verify, View, Install of bandwidth and compression"),
-    RW_OPERATION("fetch-product-statuses", "File > Installed Policies: Show"),
     RW_LOAD_NAMED("get-candidates", "Policy > Install; Uninstall; Install Database", IDS_NAME_READ_TARGETS),
     // The list's window says in its caption that the answer is out, or
     // that the server refused it.
@@ -270,10 +269,13 @@ const RwRequestOutcome kOutcomes[] = {
      "an empty list, its caption saying refused", {kNoAnswer, IDS_INSTALLED_LIST_NOT_KNOWN, 0},
      "an empty list, its caption saying no answer yet; the late answer fills it", RW_NO_LATE,
      IDS_COMMAND_INSTALLED_POLICIES},
-    // Show Policy's loads: one not answered leaves the policy in front, and
-    // the status bar says that the installed one is not shown.
-    RW_SHOW_POLICY_LOAD("load-installed-rulebase"),
-    RW_SHOW_POLICY_LOAD("load-target-objects"),
+    // Show Policy's steps: the target's statuses, then its loads. One not
+    // answered leaves the policy in front, and the status bar says that the
+    // installed one is not shown; the statuses' refusal is told in the
+    // command's box, as the loads' is.
+    RW_SHOW_POLICY_STEP("fetch-product-statuses"),
+    RW_SHOW_POLICY_STEP("load-installed-rulebase"),
+    RW_SHOW_POLICY_STEP("load-target-objects"),
     // Leaving a shown installed policy: a refused unload is said as failed;
     // one never answered is not known, and says so alone.
     {"unload-target-objects", "leaving an installed policy", RW_NONE, "the editor's own policy again", kRefusalBox,
