@@ -75,11 +75,14 @@ constexpr UINT kImportNotKnown = 63157;
 // removal with the groups and users that name it, a wizard's gateway
 // saved twice): refused, one box names the change and gives the reason,
 // the part refused when others went before it, and says what went back,
-// here and on the server (or what would not go back); not known, one box names what went through and the part whose
-// answer did not come, or that the connection went before it answered.
+// here and on the server (or what would not go back: kept for the next
+// Save, which sends the object tables, or held by the server as the change
+// left it, where no Save sends it); not known, one box names what went
+// through and the part whose answer did not come, or that the connection
+// went before it answered.
 #define RW_CHANGE_REFUSED                                                                                \
   IDS_COMMAND_REFUSED, IDS_CHANGE_REFUSED_PART, IDS_CHANGE_TAKEN_BACK, IDS_CHANGE_NOT_TAKEN_BACK,          \
-      IDS_CHANGE_TAKEN_BACK_HERE
+      IDS_CHANGE_NOT_TAKEN_BACK_HELD, IDS_CHANGE_TAKEN_BACK_HERE
 #define RW_CHANGE_NOT_KNOWN IDS_CHANGE_NOT_KNOWN, IDS_CHANGE_LOST, IDS_CHANGE_TOOK_ONLY
 #define RW_CHANGE_PART(subject, command, notKnown, lost, lateDone, lateRefused, name)                  \
   {subject, command, RW_NONE, "the object as the server took it", kRefusalBox, {RW_CHANGE_REFUSED},     \
@@ -98,7 +101,7 @@ constexpr UINT kImportNotKnown = 63157;
 #define RW_MADE_IN_A_ROW(subject, command, also, notKnownAlso)                                          \
   {subject, command, RW_NONE, "the object as the server took it", kRefusalBox,                          \
    {IDS_COMMAND_REFUSED, also, IDS_CHANGE_REFUSED_PART, IDS_CHANGE_TAKEN_BACK,                          \
-    IDS_CHANGE_NOT_TAKEN_BACK, IDS_CHANGE_TAKEN_BACK_HERE},                                              \
+    IDS_CHANGE_NOT_TAKEN_BACK, IDS_CHANGE_NOT_TAKEN_BACK_HELD, IDS_CHANGE_TAKEN_BACK_HERE},              \
    "the object as it was; the edit still open",                                                          \
    {kNoAnswer, IDS_OBJECT_SAVE_NOT_KNOWN, notKnownAlso, RW_CHANGE_NOT_KNOWN},                            \
    "the edit kept; the late answer puts the object as the server did it",                                \

@@ -101,6 +101,9 @@ enum : UINT {
   // A removal the server took whose rest the close cut: the copy holds the
   // object and what names it as before.
   IDS_CHANGE_COPY_AS_BEFORE = 63397,
+  // A part whose take-back the server would not take and that no Save
+  // sends (an entry of the users file, a key, a pair's secret).
+  IDS_CHANGE_NOT_TAKEN_BACK_HELD = 63452,
 };
 
 // Adds its string table (start-up, with the editor's other tables).
