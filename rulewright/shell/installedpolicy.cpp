@@ -268,7 +268,7 @@ void CNxRulesDoc::ShowInstalledPolicy(const char *target, const char *policy)
   // the rules in front are not the installed policy, and the person is
   // told so rather than left to think they are.
   if ((fetched || fetchUnanswered) && run.Outcome() == RW_REQUEST_NOT_KNOWN)
-    RwShowInstalledPolicyNotShown(!fetched       ? "fetch-product-statuses"
+    RwShowInstalledPolicyNotShown(!fetched      ? "fetch-product-statuses"
                                   : objectsCame ? "load-installed-rulebase"
                                                 : "load-target-objects",
                                   target);
