@@ -77,6 +77,60 @@ bool Lists(const CString &name, const CNxObject *object)
   return false;
 }
 
+// A part's take-back the server would not take leaves the part here as
+// shown. The next Save sends it when that take-back was an object's of the
+// object tables (its kind's modify or remove request), for every Save
+// sends those tables whole: its kind is marked so that the Save does. No
+// Save sends the users file, the keys or a pair's secret: the server holds
+// those as the change left it. sentBefore: the session's last request
+// number before the take-back ran.
+bool KeptForTheSave(int sentBefore)
+{
+  CNxSession *session = GetSession();
+  CNxObjectStore *store = GetObjectStore();
+  if (!session || !store || session->GetSequence() == sentBefore)
+    return false;
+  const std::string &refused = NxLastSentSubject();
+  for (int index = 0; index < NXCAT_COUNT; ++index) {
+    CNxObjectCategory *category = store->GetCategory(index);
+    const char *save = category->GetSaveSubject();
+    const char *remove = category->GetRemoveSubject();
+    if ((save && refused == save) || (remove && refused == remove)) {
+      category->SetModified(1);
+      store->SetObjectsModified(1);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The parts a take-back did not put back, each under the words that say
+// what becomes of it.
+struct PartsNotBack {
+  std::vector<CString> forSave, held;
+  bool Empty() const { return forSave.empty() && held.empty(); }
+  // Runs undo (of part): whether it went back; if not, where it is noted.
+  bool Undo(const std::function<bool()> &undo, const CString &part)
+  {
+    CNxSession *session = GetSession();
+    const int sentBefore = session ? session->GetSequence() : 0;
+    if (undo())
+      return true;
+    (KeptForTheSave(sentBefore) ? forSave : held).push_back(part);
+    return false;
+  }
+  // Their words, as word gives them (subject's row).
+  CString Text(const std::function<UINT(UINT)> &word) const
+  {
+    CString text;
+    if (!forSave.empty() && word(IDS_CHANGE_NOT_TAKEN_BACK))
+      text += "\n\n" + RwAnswerText(IDS_CHANGE_NOT_TAKEN_BACK, RwPartList(forSave));
+    if (!held.empty() && word(IDS_CHANGE_NOT_TAKEN_BACK_HELD))
+      text += "\n\n" + RwAnswerText(IDS_CHANGE_NOT_TAKEN_BACK_HELD, RwPartList(held));
+    return text;
+  }
+};
+
 }  // namespace
 
 CString RwPartList(const std::vector<CString> &parts)
@@ -338,16 +392,18 @@ void CRwChange::TakeBack()
   // The part refused, named when parts went through before it (refused
   // at its first, the change's own name says what was refused).
   const CString refusedPart = m_taken.empty() ? CString() : m_sending;
-  std::vector<CString> back, notBack;
+  std::vector<CString> back;
+  PartsNotBack notBack;
   for (size_t i = m_undo.size(); i-- > 0;)
-    (m_undo[i]() ? back : notBack).push_back(m_taken[i]);
+    if (notBack.Undo(m_undo[i], m_taken[i]))
+      back.push_back(m_taken[i]);
   m_undo.clear();
   m_taken.clear();
   m_removalTaken.Empty();
   m_tookFor.clear();
   m_outcome = RW_REQUEST_REFUSED;
   // Everything as it was: so are the marks of what is unsaved.
-  if (notBack.empty()) {
+  if (notBack.Empty()) {
     for (const auto &[category, was] : m_marks)
       category->SetModified(was);
     if (CNxObjectStore *store = GetObjectStore()) {
@@ -366,8 +422,7 @@ void CRwChange::TakeBack()
     text += "\n\n" + RwAnswerText(IDS_CHANGE_REFUSED_PART, refusedPart);
   if (!back.empty() && word(IDS_CHANGE_TAKEN_BACK))
     text += "\n\n" + RwAnswerText(IDS_CHANGE_TAKEN_BACK, RwPartList(back));
-  if (!notBack.empty() && word(IDS_CHANGE_NOT_TAKEN_BACK))
-    text += "\n\n" + RwAnswerText(IDS_CHANGE_NOT_TAKEN_BACK, RwPartList(notBack));
+  text += notBack.Text(word);
   AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
 
@@ -464,14 +519,15 @@ RwRequestEnd CRwChange::End()
         if (back->done)
           return text;
         back->done = true;
-        std::vector<CString> went, stayed;
+        std::vector<CString> went;
+        PartsNotBack stayed;
         for (size_t i = back->undo.size(); i-- > 0;)
-          (back->undo[i]() ? went : stayed).push_back(back->taken[i]);
+          if (stayed.Undo(back->undo[i], back->taken[i]))
+            went.push_back(back->taken[i]);
         back->undo.clear();
         if (!went.empty() && ChangeWord(back->subject, kSaysRefused, IDS_CHANGE_TAKEN_BACK))
           text += "\n\n" + RwAnswerText(IDS_CHANGE_TAKEN_BACK, RwPartList(went));
-        if (!stayed.empty() && ChangeWord(back->subject, kSaysRefused, IDS_CHANGE_NOT_TAKEN_BACK))
-          text += "\n\n" + RwAnswerText(IDS_CHANGE_NOT_TAKEN_BACK, RwPartList(stayed));
+        text += stayed.Text([&back](UINT id) { return ChangeWord(back->subject, kSaysRefused, id); });
         return text;
       });
     m_awaited.clear();

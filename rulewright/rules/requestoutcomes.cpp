@@ -46,7 +46,7 @@ constexpr UINT kImportNotKnown = 63157;
    "the data shown before, unchanged; the late answer loaded",                                          \
    RW_NO_LATE, name}
 #define RW_LOAD(subject, command) RW_LOAD_NAMED(subject, command, IDS_NAME_READ_POLICY)
-#define RW_SHOW_POLICY_LOAD(subject)                                                                   \
+#define RW_SHOW_POLICY_STEP(subject)                                                                   \
   {subject, "File > Installed Policies: Show Policy", RW_NONE, "the installed policy, read-only",       \
    kRefusalBox, RW_COMMAND_REFUSED, "the policy shown before, unchanged",                              \
    {kNoAnswer, IDS_INSTALLED_POLICY_NOT_SHOWN, 0},                                                     \
@@ -75,11 +75,14 @@ constexpr UINT kImportNotKnown = 63157;
 // removal with the groups and users that name it, a wizard's gateway
 // saved twice): refused, one box names the change and gives the reason,
 // the part refused when others went before it, and says what went back,
-// here and on the server (or what would not go back); not known, one box names what went through and the part whose
-// answer did not come, or that the connection went before it answered.
+// here and on the server (or what would not go back: kept for the next
+// Save, which sends the object tables, or held by the server as the change
+// left it, where no Save sends it); not known, one box names what went
+// through and the part whose answer did not come, or that the connection
+// went before it answered.
 #define RW_CHANGE_REFUSED                                                                                \
   IDS_COMMAND_REFUSED, IDS_CHANGE_REFUSED_PART, IDS_CHANGE_TAKEN_BACK, IDS_CHANGE_NOT_TAKEN_BACK,          \
-      IDS_CHANGE_TAKEN_BACK_HERE
+      IDS_CHANGE_NOT_TAKEN_BACK_HELD, IDS_CHANGE_TAKEN_BACK_HERE
 #define RW_CHANGE_NOT_KNOWN IDS_CHANGE_NOT_KNOWN, IDS_CHANGE_LOST, IDS_CHANGE_TOOK_ONLY
 #define RW_CHANGE_PART(subject, command, notKnown, lost, lateDone, lateRefused, name)                  \
   {subject, command, RW_NONE, "the object as the server took it", kRefusalBox, {RW_CHANGE_REFUSED},     \
@@ -98,7 +101,7 @@ constexpr UINT kImportNotKnown = 63157;
 #define RW_MADE_IN_A_ROW(subject, command, also, notKnownAlso)                                          \
   {subject, command, RW_NONE, "the object as the server took it", kRefusalBox,                          \
    {IDS_COMMAND_REFUSED, also, IDS_CHANGE_REFUSED_PART, IDS_CHANGE_TAKEN_BACK,                          \
-    IDS_CHANGE_NOT_TAKEN_BACK, IDS_CHANGE_TAKEN_BACK_HERE},                                              \
+    IDS_CHANGE_NOT_TAKEN_BACK, IDS_CHANGE_NOT_TAKEN_BACK_HELD, IDS_CHANGE_TAKEN_BACK_HERE},              \
    "the object as it was; the edit still open",                                                          \
    {kNoAnswer, IDS_OBJECT_SAVE_NOT_KNOWN, notKnownAlso, RW_CHANGE_NOT_KNOWN},                            \
    "the edit kept; the late answer puts the object as the server did it",                                \
@@ -261,7 +264,6 @@ const RwRequestOutcome kOutcomes[] = {
     RW_OPERATION("uninstall-filter", "Policy > Uninstall"),
     RW_OPERATION("database-download", "Policy > Install Database"),
     RW_OPERATION("do-command", "Policy > Verify, View, Install of bandwidth and compression"),
-    RW_OPERATION("fetch-product-statuses", "File > Installed Policies: Show"),
     RW_LOAD_NAMED("get-candidates", "Policy > Install; Uninstall; Install Database", IDS_NAME_READ_TARGETS),
     // The list's window says in its caption that the answer is out, or
     // that the server refused it.
@@ -270,10 +272,13 @@ const RwRequestOutcome kOutcomes[] = {
      "an empty list, its caption saying refused", {kNoAnswer, IDS_INSTALLED_LIST_NOT_KNOWN, 0},
      "an empty list, its caption saying no answer yet; the late answer fills it", RW_NO_LATE,
      IDS_COMMAND_INSTALLED_POLICIES},
-    // Show Policy's loads: one not answered leaves the policy in front, and
-    // the status bar says that the installed one is not shown.
-    RW_SHOW_POLICY_LOAD("load-installed-rulebase"),
-    RW_SHOW_POLICY_LOAD("load-target-objects"),
+    // Show Policy's steps: the target's statuses, then its loads. One not
+    // answered leaves the policy in front, and the status bar says that the
+    // installed one is not shown; the statuses' refusal is told in the
+    // command's box, as the loads' is.
+    RW_SHOW_POLICY_STEP("fetch-product-statuses"),
+    RW_SHOW_POLICY_STEP("load-installed-rulebase"),
+    RW_SHOW_POLICY_STEP("load-target-objects"),
     // Leaving a shown installed policy: a refused unload is said as failed;
     // one never answered is not known, and says so alone.
     {"unload-target-objects", "leaving an installed policy", RW_NONE, "the editor's own policy again", kRefusalBox,

@@ -134,6 +134,13 @@ int FetchProductStatuses(const char *target)
     return 0;
   if (CWnd *main = AfxGetMainWnd())
     main->SetFocus();
+  // Unanswered, and its window given up before the operation's end: the
+  // person's Abort could not be waited for in the silence, and nothing is
+  // known of the statuses. Show Policy stops here, as after an Abort,
+  // rather than sending its loads behind a request the server has not
+  // answered.
+  if (outcome == NX_OPERATION_CLOSED && !session->IsClosed() && session->IsRunUnanswered())
+    return 0;
   if (done.m_error) {
     COperationReportDlg report(COperationReportDlg::MODE_CLOSE, AfxGetMainWnd(), "abort-command");
     AfxLoadString(IDS_SNMP_ERRORS, report.m_caption);
@@ -244,6 +251,8 @@ void CNxRulesDoc::ShowInstalledPolicy(const char *target, const char *policy)
     CInstalledPolicyReplyHandler check(GetSession(), policy);
     fetched = FetchProductStatuses(target);
   }
+  CNxSession *session = GetSession();
+  const bool fetchUnanswered = !fetched && session && !session->IsClosed() && session->IsRunUnanswered();
   if (fetched && LoadInstalledRuleBase(target, policy))
     return;
   const bool objectsCame = fetched && app && app->IsTargetStoreActive();
@@ -255,11 +264,14 @@ void CNxRulesDoc::ShowInstalledPolicy(const char *target, const char *policy)
   CRuleBase *back = m_installed ? m_installed : remembered ? remembered : FirstSecurityRuleBase();
   if (back)
     SelectRuleBase(back, 0, 1);
-  // A load the server did not answer: the rules in front are not the
-  // installed policy, and the person is told so rather than left to think
-  // they are.
-  if (fetched && run.Outcome() == RW_REQUEST_NOT_KNOWN)
-    RwShowInstalledPolicyNotShown(objectsCame ? "load-installed-rulebase" : "load-target-objects", target);
+  // A step the server did not answer (the target's statuses, or a load):
+  // the rules in front are not the installed policy, and the person is
+  // told so rather than left to think they are.
+  if ((fetched || fetchUnanswered) && run.Outcome() == RW_REQUEST_NOT_KNOWN)
+    RwShowInstalledPolicyNotShown(!fetched      ? "fetch-product-statuses"
+                                  : objectsCame ? "load-installed-rulebase"
+                                                : "load-target-objects",
+                                  target);
 }
 
 void CNxRulesDoc::OpenSecurityPolicyChoice()

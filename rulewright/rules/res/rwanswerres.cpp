@@ -69,6 +69,8 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_CHANGE_TAKEN_BACK, "Taken back, here and on the server: %1."},
     {IDS_CHANGE_NOT_TAKEN_BACK,
      "The server would not take back %1: it is kept here as shown, and the next Save sends it."},
+    {IDS_CHANGE_NOT_TAKEN_BACK_HELD,
+     "The server would not take back %1: it is kept here as shown, and the server holds it as the change left it."},
     {IDS_CHANGE_NOT_KNOWN, "%1: no answer from the server, whether it took %2 is not known."},
     {IDS_CHANGE_LOST, "%1: the connection to the server went before it answered, whether it took %2 is not known."},
     {IDS_CHANGE_TOOK_BEFORE, "It took %1 before."},

@@ -104,6 +104,9 @@ enum : UINT {
   // A removal the server took whose rest waits for a part's late answer:
   // the object and what names it stay here as before until then.
   IDS_CHANGE_REST_WAITS = 63431,
+  // A part whose take-back the server would not take and that no Save
+  // sends (an entry of the users file, a key, a pair's secret).
+  IDS_CHANGE_NOT_TAKEN_BACK_HELD = 63452,
 };
 
 // Adds its string table (start-up, with the editor's other tables).

@@ -23,11 +23,14 @@
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 #include "platform/core/msgqueue.h"
+#include "platform/qt/afxids.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/listctrl.h"
 #include "platform/test/uidriver.h"
 #include "rules/addobjdlg.h"
+#include "rules/editorhost.h"
 #include "rules/removeobjdlg.h"
+#include "rules/requestoutcomes.h"
 #include "rules/res/rwanswerres.h"
 #include "rules/rulesview.h"
 #include "rules/unanswered.h"
@@ -630,34 +633,56 @@ TEST_F(LateAnswersTest, ShowPolicyUnansweredLeavesThePolicyInFront)
   EXPECT_FALSE(app->GetRulesDoc()->IsShowingInstalledPolicy());
 }
 
-// Show Policy whose load of the target's objects goes unanswered: the
-// policy in front stays, and the status bar says that corp-gw's installed
-// policy is not shown.
-TEST_F(LateAnswersTest, ShowPolicyWithItsLoadUnansweredSaysTheInstalledPolicyIsNotShown)
+// Show Policy whose step goes unanswered: the target's statuses (their
+// window stands until the person gives up on it; nothing more is sent
+// behind the silence), or the load of the target's objects. The policy in
+// front stays, and the status bar says that corp-gw's installed policy is
+// not shown.
+TEST_F(LateAnswersTest, ShowPolicyWithAStepUnansweredSaysTheInstalledPolicyIsNotShown)
 {
   const int rules = SecurityRules();
-  ASSERT_EQ("ok", server->Command("rule subject=load-target-objects mode=hold count=1"));
-  TimeOutEachRequestOnceHeld(app->GetSessionPtr(), "load-target-objects");
-  {
-    NxDialogScript script;
-    script.Expect(IDD_INSTALLED_POLICIES, [&](NxDialogDriver &d) {
-      d.ClickListItem(IDC_INSTALLED_LIST, 0);
-      d.Click(IDC_SHOW_POLICY);
-    });
-    // The target's statuses come as asked.
-    script.Expect(IDD_SERVER_OPERATION, [&](NxDialogDriver &d) {
-      EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return d.Dialog()->IsEnded(); }));
-    });
-    ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kInstalledPoliciesCommand));
-    script.DropRemaining();
+  struct Step {
+    const char *rule;
+    const char *subject;
+    bool givenUp;  // the person ends the statuses' window, whose answer does not come
+    size_t loads;  // the loads of the target's objects sent
+  };
+  const Step steps[] = {
+      {"rule subject=fetch-product-statuses mode=none", "fetch-product-statuses", true, 0},
+      {"rule subject=load-target-objects mode=hold count=1", "load-target-objects", false, 1},
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.subject);
+    boxes.Clear();
+    ShowStatusMessage(AFX_IDS_IDLEMESSAGE);
+    RwTakeOutcomeFaults();
+    ASSERT_EQ("ok", server->Command("clear-requests"));
+    ASSERT_EQ("ok", server->Command(step.rule));
+    TimeOutEachRequestOnceHeld(app->GetSessionPtr(), step.subject);
+    {
+      NxDialogScript script;
+      script.Expect(IDD_INSTALLED_POLICIES, [&](NxDialogDriver &d) {
+        d.ClickListItem(IDC_INSTALLED_LIST, 0);
+        d.Click(IDC_SHOW_POLICY);
+      });
+      script.Expect(IDD_SERVER_OPERATION, [&](NxDialogDriver &d) {
+        if (step.givenUp)
+          NxUiDriver(d.Window()).Click(IDC_OPERATION_BUTTON);
+        EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return d.Dialog()->IsEnded(); }));
+      });
+      ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kInstalledPoliciesCommand));
+      script.DropRemaining();
+    }
+    NxSetIdleHandler(nullptr);
+    NxUiDriver::Settle();
+    EXPECT_EQ(Texts(), std::vector<std::string>{"No response from server!"});
+    EXPECT_EQ(SecurityRules(), rules);
+    EXPECT_FALSE(app->GetRulesDoc()->IsShowingInstalledPolicy());
+    EXPECT_EQ(Word(), "No answer from the server: the policy installed on corp-gw is not shown; the policy shown "
+                      "before stays.");
+    EXPECT_EQ(RwTakeOutcomeFaults(), std::vector<std::string>{}) << "words the table does not give";
+    EXPECT_EQ(RequestCount("load-target-objects"), step.loads);
   }
-  NxSetIdleHandler(nullptr);
-  NxUiDriver::Settle();
-  EXPECT_EQ(Texts(), std::vector<std::string>{"No response from server!"});
-  EXPECT_EQ(SecurityRules(), rules);
-  EXPECT_FALSE(app->GetRulesDoc()->IsShowingInstalledPolicy());
-  EXPECT_EQ(Word(), "No answer from the server: the policy installed on corp-gw is not shown; the policy shown "
-                    "before stays.");
 }
 
 }  // namespace

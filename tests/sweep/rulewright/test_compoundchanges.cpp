@@ -1858,6 +1858,92 @@ TEST_F(CompoundChangeSweep, GroupEditClosedOrRefusedAtEachRequest)
   }
 }
 
+// A change refused at a later part whose take-back of a part the server
+// took is refused too: the box says what becomes of that part, and a Save
+// then does what the box said. "the next Save sends it": the server holds
+// it as the editor shows it after the Save; "the server holds it as the
+// change left it": the Save leaves the server's as the refusal left it,
+// while the editor shows it as before. ops's save is an entry of the users
+// file, which no Save sends; echo-request's removal is of the object
+// tables, which every Save sends whole.
+TEST_F(CompoundChangeSweep, RefusedTakeBackIsWhatTheNextSaveDoes)
+{
+  const std::string refusal = " count=1" + std::string(kCompoundRefusal);
+  auto pair = [](std::pair<bool, bool> p) {
+    return std::string(p.first ? "ops holds alice" : "ops lacks alice") + (p.second ? ", alice names ops" : "");
+  };
+  const RemovalState &echo = kRemovalStates[0];
+  struct Case {
+    const char *name;
+    RemovalState state;
+    std::vector<std::string> rules;
+    const char *part;  // the part whose take-back the server refused
+    std::function<std::string(const std::string &)> held;
+    std::function<std::string(CNxObjectStore *)> shown;
+  };
+  const Case cases[] = {
+      {"Users > ops > Edit, alice taken out: alice's update refused, and ops's take-back",
+       RemovalState{"", ID_MANAGE_USERS, "ops", NXCAT_USERS, "users.nxs", nullptr, {}},
+       // ops's own save goes by; its take-back is refused.
+       {"rule subject=set-user" + refusal, "rule subject=set-user-group skip=1" + refusal},
+       "the save of ops",
+       [&](const std::string &folder) { return pair(CompoundOpsAndAlice(folder)); },
+       [&](CNxObjectStore *store) { return pair(CompoundOpsAndAliceShown(store)); }},
+      {"Services > echo-request removed: echo-only's update refused, and echo-request made again",
+       echo,
+       // The first answers echo-only's update, the second echo-request's save.
+       {"rule subject=modify-srv-obj" + refusal, "rule subject=modify-srv-obj" + refusal},
+       "the removal of echo-request",
+       [&](const std::string &folder) { return Described(CompoundFilesHold(folder, echo)); },
+       [&](CNxObjectStore *store) { return Described(CompoundEditorShows(store, echo)); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string served;
+    ASSERT_TRUE(StartOn(c.state, served));
+    size_t first = 0;
+    auto arm = [&] {
+      first = Count();
+      for (const std::string &rule : c.rules)
+        ASSERT_EQ("ok", server->Command(rule));
+    };
+    std::vector<std::string> said;
+    bool picked = false;
+    if (c.state.category == NXCAT_USERS) {
+      CompoundAliceOutOfOps person;
+      person.armed = arm;
+      said = PickAnsweringBoxes(c.state.manager, picked);
+      ASSERT_TRUE(person.given);
+    } else {
+      Person person(c.state);
+      person.armed = arm;
+      said = PickAnsweringBoxes(c.state.manager, picked);
+      ASSERT_TRUE(person.removalGiven);
+    }
+    ASSERT_TRUE(picked);
+    const std::string all = CompoundBracketed(said);
+    if (getenv("NX_SWEEP_TRACE"))
+      std::cout << c.name << ": " << all << "\n";
+    EXPECT_EQ(CompoundCountHolding(said, kCompoundReason), 1u) << all;
+    EXPECT_EQ(Judged(sweep::PeerAnswers::Refused, first, said, kCompoundReason), "") << all;
+    const std::string notBack = "The server would not take back " + std::string(c.part) + ": it is kept here as shown";
+    const bool savedNext = CompoundSaysAll(said, 0, {notBack + ", and the next Save sends it."});
+    const bool heldThere = CompoundSaysAll(said, 0, {notBack + ", and the server holds it as the change left it."});
+    ASSERT_TRUE(savedNext != heldThere) << "what becomes of " << c.part << " is said once: " << all;
+    const std::string shownHere = c.shown(app->GetStore());
+    const std::string leftThere = c.held(served);
+    ASSERT_NE(shownHere, leftThere) << "the take-back refused leaves the server apart from the editor";
+    bool saved = false;
+    const std::vector<std::string> saveSaid = PickAnsweringBoxes(ID_FILE_SAVE, saved);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saveSaid, std::vector<std::string>{});
+    EXPECT_EQ(c.shown(app->GetStore()), shownHere) << "the editor, after the Save";
+    EXPECT_EQ(c.held(served), savedNext ? shownHere : leftThere)
+        << "the server after the Save, where the box said: " << all;
+    ASSERT_NO_FATAL_FAILURE(Finish());
+  }
+}
+
 // An object renamed in its manager, with the objects that name it: each
 // sends its update after the object's own save. from is its state among
 // the removal states (its file, its holders, its fixture).
