@@ -731,18 +731,24 @@ TEST_F(BatchStepSweep, UriFileBlocksClosedOrRefusedAtEach)
       if (!import && fs::exists(file))
         faults.push_back("the export left " + file);
     };
+    // One transfer as the person asks for it, judged as cut or refused;
+    // the boxes it brought.
+    auto cutTransfer = [&](std::vector<std::string> &faults) {
+      const std::string file = import ? source : target();
+      UriPerson person(import, file);
+      person.clock = &clock;
+      if (!sweep::PickMenuItem(app->GetMainFrame(), "Manage > Resources"))
+        faults.push_back("no Manage > Resources");
+      NxUiDriver::Settle();
+      judgeFiles(person, file, faults);
+      return Said();
+    };
     for (size_t n = 0; n < blocks; ++n) {
       SCOPED_TRACE("closed at block " + std::to_string(n + 1));
       ASSERT_TRUE(StartEditor());
       ASSERT_EQ("ok", server->Command("rule subject=" + block + " skip=" + std::to_string(n) + " mode=close"));
-      const std::string file = import ? source : target();
-      UriPerson person(import, file);
-      person.clock = &clock;
-      ASSERT_TRUE(sweep::PickMenuItem(app->GetMainFrame(), "Manage > Resources"));
-      NxUiDriver::Settle();
       std::vector<std::string> faults;
-      judgeFiles(person, file, faults);
-      const std::vector<std::string> said = Said();
+      const std::vector<std::string> said = cutTransfer(faults);
       if (Times(said, kClosedWord) != 1 || Times(said, kSilentWord) != 0)
         faults.push_back("boxes: " + ::testing::PrintToString(said));
       EXPECT_EQ(faults, std::vector<std::string>());
@@ -757,14 +763,8 @@ TEST_F(BatchStepSweep, UriFileBlocksClosedOrRefusedAtEach)
       const size_t first = Count();
       ASSERT_EQ("ok", server->Command("rule subject=" + block + " skip=" + std::to_string(n) +
                                       " status=error code=9 errtext=" + kBlockReasonWords));
-      const std::string file = import ? source : target();
-      UriPerson person(import, file);
-      person.clock = &clock;
-      ASSERT_TRUE(sweep::PickMenuItem(app->GetMainFrame(), "Manage > Resources"));
-      NxUiDriver::Settle();
       std::vector<std::string> faults;
-      judgeFiles(person, file, faults);
-      const std::vector<std::string> said = Said();
+      const std::vector<std::string> said = cutTransfer(faults);
       // The refused block judged as every refusal: its reason shown, in one
       // box, and no word of done or of not known said for it.
       for (std::string &f : sweep::JudgeOutcomes(sweep::PeerAnswers::Refused, table, {{block, true}}, said,
@@ -782,7 +782,7 @@ TEST_F(BatchStepSweep, UriFileBlocksClosedOrRefusedAtEach)
         for (const Taken &t : TakenSince(first))
           aborts += t.subject == "abort-file";
         return aborts > 0;
-      }, 5000);
+      }, kNxWaitBoundMs);
       if (aborts != 1)
         faults.push_back(std::to_string(aborts) + " aborts of the transfer");
       EXPECT_EQ(faults, std::vector<std::string>());
