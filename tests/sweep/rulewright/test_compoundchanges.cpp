@@ -449,10 +449,12 @@ struct CompoundPersonHook : NxModalHook {
   CompoundPersonHook &operator=(const CompoundPersonHook &) = delete;
 };
 
-// Users > ops > Edit as a person does it: alice taken out of its members,
-// armed() run, then OK (the dialog cancelled should it stay up); any other
-// window cancelled. given: the OK was reached.
-struct CompoundAliceOutOfOps : CompoundPersonHook {
+// Users > ops > Edit as a person does it: the members in out taken out of
+// it and those in in put in (by default alice taken out), armed() run,
+// then OK (the dialog cancelled should it stay up); any other window
+// cancelled. given: the OK was reached.
+struct CompoundOpsMembersChanged : CompoundPersonHook {
+  std::vector<const char *> out{"alice"}, in;
   std::function<void()> armed;
   bool given = false;
   void RunModal(CWnd *wnd, UINT templateId) override
@@ -464,8 +466,14 @@ struct CompoundAliceOutOfOps : CompoundPersonHook {
     }
     if (templateId == IDD_GROUP_PROPERTIES && !given) {
       given = true;
-      ClickListBoxName(d, IDC_GROUP_IN, "alice");
-      NxUiDriver(wnd).Click(IDC_GROUP_REMOVE);
+      for (const char *user : out) {
+        ClickListBoxName(d, IDC_GROUP_IN, user);
+        NxUiDriver(wnd).Click(IDC_GROUP_REMOVE);
+      }
+      for (const char *user : in) {
+        ClickListBoxName(d, IDC_GROUP_OUT, user);
+        NxUiDriver(wnd).Click(IDC_GROUP_ADD);
+      }
       armed();
       NxUiDriver(wnd).Click(IDOK);
       if (d.IsOpen())
@@ -879,7 +887,7 @@ TEST_F(CompoundChangeSweep, HeldGroupEditFollowsOnceTaken)
   CNxSession *session = GetSession();
   ASSERT_NE(session, nullptr);
   const IdleHandlerBack idleBack;
-  CompoundAliceOutOfOps person;
+  CompoundOpsMembersChanged person;
   person.armed = [&] {
     ASSERT_EQ("ok", server->Command("holdall on"));
     TimeOutEachRequestOnceHeld(session);
@@ -974,7 +982,7 @@ TEST_F(CompoundChangeSweep, LateAnswersUnderSaveChangesAreTakenInBeforeTheEnd)
     bool picked = false, given = false;
     std::vector<std::string> said;
     if (row.change == Change::AliceOutOfOps) {
-      CompoundAliceOutOfOps person;
+      CompoundOpsMembersChanged person;
       person.armed = hold;
       said = PickAnsweringBoxes(ID_MANAGE_USERS, picked);
       given = person.given;
@@ -1533,7 +1541,7 @@ TEST_F(CompoundChangeSweep, HeldGroupEditRefusedLateGoesBack)
   ASSERT_NE(session, nullptr);
   const IdleHandlerBack idleBack;
   size_t first = 0;
-  CompoundAliceOutOfOps person;
+  CompoundOpsMembersChanged person;
   person.armed = [&] {
     first = Count();
     ASSERT_EQ("ok", server->Command(std::string("rule subject=set-user-group count=1 mode=hold") + kCompoundRefusal));
@@ -1795,7 +1803,7 @@ TEST_F(CompoundChangeSweep, GroupEditClosedOrRefusedAtEachRequest)
     std::string served;
     ASSERT_TRUE(StartOn(plain, served));
     size_t first = 0;
-    CompoundAliceOutOfOps person;
+    CompoundOpsMembersChanged person;
     person.armed = [&] { first = Count(); };
     bool picked = false;
     PickAnsweringBoxes(ID_MANAGE_USERS, picked);
@@ -1817,7 +1825,7 @@ TEST_F(CompoundChangeSweep, GroupEditClosedOrRefusedAtEachRequest)
       const std::string rule = CompoundRule(subject, skip, close);
       const bool rulesUnsaved = app->GetRulesDoc()->IsModified() != FALSE;
       std::pair<bool, bool> shownAtClose{false, false};
-      CompoundAliceOutOfOps person;
+      CompoundOpsMembersChanged person;
       person.armed = [&] { ASSERT_EQ("ok", server->Command(rule)); };
       bool picked = false;
       const std::vector<std::string> said =
@@ -1910,7 +1918,7 @@ TEST_F(CompoundChangeSweep, RefusedTakeBackIsWhatTheNextSaveDoes)
     std::vector<std::string> said;
     bool picked = false;
     if (c.state.category == NXCAT_USERS) {
-      CompoundAliceOutOfOps person;
+      CompoundOpsMembersChanged person;
       person.armed = arm;
       said = PickAnsweringBoxes(c.state.manager, picked);
       ASSERT_TRUE(person.given);
@@ -2786,31 +2794,9 @@ TEST_F(CompoundChangeSweep, HeldMemberUpdateHoldsTheNextMember)
     ASSERT_NE(session, nullptr);
     const IdleHandlerBack idleBack;
     size_t first = 0;
-    struct TwoIntoOps : CompoundPersonHook {
-      std::function<void()> armed;
-      bool given = false;
-      void RunModal(CWnd *wnd, UINT templateId) override
-      {
-        NxDialogDriver d(wnd);
-        if (templateId == IDD_ADD_OBJECT) {
-          CompoundPressInManager(wnd, d, "ops", IDC_ADDOBJ_EDIT);
-          return;
-        }
-        if (templateId == IDD_GROUP_PROPERTIES && !given) {
-          given = true;
-          for (const char *user : {"bob", "carol"}) {
-            ClickListBoxName(d, IDC_GROUP_OUT, user);
-            NxUiDriver(wnd).Click(IDC_GROUP_ADD);
-          }
-          armed();
-          NxUiDriver(wnd).Click(IDOK);
-          if (d.IsOpen())
-            d.Click(IDCANCEL);
-          return;
-        }
-        d.Click(IDCANCEL);
-      }
-    } person;
+    CompoundOpsMembersChanged person;
+    person.out = {};
+    person.in = {"bob", "carol"};
     // Taken: the server does the update and holds its answer; refused: its
     // rule holds the refusal.
     person.armed = [&] {
