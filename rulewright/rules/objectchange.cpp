@@ -307,6 +307,8 @@ void CRwChange::Took(std::function<bool()> undo)
 void CRwChange::Answered()
 {
   m_rest = nullptr;
+  m_restGoingOn = nullptr;
+  m_restUndo = nullptr;
   m_sending.Empty();
   m_ownRemoval = false;
 }
@@ -686,7 +688,7 @@ std::shared_ptr<RemovalRestPlan> PlanRest(CNxObject *object, CNxObjectCategory *
   return plan;
 }
 
-void ResumeRest(const std::shared_ptr<RemovalRestPlan> &plan, size_t from);
+void ResumeRest(CRwChange &later, const std::shared_ptr<RemovalRestPlan> &plan, size_t from);
 
 // The parts of plan from the from-th on, as parts of change, each sent
 // once the one before it is taken. Refused at one, what went through is
@@ -713,7 +715,7 @@ RwRequestEnd SendRest(CRwChange &change, const std::shared_ptr<RemovalRestPlan> 
       change.Marking(part.holder->GetCategory());
       MarkPartChanged(part.holder);
     }
-    change.RestOnceTaken([plan, i] { ResumeRest(plan, i + 1); });
+    change.RestOnceTaken([plan, i](CRwChange &rest) { ResumeRest(rest, plan, i + 1); }, part.undo);
     switch (change.Outcome(part.send())) {
     case CRwChange::TAKEN:
       if (part.undo)
@@ -748,32 +750,26 @@ RwRequestEnd SendRest(CRwChange &change, const std::shared_ptr<RemovalRestPlan> 
 }
 
 // The late answer of a part of plan (the one before the from-th) said the
-// server took it: the change goes on as a change of its own, which holds
-// what the server took before (the object's removal, the parts before the
-// from-th, given here again) and sends the rest. Once every part has gone,
-// the object goes here too.
-void ResumeRest(const std::shared_ptr<RemovalRestPlan> &plan, size_t from)
+// server took it: the change goes on as later, which holds what the server
+// took before (the object's removal, the parts before the from-th), and
+// sends the rest. Once every part has gone, the object goes here too.
+void ResumeRest(CRwChange &later, const std::shared_ptr<RemovalRestPlan> &plan, size_t from)
 {
   plan->waits.reset();
   CNxSession *session = GetSession();
   if (!session || session->IsClosed() || !plan->Stands())
     return;
   CNxObject *object = plan->object;
-  CRwChange later(RwAnswerText(IDS_NAME_REMOVAL_OF, plan->name));
-  later.Sending(RwAnswerText(IDS_PART_REMOVAL_OF, plan->name), plan->name, true);
-  later.Marking(plan->category);
-  RemovalTaken(later, object, plan->category);
+  // The holders the parts taken left without the object, put back as they
+  // were while the answer was out, are without it here again; should the
+  // close cut the rest, the editor and the copy hold them as before.
+  later.RemovalTakenOf(plan->name);
   for (size_t j = 0; j < from && j < plan->parts.size(); ++j) {
     const RestPart &part = plan->parts[j];
-    if (!part.undo)
-      continue;
-    if (part.apply) {
+    if (part.undo && part.apply) {
       later.Changing(part.holder);
       part.apply();
-      later.Marking(part.holder->GetCategory());
     }
-    later.Sending(part.words, part.holderName);
-    later.Took(part.undo);
   }
   if (SendRest(later, plan, from) == RW_REQUEST_DONE && !session->IsClosed())
     RwRemoveHereAsTheServerDid(object, plan->category, 0);
