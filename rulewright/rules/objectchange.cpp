@@ -919,20 +919,9 @@ bool RwSaveWizardObject(CNxObject *object, NxSet *before)
   change.Sending(RwAnswerText(IDS_PART_SAVE_OF, name), name);
   // Its answer not come in time, the save under its name waits for it: once
   // it says taken, that save goes as the rest of the change (its first
-  // part taken), found again by its name.
+  // part taken), while the object is still the one listed under its name.
   CNxObjectCategory *category = object->GetCategory();
-  change.RestOnceTaken([category, name, was] {
-    CNxObject *saved = category ? category->Lookup(name) : nullptr;
-    CNxSession *now = GetSession();
-    if (!saved || !now || now->IsClosed())
-      return;
-    CRwChange later(RwAnswerText(IDS_NAME_SAVE_OF, name));
-    const std::function<bool()> undoLater = WizardObjectUndo(saved, was);
-    later.Sending(RwAnswerText(IDS_PART_SAVE_OF, name), name);
-    later.Took(undoLater);
-    SaveWizardObjectNamed(later, saved, undoLater);
-    later.End();
-  });
+  change.RestOnceTaken([object, undo](CRwChange &rest) { SaveWizardObjectNamed(rest, object, undo); }, undo);
   // Refused by its late answer (the run has ended meanwhile), the object is
   // as the server holds it here too: one it did not hold leaves the editor.
   change.HereIfRefusedLate([category, name, was] {
