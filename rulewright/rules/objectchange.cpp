@@ -172,6 +172,7 @@ void CRwChange::NotKnownPart(std::function<void()> here)
     m_notKnownSubject = NxLastSentSubject();
   // The rest goes on as this change, holding the parts taken so far and
   // this one, should its late answer say taken.
+  std::function<void()> rest;
   if (m_restGoingOn) {
     struct Held : SentFor {
       CString name;
@@ -197,7 +198,7 @@ void CRwChange::NotKnownPart(std::function<void()> here)
       held->undo.push_back(std::move(m_restUndo));
       held->objects.emplace_back(m_sendingObject, ListedAs(m_sendingObject));
     }
-    m_rest = [held, rest = std::move(m_restGoingOn)] {
+    rest = [held, goingOn = std::move(m_restGoingOn)] {
       CNxSession *session = GetSession();
       if (!held->Stands() || !session || session->IsClosed())
         return;
@@ -209,7 +210,7 @@ void CRwChange::NotKnownPart(std::function<void()> here)
       later.m_objectsWere = held->objectsWere;
       later.m_policyWas = held->policyWas;
       later.m_rulesWere = held->rulesWere;
-      rest(later);
+      goingOn(later);
       later.End();
     };
   }
@@ -217,11 +218,10 @@ void CRwChange::NotKnownPart(std::function<void()> here)
   m_restUndo = nullptr;
   // Its late answer says what the server did, in the status bar.
   if (CNxSession *session = GetSession()) {
-    RwAwaitChangePart(session->GetSequence(), m_sendingObject, m_name, m_sending, std::move(m_rest));
+    RwAwaitChangePart(session->GetSequence(), m_sendingObject, m_name, m_sending, std::move(rest));
     m_awaited.push_back(
         AwaitedPart{session->GetSequence(), m_sending, m_sendingObject, ListedAs(m_sendingObject), std::move(here)});
   }
-  m_rest = nullptr;
   m_notKnown.push_back(m_sending);
   m_sending.Empty();
 }
@@ -294,7 +294,6 @@ void CRwChange::RestOnceTaken(std::function<void(CRwChange &rest)> rest, std::fu
 
 void CRwChange::Took(std::function<bool()> undo)
 {
-  m_rest = nullptr;
   m_restGoingOn = nullptr;
   m_restUndo = nullptr;
   m_tookFor.emplace_back(m_sendingObject, ListedAs(m_sendingObject));
@@ -306,7 +305,6 @@ void CRwChange::Took(std::function<bool()> undo)
 
 void CRwChange::Answered()
 {
-  m_rest = nullptr;
   m_restGoingOn = nullptr;
   m_restUndo = nullptr;
   m_sending.Empty();
@@ -968,13 +966,10 @@ void UnmakeHere(CNxObject *object)
 
 }  // namespace
 
-// What a command made: the objects the server took (by name, as made), the
-// one whose answer did not come, and those made since, whose saves wait for
-// it.
+// What a command made: whether an object's answer did not come, and those
+// made since, whose saves wait for it (by name, as made).
 struct CRwMadeObjects::Made {
-  CString name;
-  std::vector<std::pair<CString, CNxObject *>> taken;
-  std::pair<CString, CNxObject *> late{CString(), nullptr};
+  bool late = false;
   std::vector<std::pair<CString, CNxObject *>> waiting;
   std::function<void()> then;
 };
@@ -992,47 +987,21 @@ std::function<bool()> UnmakeUndo(CNxObject *object)
   };
 }
 
-// The saves that waited for a late answer which said taken: sent in order,
-// as the rest of the change, which holds what the server took before.
-void SendWaitingSaves(const std::shared_ptr<CRwMadeObjects::Made> &made)
-{
-  CNxSession *session = GetSession();
-  if (!session || session->IsClosed())
-    return;
-  CRwMadeObjects later(made->name);
-  later.ThenOnceAllTaken(std::move(made->then));
-  std::vector<std::pair<CString, CNxObject *>> taken = made->taken;
-  if (made->late.second)
-    taken.push_back(made->late);
-  for (const auto &[name, object] : taken)
-    if (Lists(name, object))
-      later.Took(name, object);
-  for (const auto &[name, object] : made->waiting)
-    if (Lists(name, object) && !later.Save(object))
-      break;
-  later.End();
-}
-
 }  // namespace
 
-CRwMadeObjects::CRwMadeObjects(const CString &name) : m_change(name), m_made(std::make_shared<Made>())
+CRwMadeObjects::CRwMadeObjects(const CString &name)
+    : m_own(std::make_unique<CRwChange>(name)), m_change(*m_own), m_made(std::make_shared<Made>())
 {
-  m_made->name = name;
 }
+
+CRwMadeObjects::CRwMadeObjects(CRwChange &rest) : m_change(rest), m_made(std::make_shared<Made>()) {}
 
 void CRwMadeObjects::ThenOnceAllTaken(std::function<void()> then) { m_made->then = std::move(then); }
-
-void CRwMadeObjects::Took(const CString &name, CNxObject *object)
-{
-  m_change.Sending(RwAnswerText(IDS_PART_SAVE_OF, name), name);
-  m_change.Took(UnmakeUndo(object));
-  m_made->taken.emplace_back(name, object);
-}
 
 RwRequestEnd CRwMadeObjects::End()
 {
   const RwRequestEnd end = m_change.End();
-  if (end == RW_REQUEST_DONE && !m_made->late.second && m_made->then) {
+  if (end == RW_REQUEST_DONE && !m_made->late && m_made->then) {
     std::function<void()> then = std::move(m_made->then);
     m_made->then = nullptr;
     then();
@@ -1051,16 +1020,27 @@ bool CRwMadeObjects::Save(CNxObject *object)
     return true;
   }
   // An earlier save waits for its answer: this one waits behind it.
-  if (m_made->late.second) {
+  if (m_made->late) {
     m_change.Planned(RwAnswerText(IDS_PART_SAVE_OF, name));
     m_made->waiting.emplace_back(name, object);
     return true;
   }
   m_change.Sending(RwAnswerText(IDS_PART_SAVE_OF, name), name);
   // Its answer not come in time, the saves of the objects made after it
-  // wait for it; refused late, it is not made, nor are they.
+  // wait for it: once it says taken, they go in order, as the rest of the
+  // change; refused late, it is not made, nor are they.
   const std::shared_ptr<Made> made = m_made;
-  m_change.RestOnceTaken([made] { SendWaitingSaves(made); });
+  const std::function<bool()> undo = UnmakeUndo(object);
+  m_change.RestOnceTaken(
+      [made](CRwChange &rest) {
+        CRwMadeObjects later(rest);
+        later.ThenOnceAllTaken(std::move(made->then));
+        for (const auto &[waitingName, waiting] : made->waiting)
+          if (Lists(waitingName, waiting) && !later.Save(waiting))
+            break;
+        later.End();
+      },
+      undo);
   m_change.HereIfRefusedLate([made, object] {
     for (auto it = made->waiting.rbegin(); it != made->waiting.rend(); ++it)
       if (Lists(it->first, it->second))
@@ -1071,11 +1051,10 @@ bool CRwMadeObjects::Save(CNxObject *object)
   switch (m_change.Outcome(object->SaveToServer() != 0)) {
   case CRwChange::TAKEN:
     // Taken back: removed on the server, then here.
-    m_change.Took(UnmakeUndo(object));
-    m_made->taken.emplace_back(name, object);
+    m_change.Took(undo);
     return true;
   case CRwChange::NOT_KNOWN:
-    m_made->late = {name, object};
+    m_made->late = true;
     return true;
   case CRwChange::REFUSED:
     UnmakeHere(object);
