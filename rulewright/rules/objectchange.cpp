@@ -226,6 +226,7 @@ void CRwChange::NotKnownPart(std::function<void()> here)
     m_notKnownSubject = NxLastSentSubject();
   // The rest goes on as this change, holding the parts taken so far and
   // this one, should its late answer say taken.
+  std::function<void()> rest;
   if (m_restGoingOn) {
     struct Held : SentFor {
       CString name;
@@ -251,7 +252,7 @@ void CRwChange::NotKnownPart(std::function<void()> here)
       held->undo.push_back(std::move(m_restUndo));
       held->objects.emplace_back(m_sendingObject, ListedAs(m_sendingObject));
     }
-    m_rest = [held, rest = std::move(m_restGoingOn)] {
+    rest = [held, goingOn = std::move(m_restGoingOn)] {
       CNxSession *session = GetSession();
       if (!held->Stands() || !session || session->IsClosed())
         return;
@@ -263,7 +264,7 @@ void CRwChange::NotKnownPart(std::function<void()> here)
       later.m_objectsWere = held->objectsWere;
       later.m_policyWas = held->policyWas;
       later.m_rulesWere = held->rulesWere;
-      rest(later);
+      goingOn(later);
       later.End();
     };
   }
@@ -271,11 +272,10 @@ void CRwChange::NotKnownPart(std::function<void()> here)
   m_restUndo = nullptr;
   // Its late answer says what the server did, in the status bar.
   if (CNxSession *session = GetSession()) {
-    RwAwaitChangePart(session->GetSequence(), m_sendingObject, m_name, m_sending, std::move(m_rest));
+    RwAwaitChangePart(session->GetSequence(), m_sendingObject, m_name, m_sending, std::move(rest));
     m_awaited.push_back(
         AwaitedPart{session->GetSequence(), m_sending, m_sendingObject, ListedAs(m_sendingObject), std::move(here)});
   }
-  m_rest = nullptr;
   m_notKnown.push_back(m_sending);
   m_sending.Empty();
 }
@@ -348,7 +348,6 @@ void CRwChange::RestOnceTaken(std::function<void(CRwChange &rest)> rest, std::fu
 
 void CRwChange::Took(std::function<bool()> undo)
 {
-  m_rest = nullptr;
   m_restGoingOn = nullptr;
   m_restUndo = nullptr;
   m_tookFor.emplace_back(m_sendingObject, ListedAs(m_sendingObject));
@@ -360,7 +359,8 @@ void CRwChange::Took(std::function<bool()> undo)
 
 void CRwChange::Answered()
 {
-  m_rest = nullptr;
+  m_restGoingOn = nullptr;
+  m_restUndo = nullptr;
   m_sending.Empty();
   m_ownRemoval = false;
 }
@@ -742,7 +742,7 @@ std::shared_ptr<RemovalRestPlan> PlanRest(CNxObject *object, CNxObjectCategory *
   return plan;
 }
 
-void ResumeRest(const std::shared_ptr<RemovalRestPlan> &plan, size_t from);
+void ResumeRest(CRwChange &later, const std::shared_ptr<RemovalRestPlan> &plan, size_t from);
 
 // The parts of plan from the from-th on, as parts of change, each sent
 // once the one before it is taken. Refused at one, what went through is
@@ -769,7 +769,7 @@ RwRequestEnd SendRest(CRwChange &change, const std::shared_ptr<RemovalRestPlan> 
       change.Marking(part.holder->GetCategory());
       MarkPartChanged(part.holder);
     }
-    change.RestOnceTaken([plan, i] { ResumeRest(plan, i + 1); });
+    change.RestOnceTaken([plan, i](CRwChange &rest) { ResumeRest(rest, plan, i + 1); }, part.undo);
     switch (change.Outcome(part.send())) {
     case CRwChange::TAKEN:
       if (part.undo)
@@ -804,32 +804,26 @@ RwRequestEnd SendRest(CRwChange &change, const std::shared_ptr<RemovalRestPlan> 
 }
 
 // The late answer of a part of plan (the one before the from-th) said the
-// server took it: the change goes on as a change of its own, which holds
-// what the server took before (the object's removal, the parts before the
-// from-th, given here again) and sends the rest. Once every part has gone,
-// the object goes here too.
-void ResumeRest(const std::shared_ptr<RemovalRestPlan> &plan, size_t from)
+// server took it: the change goes on as later, which holds what the server
+// took before (the object's removal, the parts before the from-th), and
+// sends the rest. Once every part has gone, the object goes here too.
+void ResumeRest(CRwChange &later, const std::shared_ptr<RemovalRestPlan> &plan, size_t from)
 {
   plan->waits.reset();
   CNxSession *session = GetSession();
   if (!session || session->IsClosed() || !plan->Stands())
     return;
   CNxObject *object = plan->object;
-  CRwChange later(RwAnswerText(IDS_NAME_REMOVAL_OF, plan->name));
-  later.Sending(RwAnswerText(IDS_PART_REMOVAL_OF, plan->name), plan->name, true);
-  later.Marking(plan->category);
-  RemovalTaken(later, object, plan->category);
+  // The holders the parts taken left without the object, put back as they
+  // were while the answer was out, are without it here again; should the
+  // close cut the rest, the editor and the copy hold them as before.
+  later.RemovalTakenOf(plan->name);
   for (size_t j = 0; j < from && j < plan->parts.size(); ++j) {
     const RestPart &part = plan->parts[j];
-    if (!part.undo)
-      continue;
-    if (part.apply) {
+    if (part.undo && part.apply) {
       later.Changing(part.holder);
       part.apply();
-      later.Marking(part.holder->GetCategory());
     }
-    later.Sending(part.words, part.holderName);
-    later.Took(part.undo);
   }
   if (SendRest(later, plan, from) == RW_REQUEST_DONE && !session->IsClosed())
     RwRemoveHereAsTheServerDid(object, plan->category, 0);
@@ -979,20 +973,9 @@ bool RwSaveWizardObject(CNxObject *object, NxSet *before)
   change.Sending(RwAnswerText(IDS_PART_SAVE_OF, name), name);
   // Its answer not come in time, the save under its name waits for it: once
   // it says taken, that save goes as the rest of the change (its first
-  // part taken), found again by its name.
+  // part taken), while the object is still the one listed under its name.
   CNxObjectCategory *category = object->GetCategory();
-  change.RestOnceTaken([category, name, was] {
-    CNxObject *saved = category ? category->Lookup(name) : nullptr;
-    CNxSession *now = GetSession();
-    if (!saved || !now || now->IsClosed())
-      return;
-    CRwChange later(RwAnswerText(IDS_NAME_SAVE_OF, name));
-    const std::function<bool()> undoLater = WizardObjectUndo(saved, was);
-    later.Sending(RwAnswerText(IDS_PART_SAVE_OF, name), name);
-    later.Took(undoLater);
-    SaveWizardObjectNamed(later, saved, undoLater);
-    later.End();
-  });
+  change.RestOnceTaken([object, undo](CRwChange &rest) { SaveWizardObjectNamed(rest, object, undo); }, undo);
   // Refused by its late answer (the run has ended meanwhile), the object is
   // as the server holds it here too: one it did not hold leaves the editor.
   change.HereIfRefusedLate([category, name, was] {
@@ -1039,13 +1022,10 @@ void UnmakeHere(CNxObject *object)
 
 }  // namespace
 
-// What a command made: the objects the server took (by name, as made), the
-// one whose answer did not come, and those made since, whose saves wait for
-// it.
+// What a command made: whether an object's answer did not come, and those
+// made since, whose saves wait for it (by name, as made).
 struct CRwMadeObjects::Made {
-  CString name;
-  std::vector<std::pair<CString, CNxObject *>> taken;
-  std::pair<CString, CNxObject *> late{CString(), nullptr};
+  bool late = false;
   std::vector<std::pair<CString, CNxObject *>> waiting;
   std::function<void()> then;
 };
@@ -1063,47 +1043,21 @@ std::function<bool()> UnmakeUndo(CNxObject *object)
   };
 }
 
-// The saves that waited for a late answer which said taken: sent in order,
-// as the rest of the change, which holds what the server took before.
-void SendWaitingSaves(const std::shared_ptr<CRwMadeObjects::Made> &made)
-{
-  CNxSession *session = GetSession();
-  if (!session || session->IsClosed())
-    return;
-  CRwMadeObjects later(made->name);
-  later.ThenOnceAllTaken(std::move(made->then));
-  std::vector<std::pair<CString, CNxObject *>> taken = made->taken;
-  if (made->late.second)
-    taken.push_back(made->late);
-  for (const auto &[name, object] : taken)
-    if (Lists(name, object))
-      later.Took(name, object);
-  for (const auto &[name, object] : made->waiting)
-    if (Lists(name, object) && !later.Save(object))
-      break;
-  later.End();
-}
-
 }  // namespace
 
-CRwMadeObjects::CRwMadeObjects(const CString &name) : m_change(name), m_made(std::make_shared<Made>())
+CRwMadeObjects::CRwMadeObjects(const CString &name)
+    : m_own(std::make_unique<CRwChange>(name)), m_change(*m_own), m_made(std::make_shared<Made>())
 {
-  m_made->name = name;
 }
+
+CRwMadeObjects::CRwMadeObjects(CRwChange &rest) : m_change(rest), m_made(std::make_shared<Made>()) {}
 
 void CRwMadeObjects::ThenOnceAllTaken(std::function<void()> then) { m_made->then = std::move(then); }
-
-void CRwMadeObjects::Took(const CString &name, CNxObject *object)
-{
-  m_change.Sending(RwAnswerText(IDS_PART_SAVE_OF, name), name);
-  m_change.Took(UnmakeUndo(object));
-  m_made->taken.emplace_back(name, object);
-}
 
 RwRequestEnd CRwMadeObjects::End()
 {
   const RwRequestEnd end = m_change.End();
-  if (end == RW_REQUEST_DONE && !m_made->late.second && m_made->then) {
+  if (end == RW_REQUEST_DONE && !m_made->late && m_made->then) {
     std::function<void()> then = std::move(m_made->then);
     m_made->then = nullptr;
     then();
@@ -1122,16 +1076,27 @@ bool CRwMadeObjects::Save(CNxObject *object)
     return true;
   }
   // An earlier save waits for its answer: this one waits behind it.
-  if (m_made->late.second) {
+  if (m_made->late) {
     m_change.Planned(RwAnswerText(IDS_PART_SAVE_OF, name));
     m_made->waiting.emplace_back(name, object);
     return true;
   }
   m_change.Sending(RwAnswerText(IDS_PART_SAVE_OF, name), name);
   // Its answer not come in time, the saves of the objects made after it
-  // wait for it; refused late, it is not made, nor are they.
+  // wait for it: once it says taken, they go in order, as the rest of the
+  // change; refused late, it is not made, nor are they.
   const std::shared_ptr<Made> made = m_made;
-  m_change.RestOnceTaken([made] { SendWaitingSaves(made); });
+  const std::function<bool()> undo = UnmakeUndo(object);
+  m_change.RestOnceTaken(
+      [made](CRwChange &rest) {
+        CRwMadeObjects later(rest);
+        later.ThenOnceAllTaken(std::move(made->then));
+        for (const auto &[waitingName, waiting] : made->waiting)
+          if (Lists(waitingName, waiting) && !later.Save(waiting))
+            break;
+        later.End();
+      },
+      undo);
   m_change.HereIfRefusedLate([made, object] {
     for (auto it = made->waiting.rbegin(); it != made->waiting.rend(); ++it)
       if (Lists(it->first, it->second))
@@ -1142,11 +1107,10 @@ bool CRwMadeObjects::Save(CNxObject *object)
   switch (m_change.Outcome(object->SaveToServer() != 0)) {
   case CRwChange::TAKEN:
     // Taken back: removed on the server, then here.
-    m_change.Took(UnmakeUndo(object));
-    m_made->taken.emplace_back(name, object);
+    m_change.Took(undo);
     return true;
   case CRwChange::NOT_KNOWN:
-    m_made->late = {name, object};
+    m_made->late = true;
     return true;
   case CRwChange::REFUSED:
     UnmakeHere(object);

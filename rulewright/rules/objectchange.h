@@ -61,13 +61,12 @@ public:
   void HereIfRefusedLate(std::function<void()> putBack) { m_lateHere = std::move(putBack); }
   // What the change sends after the part about to go, should that part's
   // answer not come in time: the change stops there, and rest runs once
-  // the late answer says the server took the part (never when refused).
-  void RestOnceTaken(std::function<void()> rest) { m_rest = std::move(rest); }
-  // The same, the rest going on as this change: rest runs in a change of
-  // its name that holds as taken the parts taken before and this one (its
-  // take-back undo; null for a read, which has none), so that a refusal of
-  // the rest takes the whole back. It runs only while the objects those
-  // parts were sent for are still the ones listed under their names.
+  // the late answer says the server took the part (never when refused),
+  // going on as this change: in a change of its name that holds as taken
+  // the parts taken before and this one (its take-back undo; null for a
+  // read, which has none), so that a refusal of the rest takes the whole
+  // back. It runs only while the objects those parts were sent for are
+  // still the ones listed under their names.
   void RestOnceTaken(std::function<void(CRwChange &rest)> rest, std::function<bool()> undo);
   // A category (and the store) about to be marked changed by a part: its
   // marks as they were come back when every part is taken back.
@@ -134,7 +133,6 @@ private:
   // then: a take-back held for a late refusal runs only while each is
   // still the one its category lists under that name.
   std::vector<std::pair<CString, const CNxObject *>> m_tookFor;
-  std::function<void()> m_rest;
   std::function<void(CRwChange &)> m_restGoingOn;
   std::function<bool()> m_restUndo;
   std::function<void()> m_lateHere;
@@ -220,14 +218,15 @@ public:
   // What the command does once the server took every object (run at End,
   // or once the saves that waited have all been taken).
   void ThenOnceAllTaken(std::function<void()> then);
-  // object (name), made and saved before, which the server took: taken
-  // back with the rest.
-  void Took(const CString &name, CNxObject *object);
   RwRequestEnd End();
 
   struct Made;
 
 private:
-  CRwChange m_change;
+  // The saves that waited, going on in rest: the change that holds the
+  // objects the server took before.
+  explicit CRwMadeObjects(CRwChange &rest);
+  std::unique_ptr<CRwChange> m_own;
+  CRwChange &m_change;
   std::shared_ptr<Made> m_made;
 };
