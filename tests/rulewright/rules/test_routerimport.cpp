@@ -124,6 +124,18 @@ protected:
       out.push_back(cell->GetAt(i)->GetName());
     return out;
   }
+  // Access Lists' dialog answered as a person asking for edge-rtr's lists
+  // as a rule base: the router picked in its list, Import, Rule Base, OK.
+  static void ImportEdgeRouterAsRuleBase(NxDialogDriver &d)
+  {
+    NxUiDriver hands(d.Window());
+    ASSERT_TRUE(hands.PickComboItem(IDC_ACL_ROUTER, "edge-rtr"));
+    hands.Click(IDC_ACL_IMPORT);
+    hands.Click(IDC_ACL_RULEBASE);
+    hands.Click(IDOK);
+  }
+  // Access Lists picked on the menu bar.
+  bool PickAccessLists() { return NxUiDriver(app->GetMainFrame()).PickMenu(32829); }
   // The wait for the import: the server ends it on its own.
   static void WaitForEnd(NxDialogDriver &d)
   {
@@ -149,22 +161,20 @@ protected:
 TEST_F(RouterImport, TheUnknownObjectsAreFiledAndThePolicySelected)
 {
   ASSERT_EQ("ok", server->Command("operation subject=import-routers-filter end=ok result=" + Escape(kResult)));
-  NxSet *router = ReadSet("(edge-rtr :type (router) :vendor (cisco))");
-  NxSet *info = ReadSet("(request :operation (import) :display (rulebase))");
-  ASSERT_TRUE(router && info);
   NxDialogScript script;
-  script.Expect(IDD_SERVER_OPERATION, WaitForEnd);
+  script.Expect(IDD_ROUTER_ACCESS_LIST, ImportEdgeRouterAsRuleBase).Expect(IDD_SERVER_OPERATION, WaitForEnd);
   CNxObject *old = Net()->Lookup("Unknown_old");
   ASSERT_NE(nullptr, old);
   NxSet *oldSet = old->GetSet();
-  ImportRouterAccessLists(router, info);
-  nxset_release(router);
-  nxset_release(info);
+  ASSERT_TRUE(PickAccessLists());
+  EXPECT_EQ(0u, script.Remaining());
 
   std::vector<NxSet *> asked = Requests("import-routers-filter");
   ASSERT_EQ(1u, asked.size());
   NxSet *body = asked[0]->Find(NxAtom("body"));
-  EXPECT_STREQ("request", body->Find(NxAtom("info"))->Name().Text());
+  ASSERT_NE(nullptr, body->Find(NxAtom("info")));
+  EXPECT_STREQ("import", GetAttrString(body->Find(NxAtom("info")), NxAtom("operation")));
+  EXPECT_STREQ("rulebase", GetAttrString(body->Find(NxAtom("info")), NxAtom("display")));
   EXPECT_STREQ("edge-rtr", body->Find(NxAtom("targets"))->Name().Text());
   nxset_release(asked[0]);
 
@@ -281,20 +291,22 @@ TEST_F(RouterImport, ErrorsShowInTheReportAndAddNothing)
   std::vector<std::string> names = RuleBaseNames(0);
   std::string caption, text;
   NxDialogScript script;
-  script.Expect(IDD_SERVER_OPERATION, WaitForEnd).Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
-    CString c;
-    d.Window()->GetWindowText(c);
-    caption = c.GetString();
-    text = d.Text(IDC_REPORT_TEXT).GetString();
-    d.Click(IDC_OPERATION_BUTTON);
-  });
-  ImportRouterAccessLists(nullptr, nullptr);
+  script.Expect(IDD_ROUTER_ACCESS_LIST, ImportEdgeRouterAsRuleBase)
+      .Expect(IDD_SERVER_OPERATION, WaitForEnd)
+      .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
+        CString c;
+        d.Window()->GetWindowText(c);
+        caption = c.GetString();
+        text = d.Text(IDC_REPORT_TEXT).GetString();
+        d.Click(IDC_OPERATION_BUTTON);
+      });
+  ASSERT_TRUE(PickAccessLists());
+  EXPECT_EQ(0u, script.Remaining());
   EXPECT_EQ("Import Errors", caption);
   EXPECT_NE(std::string::npos, text.find("no access list"));
   EXPECT_EQ(names, RuleBaseNames(0));
   std::vector<NxSet *> asked = Requests("import-routers-filter");
   ASSERT_EQ(1u, asked.size());
-  EXPECT_EQ(0, asked[0]->Find(NxAtom("body"))->Count()) << "neither info nor targets given";
   nxset_release(asked[0]);
 }
 
@@ -308,8 +320,9 @@ TEST_F(RouterImport, APolicyThatDoesNotLoadAddsNoRuleBaseButKeepsTheObjects)
   std::vector<std::string> names = RuleBaseNames(0);
   CRuleBase *selected = Doc()->GetSelected(0);
   NxDialogScript script;
-  script.Expect(IDD_SERVER_OPERATION, WaitForEnd);
-  ImportRouterAccessLists(nullptr, nullptr);
+  script.Expect(IDD_ROUTER_ACCESS_LIST, ImportEdgeRouterAsRuleBase).Expect(IDD_SERVER_OPERATION, WaitForEnd);
+  ASSERT_TRUE(PickAccessLists());
+  EXPECT_EQ(0u, script.Remaining());
   EXPECT_NE(nullptr, Net()->Lookup("Unknown_z"));
   EXPECT_EQ(names, RuleBaseNames(0));
   EXPECT_EQ(selected, Doc()->GetSelected(0));
@@ -343,18 +356,9 @@ protected:
     boxes.AllowUnscriptedOk(true);
     {
       NxDialogScript script;
-      script
-          .Expect(IDD_ROUTER_ACCESS_LIST,
-                  [](NxDialogDriver &d) {
-                    NxUiDriver hands(d.Window());
-                    ASSERT_TRUE(hands.PickComboItem(IDC_ACL_ROUTER, "edge-rtr"));
-                    hands.Click(IDC_ACL_IMPORT);
-                    hands.Click(IDC_ACL_RULEBASE);
-                    hands.Click(IDOK);
-                  })
-          .Expect(IDD_SERVER_OPERATION, WaitForEnd);
+      script.Expect(IDD_ROUTER_ACCESS_LIST, ImportEdgeRouterAsRuleBase).Expect(IDD_SERVER_OPERATION, WaitForEnd);
       TimeOutEachRequestOnceHeld(session, ":subject (modify-net-obj)");
-      const bool picked = NxUiDriver(app->GetMainFrame()).PickMenu(32829);
+      const bool picked = PickAccessLists();
       NxSetIdleHandler(nullptr);
       ASSERT_TRUE(picked) << "Access Lists is not offered";
       ASSERT_EQ(0u, script.Remaining());
