@@ -342,7 +342,9 @@ protected:
   std::string ServedObjects()
   {
     std::ifstream in(served + "/objects.nxs");
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("web-srv"), std::string::npos) << "the server's objects were not read";
+    return text;
   }
   void ImportWithTheHostsSaveHeld(bool refused)
   {
