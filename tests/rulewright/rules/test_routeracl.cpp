@@ -241,14 +241,19 @@ protected:
     if (HasFatalFailure())
       return;
     Edit("objects.nxs", "\t\t: (web-srv\n", std::string(kRouters) + "\t\t: (web-srv\n");
-    ServePolicyAndConnect();
+    ServePolicyAndConnect(&served);
   }
   CNxRulesDoc *Doc() { return app->GetRulesDoc(); }
+  // The server's own copy of the policy, which its answers change (the
+  // test's copy is only what it was served from).
+  std::string served;
   // The server's objects file, as text.
   std::string ServedObjects()
   {
-    std::ifstream in(policy + "/objects.nxs");
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ifstream in(served + "/objects.nxs");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("web-srv"), std::string::npos) << "the server's objects were not read";
+    return text;
   }
   // The editor started again on a fresh copy of the policy with the routers,
   // the server answering from it.
@@ -264,7 +269,7 @@ protected:
     std::filesystem::copy_file(policy + "/rules.nxs", policy + "/grules.nxs");
     Edit("objects.nxs", "\t\t: (web-srv\n", std::string(kRouters) + "\t\t: (web-srv\n");
     boxes.Clear();
-    ASSERT_NO_FATAL_FAILURE(ServePolicyAndConnect());
+    ASSERT_NO_FATAL_FAILURE(ServePolicyAndConnect(&served));
   }
   void Run(UINT command) { Doc()->OnCmdMsg(command, CN_COMMAND, nullptr, nullptr); }
   static void WaitForEnd(NxDialogDriver &d)
@@ -692,7 +697,7 @@ TEST_F(AccessListsCommand, AnImportClosedOrRefusedAtEachSave)
       std::string all;
       for (const auto &box : boxes.Shown())
         all += "[" + box.text + "] ";
-      const std::string served = ServedObjects();
+      const std::string onServer = ServedObjects();
       if (!close) {
         size_t reasons = 0;
         for (const auto &box : boxes.Shown())
@@ -703,7 +708,7 @@ TEST_F(AccessListsCommand, AnImportClosedOrRefusedAtEachSave)
         }
         for (const char *name : kTwoHostsAndAServiceMade) {
           EXPECT_EQ(store->FindObject(name), nullptr) << name << "; " << all;
-          EXPECT_EQ(served.find(name), std::string::npos) << name << " on the server; " << all;
+          EXPECT_EQ(onServer.find(name), std::string::npos) << name << " on the server; " << all;
         }
         EXPECT_EQ(RuleBaseNames(0), before);
         EXPECT_FALSE(store->IsObjectsModified());
@@ -712,7 +717,7 @@ TEST_F(AccessListsCommand, AnImportClosedOrRefusedAtEachSave)
       ASSERT_TRUE(app->m_serverDisconnected) << all;
       EXPECT_NE(all.find("is not known"), std::string::npos) << all;
       for (const char *name : kTwoHostsAndAServiceMade)
-        if (served.find(name) != std::string::npos) {
+        if (onServer.find(name) != std::string::npos) {
           EXPECT_NE(all.find(std::string("the save of ") + name), std::string::npos)
               << "the server took " << name << ", which no box names: " << all;
         }

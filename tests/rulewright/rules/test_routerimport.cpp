@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "rules/model/rulebase.h"
 #include "rules/model/rulecell.h"
 #include "rules/model/ruletab.h"
+#include "rules/res/rwaclres.h"
 #include "rules/routerimport.h"
 #include "rules/rulesdoc.h"
 #include "tests/rulewright/support/appfixture.h"
@@ -90,11 +93,18 @@ protected:
     EditorServerFixture::SetUp();
     if (HasFatalFailure())
       return;
-    // A host the database already holds under a name the server makes up.
+    // A host the database already holds under a name the server makes up,
+    // and the router whose access lists a person imports.
     Edit("objects.nxs", "\t\t: (web-srv\n",
-         "\t\t: (Unknown_old\n\t\t\t:type (host)\n\t\t\t:ipaddr (10.9.9.9)\n\t\t)\n\t\t: (web-srv\n");
-    ServePolicyAndConnect();
+         "\t\t: (Unknown_old\n\t\t\t:type (host)\n\t\t\t:ipaddr (10.9.9.9)\n\t\t)\n"
+         "\t\t: (edge-rtr\n\t\t\t:type (router)\n\t\t\t:firewall (not-installed)\n\t\t\t:location (internal)\n"
+         "\t\t\t:ipaddr (10.1.0.1)\n"
+         "\t\t\t:if-0 (eth0\n\t\t\t\t:description (outside)\n\t\t\t\t:ipaddr (10.1.0.1)\n\t\t\t)\n\t\t)\n"
+         "\t\t: (web-srv\n");
+    ServePolicyAndConnect(&served);
   }
+  // The server's own copy of the policy, which its answers change.
+  std::string served;
   CNxRulesDoc *Doc() { return app->GetRulesDoc(); }
   CNxObjectCategory *Net() { return app->GetStore()->GetCategory(NXCAT_NETOBJ); }
   CNxObjectCategory *Services() { return app->GetStore()->GetCategory(NXCAT_SERVOBJ); }
@@ -114,6 +124,18 @@ protected:
       out.push_back(cell->GetAt(i)->GetName());
     return out;
   }
+  // Access Lists' dialog answered as a person asking for edge-rtr's lists
+  // as a rule base: the router picked in its list, Import, Rule Base, OK.
+  static void ImportEdgeRouterAsRuleBase(NxDialogDriver &d)
+  {
+    NxUiDriver hands(d.Window());
+    ASSERT_TRUE(hands.PickComboItem(IDC_ACL_ROUTER, "edge-rtr"));
+    hands.Click(IDC_ACL_IMPORT);
+    hands.Click(IDC_ACL_RULEBASE);
+    hands.Click(IDOK);
+  }
+  // Access Lists picked on the menu bar.
+  bool PickAccessLists() { return NxUiDriver(app->GetMainFrame()).PickMenu(32829); }
   // The wait for the import: the server ends it on its own.
   static void WaitForEnd(NxDialogDriver &d)
   {
@@ -139,22 +161,20 @@ protected:
 TEST_F(RouterImport, TheUnknownObjectsAreFiledAndThePolicySelected)
 {
   ASSERT_EQ("ok", server->Command("operation subject=import-routers-filter end=ok result=" + Escape(kResult)));
-  NxSet *router = ReadSet("(edge-rtr :type (router) :vendor (cisco))");
-  NxSet *info = ReadSet("(request :operation (import) :display (rulebase))");
-  ASSERT_TRUE(router && info);
   NxDialogScript script;
-  script.Expect(IDD_SERVER_OPERATION, WaitForEnd);
+  script.Expect(IDD_ROUTER_ACCESS_LIST, ImportEdgeRouterAsRuleBase).Expect(IDD_SERVER_OPERATION, WaitForEnd);
   CNxObject *old = Net()->Lookup("Unknown_old");
   ASSERT_NE(nullptr, old);
   NxSet *oldSet = old->GetSet();
-  ImportRouterAccessLists(router, info);
-  nxset_release(router);
-  nxset_release(info);
+  ASSERT_TRUE(PickAccessLists());
+  EXPECT_EQ(0u, script.Remaining());
 
   std::vector<NxSet *> asked = Requests("import-routers-filter");
   ASSERT_EQ(1u, asked.size());
   NxSet *body = asked[0]->Find(NxAtom("body"));
-  EXPECT_STREQ("request", body->Find(NxAtom("info"))->Name().Text());
+  ASSERT_NE(nullptr, body->Find(NxAtom("info")));
+  EXPECT_STREQ("import", GetAttrString(body->Find(NxAtom("info")), NxAtom("operation")));
+  EXPECT_STREQ("rulebase", GetAttrString(body->Find(NxAtom("info")), NxAtom("display")));
   EXPECT_STREQ("edge-rtr", body->Find(NxAtom("targets"))->Name().Text());
   nxset_release(asked[0]);
 
@@ -271,20 +291,22 @@ TEST_F(RouterImport, ErrorsShowInTheReportAndAddNothing)
   std::vector<std::string> names = RuleBaseNames(0);
   std::string caption, text;
   NxDialogScript script;
-  script.Expect(IDD_SERVER_OPERATION, WaitForEnd).Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
-    CString c;
-    d.Window()->GetWindowText(c);
-    caption = c.GetString();
-    text = d.Text(IDC_REPORT_TEXT).GetString();
-    d.Click(IDC_OPERATION_BUTTON);
-  });
-  ImportRouterAccessLists(nullptr, nullptr);
+  script.Expect(IDD_ROUTER_ACCESS_LIST, ImportEdgeRouterAsRuleBase)
+      .Expect(IDD_SERVER_OPERATION, WaitForEnd)
+      .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
+        CString c;
+        d.Window()->GetWindowText(c);
+        caption = c.GetString();
+        text = d.Text(IDC_REPORT_TEXT).GetString();
+        d.Click(IDC_OPERATION_BUTTON);
+      });
+  ASSERT_TRUE(PickAccessLists());
+  EXPECT_EQ(0u, script.Remaining());
   EXPECT_EQ("Import Errors", caption);
   EXPECT_NE(std::string::npos, text.find("no access list"));
   EXPECT_EQ(names, RuleBaseNames(0));
   std::vector<NxSet *> asked = Requests("import-routers-filter");
   ASSERT_EQ(1u, asked.size());
-  EXPECT_EQ(0, asked[0]->Find(NxAtom("body"))->Count()) << "neither info nor targets given";
   nxset_release(asked[0]);
 }
 
@@ -298,21 +320,32 @@ TEST_F(RouterImport, APolicyThatDoesNotLoadAddsNoRuleBaseButKeepsTheObjects)
   std::vector<std::string> names = RuleBaseNames(0);
   CRuleBase *selected = Doc()->GetSelected(0);
   NxDialogScript script;
-  script.Expect(IDD_SERVER_OPERATION, WaitForEnd);
-  ImportRouterAccessLists(nullptr, nullptr);
+  script.Expect(IDD_ROUTER_ACCESS_LIST, ImportEdgeRouterAsRuleBase).Expect(IDD_SERVER_OPERATION, WaitForEnd);
+  ASSERT_TRUE(PickAccessLists());
+  EXPECT_EQ(0u, script.Remaining());
   EXPECT_NE(nullptr, Net()->Lookup("Unknown_z"));
   EXPECT_EQ(names, RuleBaseNames(0));
   EXPECT_EQ(selected, Doc()->GetSelected(0));
 }
 
-// The host's save answered only after its time-out ("No response from
-// server!"): the service's save waits for that answer, the box names it as
-// not sent, and the imported rules make no rule base yet. Answered taken,
-// the service goes and the rule base comes; refused, neither object stays
-// here, the service is never sent, and one box gives the server's reason
-// and names the host's save as refused.
+// A person imports edge-rtr's access lists as a rule base (Access Lists,
+// Import, as a rule base, OK) while the host's save is answered only after
+// its time-out ("No response from server!"): the service's save waits for
+// that answer, the box names it as not sent, and the imported rules make no
+// rule base yet. Answered taken, the service goes and the rule base comes;
+// refused, neither object stays, here or on the server, the service is
+// never sent, and one box gives the server's reason and names the host's
+// save as refused.
 class RouterImportHeld : public RouterImport {
 protected:
+  // The server's objects file, as text.
+  std::string ServedObjects()
+  {
+    std::ifstream in(served + "/objects.nxs");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("web-srv"), std::string::npos) << "the server's objects were not read";
+    return text;
+  }
   void ImportWithTheHostsSaveHeld(bool refused)
   {
     ASSERT_EQ("ok", server->Command("operation subject=import-routers-filter end=ok result=" + Escape(kResult)));
@@ -325,11 +358,17 @@ protected:
     boxes.AllowUnscriptedOk(true);
     {
       NxDialogScript script;
-      script.Expect(IDD_SERVER_OPERATION, WaitForEnd);
+      script.Expect(IDD_ROUTER_ACCESS_LIST, ImportEdgeRouterAsRuleBase).Expect(IDD_SERVER_OPERATION, WaitForEnd);
       TimeOutEachRequestOnceHeld(session, ":subject (modify-net-obj)");
-      ImportRouterAccessLists(nullptr, nullptr);
+      const bool picked = PickAccessLists();
       NxSetIdleHandler(nullptr);
+      ASSERT_TRUE(picked) << "Access Lists is not offered";
+      ASSERT_EQ(0u, script.Remaining());
     }
+    std::vector<NxSet *> asked = Requests("import-routers-filter");
+    ASSERT_EQ(1u, asked.size());
+    EXPECT_STREQ("edge-rtr", asked[0]->Find(NxAtom("body"))->Find(NxAtom("targets"))->Name().Text());
+    nxset_release(asked[0]);
     std::string said;
     for (const auto &box : boxes.Shown())
       said += "[" + box.text + "] ";
@@ -346,12 +385,15 @@ protected:
     said.clear();
     for (const auto &box : boxes.Shown())
       said += "[" + box.text + "] ";
+    const std::string onServer = ServedObjects();
     if (refused) {
       EXPECT_EQ(std::vector<std::string>(), Saved("modify-srv-obj")) << said;
       EXPECT_EQ(nullptr, Net()->Lookup("Unknown_10.9.9.1"));
       EXPECT_EQ(0, InTable(Net(), "Unknown_10.9.9.1"));
       EXPECT_EQ(nullptr, Services()->Lookup("Unknown_tcp_8080"));
       EXPECT_EQ(0, InTable(Services(), "Unknown_tcp_8080"));
+      for (const char *name : {"Unknown_10.9.9.1", "Unknown_tcp_8080"})
+        EXPECT_EQ(std::string::npos, onServer.find(name)) << name << " on the server";
       EXPECT_EQ(names, RuleBaseNames(0));
       ASSERT_EQ(1u, boxes.Shown().size()) << said;
       EXPECT_NE(std::string::npos, said.find("Policy locked")) << said;
@@ -359,6 +401,9 @@ protected:
     } else {
       EXPECT_TRUE(boxes.Shown().empty()) << said;
       EXPECT_EQ((std::vector<std::string>{"Unknown_tcp_8080"}), Saved("modify-srv-obj"));
+      // The host's answer came from the server's rule, which stores
+      // nothing; the service the server stored itself.
+      EXPECT_NE(std::string::npos, onServer.find("Unknown_tcp_8080")) << "not on the server";
       ASSERT_FALSE(RuleBaseNames(0).empty());
       EXPECT_EQ("acl_0", RuleBaseNames(0).back());
       CRuleBase *imported = Doc()->GetSelected(0);

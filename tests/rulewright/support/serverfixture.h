@@ -87,11 +87,13 @@ protected:
     this->boxes.AllowUnscriptedOk(false);
   }
   // As ConnectToServedCopy, with every policy kind, and the requests of the
-  // start are forgotten.
-  void ServePolicyAndConnect()
+  // start are forgotten. served (when given): the server's folder.
+  void ServePolicyAndConnect(std::string *served = nullptr)
   {
-    std::string served;
-    ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(served));
+    std::string folder;
+    ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(folder));
+    if (served)
+      *served = folder;
     g_bSecurityPolicy = g_bBandwidthPolicy = g_bCompressionPolicy = 1;
     ASSERT_EQ("ok", server->Command("clear-requests"));
   }
