@@ -380,6 +380,7 @@ void CAuditraView::OnKeyDown(UINT key, UINT repeat, UINT flags)
   // Navigation keys act when released; the rest scroll as usual.
   switch (key) {
   case VK_PRIOR: case VK_NEXT: case VK_HOME: case VK_END: case VK_UP: case VK_DOWN: case VK_ESCAPE:
+    m_keyDown = key;
     return;
   default:
     CScrollView::OnKeyDown(key, repeat, flags);
@@ -388,6 +389,13 @@ void CAuditraView::OnKeyDown(UINT key, UINT repeat, UINT flags)
 
 void CAuditraView::OnKeyUp(UINT key, UINT, UINT)
 {
+  // The release of a key pressed on a box or menu that the press closed
+  // comes here too: that key was the other window's (Esc that closed the
+  // header's menu does not stop the log).
+  const bool pressedHere = m_keyDown == key;
+  m_keyDown = 0;
+  if (!pressedHere)
+    return;
   switch (key) {
   case VK_ESCAPE: OnStop(); break;
   case VK_PRIOR: OnPageBackward(); break;

@@ -220,6 +220,9 @@ private:
   std::unique_ptr<CAuditraColumnLayout> m_layout;
   int m_rightClicked = -1;
   int m_menuColumn = -1;  // the column whose header menu is open, or -1
+  // The navigation key pressed here and not yet released (0: none): a key
+  // acts on its release only when its press came here too.
+  UINT m_keyDown = 0;
   CAuditraLogRecord m_clicked;  // a whole copy of the row last clicked
   CAuditraLogRecord m_intruder;
   bool m_recordsShown = false;

@@ -774,6 +774,20 @@ void NxUiDriver::RightClickHeader(int id, int column)
 
 void NxUiDriver::Key(UINT vk, UINT keys) { SendVk(KeyTarget(WidgetOf(m_wnd)), vk, keys); }
 
+void NxUiDriver::KeyReleasedHere(UINT vk)
+{
+  QWidget *w = KeyTarget(WidgetOf(m_wnd));
+  const int key = NxTestQtKey(vk);
+  if (!w || !key) {
+    ADD_FAILURE() << "no window for the key, or a key the driver does not press: " << vk;
+    return;
+  }
+  Activate(w);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString());
+  QSpontaneKeyEvent::setSpontaneous(&release);
+  QApplication::instance()->notify(w, &release);
+}
+
 void NxUiDriver::KeyIn(int id, UINT vk, UINT keys)
 {
   QWidget *w = WidgetOf(Item(id));

@@ -94,6 +94,10 @@ public:
   void Key(UINT vk, UINT keys = 0);
   // The focus put on control id first, as a person's Tab would put it.
   void KeyIn(int id, UINT vk, UINT keys = 0);
+  // Only the release of key vk, at the window that has the focus: a key
+  // whose press closed the box or menu that stood over it, and whose
+  // release the window system then gives to the window under it.
+  void KeyReleasedHere(UINT vk);
   // Characters typed into the window that has the focus.
   void Type(const char *text);
   // Control id of the window that has the focus (0: none).

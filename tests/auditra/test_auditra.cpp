@@ -216,6 +216,36 @@ TEST_F(AuditraTest, TheKeysMoveTheLogFromTheStart)
   Settle();
 }
 
+// A key that closed a box or menu over the log (Esc on the header's menu)
+// was that window's: its release, which the log gets once the window has
+// gone, neither stops the request that waits nor moves the log.
+TEST_F(AuditraTest, TheReleaseOfAKeyPressedElsewhereIsNotTheLogs)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  NxUiDriver ui(Frame());
+  ASSERT_EQ("ok", server.Command("logfault mode=hold"));
+  const size_t sent = server.Requests().size();
+  ui.Key(VK_END);
+  server.WaitRequests(sent + 1);
+  ASSERT_TRUE(Client().IsBusy());
+  const size_t moves = MoveBodies().size();
+  for (const UINT key : {UINT(VK_ESCAPE), UINT(VK_HOME), UINT(VK_NEXT)})
+    ui.KeyReleasedHere(key);
+  NxUiDriver::Settle();
+  EXPECT_NE(Subjects().back(), "abort-log") << "a key pressed on another window stopped the request";
+  EXPECT_TRUE(Client().IsBusy());
+  ASSERT_EQ("ok", server.Command("logfault"));
+  ASSERT_EQ("ok", server.Command("release"));
+  Settle();
+  EXPECT_EQ(MoveBodies().size(), moves) << "a key pressed on another window moved the log";
+  // The log's own keys still act, press and release.
+  ui.Key(VK_HOME);
+  Settle();
+  ASSERT_EQ(MoveBodies().size(), moves + 1);
+  EXPECT_NE(MoveBodies().back().find("goto_top"), std::string::npos) << MoveBodies().back();
+}
+
 TEST_F(AuditraTest, EventsWaitBehindAHeldAnswerAndSizeGoesFirst)
 {
   ASSERT_TRUE(StartAlice());
