@@ -221,7 +221,10 @@ CRwChange::PartEnd UpdatePart(CRwChange &change, CNxObject *object, NxSet *prior
   change.Marking(object->GetCategory());
   const RwHeldSet held = RwHoldSetCopy(prior);
   // Refused late, it is as the server holds it here too.
-  change.HereIfRefusedLate([object, held, members] { RwPutSetBack(object, held.get(), members); });
+  change.HereIfRefusedLate([object, held, members] {
+    RwPutSetBack(object, held.get(), members);
+    return std::vector<CString>();
+  });
   const CRwChange::PartEnd end = change.Outcome(send());
   if (end == CRwChange::TAKEN)
     change.Took([object, held, members, resend] {

@@ -220,7 +220,7 @@ CRwChange::CRwChange(const CString &name)
   }
 }
 
-void CRwChange::NotKnownPart(std::function<void()> here)
+void CRwChange::NotKnownPart(std::function<std::vector<CString>()> here)
 {
   if (m_notKnownSubject.empty())
     m_notKnownSubject = NxLastSentSubject();
@@ -373,7 +373,7 @@ bool CRwChange::Refused() const
 
 CRwChange::PartEnd CRwChange::Outcome(bool ok)
 {
-  std::function<void()> here = std::move(m_lateHere);
+  std::function<std::vector<CString>()> here = std::move(m_lateHere);
   m_lateHere = nullptr;
   CNxSession *session = GetSession();
   if (!session || session->IsClosed())
@@ -512,9 +512,11 @@ RwRequestEnd CRwChange::End()
         // What the refused part changed here goes back while its object is
         // still the one it was sent for.
         if (here && ListedAs(name) == object) {
-          here();
+          std::vector<CString> hereBack{words};
+          for (const CString &also : here())
+            hereBack.push_back(also);
           if (ChangeWord(back->subject, kSaysRefused, IDS_CHANGE_TAKEN_BACK_HERE))
-            text += "\n\n" + RwAnswerText(IDS_CHANGE_TAKEN_BACK_HERE, words);
+            text += "\n\n" + RwAnswerText(IDS_CHANGE_TAKEN_BACK_HERE, RwPartList(hereBack));
         }
         if (back->done)
           return text;
@@ -981,15 +983,16 @@ bool RwSaveWizardObject(CNxObject *object, NxSet *before)
   change.HereIfRefusedLate([category, name, was] {
     CNxObject *refused = category ? category->Lookup(name) : nullptr;
     if (!refused)
-      return;
+      return std::vector<CString>();
     if (was) {
       RwPutSetBack(refused, was.get());
-      return;
+      return std::vector<CString>();
     }
     if (NxSet *table = category->GetTable())
       NxRemoveListElementsNamed(table, name);
     const unsigned flags = FindObjectReferences(RwGetRuleBaseSource(), refused, category, 1, nullptr, 0);
     RwRemoveObjectHere(RwGetRuleBaseSource(), RwRulesDocGrids(), refused, flags);
+    return std::vector<CString>();
   });
   // Refused, what went before goes back and the run opens again; cut, it
   // stops there (the close's boxes say what went through); unanswered, the
@@ -1098,11 +1101,17 @@ bool CRwMadeObjects::Save(CNxObject *object)
       },
       undo);
   m_change.HereIfRefusedLate([made, object] {
+    // The objects made after it, whose saves waited for its answer, go too.
+    std::vector<CString> alsoBack;
+    for (const auto &[waitingName, waiting] : made->waiting)
+      if (Lists(waitingName, waiting))
+        alsoBack.push_back(RwAnswerText(IDS_PART_SAVE_OF, waitingName));
     for (auto it = made->waiting.rbegin(); it != made->waiting.rend(); ++it)
       if (Lists(it->first, it->second))
         UnmakeHere(it->second);
     made->waiting.clear();
     UnmakeHere(object);
+    return alsoBack;
   });
   switch (m_change.Outcome(object->SaveToServer() != 0)) {
   case CRwChange::TAKEN:

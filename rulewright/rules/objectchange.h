@@ -55,10 +55,12 @@ public:
   // until its late answer (the change goes on, as a save does).
   // here: what the part changed here, put back should its late answer say
   // refused.
-  void NotKnownPart(std::function<void()> here = nullptr);
+  void NotKnownPart(std::function<std::vector<CString>()> here = nullptr);
   // What the part about to go changes here, put back should its answer
   // come late and say refused (the change's take-back then runs too).
-  void HereIfRefusedLate(std::function<void()> putBack) { m_lateHere = std::move(putBack); }
+  // putBack returns the words of what else it took back here with the
+  // part (what waited behind it), for the refusal's box.
+  void HereIfRefusedLate(std::function<std::vector<CString>()> putBack) { m_lateHere = std::move(putBack); }
   // What the change sends after the part about to go, should that part's
   // answer not come in time: the change stops there, and rest runs once
   // the late answer says the server took the part (never when refused),
@@ -135,7 +137,7 @@ private:
   std::vector<std::pair<CString, const CNxObject *>> m_tookFor;
   std::function<void(CRwChange &)> m_restGoingOn;
   std::function<bool()> m_restUndo;
-  std::function<void()> m_lateHere;
+  std::function<std::vector<CString>()> m_lateHere;
   // The parts whose answer did not come: their request numbers, and what
   // each changed here.
   struct AwaitedPart {
@@ -143,7 +145,7 @@ private:
     CString words;
     CString objectName;
     const CNxObject *object;
-    std::function<void()> here;
+    std::function<std::vector<CString>()> here;
   };
   std::vector<AwaitedPart> m_awaited;
   std::unique_ptr<CRwRequestRun> m_run;

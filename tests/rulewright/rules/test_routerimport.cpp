@@ -398,6 +398,10 @@ protected:
       ASSERT_EQ(1u, boxes.Shown().size()) << said;
       EXPECT_NE(std::string::npos, said.find("Policy locked")) << said;
       EXPECT_NE(std::string::npos, said.find("the save of Unknown_10.9.9.1")) << said;
+      // The service made after it, whose save waited, left the editor too:
+      // the box names it.
+      EXPECT_NE(std::string::npos, said.find("Taken back here: the save of Unknown_10.9.9.1 and the save of Unknown_tcp_8080"))
+          << said;
     } else {
       EXPECT_TRUE(boxes.Shown().empty()) << said;
       EXPECT_EQ((std::vector<std::string>{"Unknown_tcp_8080"}), Saved("modify-srv-obj"));
