@@ -35,6 +35,17 @@ protected:
     server.WaitRequests(sent + 1);
     ASSERT_TRUE(Client().IsBusy());
   }
+  // Stop on the tool bar, its abort left unanswered past the bound: the
+  // person is told so, once.
+  void StopAndSeeItUnanswered(NxUiDriver &ui)
+  {
+    ASSERT_TRUE(ui.PressToolButton(ID_STOP));
+    PumpUntil([&] { return Subjects().back() == "abort-log"; });
+    boxes.Answer(IDOK);
+    clock.Advance(kBound);
+    ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return boxes.Shown().size() == 1; })) << "nobody was told";
+    ASSERT_EQ(kUnanswered, boxes.Shown()[0].text);
+  }
 };
 
 TEST_F(AbortWaitTest, AnUnansweredAbortIsToldOnceAndTheRequestIsCountedLost)
@@ -107,12 +118,7 @@ TEST_F(AbortWaitTest, PageDownAfterAGivenUpMoveGoesOnFromThePageShown)
   const size_t sent = server.Requests().size();
   ui.KeyIn(AFX_IDW_PANE_FIRST, VK_NEXT);
   server.WaitRequests(sent + 1);
-  ASSERT_TRUE(ui.PressToolButton(ID_STOP));
-  PumpUntil([&] { return Subjects().back() == "abort-log"; });
-  boxes.Answer(IDOK);
-  clock.Advance(kBound);
-  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return boxes.Shown().size() == 1; })) << "nobody was told";
-  ASSERT_EQ(kUnanswered, boxes.Shown()[0].text);
+  ASSERT_NO_FATAL_FAILURE(StopAndSeeItUnanswered(ui));
   ASSERT_EQ("ok", server.Command("logfault"));
   ASSERT_FALSE(Client().IsBusy());
   ui.KeyIn(AFX_IDW_PANE_FIRST, VK_NEXT);
@@ -178,12 +184,7 @@ TEST_F(AbortWaitTest, ALateAnswerAfterTheMessageIsDiscardedAndReloadWorks)
   NxUiDriver ui(Frame());
   ASSERT_EQ("ok", server.Command("logfault mode=hold"));
   AskForRecords(ui);
-  ASSERT_TRUE(ui.PressToolButton(ID_STOP));
-  PumpUntil([&] { return Subjects().back() == "abort-log"; });
-  boxes.Answer(IDOK);
-  clock.Advance(kBound);
-  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return boxes.Shown().size() == 1; })) << "nobody was told";
-  ASSERT_EQ(kUnanswered, boxes.Shown()[0].text);
+  ASSERT_NO_FATAL_FAILURE(StopAndSeeItUnanswered(ui));
   ASSERT_EQ("ok", server.Command("logfault"));
   ASSERT_EQ("ok", server.Command("release"));
   PumpUntil([&] { return !Client().IsBusy() && Client().DeferredCount() == 0; });
