@@ -1246,21 +1246,29 @@ TEST_F(ProgramTest, TheModulePageListsActiveInterfacesUnderTheirModules)
   EXPECT_FALSE(HasAttr(Interface("edge", 0), NxAtom("uid")));
 }
 
+// The monitor's fixture database copied to folder, the first from in its
+// objects replaced by to.
+::testing::AssertionResult CopyDatabaseReplacing(const fs::path &folder, const std::string &from,
+                                                 const std::string &to)
+{
+  fs::copy(fs::path(NX_FIXTURES) / "flowatch", folder);
+  std::ifstream in(folder / "objects.nxs");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t at = text.find(from);
+  if (at == std::string::npos)
+    return ::testing::AssertionFailure() << "the objects hold no " << from;
+  text.replace(at, from.size(), to);
+  std::ofstream(folder / "objects.nxs", std::ios::trunc) << text;
+  return ::testing::AssertionSuccess();
+}
+
 // Two gateways with an eth0: the setup of the second's opens on the second's
 // row, and a plain OK keeps the session there; so does the file written at
 // exit.
 TEST_F(ProgramTest, TheModulePageOpensOnTheSetupsGatewayAndInterface)
 {
   fs::path database = fs::path(reg.dir()) / "twin-eth0";
-  fs::copy(fs::path(NX_FIXTURES) / "flowatch", database);
-  {
-    std::ifstream in(database / "objects.nxs");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t at = text.find(":officialname (wan2)");
-    ASSERT_NE(std::string::npos, at);
-    text.replace(at, 20, ":officialname (eth0)");
-    std::ofstream(database / "objects.nxs", std::ios::trunc) << text;
-  }
+  ASSERT_TRUE(CopyDatabaseReplacing(database, ":officialname (wan2)", ":officialname (eth0)"));
   ASSERT_EQ(0u, server.Command("database " + database.string()).find("ok "));
   std::string setup = kThreeServices;
   setup.replace(setup.find(":module (gw1)"), 13, ":module (gw2)");
@@ -1303,15 +1311,7 @@ TEST_F(ProgramTest, TheSheetsOkOnAModuleTheReloadTookAwaySetsUpNoSession)
   seed(kThreeServices);
   ASSERT_TRUE(start());
   fs::path database = fs::path(reg.dir()) / "without-gw2";
-  fs::copy(fs::path(NX_FIXTURES) / "flowatch", database);
-  {
-    std::ifstream in(database / "objects.nxs");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t at = text.find(": (gw2\n");
-    ASSERT_NE(std::string::npos, at);
-    text.replace(at, 6, ": (gw9");
-    std::ofstream(database / "objects.nxs", std::ios::trunc) << text;
-  }
+  ASSERT_TRUE(CopyDatabaseReplacing(database, ": (gw2\n", ": (gw9\n"));
   auto setupsNamingGw2 = [&] {
     int n = 0;
     for (auto &r : server.Requests())
