@@ -93,13 +93,16 @@ void AddBigGroups(NxSet *netobj, NxSet *hostSet)
   }
 }
 
+// The policy, once a run has asked for it; the end removes only a made one.
+Policy g_policy;
+bool g_policyMade = false;
+
 const Policy &ThePolicy()
 {
-  static Policy policy;
-  static bool made = false;
-  if (made)
+  Policy &policy = g_policy;
+  if (g_policyMade)
     return policy;
-  made = true;
+  g_policyMade = true;
   char tmpl[] = "/tmp/nx-editorscale-bench-XXXXXX";
   if (!mkdtemp(tmpl))
     return policy;
@@ -626,8 +629,9 @@ int main(int argc, char **argv)
   g_shared.reset();
   NxSetModalHook(nullptr);
   std::error_code ec;
-  if (!ThePolicy().dir.empty())
-    fs::remove_all(ThePolicy().dir, ec);
+  // A list of the benchmarks made no policy.
+  if (g_policyMade && !g_policy.dir.empty())
+    fs::remove_all(g_policy.dir, ec);
   benchmark::Shutdown();
   fs::remove_all(reg, ec);
   fs::remove_all(run, ec);

@@ -50,7 +50,6 @@ struct QuietView : IAuditraRecordView {
   void InvalidateFromRow(int) override {}
   void Repaint() override {}
   void SetRecordsShown() override {}
-  void PostServerNotification() override {}
   void StartTimer(int, unsigned) override {}
   void StopTimer(int) override {}
   void Quit() override {}

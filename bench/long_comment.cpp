@@ -34,11 +34,17 @@ namespace fs = std::filesystem;
 
 CNxObjectStore *g_store = nullptr;
 
+// The folders made so far, by length and form; the end removes these alone.
+std::map<std::pair<int, bool>, std::string> &MadeFolders()
+{
+  static std::map<std::pair<int, bool>, std::string> folders;
+  return folders;
+}
+
 // The bundled policy with the first comment replaced, per length and form.
 const std::string &FolderOf(int mebibytes, bool lines)
 {
-  static std::map<std::pair<int, bool>, std::string> folders;
-  std::string &dir = folders[{mebibytes, lines}];
+  std::string &dir = MadeFolders()[{mebibytes, lines}];
   if (!dir.empty())
     return dir;
   char tmpl[] = "/tmp/nx-longcomment-bench-XXXXXX";
@@ -52,8 +58,10 @@ const std::string &FolderOf(int mebibytes, bool lines)
   std::string rules = text.str();
   const std::string from = ":comments (\"Staff browse the web\")";
   size_t at = rules.find(from);
-  if (ec || at == std::string::npos)
+  if (ec || at == std::string::npos) {
+    fs::remove_all(tmpl, ec);
     return dir;
+  }
   const char *piece = lines ? "Staff browse the web;" : "Staff browse the web ";
   std::string comment;
   while (comment.size() < (size_t(mebibytes) << 20))
@@ -122,11 +130,11 @@ int main(int argc, char **argv)
                lines ? "short lines" : "one line", large / small);
     }
   }
+  // Only the folders the runs made: a list of the benchmarks makes none.
   std::error_code ec;
-  for (int mebibytes : {1, 8, 40})
-    for (bool lines : {false, true})
-      if (!FolderOf(mebibytes, lines).empty())
-        fs::remove_all(FolderOf(mebibytes, lines), ec);
+  for (const auto &[size, dir] : MadeFolders())
+    if (!dir.empty())
+      fs::remove_all(dir, ec);
   benchmark::Shutdown();
   return 0;
 }

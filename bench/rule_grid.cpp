@@ -44,9 +44,16 @@ struct Folder {
   std::string dir;
 };
 
-const Folder &FolderOf(int rules)
+// The folders made so far, by rule count; the end removes these alone.
+std::map<int, Folder> &MadeFolders()
 {
   static std::map<int, Folder> folders;
+  return folders;
+}
+
+const Folder &FolderOf(int rules)
+{
+  std::map<int, Folder> &folders = MadeFolders();
   auto it = folders.find(rules);
   if (it != folders.end())
     return it->second;
@@ -222,10 +229,11 @@ int main(int argc, char **argv)
     if (small > 0 && large > 0)
       printf("repaint after a scroll: 5,000 rules cost %.2f times 500 rules (about 1 expected)\n", large / small);
   }
+  // Only the folders the runs made: a list of the benchmarks makes none.
   std::error_code ec;
-  for (int rules : {500, 5000})
-    if (!FolderOf(rules).dir.empty())
-      fs::remove_all(FolderOf(rules).dir, ec);
+  for (const auto &[rules, folder] : MadeFolders())
+    if (!folder.dir.empty())
+      fs::remove_all(folder.dir, ec);
   benchmark::Shutdown();
   return 0;
 }

@@ -28,11 +28,20 @@ struct PrivateRuntimeFolder {
   PrivateRuntimeFolder()
   {
     setenv("NX_TEST_BINARY_DIR", NX_BINARY_DIR, 0);
-    char tmpl[] = "/tmp/nx-test-run-XXXXXX";
-    if (!mkdtemp(tmpl))
+    // A test program started again by a test (a row that ends its process
+    // by a signal, say) makes its folder inside its parent's: a child that
+    // ends without running its destructors leaves it to the parent's
+    // clean-up rather than to the temporary folder for good.
+    std::string tmpl = "/tmp/nx-test-run-XXXXXX";
+    const char *parent = getenv("NX_TEST_RUNTIME_PARENT");
+    struct stat st;
+    if (parent && *parent && stat(parent, &st) == 0 && S_ISDIR(st.st_mode))
+      tmpl = std::string(parent) + "/run-XXXXXX";
+    if (!mkdtemp(tmpl.data()))
       return;  // the shared folder then, as before
-    dir = tmpl;
+    dir = tmpl.c_str();
     chmod(dir.c_str(), 0700);
+    setenv("NX_TEST_RUNTIME_PARENT", dir.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);

@@ -179,7 +179,8 @@ double NumberProperty(const std::string &properties, const std::string &name)
 // and folder: no name is taken twice. The sweeps' states, long on a
 // slow machine, carry the cost that starts them first and a bound of their
 // own above the others'. The tests registered one by one (the fuzz corpora's
-// replays, the area checks, the cipher's paths) carry a time-out too.
+// replays, the area checks, the cipher's paths, the benchmarks' starts) carry
+// a time-out and a label too.
 TEST(CtestProperties, EveryTestProgramsTestHasItsOwnLabelAndATimeOut)
 {
   int status = -1;
@@ -199,6 +200,8 @@ TEST(CtestProperties, EveryTestProgramsTestHasItsOwnLabelAndATimeOut)
     if (Property(test.properties, "SKIP_REGULAR_EXPRESSION").find("SKIPPED") == std::string::npos) {
       ++plain;
       EXPECT_GT(timeout, 0) << test.name << ": a command registered on its own has no time-out";
+      EXPECT_FALSE(Property(test.properties, "LABELS").empty())
+          << test.name << ": a command registered on its own has no label, so no ctest -L reaches it";
       continue;
     }
     ++programs;
