@@ -5,11 +5,13 @@
 // packages and build the whole tree).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 
 namespace runscript {
@@ -105,6 +107,61 @@ TEST_F(RunScriptTest, AFailedBuildEndsItWithTheBuildsStatus) {
   std::string said;
   EXPECT_EQ(3, run(said));
   EXPECT_FALSE(fs::exists(tree / "build/rulewright/started"));
+}
+
+// scripts/run and scripts/test with the real scripts/build and a CMake (and
+// a CTest) that note their arguments in place of the real ones: each
+// configures every option the other configures, so that scripts/run after
+// scripts/test keeps nothing of the test build's cache (its level, its
+// debug information), and both build the benchmarks.
+class BuildKindsTest : public RunScriptTest {
+protected:
+  // The options the configure step of the script gave CMake.
+  std::vector<std::string> configured(const std::string &script) {
+    fs::remove(tree / "cmake-args");
+    const std::string cmd = "env -u BUILD_DIR NX_SWEEP_SANITIZE=0 NX_SANITIZE_ALL=0 PATH='" + (tree / "bin").string() +
+                            ":" + getenv("PATH") + "' " + (tree / "scripts" / script).string() +
+                            " >/dev/null 2>&1 </dev/null";
+    EXPECT_EQ(0, std::system(cmd.c_str())) << script;
+    std::vector<std::string> options;
+    std::istringstream lines(readFile(tree / "cmake-args"));
+    std::string line;
+    // The first call configures; the second (--build) only builds.
+    while (std::getline(lines, line) && line != "--")
+      if (line.rfind("-D", 0) == 0)
+        options.push_back(line);
+    return options;
+  }
+  void SetUp() override {
+    RunScriptTest::SetUp();
+    for (const char *script : {"build", "test"})
+      fs::copy_file(std::string(NX_FIXTURES "/../../scripts/") + script, tree / "scripts" / script,
+                    fs::copy_options::overwrite_existing);
+    const std::string noting = "printf '%s\\n' \"$@\" -- >> \"$(dirname \"$0\")/../cmake-args\"\n";
+    writeScript(tree / "bin/cmake", noting);
+    writeScript(tree / "bin/ctest", "exit 0\n");
+    // The editor scripts/run starts, as a build that made one leaves it.
+    writeScript(tree / "build/rulewright/rulewright", "exit 0\n");
+  }
+};
+
+std::string optionName(const std::string &option) { return option.substr(0, option.find('=')); }
+
+TEST_F(BuildKindsTest, RunAfterTestGivesEveryOptionTheTestBuildGave) {
+  const std::vector<std::string> test = configured("test"), run = configured("run");
+  ASSERT_FALSE(test.empty());
+  std::vector<std::string> testNames, runNames;
+  for (const std::string &o : test)
+    testNames.push_back(optionName(o));
+  for (const std::string &o : run)
+    runNames.push_back(optionName(o));
+  std::sort(testNames.begin(), testNames.end());
+  std::sort(runNames.begin(), runNames.end());
+  EXPECT_EQ(testNames, runNames);
+  for (const char *o : {"-DNX_BENCH=ON", "-DNX_CODE_OPT=", "-DNX_DEBUG_INFO=lines"})
+    EXPECT_NE(run.end(), std::find(run.begin(), run.end(), o)) << o;
+  for (const char *o : {"-DNX_BENCH=ON", "-DNX_CODE_OPT=-Og", "-DNX_DEBUG_INFO=none"})
+    EXPECT_NE(test.end(), std::find(test.begin(), test.end(), o)) << o;
 }
 
 }  // namespace runscript
