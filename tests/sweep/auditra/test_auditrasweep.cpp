@@ -303,6 +303,36 @@ TEST_F(AuditraSweep, ANoticeOrACloseUnderEachMenuOfTheMouse)
   }
 }
 
+// A close under each drop-down menu of the menu bar, opened as a person
+// opens it, one start each: the close is told once, and its OK ends the
+// program, the menu left by the person after it.
+TEST_F(AuditraSweep, ACloseUnderEachDropDownMenu)
+{
+  size_t menus = 0;
+  for (size_t index = 0;; ++index) {
+    SCOPED_TRACE("a close under drop-down menu " + std::to_string(index));
+    ASSERT_TRUE(StartAlice());
+    Settle();
+    sweep::DefaultBoxes said;
+    const bool opened = sweep::OpenMenu(Frame(), index, [&] {
+      NxPumpScope scope(NX_MSG_ALL, false);
+      ASSERT_EQ("ok", server.Command("close"));
+      EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return said.Count() > 0; })) << "the close was not told";
+    });
+    if (!opened) {
+      Quit();
+      break;
+    }
+    ++menus;
+    NxUiDriver::Settle();
+    EXPECT_EQ(std::vector<std::string>{"Server is disconnected !"}, said.Texts());
+    EXPECT_FALSE(MainWindowOpen()) << "the program went on with its connection closed";
+    Quit();
+  }
+  std::cout << menus << " drop-down menus, a close under each\n";
+  EXPECT_GE(menus, 5u) << "the menu bar's drop-down menus were not all opened";
+}
+
 TEST_F(AuditraSweep, LocalMode)
 {
   ASSERT_TRUE(Start({"connect", "*local", "alice", "pw"}));
