@@ -103,12 +103,16 @@ template <typename F> bool Handled(HWND h, F handler)
 // before the handler runs, asked before anything more is done with either.
 class StillThere {
 public:
-  StillThere(HWND h, CWnd *wnd) : m_h(h), m_widget(h->widget), m_wnd(wnd) {}
-  explicit operator bool() const { return m_widget && NxRecOf(m_widget) == m_h && !m_wnd.Gone() && m_h->owner; }
+  StillThere(HWND h, CWnd *wnd) : m_h(h), m_widget(h->widget), m_owner(wnd), m_wnd(wnd) {}
+  explicit operator bool() const
+  {
+    return m_widget && NxRecOf(m_widget) == m_h && !m_wnd.Gone() && m_h->owner == m_owner;
+  }
 
 private:
   HWND m_h;
   QPointer<QWidget> m_widget;
+  CWnd *m_owner;
   NxWndWatch m_wnd;
 };
 
