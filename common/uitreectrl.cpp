@@ -9,6 +9,7 @@
 #include "common/showntext.h"
 #include "common/uidrag.h"
 #include "platform/qt/winutil.h"
+#include "platform/qt/wndwatch.h"
 
 namespace {
 
@@ -590,7 +591,11 @@ void CUITreeCtrl::OnRButtonDown(UINT, CPoint point)
     m_rightHighlighted = h;
     SelectDropTarget(h);
   }
+  // The menu lets the program's messages run: the tree may be gone after it.
+  NxWndWatch self(this);
   OnContextMenu(item);
+  if (self.Gone())
+    return;
   if (highlight && m_hWnd && m_rightHighlighted == h)
     SelectDropTarget(nullptr);
   m_rightHighlighted = nullptr;

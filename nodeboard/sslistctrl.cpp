@@ -6,6 +6,7 @@
 
 #include "platform/qt/cdc.h"
 #include "platform/qt/gdi.h"
+#include "platform/qt/wndwatch.h"
 
 int CSsStatusListCtrl::HorizontalOrigin() const
 {
@@ -204,7 +205,11 @@ void CSsStatusListCtrl::OnHScroll(UINT code, UINT pos, CWnd *scrollBar)
 
 void CSsStatusListCtrl::OnLButtonDblClk(UINT flags, CPoint point)
 {
+  // The parent's handler of the double-click runs first, and may close the list.
+  NxWndWatch self(this);
   CListCtrl::OnLButtonDblClk(flags, point);
+  if (self.Gone() || !m_hWnd)
+    return;
   int row = HitTest(point);
   if (CWnd *parent = GetParent())
     parent->PostMessage(WM_ITEM_DBLCLICKED, WPARAM(row), 0);

@@ -539,7 +539,16 @@ void CFrameWnd::BuildMenuBar()
   // Picks are posted: the command runs once the menu has closed. While a
   // job's wait holds the program, a command it admits ends the wait first
   // and runs once the job has unwound; no other can be picked then.
-  auto pick = [this, w](UINT id) {
+  // The frame may be gone while one of its menus is still up (a lost
+  // connection's box whose OK ended the program came under it): its object
+  // is touched only while its window still stands.
+  auto there = [this, w] {
+    HWND h = NxRecOf(w);
+    return h && h->owner == this;
+  };
+  auto pick = [this, w, there](UINT id) {
+    if (!there())
+      return;
     if (NxInputHold *hold = NxInputHold::Current()) {
       if (!hold->AdmitsCommand(id))
         return;
@@ -557,7 +566,9 @@ void CFrameWnd::BuildMenuBar()
     menu->GetMenuString(UINT(i), text, MF_BYPOSITION);
     if (CMenu *sub = menu->GetSubMenu(i)) {
       QMenu *qm = bar->addMenu(NxQStr(text));
-      QObject::connect(qm, &QMenu::aboutToShow, qm, [this, w, qm, i, pick] {
+      QObject::connect(qm, &QMenu::aboutToShow, qm, [this, w, qm, i, pick, there] {
+        if (!there())
+          return;
         if (!w->menuOpen)
           w->menuOpen = std::make_unique<NxModalStanding>();
         ++w->menuShows;
@@ -569,8 +580,8 @@ void CFrameWnd::BuildMenuBar()
       });
       NxFillQMenu(qm, sub->m_hMenu, this, pick);
       // The prompt an item showed gives way to the idle text once the menu closes.
-      QObject::connect(qm, &QMenu::aboutToHide, qm, [this, w] {
-        if (m_hWnd)
+      QObject::connect(qm, &QMenu::aboutToHide, qm, [this, w, there] {
+        if (there() && m_hWnd)
           SetMessageText(AFX_IDS_IDLEMESSAGE);
         // Qt hides the menu before it triggers the item picked: the
         // standing ends once that is done, unless the pick took it over or

@@ -21,6 +21,7 @@
 #include "platform/qt/frame.h"
 #include "platform/qt/menuinternal.h"
 #include "platform/qt/wininternal.h"
+#include "platform/qt/wndwatch.h"
 
 struct NxMenuItem {
   UINT id = 0;
@@ -490,6 +491,9 @@ BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd *owner, LPCRECT)
   // The menu stands until the command picked from it has run: what it acts
   // on (a rule, a cell's item) stays as the person saw it meanwhile.
   NxModalStanding standing;
+  // Under the menu the program's messages run: what came then (a lost
+  // connection's box whose OK ends the program) may have closed the owner.
+  NxWndWatch ownerWatch(owner);
   UINT picked = 0;
   if (g_popupHook) {
     picked = g_popupHook->TrackPopup(this, flags, x, y, owner);
@@ -501,6 +505,8 @@ BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd *owner, LPCRECT)
     }
     picked = NxShowPopupMenu(this, x, y, owner);
   }
+  if (ownerWatch.Gone() || !owner->m_hWnd)
+    return (flags & TPM_RETURNCMD) ? 0 : FALSE;
   // The prompt an item showed while the pointer rested on it gives way to the
   // idle text once the menu has closed, before the picked command runs.
   CFrameWnd *frame = owner->m_hWnd ? DYNAMIC_DOWNCAST(CFrameWnd, owner) : nullptr;

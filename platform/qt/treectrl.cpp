@@ -433,7 +433,8 @@ protected:
     QPointer<TreeView> self(this);
     NxTreeNode *n = NodeAtY(event->position().toPoint().y());
     Notify(NX_TRIG_USER_DBLCLICK);
-    if (self && n && Live(n))
+    // The parent's handler may have opened a window under which the tree closed.
+    if (self && Rec() && n && Live(n))
       UserExpand(n, !(n->state & TVIS_EXPANDED));
   }
 

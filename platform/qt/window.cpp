@@ -97,6 +97,25 @@ template <typename F> bool Handled(HWND h, F handler)
   return !wantDefault;
 }
 
+// Whether the window a dispatch began with is still there, with the same
+// object: a handler that ran a loop (a pop-up menu, a box, a dialog) may have
+// let the program close it, and delete its record and its object. Taken
+// before the handler runs, asked before anything more is done with either.
+class StillThere {
+public:
+  StillThere(HWND h, CWnd *wnd) : m_h(h), m_widget(h->widget), m_owner(wnd), m_wnd(wnd) {}
+  explicit operator bool() const
+  {
+    return m_widget && NxRecOf(m_widget) == m_h && !m_wnd.Gone() && m_h->owner == m_owner;
+  }
+
+private:
+  HWND m_h;
+  QPointer<QWidget> m_widget;
+  CWnd *m_owner;
+  NxWndWatch m_wnd;
+};
+
 QObject *g_passThrough = nullptr;  // an object getting an event through Default() now
 
 // A mouse button handler: Default() inside it processes the event at once.
@@ -137,9 +156,12 @@ void SetFocusRec(HWND to, bool notify)
   g_focus = to;
   if (!notify)
     return;
+  // The parent's handler of the focus leaving one control (a field checked
+  // as it is left, with a box) may close the window of the other.
+  QPointer<QWidget> toWidget = to ? to->widget : nullptr;
   if (from)
     NxNotifyParent(from, NX_TRIG_FOCUS_OUT);
-  if (to)
+  if (to && toWidget && NxRecOf(toWidget) == to)
     NxNotifyParent(to, NX_TRIG_FOCUS_IN);
 }
 
@@ -189,11 +211,16 @@ bool NoteKey(QKeyEvent *ke, bool down)
 // window takes it (a frame's accelerators); true when one swallowed it.
 bool PreTranslate(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
 {
+  QPointer<QWidget> alive = h->widget;
   for (HWND at = h; at; at = at->parent) {
     if (!at->owner)
       continue;
     MSG msg{static_cast<NxMessageTarget *>(h->owner), message, wParam, lParam, 0};
     if (at->owner->PreTranslateMessage(&msg))
+      return true;
+    // A command it ran may have closed the window (and the parents with
+    // it): a window that is gone takes nothing more.
+    if (!alive || NxRecOf(alive) != h)
       return true;
   }
   return false;
@@ -269,7 +296,12 @@ bool InputFilter::eventFilter(QObject *object, QEvent *event)
     if (me->button() == Qt::RightButton) {
       if (PreTranslate(h, WM_RBUTTONDOWN, ButtonFlags(me), MAKELPARAM(WORD(p.x), WORD(p.y))))
         return true;
+      StillThere there(h, wnd);
       bool handled = HandledMouse(h, object, event, [&] { wnd->OnRButtonDown(ButtonFlags(me), p); });
+      // The button's handler may have run a pop-up menu, and under it what
+      // closed the window (a lost connection's box whose OK ends the program).
+      if (!there)
+        return true;
       if (!h->kind) {
         // A right click on a plain window asks for its context menu as well.
         QPoint g = me->globalPosition().toPoint();
@@ -303,11 +335,13 @@ bool InputFilter::eventFilter(QObject *object, QEvent *event)
     if (move && target == h && !h->kind) {
       HWND saved = g_cursorWindow;
       g_cursorWindow = h;
-      if (!wnd->OnSetCursor(wnd, HTCLIENT, WM_MOUSEMOVE) && h->widget)
-        h->widget->unsetCursor();
+      StillThere there(h, wnd);
+      const bool set = wnd->OnSetCursor(wnd, HTCLIENT, WM_MOUSEMOVE);
       g_cursorWindow = saved;
-      if (!h->owner)
+      if (!there)
         return true;
+      if (!set && h->widget)
+        h->widget->unsetCursor();
     }
     QPoint p = target->widget->mapFromGlobal(me->globalPosition().toPoint());
     UINT flags = ButtonFlags(me);
@@ -331,7 +365,10 @@ bool InputFilter::eventFilter(QObject *object, QEvent *event)
     QPoint g = we->globalPosition().toPoint();
     short delta = short(std::clamp(we->angleDelta().y(), -32768, 32767));
     bool handled = false;
+    StillThere there(h, wnd);
     Handled(h, [&] { handled = wnd->OnMouseWheel(KeyFlags(we->modifiers()), delta, CPoint(g.x(), g.y())); });
+    if (!there)
+      return true;
     return handled && !h->kind;
   }
   case QEvent::ContextMenu: return !h->kind;  // plain windows had theirs from the right click
@@ -372,8 +409,9 @@ bool InputFilter::eventFilter(QObject *object, QEvent *event)
       }
       return true;
     }
+    StillThere there(h, wnd);
     bool handled = Handled(h, [&] { wnd->OnKeyDown(vk, 1, 0); });
-    if (handled)
+    if (handled || !there)
       return true;
     QByteArray text = ke->text().toUtf8();
     if (text.size() == 1)
@@ -383,10 +421,14 @@ bool InputFilter::eventFilter(QObject *object, QEvent *event)
   case QEvent::FocusIn: {
     auto reason = static_cast<QFocusEvent *>(event)->reason();
     HWND old = g_focus;
+    QPointer<QWidget> oldWidget = old ? old->widget : nullptr;
+    StillThere there(h, wnd);
     if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
       SetFocusRec(h, true);
+    if (!there)
+      return false;
     if (!h->kind && widget == h->widget)
-      wnd->OnSetFocus(old && old != h ? old->owner : nullptr);
+      wnd->OnSetFocus(old && old != h && oldWidget && NxRecOf(oldWidget) == old ? old->owner : nullptr);
     return false;
   }
   case QEvent::FocusOut:

@@ -1101,7 +1101,12 @@ NxUiDriver::MenuState NxUiDriver::MenuShows(UINT id, const std::function<void()>
   Settle();
   std::vector<QPointer<QMenu>> open;
   QAction *title = nullptr;
+  // What runs while the menu is open may end the program, the frame's
+  // object with it: the bar and its title are held by what Qt keeps.
+  QPointer<QMenuBar> bar = MenuBarOf(frame);
+  QPointer<QAction> shownTitle;
   if (QPointer<QAction> a = OpenMenusTo(frame, id, open, &title)) {
+    shownTitle = title;
     if (whileOpen)
       whileOpen();
     if (a) {
@@ -1110,8 +1115,10 @@ NxUiDriver::MenuState NxUiDriver::MenuShows(UINT id, const std::function<void()>
       state.checked = a->isCheckable() && a->isChecked();
       state.text = NxStdStr(a->text());
     }
+  } else {
+    shownTitle = title;
   }
-  CloseMenus(MenuBarOf(frame), title, open);
+  CloseMenus(bar, shownTitle, open);
   Settle();
   return state;
 }

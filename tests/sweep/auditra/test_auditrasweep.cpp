@@ -232,6 +232,107 @@ TEST_F(AuditraSweep, LoggedInWithANoticeAndALateAnswerUnderEachWindow)
   }
 }
 
+// Each pop-up menu a person opens on the log with the mouse: the column's
+// menu, by a right-click on a column's heading or on a record, and by a
+// double-click on a record (where no blocking is offered). Under each, one
+// start each, the server tells that another administrator changed the
+// objects, or closes the connection. The notice waits while the menu
+// stands (it lists the columns) and is taken in once the menu has closed;
+// the close is told once, and its OK ends the program, the window the
+// click went to gone with it and touched no more.
+TEST_F(AuditraSweep, ANoticeOrACloseUnderEachMenuOfTheMouse)
+{
+  auto loads = [this] {
+    size_t n = 0;
+    for (const std::string &subject : Subjects())
+      n += subject == "load-conf-objects";
+    return n;
+  };
+  const CPoint record(30, CNxColumnLayout::RowTop(0) + CNxColumnLayout::kRowHeight / 2);
+  struct Way {
+    const char *name;
+    std::function<void(NxUiDriver &)> open;
+  };
+  const std::vector<Way> ways = {
+      {"a right-click on the Source heading", [this](NxUiDriver &ui) { RightClickColumnHeader(ui, "src"); }},
+      {"a right-click on a record", [this, record](NxUiDriver &ui) { ui.RightClick(View(), record); }},
+      {"a double-click on a record", [this, record](NxUiDriver &ui) { ui.DoubleClick(View(), record); }},
+  };
+  for (const Way &way : ways) {
+    for (const bool close : {false, true}) {
+      SCOPED_TRACE(std::string(close ? "a close" : "a notice") + " under the menu of " + way.name);
+      ASSERT_TRUE(StartAlice());
+      Settle();
+      ASSERT_GT(Client().FilledCount(), 0);
+      const size_t before = loads();
+      bool waited = false;
+      sweep::DefaultBoxes said;
+      {
+        sweep::Popups menus;
+        menus.underEach = [&] {
+          // The program's messages run while the menu stands.
+          NxPumpScope scope(NX_MSG_ALL, false);
+          if (close) {
+            ASSERT_EQ("ok", server.Command("close"));
+            EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return said.Count() > 0; })) << "the close was not told";
+            return;
+          }
+          ASSERT_TRUE(server.Notify("subject=nxm-update-data"));
+          waited = NxUiDriver::SettleUntil([&] { return NxLateWorkWaits(); });
+          NxUiDriver::Settle();
+          EXPECT_EQ(before, loads()) << "the viewer reloaded the objects under the menu";
+        };
+        NxUiDriver ui(Frame());
+        ASSERT_NO_FATAL_FAILURE(way.open(ui));
+        NxUiDriver::Settle();
+        EXPECT_EQ(1u, menus.Count()) << "no menu opened";
+      }
+      if (close) {
+        EXPECT_EQ(std::vector<std::string>{"Server is disconnected !"}, said.Texts());
+        EXPECT_FALSE(MainWindowOpen()) << "the program went on with its connection closed";
+      } else {
+        EXPECT_TRUE(waited) << "the notice did not wait for the menu";
+        EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return loads() > before; }))
+            << "the notice was not taken in once the menu had closed";
+        Settle();
+        EXPECT_TRUE(MainWindowOpen());
+        EXPECT_EQ(0u, said.Count()) << said.Texts().front();
+      }
+      Quit();
+    }
+  }
+}
+
+// A close under each drop-down menu of the menu bar, opened as a person
+// opens it, one start each: the close is told once, and its OK ends the
+// program, the menu left by the person after it.
+TEST_F(AuditraSweep, ACloseUnderEachDropDownMenu)
+{
+  size_t menus = 0;
+  for (size_t index = 0;; ++index) {
+    SCOPED_TRACE("a close under drop-down menu " + std::to_string(index));
+    ASSERT_TRUE(StartAlice());
+    Settle();
+    sweep::DefaultBoxes said;
+    const bool opened = sweep::OpenMenu(Frame(), index, [&] {
+      NxPumpScope scope(NX_MSG_ALL, false);
+      ASSERT_EQ("ok", server.Command("close"));
+      EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return said.Count() > 0; })) << "the close was not told";
+    });
+    if (!opened) {
+      Quit();
+      break;
+    }
+    ++menus;
+    NxUiDriver::Settle();
+    EXPECT_EQ(std::vector<std::string>{"Server is disconnected !"}, said.Texts());
+    EXPECT_FALSE(MainWindowOpen()) << "the program went on with its connection closed";
+    Quit();
+  }
+  std::cout << menus << " drop-down menus, a close under each\n";
+  EXPECT_GE(menus, 5u) << "the menu bar's drop-down menus were not all opened";
+}
+
 TEST_F(AuditraSweep, LocalMode)
 {
   ASSERT_TRUE(Start({"connect", "*local", "alice", "pw"}));

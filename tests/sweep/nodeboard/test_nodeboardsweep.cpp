@@ -468,6 +468,50 @@ TEST_F(NodeboardSweep, ANoticeUnderEachItemOfTheTilesMenu)
   ASSERT_EQ("ok", server.Command("statusfile " + original));
 }
 
+// A close under the tile's pop-up menu, opened by a right-click as a person
+// opens it, and left: the person is told once that the server is gone, and
+// the viewer, its view still there, logs in again by itself and lists the
+// modules again, the right-clicked one as it was.
+TEST_F(NodeboardSweep, ACloseUnderTheTilesMenu)
+{
+  ASSERT_TRUE(app->InitInstance());
+  SettleAll();
+  frame()->MoveWindow(0, 0, 1000, 800);
+  NxUiDriver ui(frame());
+  ASSERT_TRUE(ui.PickMenu(ID_NB_ICONS_VIEW));
+  SettleAll();
+  CSsView *view = app->m_view;
+  const int row = app->m_doc->Table().DisplayRowOf("gw00005");
+  ASSERT_GE(row, 0);
+  const int n = view->TilesPerRow();
+  const bool updated = app->m_doc->FindEntry("gw00005")->updated;
+  sweep::DefaultBoxes said;
+  {
+    sweep::Popups menus;
+    menus.underEach = [&] {
+      NxPumpScope scope(NX_MSG_ALL, false);
+      ASSERT_EQ("ok", server.Command("close"));
+      EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return said.Count() > 0; })) << "the close was not told";
+    };
+    ui.RightClick(view, CPoint((row % n) * CSsView::kTileWidth + 60, (row / n) * view->TileHeight() + 30));
+    while (NxPumpMessage(NX_MSG_ALL)) {
+    }
+    EXPECT_EQ(1u, menus.Count()) << "no menu opened";
+  }
+  EXPECT_EQ(std::vector<std::string>{"Server is disconnected !"}, said.Texts());
+  ASSERT_EQ(view, app->m_view) << "the view went with the close";
+  for (int tick = 0; tick < 4 && !app->m_connected; ++tick) {
+    clock.Advance(5000);
+    NxUiDriver::SettleUntil([&] { return app->m_connected != 0; }, 2000);
+  }
+  ASSERT_TRUE(app->m_connected) << "the viewer did not log in again";
+  SettleAll();
+  EXPECT_EQ(24u, app->m_doc->Modules().size()) << "the modules were not listed again";
+  ASSERT_NE(nullptr, app->m_doc->FindEntry("gw00005"));
+  EXPECT_EQ(updated, bool(app->m_doc->FindEntry("gw00005")->updated));
+  EXPECT_EQ(1u, said.Count()) << "the person was told more: " << said.Texts().back();
+}
+
 // The refused state: the server refuses the k-th request of one command
 // with a reason, for every request of every command (the start's among
 // them), learnt from the server's log of one run of the command. Whatever

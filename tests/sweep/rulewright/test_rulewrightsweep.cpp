@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <typeinfo>
 #include <sstream>
 
 #include "common/nxobjcategory.h"
@@ -2067,6 +2068,76 @@ TEST_F(RulewrightSweep, HeldAloneEditsStayInTheWindow)
   NxResetQueue();
   ASSERT_NO_FATAL_FAILURE(OpenKeptFolder(box));
   EXPECT_EQ(app->GetRulesDoc()->GetSelected(0)->GetTab(0)->GetRuleCount(), rules + 1) << "the added rule is kept";
+}
+
+// A close under the pop-up menu of a rule's cell, opened by a right-click
+// as a person opens it: rule 1's cell of one column of each kind in each
+// kind of grid, one start each. The person is told once that the server is
+// gone, and its OK ends the editor, the grid the click went to gone with it
+// and touched no more.
+TEST_F(RulewrightSweep, ACloseUnderEachRuleCellsMenu)
+{
+  Serve();
+  std::vector<std::pair<int, int>> cells;  // main tab, column
+  {
+    ASSERT_TRUE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
+    CMainTabView *tabs = nullptr;
+    CNxRulesView *security = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowSecurityGrid(tabs, security));
+    std::set<std::string> kinds;
+    for (int t = 0; t < tabs->GetTabCount(); ++t) {
+      NxUiDriver(tabs).ClickTab(1, t);
+      NxUiDriver::Settle();
+      CNxRulesView *grid = RuleGridOf(tabs, t);
+      for (int c = 0; grid && grid->GetRuleCount() > 0 && c < grid->GetColumnCount(); ++c)
+        if (kinds.insert(std::string(typeid(*grid).name()) + " " + typeid(*grid->GetColumn(c)).name()).second)
+          cells.emplace_back(t, c);
+    }
+    app.reset();
+    NxResetQueue();
+  }
+  size_t closed = 0;
+  for (const auto &[tab, column] : cells) {
+    SCOPED_TRACE("a close under the menu of rule 1's cell in column " + std::to_string(column) + " of main tab " +
+                 std::to_string(tab));
+    ASSERT_TRUE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
+    CMainTabView *tabs = nullptr;
+    CNxRulesView *security = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowSecurityGrid(tabs, security));
+    NxUiDriver(tabs).ClickTab(1, tab);
+    NxUiDriver::Settle();
+    CNxRulesView *grid = RuleGridOf(tabs, tab);
+    ASSERT_NE(grid, nullptr);
+    CRect cell;
+    ASSERT_TRUE(ScrollCellIntoView(grid, 0, column, cell));
+    sweep::DefaultBoxes said;
+    {
+      sweep::Popups menus;
+      menus.underEach = [&] {
+        // The program's messages run while the menu stands.
+        NxPumpScope scope(NX_MSG_ALL, false);
+        ASSERT_EQ("ok", server->Command("close"));
+        EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return said.Count() > 0; })) << "the close was not told";
+      };
+      NxUiDriver(app->GetMainFrame()).RightClick(grid, cell.CenterPoint());
+      NxUiDriver::Settle();
+      if (menus.Count() == 0) {
+        // A cell without a menu of its own.
+        EXPECT_EQ(0u, said.Count());
+        app.reset();
+        NxResetQueue();
+        continue;
+      }
+    }
+    ++closed;
+    EXPECT_EQ(std::vector<std::string>{"Server is disconnected !"}, said.Texts());
+    EXPECT_EQ(nullptr, app->GetMainFrame()) << "the editor went on with its connection closed";
+    app->ExitInstance();
+    app.reset();
+    NxResetQueue();
+  }
+  std::cout << closed << " cells' menus, a close under each\n";
+  EXPECT_GE(closed, 10u) << "of " << cells.size() << " cells right-clicked";
 }
 
 TEST_F(RulewrightSweep, Alice)
