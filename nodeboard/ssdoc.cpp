@@ -150,7 +150,7 @@ bool CSsDoc::WriteSessionSettings()
 {
   if (m_sessionWritten)
     return m_sessionWriteOk;
-  if (!m_started || !m_settingsRead || !m_host->IsConnected())
+  if (!m_started || !m_settingsRead)
     return true;
   // The default file is written whatever file was opened or saved, once:
   // by a signal's hand-off first thing, or as the window closes.
@@ -592,6 +592,10 @@ void CSsDoc::OnConnectionClosed()
   m_damagedInfos = 0;
   m_damagedToTell = 0;
   ++m_connection;
+  // The first close of an outage: the settings as they stand now are what
+  // an end before the next connection writes.
+  if (m_host->IsConnected())
+    keepFlagsAtClose();
   m_host->OnServerDisconnected();
 }
 

@@ -93,6 +93,18 @@ void CSsDoc::keepUnlistedFlag(int kind, const char *name)
     kept.emplace_back(name);
 }
 
+void CSsDoc::keepFlagsAtClose()
+{
+  for (std::vector<std::string> &kept : m_flagsAtClose)
+    kept.clear();
+  for (CSsModuleEntry *e : m_modules) {
+    if (!e->updated)
+      m_flagsAtClose[0].emplace_back(e->name.GetString());
+    if (!e->shown)
+      m_flagsAtClose[1].emplace_back(e->name.GetString());
+  }
+}
+
 // The first module list after a start that got none: the flags the settings
 // file gave are set as the start would have set them, and from then on a
 // module the list lacks loses its flags.
@@ -144,6 +156,12 @@ int CSsDoc::SaveSettings(const char *path)
     dontShow->Add(NxAtom(""), Named(name.c_str()));
   for (const std::string &name : m_unlistedFlags[0])
     dontUpdate->Add(NxAtom(""), Named(name.c_str()));
+  // While the connection is out, the modules the list held when it went.
+  if (!m_host->IsConnected())
+    for (int kind = 0; kind < 2; ++kind)
+      for (const std::string &name : m_flagsAtClose[kind])
+        if (!FindEntry(name.c_str()))
+          (kind ? dontShow : dontUpdate)->Add(NxAtom(""), Named(name.c_str()));
   top->Add(NxAtom(""), dontShow);
   top->Add(NxAtom(""), dontUpdate);
   NxSet *automatic = Named("automatic-update");
