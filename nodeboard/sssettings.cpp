@@ -93,18 +93,6 @@ void CSsDoc::keepUnlistedFlag(int kind, const char *name)
     kept.emplace_back(name);
 }
 
-void CSsDoc::keepFlagsAtClose()
-{
-  for (std::vector<std::string> &kept : m_flagsAtClose)
-    kept.clear();
-  for (CSsModuleEntry *e : m_modules) {
-    if (!e->updated)
-      m_flagsAtClose[0].emplace_back(e->name.GetString());
-    if (!e->shown)
-      m_flagsAtClose[1].emplace_back(e->name.GetString());
-  }
-}
-
 // The first module list after a start that got none: the flags the settings
 // file gave are set as the start would have set them, and from then on a
 // module the list lacks loses its flags.
@@ -144,6 +132,23 @@ int CSsDoc::SaveSettings(const char *path)
 {
   if (m_host->ServerName() == "*local")
     return 1;
+  NxSet *top = settingsSet();
+  m_settingsError = WriteWhole(path, top);
+  nxset_release(top);
+  return m_settingsError == 0 ? 1 : 0;
+}
+
+std::string CSsDoc::SettingsText()
+{
+  NxSet *top = settingsSet();
+  const char *text = nxset_to_string(nullptr, 0, top);
+  std::string kept = text ? text : "";
+  nxset_release(top);
+  return kept;
+}
+
+NxSet *CSsDoc::settingsSet()
+{
   NxSet *top = nxset_addref(Named(""));
   NxSet *dontShow = Named("dont-show"), *dontUpdate = Named("dont-update");
   for (CSsModuleEntry *e : m_modules) {
@@ -156,12 +161,6 @@ int CSsDoc::SaveSettings(const char *path)
     dontShow->Add(NxAtom(""), Named(name.c_str()));
   for (const std::string &name : m_unlistedFlags[0])
     dontUpdate->Add(NxAtom(""), Named(name.c_str()));
-  // While the connection is out, the modules the list held when it went.
-  if (!m_host->IsConnected())
-    for (int kind = 0; kind < 2; ++kind)
-      for (const std::string &name : m_flagsAtClose[kind])
-        if (!FindEntry(name.c_str()))
-          (kind ? dontShow : dontUpdate)->Add(NxAtom(""), Named(name.c_str()));
   top->Add(NxAtom(""), dontShow);
   top->Add(NxAtom(""), dontUpdate);
   NxSet *automatic = Named("automatic-update");
@@ -179,9 +178,7 @@ int CSsDoc::SaveSettings(const char *path)
   }
   top->Add(NxAtom(""), actions);
   top->Add(NxAtom(""), WithLeaf("high-availability", "enable", m_highAvailability ? "true" : "false"));
-  m_settingsError = WriteWhole(path, top);
-  nxset_release(top);
-  return m_settingsError == 0 ? 1 : 0;
+  return top;
 }
 
 int CSsDoc::LoadSettings(const char *path)

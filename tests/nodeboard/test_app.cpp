@@ -83,8 +83,7 @@ TEST_F(AppTest, TheStartTakesTheObjectsOncePerRequestNotOncePerAnswer)
 
 // A document still open when the program object goes closes while the
 // program is whole and still its host: the settings file is written at the
-// end, connected or not (out, with the modules the list held when the
-// connection went).
+// end only while the program is connected.
 TEST_F(AppTest, DocumentsLeftOpenCloseUnderTheirProgram)
 {
   for (int connected : {0, 1}) {
@@ -103,7 +102,7 @@ TEST_F(AppTest, DocumentsLeftOpenCloseUnderTheirProgram)
     }
     app->ExitInstance();
     app.reset();
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dbDir) / "monitor.nxs"));
+    EXPECT_EQ(connected != 0, std::filesystem::exists(std::filesystem::path(dbDir) / "monitor.nxs"));
   }
 }
 

@@ -116,9 +116,13 @@ TEST(NodeboardEndSettings, ASignalWhileAFileDialogIsUpWritesTheSessionsSettings)
 // the connection ("Server is disconnected !" answered, the rows gone while
 // the viewer logs in again), and the person ends the viewer. The settings
 // file keeps the module hidden, as the session left it before the close.
+// One hidden while the connection is out is not kept (the file is not
+// written over while it is out): Exit's box says so.
 const EndRow kAfterCloseEndRows[] = {
     {EndWay::Exit, false, "File > Exit after the server closed the connection"},
     {EndWay::Term, false, "SIGTERM after the server closed the connection"},
+    {EndWay::Exit, false, "File > Exit after a module was hidden since the close"},
+    {EndWay::Term, false, "SIGTERM after a module was hidden since the close"},
 };
 
 class NodeboardAfterCloseEndChild : public NodeboardEndRowChild {
@@ -130,27 +134,41 @@ TEST_F(NodeboardAfterCloseEndChild, EndsAfterTheClose)
 {
   if (!row)
     GTEST_SKIP() << "run by NodeboardEndSettings in a process of its own";
+  const bool changedSince = row >= &kAfterCloseEndRows[2];
   ASSERT_TRUE(app->InitInstance());
   settle();
   TellParentTheFiles();
   NxUiDriver ui(frame());
-  {
+  // Show/Hide Objects, the module of that row unticked, OK.
+  auto hide = [&](int module) {
     NxDialogScript script;
     script.Expect(IDD_NB_SELECT_MODULES, [&](NxDialogDriver &d) {
-      d.ClickItem(IDC_SEL_LIST, 1, 4);  // in the check column
+      d.ClickItem(IDC_SEL_LIST, module, 4);  // in the check column
       d.Click(IDOK);
     });
     ASSERT_TRUE(ui.PickMenu(ID_NB_SHOW_HIDE));
     ASSERT_EQ(0u, script.Remaining());
-  }
-  ASSERT_EQ(0, app->m_doc->Modules()[1]->shown);
+    ASSERT_EQ(0, app->m_doc->Modules()[size_t(module)]->shown);
+  };
+  ASSERT_NO_FATAL_FAILURE(hide(1));
   boxes.Answer(IDOK);
   ASSERT_EQ("ok", server.Command("close"));
   ASSERT_TRUE(NxPumpUntil([&] { return !boxes.Shown().empty() && !app->m_connected; })) << "the close was not told";
   ASSERT_EQ("Server is disconnected !", boxes.Shown()[0].text);
   settle();
+  if (changedSince) {
+    ASSERT_NO_FATAL_FAILURE(hide(3));
+    if (row->way == EndWay::Exit)
+      boxes.Answer(IDOK);  // what Exit says of it
+  }
   ActToEnd(*row, frame());
   const int code = app->Run();
+  if (changedSince && row->way == EndWay::Exit) {
+    EXPECT_EQ(2u, boxes.Shown().size());
+    EXPECT_EQ(0u, boxes.Shown().back().text.find(
+                      "The settings changed since the connection to the server was lost were not written to "))
+        << boxes.Shown().back().text;
+  }
   app.reset();
   EndRowChildExit(code);
 }
