@@ -420,7 +420,7 @@ int CAuditraApp::ExitInstance()
   return m_exitCode ? m_exitCode : code;
 }
 
-void AuditraEndWithoutAsking()
+void AuditraTellSelectionNotSaved(const char *why)
 {
   CAuditraApp *app = AuditraApp();
   CAuditraDoc *doc = app ? app->m_pDoc : nullptr;
@@ -429,8 +429,13 @@ void AuditraEndWithoutAsking()
   if (doc && doc->IsModified() && CAuditraDoc::CanWrite()) {
     const CString target = doc->SaveTarget();
     const CString &named = !target.IsEmpty() ? target : doc->GetSelectionPath();
-    fprintf(stderr, "auditra: the changes to the selection %s were not saved: the viewer was ended by a signal\n",
-            named.IsEmpty() ? "Untitled" : named.GetString());
+    fprintf(stderr, "auditra: the changes to the selection %s were not saved: %s\n",
+            named.IsEmpty() ? "Untitled" : named.GetString(), why);
   }
+}
+
+void AuditraEndWithoutAsking()
+{
+  AuditraTellSelectionNotSaved("the viewer was ended by a signal");
   NxEndViewerWithoutAsking();
 }

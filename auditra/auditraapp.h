@@ -86,6 +86,9 @@ CAuditraApp *AuditraApp();
 // own end does, asking nothing. A changed selection that Exit would have
 // offered to save is named on standard error, as not saved.
 void AuditraEndWithoutAsking();
+// Standard error names the changed selection, when there is one, as not
+// saved, and why: the end that comes asks nothing.
+void AuditraTellSelectionNotSaved(const char *why);
 
 // The settings keys.
 #define AUDITRA_PROFILE_KEY "Software\\Norvane\\Log Viewer\\4.1\\login"

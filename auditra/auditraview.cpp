@@ -543,6 +543,9 @@ void CAuditraView::CloseMainWindow()
   NxCancelWindowsBesides(AfxGetMainWnd());
   if (NxInputHold *hold = NxInputHold::Current())
     hold->End();
+  // The lost connection ends the viewer without the question Exit would
+  // ask about a changed selection: it is said to be lost instead.
+  AuditraTellSelectionNotSaved("the connection to the server was lost");
   Quit();
 }
 

@@ -837,14 +837,29 @@ void CAuditraRecordClient::DropQueue()
   m_queue.clear();
 }
 
+void CAuditraRecordClient::DropQueuedMoves()
+{
+  std::deque<Event> kept;
+  for (Event &e : m_queue)
+    if (e.name == "trigger_to_reload" && kept.empty())
+      kept.push_back(e);  // one reload takes in every change that waited
+    else
+      nxset_release(e.parameter);
+  m_queue = std::move(kept);
+}
+
 void CAuditraRecordClient::ReplayQueue()
 {
+  // A reload waits for its answer, and a close meanwhile may take this client.
+  const std::shared_ptr<bool> alive = m_alive;
   while (!m_queue.empty() && !IsBusy()) {
     Event e = m_queue.front();
     m_queue.pop_front();
     if (e.name != "goto_bottom_online")
       SendNow(e);
     nxset_release(e.parameter);
+    if (!*alive)
+      return;
   }
 }
 
@@ -1106,8 +1121,15 @@ void CAuditraRecordClient::LoseOutstanding()
     m_printDiscarded = true;
   m_setupPending = true;
   const bool reopen = event == "file_records_open" || QueueHoldsOpen();
-  DropQueue();
+  DropQueuedMoves();
   SetState(1);
+  // The objects' reload that waited for the request runs now that the
+  // request is given up; it waits for its own answer, during which a close
+  // may take the window and this client.
+  const std::shared_ptr<bool> alive = m_alive;
+  ReplayQueue();
+  if (!*alive)
+    return;
   // An open of another log that never ends: the window shows the log it
   // showed, and the server holds that one.
   if (reopen)
@@ -1147,7 +1169,7 @@ void CAuditraRecordClient::OnNotification(NxSet *n)
     // An open whose answer is discarded, or one dropped from the queue,
     // leaves the server's log unsure: the shown one is opened again.
     reopen = ev == "file_records_open" || QueueHoldsOpen();
-    DropQueue();
+    DropQueuedMoves();
   } else if (ev == "sync_page_forward" && !m_printSync) {
     // The answer to a printed page whose job has ended (cancelled while
     // the server held it): nobody prints it, and the screen's page stays.
@@ -1197,6 +1219,8 @@ void CAuditraRecordClient::OnNotification(NxSet *n)
     m_lastBody = nullptr;
     m_notificationCount = 0;
     ReplayQueue();
+    if (!*alive)
+      return;
   }
   if (!IsBusy())
     SetState(1);

@@ -203,6 +203,10 @@ private:
   NxSet *BuildBody(const Event &event);
   void ReplayQueue();
   void DropQueue();
+  // What a stopped or given-up request takes with it: the moves queued
+  // behind it. A reload after another administrator's change stays, to run
+  // once the wait has ended.
+  void DropQueuedMoves();
   void SetState(int state);
   void StartOnlineTimerIfDue();
   void StopOnlineTimer();

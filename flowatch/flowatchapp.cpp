@@ -435,6 +435,12 @@ BOOL CFlowatchApp::LoginLoop()
     } else {
       status->ShowStatus(UINT(IDS_CONNECTING));
       connected = Connect();
+      // Other administrators' changes are followed from the login on, so
+      // that one made while the first Session Setup stands is taken in
+      // before its OK acts, as under the menu's. Their reload goes through
+      // the main frame, which tells the handler once it is made.
+      if (connected && !m_updateHandler)
+        m_updateHandler = new CNxUpdateDataHandler(ID_TRIGGER_RELOAD, m_pMainWnd, true);
       if (!connected && m_cannotConnect)
         AfxMessageBox(NxCannotConnectText(IDS_CANNOT_CONNECT, m_connectFailure), MB_ICONWARNING);
     }
@@ -489,9 +495,6 @@ BOOL CFlowatchApp::InitInstance()
   m_closeHandler = new CCloseSocketHandler(m_session);
   m_stateHandler = new CModuleStateNotificationHandler(m_session, Director::Instance());
   OnFileNew();
-  // Pushed updates reload the objects through the main window, which exists only now.
-  if (m_pMainWnd)
-    m_updateHandler = new CNxUpdateDataHandler(ID_TRIGGER_RELOAD, m_pMainWnd, true);
   if (auto *frame = dynamic_cast<CMainFrame *>(m_pMainWnd))
     frame->OnLoggedIn(m_server, m_user);
   if (m_exitAfterStart || !m_pMainWnd) {

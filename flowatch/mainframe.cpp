@@ -4,6 +4,7 @@
 #include "common/nxobjstore.h"
 #include "common/framebus.h"
 #include "common/nxrun.h"
+#include "common/nxupdatedata.h"
 #include "common/statushandler.h"
 #include "flowatch/director.h"
 #include "flowatch/flowatchapp.h"
@@ -54,6 +55,9 @@ void CMainFrame::OnLoggedIn(const char *server, const char *user)
 void CMainFrame::PostNcDestroy()
 {
   m_bus->Unregister();
+  // A notice after the frame has gone reloads nothing through it.
+  if (CFlowatchApp *app = FlowatchApp(); app && app->m_updateHandler && app->m_updateHandler->m_window == this)
+    app->m_updateHandler->m_window = nullptr;
   CFrameWnd::PostNcDestroy();
 }
 
@@ -68,6 +72,10 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
   if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(indicators, 4))
     return -1;
   SetSuspendImage(true);
+  // The notices of the login's subscription reload the objects through
+  // this frame, which the first Session Setup already stands over.
+  if (CFlowatchApp *app = FlowatchApp(); app && app->m_updateHandler)
+    app->m_updateHandler->m_window = this;
   return 0;
 }
 

@@ -150,8 +150,24 @@ bool CSsDoc::WriteSessionSettings()
 {
   if (m_sessionWritten)
     return m_sessionWriteOk;
-  if (!m_started || !m_settingsRead || !m_host->IsConnected())
+  if (!m_started || !m_settingsRead)
     return true;
+  if (!m_host->IsConnected()) {
+    // The close wrote the settings as they stood; a change made since is
+    // lost, and said to be.
+    m_sessionWritten = true;
+    if (m_closeWriteFailed) {
+      m_sessionWriteOk = false;  // said as a failed write, with its reason
+      return false;
+    }
+    m_changedSinceClose = !m_settingsAtClose.empty() && SettingsText() != m_settingsAtClose;
+    m_sessionWriteOk = !m_changedSinceClose;
+    if (m_changedSinceClose)
+      fprintf(stderr,
+              "nodeboard: the settings changed since the connection to the server was lost were not written to %s\n",
+              m_host->SettingsFile().GetString());
+    return m_sessionWriteOk;
+  }
   // The default file is written whatever file was opened or saved, once:
   // by a signal's hand-off first thing, or as the window closes.
   m_sessionWritten = true;
@@ -170,11 +186,35 @@ void CSsDoc::OnCloseDocument()
   // standard error.
   if (!WriteSessionSettings() && !NxMessageBoxesEnded()) {
     CString text;
-    text.Format("The settings could not be written to %s:\n%s\n\nThe next start will not have them.",
-                m_host->SettingsFile().GetString(), nxfile_reason(m_settingsError).c_str());
+    if (m_changedSinceClose)
+      text.Format("The settings changed since the connection to the server was lost were not written to %s.\n\n"
+                  "The next start will have them as they were when the connection was lost.",
+                  m_host->SettingsFile().GetString());
+    else
+      text.Format("The settings could not be written to %s:\n%s\n\nThe next start will not have them.",
+                  m_host->SettingsFile().GetString(), nxfile_reason(m_settingsError).c_str());
     AfxMessageBox(text, MB_OK | MB_ICONWARNING);
   }
   CDocument::OnCloseDocument();
+}
+
+void CSsDoc::writeSettingsAtClose()
+{
+  // Written now, while the list is the one the connection gave: an end
+  // before the next connection writes nothing, as the list may then be one
+  // the outage emptied.
+  m_settingsAtClose.clear();
+  m_closeWriteFailed = false;
+  if (!m_started || !m_settingsRead || m_sessionWritten)
+    return;
+  const CString path = m_host->SettingsFile();
+  if (!SaveSettings(path)) {
+    m_closeWriteFailed = true;
+    fprintf(stderr, "nodeboard: could not write the settings file %s: %s\n", path.GetString(),
+            nxfile_reason(m_settingsError).c_str());
+    return;
+  }
+  m_settingsAtClose = SettingsText();
 }
 
 void CSsDoc::Start()
@@ -592,6 +632,9 @@ void CSsDoc::OnConnectionClosed()
   m_damagedInfos = 0;
   m_damagedToTell = 0;
   ++m_connection;
+  // The first close of an outage: the settings as they stand are kept.
+  if (m_host->IsConnected())
+    writeSettingsAtClose();
   m_host->OnServerDisconnected();
 }
 

@@ -126,12 +126,18 @@ public:
   // mode); the file is replaced whole or not at all. Load: 1 when read.
   int SaveSettings(const char *path);
   int LoadSettings(const char *path);
+  // The settings as SaveSettings writes them, in the file's text.
+  std::string SettingsText();
   // The default settings file written as the session leaves them, however
   // the program ends while connected (its signal's hand-off writes it
   // before anything else, so that an end the bounds force finds it
   // written). Nothing is written before the start read the file in, nor
   // after a start cut short before its modules were listed: that would put
-  // the session's defaults over the person's choices. False when a write failed.
+  // the session's defaults over the person's choices. While the connection
+  // is out nothing is written either (the module list may be one the outage
+  // emptied): the file holds the settings as they stood when it went, written
+  // then. False when a write failed, or when settings changed since the
+  // close were not kept (standard error says which, and why).
   bool WriteSessionSettings();
   // The window's close: the session's settings written, and a failure told.
   void OnCloseDocument() override;
@@ -193,6 +199,14 @@ private:
   bool m_sessionWritten = false, m_sessionWriteOk = true;
   int m_settingsError = 0;  // why the last SaveSettings failed (errno)
   std::vector<std::string> m_unlistedFlags[2];  // kind 0: dont-update, kind 1: dont-show
+  NxSet *settingsSet();  // the settings file's set, referenced
+  // The settings as the close of the connection found them and wrote them
+  // to the default file (empty: none written since the last connection),
+  // and whether the end found them changed since (so not kept).
+  std::string m_settingsAtClose;
+  bool m_changedSinceClose = false;
+  bool m_closeWriteFailed = false;
+  void writeSettingsAtClose();
   void keepUnlistedFlag(int kind, const char *name);
   void applyUnlistedFlags();
   CSize m_installedSize{0, 0}, m_statusLineSize{0, 0};

@@ -132,6 +132,23 @@ int CSsDoc::SaveSettings(const char *path)
 {
   if (m_host->ServerName() == "*local")
     return 1;
+  NxSet *top = settingsSet();
+  m_settingsError = WriteWhole(path, top);
+  nxset_release(top);
+  return m_settingsError == 0 ? 1 : 0;
+}
+
+std::string CSsDoc::SettingsText()
+{
+  NxSet *top = settingsSet();
+  const char *text = nxset_to_string(nullptr, 0, top);
+  std::string kept = text ? text : "";
+  nxset_release(top);
+  return kept;
+}
+
+NxSet *CSsDoc::settingsSet()
+{
   NxSet *top = nxset_addref(Named(""));
   NxSet *dontShow = Named("dont-show"), *dontUpdate = Named("dont-update");
   for (CSsModuleEntry *e : m_modules) {
@@ -161,9 +178,7 @@ int CSsDoc::SaveSettings(const char *path)
   }
   top->Add(NxAtom(""), actions);
   top->Add(NxAtom(""), WithLeaf("high-availability", "enable", m_highAvailability ? "true" : "false"));
-  m_settingsError = WriteWhole(path, top);
-  nxset_release(top);
-  return m_settingsError == 0 ? 1 : 0;
+  return top;
 }
 
 int CSsDoc::LoadSettings(const char *path)

@@ -5,7 +5,10 @@
 // Yes stops the request: the question is not asked again for it.
 #include "auditrafixture.h"
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "standingquestion.h"
 
@@ -253,5 +256,60 @@ TEST_F(AbortWaitTest, AStoppedSwitchOfModeLeavesTheWindowOnTheLogTheServerHasOpe
     EXPECT_EQ(nullptr, Client().GetRecord(i).GetField("conn_id")) << "a record of the active-connections log";
   EXPECT_TRUE(boxes.Shown().empty());
 }
+
+// Another administrator removes "mail" (its group then names "post") and
+// the server says so while Go To Bottom's records are out: the reload waits
+// for the request, and runs once its wait ends, whether Stop's answer came
+// or the stop went unanswered and the request was given up. The Source
+// dialog then offers the objects as the server now has them.
+class NoticeUnderStopTest : public AbortWaitTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NoticeUnderStopTest, TheReloadThatWaitedRunsOnceTheStopEndsTheWait)
+{
+  const bool givenUp = GetParam();
+  const std::string database = reg.dir() + "/without-mail";
+  std::filesystem::copy(std::string(NX_FIXTURES) + "/auditra/db", database);
+  {
+    std::ifstream in(database + "/objects.nxs");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t at; (at = text.find("(mail")) != std::string::npos;)
+      text.replace(at, 5, "(post");
+    std::ofstream(database + "/objects.nxs", std::ios::trunc) << text;
+  }
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  NxUiDriver ui(Frame());
+  ASSERT_EQ("ok", server.Command(givenUp ? "logfault mode=none" : "logfault mode=hold"));
+  AskForRecords(ui);
+  ASSERT_EQ(0u, server.Command("database " + database).find("ok "));
+  ASSERT_EQ("ok", server.Command("notify subject=nxm-update-data"));
+  PumpUntil([&] { return Client().QueueLength() > 0; });
+  if (givenUp) {
+    ASSERT_NO_FATAL_FAILURE(StopAndSeeItUnanswered(ui));
+  } else {
+    ASSERT_TRUE(ui.PressToolButton(ID_STOP));
+    PumpUntil([&] { return Subjects().back() == "abort-log"; });
+    ASSERT_EQ("ok", server.Command("logfault"));
+    ASSERT_EQ("ok", server.Command("release"));
+  }
+  ASSERT_EQ("ok", server.Command("logfault"));
+  Settle();
+  std::string offered;
+  SelectThroughTheColumnMenu(ui, "src", 133, [&](NxDialogDriver &dlg) {
+    auto *list = dynamic_cast<CListBox *>(dlg.Item(1007));
+    ASSERT_NE(nullptr, list);
+    for (int i = 0; i < list->GetCount(); ++i) {
+      CString name;
+      list->GetText(i, name);
+      offered += (offered.empty() ? "" : " ") + std::string(name.GetString());
+    }
+    dlg.Click(IDCANCEL);
+  });
+  EXPECT_EQ("lan post servers web", offered) << "the change that waited for the request was never taken in";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, NoticeUnderStopTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool> &info) {
+  return std::string(info.param ? "GivenUp" : "StopAnswered");
+});
 
 }  // namespace

@@ -180,11 +180,15 @@ TEST(AuditraEndSettings, AnExportEndedWithTheViewerLeavesNoFile)
 }
 
 // A signal after the selection was changed (a column hidden from View >
-// Hide / Unhide), which Exit would have offered to save: the viewer names
-// it on its standard error, as not saved.
+// Hide / Unhide), which Exit would have offered to save, or the server's
+// close, whose box ends the viewer without a question: the viewer names
+// the selection on its standard error, as not saved, and says why. The
+// close's row is the program's own end (no signal is sent).
 const EndRow kSelectionEndRows[] = {
     {EndWay::Hup, false, "SIGHUP after the selection was changed"},
+    {EndWay::Exit, false, "the server's close after the selection was changed"},
 };
+const EndRow &kSelectionLostRow = kSelectionEndRows[1];
 
 class AuditraSelectionEndChild : public AuditraEndRowChild {
 protected:
@@ -210,18 +214,24 @@ TEST_F(AuditraSelectionEndChild, EndsWithTheSelectionChanged)
   NxUiDriver ui(Frame());
   ASSERT_TRUE(ui.PickMenu(ID_VISIBLE_FIRST + UINT(time)));
   ASSERT_TRUE(app->m_pDoc->IsModified());
-  ActToEnd(*row, Frame());
+  if (row == &kSelectionLostRow)
+    ASSERT_EQ("ok", server.Command("close"));  // "Server is disconnected !", answered OK, ends it
+  else
+    ActToEnd(*row, Frame());
   const int code = app->Run();
   app.reset();
   EndRowChildExit(code);
 }
 
-TEST(AuditraEndSettings, ASignalAfterAChangedSelectionNamesItAsNotSaved)
+TEST(AuditraEndSettings, ASignalOrTheServersCloseAfterAChangedSelectionNamesItAsNotSaved)
 {
   RunEndRows("AuditraSelectionEndChild.EndsWithTheSelectionChanged", kSelectionEndRows, false,
-             [](const EndRow &, const std::string &text) {
+             [](const EndRow &row, const std::string &text) {
                EXPECT_NE(std::string::npos, text.find("the changes to the selection ")) << text;
                EXPECT_NE(std::string::npos, text.find("logview.nx were not saved")) << text;
+               const char *why = &row == &kSelectionLostRow ? "the connection to the server was lost"
+                                                            : "the viewer was ended by a signal";
+               EXPECT_NE(std::string::npos, text.find(why)) << text;
              });
 }
 

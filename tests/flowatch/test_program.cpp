@@ -1301,15 +1301,20 @@ TEST_F(ProgramTest, TheModulePageOpensOnTheSetupsGatewayAndInterface)
   EXPECT_NE(std::string::npos, written.str().find(":module (gw2)")) << written.str();
 }
 
-// Session Setup with gw2's wan2 chosen; meanwhile another administrator's
-// change takes gw2 away and the server says so. The reload waits for the
-// sheet, and its OK, once the reload is in, sets up no session on the
-// module that has gone: a box says so, no request names gw2, and neither
-// the title nor the setup file written at exit names it.
-TEST_F(ProgramTest, TheSheetsOkOnAModuleTheReloadTookAwaySetsUpNoSession)
+// Session Setup with gw2's wan2 chosen, the first sheet of the start or one
+// picked from the Monitor menu; meanwhile another administrator's change
+// takes gw2 away and the server says so. The reload waits for the sheet,
+// and its OK, once the reload is in, sets up no session on the module that
+// has gone: a box says so, no request names gw2, and neither the title nor
+// the setup file written at exit names it.
+namespace {
+class GoneModuleTest : public ProgramTest, public ::testing::WithParamInterface<bool> {};
+}  // namespace
+
+TEST_P(GoneModuleTest, TheSheetsOkOnAModuleTheReloadTookAwaySetsUpNoSession)
 {
+  const bool firstSheet = GetParam();
   seed(kThreeServices);
-  ASSERT_TRUE(start());
   fs::path database = fs::path(reg.dir()) / "without-gw2";
   ASSERT_TRUE(CopyDatabaseReplacing(database, ": (gw2\n", ": (gw9\n"));
   auto setupsNamingGw2 = [&] {
@@ -1319,8 +1324,7 @@ TEST_F(ProgramTest, TheSheetsOkOnAModuleTheReloadTookAwaySetsUpNoSession)
            r.second.find(":module (gw2)") != std::string::npos;
     return n;
   };
-  boxes.Answer(IDOK);
-  RunSheet(frame(), [&](NxDialogDriver &d) {
+  auto step = [&](NxDialogDriver &d) {
     PickRow(d, "wan2");
     ASSERT_EQ(0u, server.Command("database " + database.string()).find("ok "));
     ASSERT_TRUE(server.Notify("subject=nxm-update-data"));
@@ -1328,7 +1332,18 @@ TEST_F(ProgramTest, TheSheetsOkOnAModuleTheReloadTookAwaySetsUpNoSession)
     while (NxPumpMessage(NX_MSG_ALL)) {
     }
     d.Click(IDOK);
-  });
+  };
+  if (firstSheet) {
+    boxes.Answer(IDOK);
+    NxDialogScript script;
+    script.Expect("Session Setup", step);
+    ASSERT_TRUE(start("connect 127.0.0.1 alice s3cret-pw", kNoSheet));
+    EXPECT_EQ(0u, script.Remaining());
+  } else {
+    ASSERT_TRUE(start());
+    boxes.Answer(IDOK);
+    RunSheet(frame(), step);
+  }
   while (NxPumpMessage(NX_MSG_ALL)) {
   }
   EXPECT_EQ(1u, boxes.Shown().size()) << "the person was not told that the module has gone";
@@ -1344,6 +1359,11 @@ TEST_F(ProgramTest, TheSheetsOkOnAModuleTheReloadTookAwaySetsUpNoSession)
   written << std::ifstream(setupFile()).rdbuf();
   EXPECT_EQ(std::string::npos, written.str().find(":module (gw2)")) << written.str();
 }
+
+INSTANTIATE_TEST_SUITE_P(Sheets, GoneModuleTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                           return std::string(info.param ? "TheFirstSheet" : "SessionSetupFromTheMenu");
+                         });
 
 // What the data page saves, by the chosen interface's rates, the direction,
 // the measurement and the scale: the chart's maximum, or the refusal.

@@ -112,6 +112,84 @@ TEST(NodeboardEndSettings, ASignalWhileAFileDialogIsUpWritesTheSessionsSettings)
              });
 }
 
+// The person hides a module in Show/Hide Objects; then the server closes
+// the connection ("Server is disconnected !" answered, the rows gone while
+// the viewer logs in again), and the person ends the viewer. The settings
+// file keeps the module hidden, as the session left it before the close.
+// One hidden while the connection is out is not kept (the file is not
+// written over while it is out): Exit's box says so.
+const EndRow kAfterCloseEndRows[] = {
+    {EndWay::Exit, false, "File > Exit after the server closed the connection"},
+    {EndWay::Term, false, "SIGTERM after the server closed the connection"},
+    {EndWay::Exit, false, "File > Exit after a module was hidden since the close"},
+    {EndWay::Term, false, "SIGTERM after a module was hidden since the close"},
+};
+
+class NodeboardAfterCloseEndChild : public NodeboardEndRowChild {
+protected:
+  NodeboardAfterCloseEndChild() : NodeboardEndRowChild(EndRowOfThisChild(kAfterCloseEndRows)) {}
+};
+
+TEST_F(NodeboardAfterCloseEndChild, EndsAfterTheClose)
+{
+  if (!row)
+    GTEST_SKIP() << "run by NodeboardEndSettings in a process of its own";
+  const bool changedSince = row >= &kAfterCloseEndRows[2];
+  ASSERT_TRUE(app->InitInstance());
+  settle();
+  TellParentTheFiles();
+  NxUiDriver ui(frame());
+  // Show/Hide Objects, the module of that row unticked, OK.
+  auto hide = [&](int module) {
+    NxDialogScript script;
+    script.Expect(IDD_NB_SELECT_MODULES, [&](NxDialogDriver &d) {
+      d.ClickItem(IDC_SEL_LIST, module, 4);  // in the check column
+      d.Click(IDOK);
+    });
+    ASSERT_TRUE(ui.PickMenu(ID_NB_SHOW_HIDE));
+    ASSERT_EQ(0u, script.Remaining());
+    ASSERT_EQ(0, app->m_doc->Modules()[size_t(module)]->shown);
+  };
+  ASSERT_NO_FATAL_FAILURE(hide(1));
+  boxes.Answer(IDOK);
+  ASSERT_EQ("ok", server.Command("close"));
+  ASSERT_TRUE(NxPumpUntil([&] { return !boxes.Shown().empty() && !app->m_connected; })) << "the close was not told";
+  ASSERT_EQ("Server is disconnected !", boxes.Shown()[0].text);
+  settle();
+  if (changedSince) {
+    ASSERT_NO_FATAL_FAILURE(hide(3));
+    if (row->way == EndWay::Exit)
+      boxes.Answer(IDOK);  // what Exit says of it
+  }
+  ActToEnd(*row, frame());
+  const int code = app->Run();
+  if (changedSince && row->way == EndWay::Exit) {
+    EXPECT_EQ(2u, boxes.Shown().size());
+    EXPECT_EQ(0u, boxes.Shown().back().text.find(
+                      "The settings changed since the connection to the server was lost were not written to "))
+        << boxes.Shown().back().text;
+  }
+  app.reset();
+  EndRowChildExit(code);
+}
+
+TEST(NodeboardEndSettings, AnEndAfterTheServersCloseKeepsTheModuleHidden)
+{
+  RunEndRows("NodeboardAfterCloseEndChild.EndsAfterTheClose", kAfterCloseEndRows, false,
+             [](const EndRow &, const std::string &text) {
+               NxSet *top = nxset_from_string(text.c_str());
+               ASSERT_NE(nullptr, top) << "no settings were written: " << text;
+               nxset_addref(top);
+               NxSet *hidden = nullptr;
+               for (int k = 0; k < top->Count(); ++k)
+                 if (!strcmp(top->ValueAt(k)->Name().Text(), "dont-show"))
+                   hidden = top->ValueAt(k);
+               ASSERT_NE(nullptr, hidden) << text;
+               EXPECT_EQ(1, hidden->Count()) << text;
+               nxset_release(top);
+             });
+}
+
 // A signal while the start waits for the module list: the program ends
 // without knowing its modules, and the person's settings file stays as it
 // was (the modules it hides are not written over with none).

@@ -162,7 +162,8 @@ TEST_F(FlowatchSweep, SessionRunningWithANoticeAndALateAnswerUnderEachWindow)
     p.settle = [&] {
       if (held && !NxModalStands()) {
         letGo();
-        NxUiDriver::SettleUntil([&] { return SuspendMenuText(frame()) == answered; }, 2000);
+        EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return SuspendMenuText(frame()) == answered; }))
+            << "the answer let go never changed the menu to " << answered;
       }
     };
     p.underEachWindow = [&] {
