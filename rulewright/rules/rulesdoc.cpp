@@ -1305,10 +1305,13 @@ BOOL CNxRulesDoc::SaveModified()
   // work the window alone holds is offered the folders again first.
   if (host->IsServerDisconnected())
     return IsWorkHeldHere() && !m_endWithoutAsking ? KeepHeldWorkBeforeEnd() : TRUE;
+  // The answers that came while a window or menu stood (a removal the
+  // server took, a save it refused) change what is unsaved: they are taken
+  // in before anything is asked, or the end would pass by work they left.
+  RwTakeInLateWork();
   CNxSession *session = store->GetSessionPtr();
   DWORD word = store->GetPermissions();
   if (!(word & ~DWORD(RW_PERM_READ_ONLY_SET))) {
-    RwTakeInLateWork();
     if (session)
       SendExitClient(session, true, false);
     return TRUE;
