@@ -1151,6 +1151,11 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
   if (ok)
     ShowStatusMessage(IDS_SAVING_RULES);
   const bool objectsStored = ok != FALSE;
+  // The tables and rules go as the editor holds them, with the changes
+  // whose own answers are out: a late refusal of one is then put back
+  // here only, and stays marked for the next Save.
+  if (objectsStored && session)
+    RwCountAwaitedSavesStored();
   for (int kind = 0; kind < kKinds; ++kind)
     if (*kPlaces[kind].available && (word & kWriteBits[kind])) {
       if (!objectsStored) {
