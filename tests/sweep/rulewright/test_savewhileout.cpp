@@ -291,6 +291,9 @@ TEST_F(SaveWhileOut, ARefusalAfterASaveStaysMarkedForTheNextSave)
     size_t from = boxes.texts.size();
     SaveTheWay(row.way, boxes);
     EXPECT_EQ(Status(), "Save completed successfully!") << boxes.Joined(from);
+    if (row.way == SaveWay::SaveChangesYes) {
+      EXPECT_NE(boxes.Joined(from).find("[Save changes?]"), std::string::npos) << boxes.Joined(from);
+    }
     if (row.savedByTheSave) {
       if (renamed && std::string(row.file) == "objects.nxs") {
         EXPECT_TRUE(ServedObject(served, row, name).first) << "the Save did not store " << name;
