@@ -42,14 +42,18 @@ struct AwaitedChange {
   // once refused, the change's take-back, which gives the words of what
   // went back.
   CString change, part;
-  std::function<CString()> changeBack;
+  std::function<CString(bool heldBySave)> changeBack;
   CString reason;  // the first refusal's words of the server
+  // A policy Save stored the object tables and the rules while the answer
+  // was out: they went as the change had left them.
+  bool storedSince = false;
 };
 
 // A late refusal's box: what was refused (the object's save or removal, or
 // the change and its part), the server's words, and what went back here.
 // Nothing is said of a refusal without words that took nothing back.
-void TellLateRefusal(const AwaitedChange &change, const std::vector<CString> &back, const CString &more = CString())
+void TellLateRefusal(const AwaitedChange &change, const std::vector<CString> &back, const CString &more = CString(),
+                     bool heldBySave = false)
 {
   if (change.reason.IsEmpty() && back.empty() && more.IsEmpty())
     return;
@@ -63,8 +67,9 @@ void TellLateRefusal(const AwaitedChange &change, const std::vector<CString> &ba
   CString text = word(IDS_COMMAND_REFUSED) ? RwAnswerText(IDS_COMMAND_REFUSED, what, why) : why;
   if (!change.part.IsEmpty() && word(IDS_CHANGE_REFUSED_PART))
     text += "\n\n" + RwAnswerText(IDS_CHANGE_REFUSED_PART, change.part);
-  if (!back.empty() && word(IDS_CHANGE_TAKEN_BACK_HERE))
-    text += "\n\n" + RwAnswerText(IDS_CHANGE_TAKEN_BACK_HERE, RwPartList(back));
+  const UINT backWord = heldBySave ? IDS_CHANGE_BACK_HERE_SAVED : IDS_CHANGE_TAKEN_BACK_HERE;
+  if (!back.empty() && word(backWord))
+    text += "\n\n" + RwAnswerText(backWord, RwPartList(back));
   text += more;
   AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
@@ -75,14 +80,76 @@ std::vector<AwaitedChange> &Awaited()
   return awaited;
 }
 
+// The categories a policy Save writes whole in the object tables.
+const int kTableCategories[] = {NXCAT_NETOBJ,      NXCAT_SERVOBJ,      NXCAT_RESOURCES, NXCAT_NETOBJ_ADTR,
+                                NXCAT_SERVOBJ_ADTR, NXCAT_TIMEOBJ,      NXCAT_SERVERS,   NXCAT_GRAPH};
+
+// The object a change's save named (its category's, or, of a change's
+// part, any of the tables'), and whether the object tables hold it.
+CNxObject *SavedObject(const AwaitedChange &change, bool *inTables)
+{
+  *inTables = false;
+  CNxObjectStore *store = GetObjectStore();
+  if (!store)
+    return nullptr;
+  for (int index : kTableCategories) {
+    CNxObjectCategory *category = store->GetCategory(index);
+    if (change.category && change.category != category)
+      continue;
+    if (CNxObject *object = category->Lookup(change.name)) {
+      *inTables = true;
+      return object;
+    }
+  }
+  return change.category ? change.category->Lookup(change.name) : nullptr;
+}
+
+// A save refused late whose change a policy Save stored meanwhile, now
+// put back here: the server keeps what that Save stored, so what differs
+// stays marked for the next Save, which stores it as shown here. The
+// tables hold the object itself; the rules name it, under a name it no
+// longer has here. Whether anything of it is held so.
+bool MarkHeldBySave(const AwaitedChange &change, bool inTables, bool namedBefore)
+{
+  CNxObjectStore *store = GetObjectStore();
+  bool inTablesNow = false;
+  const bool renamedBack = namedBefore && !SavedObject(change, &inTablesNow);
+  if (inTables && store) {
+    store->SetObjectsModified(1);
+    store->SetPolicyModified(1);
+    if (change.category)
+      change.category->SetModified(1);
+  }
+  if (renamedBack)
+    if (CRuleBaseSource *source = RwGetRuleBaseSource())
+      for (int kind = 0; kind < 3; ++kind)
+        if (source->GetRuleBaseCount(kind) > 0)
+          source->PutKindModified(kind, 1);
+  return inTables || renamedBack;
+}
+
 void Settle(const AwaitedChange &change)
 {
   if (change.kind == CObjectChangeSend::SAVE) {
-    // Refused: what it gave here goes back, and one box says so.
-    if (change.refused && change.takeBack)
-      TellLateRefusal(change, change.takeBack());
-    else if (change.refused && change.changeBack)
-      TellLateRefusal(change, {}, change.changeBack());
+    // Refused: what it gave here goes back, and one box says so. What a
+    // policy Save stored meanwhile the server keeps: the box says so
+    // rather than that it went back, and it stays marked for Save.
+    if (change.refused && (change.takeBack || change.changeBack)) {
+      bool inTables = false;
+      const bool named = change.storedSince && SavedObject(change, &inTables);
+      if (change.takeBack) {
+        const std::vector<CString> back = change.takeBack();
+        const bool held = named && MarkHeldBySave(change, inTables, named);
+        TellLateRefusal(change, back, CString(), held);
+      } else {
+        // The change words what goes back as it goes: the tables' object
+        // is known to be held before.
+        const CString more = change.changeBack(named && inTables);
+        if (named)
+          MarkHeldBySave(change, inTables, named);
+        TellLateRefusal(change, {}, more);
+      }
+    }
     // A part that only read (a secret read before its removal) has no
     // words of its own for the late answer: the status bar stays.
     const RwRequestOutcome *row = RwFindRequestOutcome(change.subject.c_str());
@@ -271,10 +338,11 @@ void RwAwaitChangePart(int number, const CString &name, const CString &change, c
                                     change,
                                     part,
                                     nullptr,
-                                    CString()});
+                                    CString(),
+                                    false});
 }
 
-void RwTakeBackWhenPartRefused(int number, std::function<CString()> takeBack)
+void RwTakeBackWhenPartRefused(int number, std::function<CString(bool heldBySave)> takeBack)
 {
   for (AwaitedChange &awaited : Awaited())
     if (awaited.numbers.size() == 1 && awaited.numbers.front() == number && !awaited.change.IsEmpty()) {
@@ -390,7 +458,7 @@ RwRequestEnd CObjectChangeSend::End(bool sent)
   const std::string subject = session ? session->FollowedSubject(end.unanswered.front()) : std::string();
   Awaited().push_back(AwaitedChange{m_kind, subject, m_name, m_category, m_flags, end.unanswered, false, false,
                                     std::move(m_then), nullptr, false, std::move(m_takeBack), CString(), CString(),
-                                    nullptr, CString()});
+                                    nullptr, CString(), false});
   if (m_kind == SAVE)
     RwTellObjectSaveNotKnown(subject.c_str(), m_name);
   else
@@ -421,6 +489,13 @@ bool CObjectChangeSend::Refused(bool sent) const
 {
   CNxSession *session = GetSession();
   return !sent && m_run && !m_ended && session && !session->IsRunUnanswered();
+}
+
+void RwCountAwaitedSavesStored()
+{
+  for (AwaitedChange &change : Awaited())
+    if (change.kind == CObjectChangeSend::SAVE)
+      change.storedSince = true;
 }
 
 void RwCountAwaitedRemovalsSaved()

@@ -85,8 +85,10 @@ void RwAwaitChangePart(int number, const CString &name, const CString &change, c
                        std::function<void()> then = nullptr, std::function<void()> otherwise = nullptr);
 // The change of such a part (number) ended before its answer came: once
 // that answer says refused, takeBack takes back what the change did, and
-// gives the words of what went back for the refusal's box.
-void RwTakeBackWhenPartRefused(int number, std::function<CString()> takeBack);
+// gives the words of what went back for the refusal's box (heldBySave: a
+// policy Save stored the part's object meanwhile, which the server keeps
+// until the next Save).
+void RwTakeBackWhenPartRefused(int number, std::function<CString(bool heldBySave)> takeBack);
 
 // The objects whose removal was asked and whose outcome is not known: being
 // sent now, cut by the connection's close, or waiting for a late answer.
@@ -106,6 +108,11 @@ void RwNoteRemovalTakenCut(const CString &name);
 // were awaited for, and the removals whose outcome the copies name, go
 // with it.
 void RwForgetAwaitedChanges();
+
+// A policy Save stored the object tables and the rules while saves'
+// answers were out: a late refusal of one puts its change back here only,
+// and what the server then holds otherwise stays marked for the next Save.
+void RwCountAwaitedSavesStored();
 
 // The removals that wait for the server's answer count as saved without
 // their objects: once the server has taken them, their leaving is no work

@@ -505,18 +505,20 @@ RwRequestEnd CRwChange::End()
     m_undo.clear();
     for (AwaitedPart &part : m_awaited)
       RwTakeBackWhenPartRefused(part.number, [back, words = part.words, name = part.objectName, object = part.object,
-                                              here = std::move(part.here)] {
+                                              here = std::move(part.here)](bool heldBySave) {
         CString text;
         if (!back->Stands())
           return text;
         // What the refused part changed here goes back while its object is
-        // still the one it was sent for.
+        // still the one it was sent for (only here, when a policy Save
+        // stored it meanwhile: the server keeps that until the next Save).
         if (here && ListedAs(name) == object) {
           std::vector<CString> hereBack{words};
           for (const CString &also : here())
             hereBack.push_back(also);
-          if (ChangeWord(back->subject, kSaysRefused, IDS_CHANGE_TAKEN_BACK_HERE))
-            text += "\n\n" + RwAnswerText(IDS_CHANGE_TAKEN_BACK_HERE, RwPartList(hereBack));
+          const UINT backWord = heldBySave ? IDS_CHANGE_BACK_HERE_SAVED : IDS_CHANGE_TAKEN_BACK_HERE;
+          if (ChangeWord(back->subject, kSaysRefused, backWord))
+            text += "\n\n" + RwAnswerText(backWord, RwPartList(hereBack));
         }
         if (back->done)
           return text;

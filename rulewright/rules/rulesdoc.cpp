@@ -1151,6 +1151,11 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
   if (ok)
     ShowStatusMessage(IDS_SAVING_RULES);
   const bool objectsStored = ok != FALSE;
+  // The tables and rules go as the editor holds them, with the changes
+  // whose own answers are out: a late refusal of one is then put back
+  // here only, and stays marked for the next Save.
+  if (objectsStored && session)
+    RwCountAwaitedSavesStored();
   for (int kind = 0; kind < kKinds; ++kind)
     if (*kPlaces[kind].available && (word & kWriteBits[kind])) {
       if (!objectsStored) {
@@ -1305,10 +1310,13 @@ BOOL CNxRulesDoc::SaveModified()
   // work the window alone holds is offered the folders again first.
   if (host->IsServerDisconnected())
     return IsWorkHeldHere() && !m_endWithoutAsking ? KeepHeldWorkBeforeEnd() : TRUE;
+  // The answers that came while a window or menu stood (a removal the
+  // server took, a save it refused) change what is unsaved: they are taken
+  // in before anything is asked, or the end would pass by work they left.
+  RwTakeInLateWork();
   CNxSession *session = store->GetSessionPtr();
   DWORD word = store->GetPermissions();
   if (!(word & ~DWORD(RW_PERM_READ_ONLY_SET))) {
-    RwTakeInLateWork();
     if (session)
       SendExitClient(session, true, false);
     return TRUE;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/latework.h"
 #include "common/nxobjstore.h"
 #include "common/nxrun.h"
 #include "common/nxsession.h"
@@ -146,6 +147,10 @@ void CMainFrame::GetMessageString(UINT id, CString &message) const
     message.LoadString(IDS_RECOVERY_HELD);
     return;
   }
+  // An answer that waits for a window or menu to close is said until it is
+  // taken in: a menu that closes, or a window that opens, says no "Ready".
+  if (id == AFX_IDS_IDLEMESSAGE && NxLateWorkWaitText(message))
+    return;
   CFrameWnd::GetMessageString(id, message);
 }
 

@@ -86,6 +86,9 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_PART_SAVE_OF, "the save of %1"},
     {IDS_PART_SAVE_NAMED_OF, "the save of %1 under its name"},
     {IDS_CHANGE_TAKEN_BACK_HERE, "Taken back here: %1."},
+    {IDS_CHANGE_BACK_HERE_SAVED,
+     "Put back here as before: %1. A Save stored the policy while the answer was out: the server keeps that until "
+     "the next Save, which stores what is shown here."},
     {IDS_PART_READ_OF, "the read of %1"},
     {IDS_PART_SECRET_READ, "the read of the secret %1 shares with %2"},
     {IDS_PART_SECRET_REMOVAL, "the removal of the secret %1 shares with %2"},

@@ -107,6 +107,9 @@ enum : UINT {
   // A part whose take-back the server would not take and that no Save
   // sends (an entry of the users file, a key, a pair's secret).
   IDS_CHANGE_NOT_TAKEN_BACK_HELD = 63452,
+  // A save refused by its late answer after a policy Save stored it: put
+  // back here, kept by the server until the next Save.
+  IDS_CHANGE_BACK_HERE_SAVED = 63487,
 };
 
 // Adds its string table (start-up, with the editor's other tables).

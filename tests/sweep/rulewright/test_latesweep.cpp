@@ -27,6 +27,7 @@
 #include "common/policywarning.h"
 #include "nxset/nxsetio.h"
 #include "platform/core/apphooks.h"
+#include "platform/core/msgbox.h"
 #include "platform/core/msgqueue.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/listctrl.h"
@@ -296,6 +297,7 @@ protected:
         std::ofstream(policy + "/" + file, std::ios::trunc) << text;
       }
     }
+    ASSERT_NO_FATAL_FAILURE(PreparePolicy());
     ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(served));
     g_bSecurityPolicy = g_bBandwidthPolicy = g_bCompressionPolicy = 1;
     app->GetMainFrame()->ShowWindow(SW_SHOW);
@@ -340,6 +342,9 @@ protected:
     NxSetIdleHandler(nullptr);
     EditorServerFixture::TearDown();
   }
+  // What a case needs of the policy beyond the above, in the folder the
+  // server is then served from.
+  virtual void PreparePolicy() {}
   CMainFrame *Frame() { return app->GetMainFrame(); }
   std::string Status()
   {
@@ -991,6 +996,275 @@ TEST_F(RulewrightLateSweep, ALateAnswerWaitsForEachDropDownMenu)
         << object << " was not taken out once the preview had closed";
     EXPECT_EQ(Status(), "The server answered: " + object + " removed.");
   }
+}
+
+// Exit with nothing else unsaved, after an object's removal answered late
+// was let go while a window or menu stood: under each drop-down menu of
+// the menu bar (File > Exit picked from the File menu while the answer
+// waits; after the others, left with Esc, File > Exit), under a cell
+// menu whose Edit opens the object's sheet, and under File > Print Preview
+// (picked from the File menu as the answer comes), ended by File > Exit or
+// the window's close while the preview is up, or after it was closed. The
+// object's removal takes it out of the rule that names it: Exit asks
+// "Save changes?" and nothing else, and while the answer waits the status
+// bar says so. Cancel keeps the editor and Ctrl+S stores the rules for
+// the next row; the last row's Yes stores them and ends. Judged by what
+// the server's files hold: the removed objects, and no rule naming them.
+
+// The network objects the added rule names, removed one a row.
+const char *const kNamedForExit[] = {"mgmt",      "mail-srv",  "dir-srv",     "dmz-net", "branch-lan", "partner-lan",
+                                     "hq-lan",    "web-farm",  "branch-pix",  "hq-pix",  "edge-rtr",   "corp-lan",
+                                     "cl-node-a", "cl-node-b", "dmz-servers", "branch-gw"};
+
+class LateExitSweep : public RulewrightLateSweep {
+protected:
+  // A last rule of the security rule base whose Source names each of them.
+  void PreparePolicy() override
+  {
+    std::ifstream in(policy + "/rules.nxs");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = text.find("\t\t:default (1)");
+    ASSERT_NE(at, std::string::npos);
+    std::string rule = "\t\t:rule (\n\t\t\t:src (\n";
+    for (const char *name : kNamedForExit)
+      rule += std::string("\t\t\t\t: ") + name + "\n";
+    rule += "\t\t\t)\n\t\t\t:dst (\n\t\t\t\t: (Any)\n\t\t\t)\n\t\t\t:services (\n\t\t\t\t: (Any)\n\t\t\t)\n"
+            "\t\t\t:action (\n\t\t\t\t: accept\n\t\t\t)\n\t\t\t:track (\n\t\t\t\t: Short\n\t\t\t)\n"
+            "\t\t\t:install (\n\t\t\t\t: Gateways\n\t\t\t)\n\t\t\t:time (\n\t\t\t\t: (Any)\n\t\t\t)\n"
+            "\t\t\t:comments (\"Named for the late Exit\")\n\t\t\t:id (4)\n\t\t)\n";
+    text.insert(at, rule);
+    std::ofstream(policy + "/rules.nxs", std::ios::trunc) << text;
+  }
+  std::string ServedText(const char *file)
+  {
+    std::ifstream in(served + "/" + file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  // Whether the server's objects or its stored rules hold name.
+  std::string ServerHolds(const std::string &name)
+  {
+    std::string out;
+    if (NxSet *objects = nxset_from_string(ServedText("objects.nxs").c_str())) {
+      nxset_addref(objects);
+      NxSet *list = objects->Find(NxAtom("netobj"));
+      for (int i = 0; list && i < list->Count(); ++i)
+        if (!*list->KeyAt(i).Text() && name == list->ValueAt(i)->Name().Text())
+          out += "its objects hold " + name + "; ";
+      nxset_release(objects);
+    }
+    std::set<std::string> named;
+    if (NxSet *rules = nxset_from_string(ServedText("rules.nxs").c_str())) {
+      nxset_addref(rules);
+      NamesIn(rules, named, 0);
+      nxset_release(rules);
+    }
+    if (named.count(name) || named.count("##" + name) || named.count("#_" + name))
+      out += "its rules name " + name + "; ";
+    return out;
+  }
+};
+
+// Boxes answered by their default button, "Save changes?" as the row says;
+// what the status bar said under each is kept with it.
+class ExitBoxes : public NxMessageBoxService {
+public:
+  ExitBoxes() : m_prev(NxGetMessageBoxService()) { NxSetMessageBoxService(this); }
+  ~ExitBoxes() override { NxSetMessageBoxService(m_prev); }
+  int Show(const char *text, const char *, UINT type) override
+  {
+    texts.emplace_back(text ? text : "");
+    if (status)
+      statuses.push_back(status());
+    if (texts.back() == "Save changes?")
+      return saveChanges;
+    return NxDefaultButton(type);
+  }
+  std::vector<std::string> texts, statuses;
+  std::function<std::string()> status;
+  int saveChanges = IDCANCEL;
+
+private:
+  NxMessageBoxService *m_prev;
+};
+
+TEST_F(LateExitSweep, ExitAfterALateAnswerUnderEachMenuAndThePreviewAsksFirst)
+{
+  RwAddAnswerResources();
+  CString waitsText;
+  waitsText.LoadString(IDS_LATE_ANSWER_WAITS);
+  const std::string waits = waitsText.GetString();
+  CMainTabView *tabs = GetMainTabView();
+  ASSERT_NE(tabs, nullptr);
+  CNxRulesView *security = GridOf(tabs, 0);
+  ASSERT_NE(security, nullptr);
+  const int namingRule = security->GetRuleCount() - 1;
+  {
+    const std::vector<std::string> named = NamedInRule(security, namingRule);
+    ASSERT_NE(std::find(named.begin(), named.end(), "mgmt"), named.end()) << "the added rule is not the last";
+  }
+  std::vector<std::string> removedLate;
+
+  enum class Under { Menu, CellMenuEdit, Preview };
+  enum class End { ExitFromItsMenu, FileExit, WindowClose };
+  struct ExitRow {
+    std::string name;
+    Under under;
+    size_t menu = 0;
+    End end;
+    bool previewClosedFirst = false;
+  };
+  std::vector<ExitRow> rows;
+  const std::vector<std::string> titles = sweep::MenuTitles(Frame());
+  ASSERT_GE(titles.size(), 6u);
+  for (size_t m = 0; m < titles.size(); ++m)
+    rows.push_back(titles[m] == "File" ? ExitRow{"the File menu, Exit picked from it", Under::Menu, m, End::ExitFromItsMenu}
+                                       : ExitRow{"the " + titles[m] + " menu, Esc, File > Exit", Under::Menu, m, End::FileExit});
+  rows.push_back({"a cell menu, its Edit's sheet, File > Exit", Under::CellMenuEdit, 0, End::FileExit});
+  rows.push_back({"Print Preview, File > Exit", Under::Preview, 0, End::FileExit});
+  rows.push_back({"Print Preview, the window's close", Under::Preview, 0, End::WindowClose});
+  rows.push_back({"Print Preview closed, File > Exit", Under::Preview, 0, End::FileExit, true});
+
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const ExitRow &row = rows[r];
+    const bool last = r + 1 == rows.size();
+    SCOPED_TRACE(row.name);
+    std::string object;
+    for (const char *name : kNamedForExit) {
+      if (removed.count(name) || CategoryOf(name) < 0)
+        continue;
+      if (RemoveAnsweredLate(name)) {
+        object = name;
+        break;
+      }
+    }
+    ASSERT_FALSE(object.empty()) << "no object of the added rule left to remove";
+    removedLate.push_back(object);
+    const std::vector<std::string> named = NamedInRule(security, namingRule);
+    ASSERT_NE(std::find(named.begin(), named.end(), object), named.end()) << "the added rule does not name " << object;
+    std::cout << row.name << ": " << object << std::endl;
+    const std::string heard = "The server answered: " + object + " removed.";
+
+    ExitBoxes boxes;
+    boxes.status = [this] { return Status(); };
+    boxes.saveChanges = last ? IDYES : IDCANCEL;
+    bool letGo = false;
+    auto letGoHere = [&](const char *what) {
+      LetGo();
+      letGo = true;
+      EXPECT_EQ(Status(), waits) << "while " << what << " stands";
+    };
+    auto exitNow = [&] {
+      if (row.end == End::WindowClose)
+        NxUiDriver(Frame()).CloseWindow();
+      else
+        EXPECT_TRUE(NxUiDriver(Frame()).PickMenu(ID_APP_EXIT));
+    };
+    CPreviewView *preview = nullptr;
+    switch (row.under) {
+    case Under::Menu:
+      if (row.end == End::ExitFromItsMenu) {
+        EXPECT_TRUE(NxUiDriver(Frame()).PickMenu(ID_APP_EXIT, [&] { letGoHere("the File menu"); }));
+      } else {
+        EXPECT_TRUE(sweep::OpenMenu(Frame(), row.menu, [&] { letGoHere("the menu"); }));
+        NxUiDriver::Settle();
+        exitNow();
+      }
+      break;
+    case Under::CellMenuEdit: {
+      // The object's own cell right-clicked, the answer let go while its
+      // menu stands, and the first of its commands that opens a window
+      // picked: the status bar says that the answer waits in the window too.
+      std::string inWindow;
+      MenuHook menus;
+      WindowHook windows;
+      menus.onMenu = [&](CMenu *menu) -> UINT {
+        std::vector<MenuItem> items;
+        CollectItems(menu, "", items);
+        letGoHere("the cell menu");
+        for (const MenuItem &item : items)
+          if (item.path.rfind("Edit", 0) == 0 && OpensWindow(item))
+            return item.id;
+        ADD_FAILURE() << "the cell menu offers no Edit";
+        return 0;
+      };
+      windows.onWindow = [&](CWnd *wnd, UINT, int depth) {
+        if (depth == 1)
+          inWindow = Status();
+        WindowHook::Leave(wnd);
+      };
+      // The column of the Source cell, which names the object.
+      int column = -1;
+      CNxRuleGeneral *rule = security->GetRule(namingRule);
+      for (int c = 0; rule && c < security->GetColumnCount() && column < 0; ++c) {
+        const int cell = security->GetColumn(c) ? security->GetColumn(c)->GetCellIndex() : -1;
+        if (cell >= 0 && cell < rule->GetCellCount() && rule->GetCell(cell))
+          for (int i = 0; i < rule->GetCell(cell)->GetCount(); ++i)
+            if (rule->GetCell(cell)->GetAt(i) && object == rule->GetCell(cell)->GetAt(i)->GetName())
+              column = c;
+      }
+      ASSERT_GE(column, 0);
+      EXPECT_TRUE(RightClickRuleCell(0, column, namingRule));
+      EXPECT_EQ(inWindow, waits) << "in the window the cell menu's command opened";
+      NxUiDriver::Settle();
+      exitNow();
+      break;
+    }
+    case Under::Preview:
+      // The answer comes while the File menu stands, and Print Preview is
+      // picked from it: the preview is up while the answer waits.
+      EXPECT_TRUE(NxUiDriver(Frame()).PickMenu(ID_RULE_PRINT_PREVIEW, [&] { letGoHere("the File menu"); }));
+      NxUiDriver::Settle();
+      for (CWnd *open : NxUiDriver::OpenWindows())
+        if (auto *p = dynamic_cast<CPreviewView *>(open))
+          preview = p;
+      ASSERT_NE(preview, nullptr) << "no preview";
+      EXPECT_EQ(Status(), waits) << "while the preview is up";
+      EXPECT_NE(app->GetStore()->GetCategory(CategoryOf(object))->Lookup(object.c_str()), nullptr)
+          << object << " was taken out under the preview";
+      if (row.previewClosedFirst) {
+        NxUiDriver(preview).Click(NX_ID_PREVIEW_CLOSE);
+        NxUiDriver::Settle();
+        preview = nullptr;
+      }
+      exitNow();
+      break;
+    }
+    NxUiDriver::Settle();
+    EXPECT_TRUE(letGo) << "the answer was not let go";
+    std::string asked;
+    for (const std::string &t : boxes.texts)
+      asked += "[" + t + "]";
+    EXPECT_EQ(asked, "[Save changes?]") << "what Exit asked";
+    // Taken in by the end itself, the answer's word is there under the
+    // question; taken in before (as a menu closed), it may have gone.
+    const bool takenInByTheEnd =
+        row.end == End::ExitFromItsMenu || (row.under == Under::Preview && !row.previewClosedFirst);
+    for (const std::string &said : boxes.statuses) {
+      EXPECT_NE(said, waits) << "the status bar under the question";
+      if (takenInByTheEnd) {
+        EXPECT_EQ(said, heard) << "the status bar under the question";
+      }
+    }
+    if (last) {
+      EXPECT_EQ(Frame(), nullptr) << "Yes did not end the editor";
+      break;
+    }
+    ASSERT_NE(Frame(), nullptr) << "the editor ended without asking";
+    EXPECT_EQ(app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup(object.c_str()), nullptr)
+        << object << " was not taken out";
+    for (CWnd *open : NxUiDriver::OpenWindows())
+      if (dynamic_cast<CPreviewView *>(open)) {
+        NxUiDriver(open).Click(NX_ID_PREVIEW_CLOSE);
+        NxUiDriver::Settle();
+      }
+    // Stored, so that nothing is unsaved before the next row.
+    NxUiDriver(Frame()).Key('S', MK_CONTROL);
+    NxUiDriver::Settle();
+    EXPECT_EQ(ServerHolds(object), "") << "once stored";
+  }
+  // The server holds none of the objects removed, and no rule names one.
+  for (const std::string &name : removedLate)
+    EXPECT_EQ(ServerHolds(name), "") << "once Yes was answered at the last Exit";
 }
 
 // ---------------------------------------------------------------------------
