@@ -124,9 +124,14 @@ TEST_F(FlowatchSweep, SessionRunningWithANoticeAndALateAnswerUnderEachWindow)
   bool waiting = false;     // a notice waits for the windows
   bool held = false;        // the server holds the answer to the person's suspend or resume
   std::string answered;     // the menu's word once the last answer let go is taken in
-  CString waits;
+  bool answerWaits = false; // an answer to the person's suspend or resume waits with the notice
+  // The status bar says that the server has answered while an answer to
+  // the person's request waits, and that a change waits while only another
+  // administrator's notice does.
+  CString answerWord, noticeWord;
   NxAddLateWorkResources();
-  waits.LoadString(IDS_LATE_ANSWER_WAITS);
+  answerWord.LoadString(IDS_LATE_ANSWER_WAITS);
+  noticeWord.LoadString(IDS_LATE_NOTICE_WAITS);
   auto letGo = [&] {
     ASSERT_EQ(0u, server.Command("release").find("ok"));
     held = false;
@@ -170,10 +175,12 @@ TEST_F(FlowatchSweep, SessionRunningWithANoticeAndALateAnswerUnderEachWindow)
       // Every window that stood at the last notice has closed since.
       EXPECT_GT(loads(), pushed) << "the notice was not taken in once its windows closed";
       waiting = false;
+      answerWaits = false;
     }
     const size_t before = loads();
     const std::string word = SuspendMenuText(frame());
     const bool answering = held;
+    answerWaits = answerWaits || answering;
     if (held)
       letGo();
     ASSERT_TRUE(server.Notify("subject=nxm-update-data"));
@@ -187,8 +194,8 @@ TEST_F(FlowatchSweep, SessionRunningWithANoticeAndALateAnswerUnderEachWindow)
     if (answering)
       EXPECT_EQ(word, SuspendMenuText(frame())) << "the answer changed the module's state under the window";
     if (frame())
-      EXPECT_EQ(std::string(waits), std::string(NxFrameDriver(frame()).PaneText(0)))
-          << "the status bar does not say that the notice waits";
+      EXPECT_EQ(std::string(answerWaits ? answerWord : noticeWord), std::string(NxFrameDriver(frame()).PaneText(0)))
+          << "the status bar does not say what waits: " << (answerWaits ? "an answer" : "a notice");
     if (!waiting)
       pushed = before;
     waiting = true;
