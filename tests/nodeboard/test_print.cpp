@@ -403,11 +403,16 @@ TEST_F(NodeboardPrintTest, APrintAfterAReconnectionUnderThePrintDialogShowsTheSt
   NxUiDriver person(frame());
   person.Settle();
   CSsStatusListCtrl &list = view()->List();
+  // The list's texts but the times of the statuses' arrival, which the
+  // reconnection renews ("17-12-2026 at 10:00:01").
   auto texts = [&] {
     std::multiset<std::string> out;
     for (int row = 0; row < list.GetItemCount(); ++row)
-      for (int column = 0; column < list.GetColumnCount(); ++column)
-        out.insert(list.GetItemText(row, column).GetString());
+      for (int column = 0; column < list.GetColumnCount(); ++column) {
+        const std::string text = list.GetItemText(row, column).GetString();
+        if (text.size() != 22 || text.compare(10, 4, " at ") != 0)
+          out.insert(text);
+      }
     return out;
   };
   const std::multiset<std::string> before = texts();
