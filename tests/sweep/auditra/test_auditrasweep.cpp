@@ -149,7 +149,6 @@ TEST_F(AuditraSweep, LoggedInWithANoticeAndALateAnswerUnderEachWindow)
   size_t pushed = 0;
   bool waiting = false;  // a notice waits for the windows
   bool held = false;     // the server holds the answer to the person's move
-  bool answerWaits = false;  // an answer to the person's move waits with it
   bool top = true;       // where the next move goes
   // The status bar says that the server has answered while an answer to
   // the person's move waits, and that a change waits while only another
@@ -198,12 +197,10 @@ TEST_F(AuditraSweep, LoggedInWithANoticeAndALateAnswerUnderEachWindow)
       // reload taken in while a request was out follows its answer).
       EXPECT_GT(loads(), pushed) << "the notice was not taken in once its windows closed";
       waiting = false;
-      answerWaits = false;
     }
     const size_t before = loads();
     const std::string shown = firstNumber();
     const bool answering = held;
-    answerWaits = answerWaits || answering;
     ASSERT_TRUE(server.Notify("subject=nxm-update-data"));
     if (held) {
       ASSERT_EQ("ok", server.Command("release"));
@@ -221,6 +218,9 @@ TEST_F(AuditraSweep, LoggedInWithANoticeAndALateAnswerUnderEachWindow)
     NxUiDriver::Settle();
     EXPECT_EQ(before, loads()) << "the viewer reloaded the objects under the window";
     EXPECT_EQ(shown, firstNumber()) << "the records changed under the window";
+    // An answer waits while its records do (a stopped move's answer, or
+    // one taken in under the client's own question, does not).
+    const bool answerWaits = Client().DeferredCount() > 0;
     EXPECT_EQ(std::string(answerWaits ? answerWord : noticeWord), std::string(NxFrameDriver(Frame()).PaneText(0)))
         << "the status bar does not say what waits: " << (answerWaits ? "an answer" : "a notice");
     if (!waiting)

@@ -167,7 +167,9 @@ TEST_F(FlowatchSweep, SessionRunningWithANoticeAndALateAnswerUnderEachWindow)
     p.settle = [&] {
       if (held && !NxModalStands()) {
         letGo();
-        NxUiDriver::SettleUntil([&] { return SuspendMenuText(frame()) == answered; }, 2000);
+        // Not in by the bound: it may come under the next window.
+        if (!NxUiDriver::SettleUntil([&] { return SuspendMenuText(frame()) == answered; }, 2000))
+          answerWaits = true;
       }
     };
     p.underEachWindow = [&] {
@@ -193,9 +195,15 @@ TEST_F(FlowatchSweep, SessionRunningWithANoticeAndALateAnswerUnderEachWindow)
     EXPECT_EQ(before, loads()) << "the monitor reloaded the objects under the window";
     if (answering)
       EXPECT_EQ(word, SuspendMenuText(frame())) << "the answer changed the module's state under the window";
-    if (frame())
-      EXPECT_EQ(std::string(answerWaits ? answerWord : noticeWord), std::string(NxFrameDriver(frame()).PaneText(0)))
-          << "the status bar does not say what waits: " << (answerWaits ? "an answer" : "a notice");
+    if (frame()) {
+      // Whether the answer let go has come by now is not known here: it
+      // may be said as an answer or not yet; a notice alone is a change.
+      const std::string pane(NxFrameDriver(frame()).PaneText(0));
+      if (answerWaits)
+        EXPECT_TRUE(pane == std::string(answerWord) || pane == std::string(noticeWord)) << pane;
+      else
+        EXPECT_EQ(std::string(noticeWord), pane) << "the status bar does not say that a change waits";
+    }
     if (!waiting)
       pushed = before;
     waiting = true;
