@@ -386,11 +386,16 @@ std::string RefusedRequest(const CString &event, const CString &subEvent, NxSet 
 // server did it is not known; of every request, how the records the window
 // gave up come again: Reload, which is there only while the log is not
 // followed online, else Go To Bottom, which is always there.
+// Whether the request changes the server's logs or blocks.
+bool ChangesTheServer(const CString &event, const CString &subEvent)
+{
+  return event == "block_intruder" || event == "clear_block_intruder" || event == "file_records_new" ||
+         event == "file_records_purge" || (event == "setup_without_get_records" && subEvent == "file_records_save");
+}
+
 std::string GivenUpWords(const CString &event, const CString &subEvent, NxSet *lastBody, bool online)
 {
-  const bool changes = event == "block_intruder" || event == "clear_block_intruder" || event == "file_records_new" ||
-                       event == "file_records_purge" ||
-                       (event == "setup_without_get_records" && subEvent == "file_records_save");
+  const bool changes = ChangesTheServer(event, subEvent);
   const std::string again = online ? "Go To Bottom gets the records again." : "Reload gets the records again.";
   if (!changes)
     return "The server has not answered the request to stop getting data.\nThe request is given up: " + again;
@@ -486,7 +491,15 @@ void CAuditraRecordClient::Send(const char *event, const char *subEvent, NxSet *
     nxset_release(parameter);
     return;
   }
-  if (m_setupPending) {
+  // The setup the server may have lost goes before the next request that
+  // reads records under it. A log file's own request (a new log, a purge,
+  // an open) reads none and does not wait behind it: the records that
+  // follow it send it first. So a server that left the setup unanswered
+  // still gets the request the person made, and a Stop given up then says
+  // what it was.
+  const bool fileEvent = e.name == "file_records_new" || e.name == "file_records_purge" ||
+                         e.name == "file_records_open";
+  if (m_setupPending && !fileEvent) {
     m_setupPending = false;
     SetOptions(false);
     SetSelection(false);
@@ -953,8 +966,23 @@ void CAuditraRecordClient::OnAbortUnanswered()
   m_view->ShowProgress(3);
   const std::shared_ptr<bool> alive = m_alive;
   NxSet *type = m_lastBody ? m_lastBody->Find(NxAtom("parameter_type")) : nullptr;
-  AfxMessageBox(GivenUpWords(OutstandingEvent(), type ? type->Name().Text() : "", m_lastBody, m_view->IsOnline()).c_str(),
-                MB_OK | MB_ICONWARNING);
+  std::string words = GivenUpWords(OutstandingEvent(), type ? type->Name().Text() : "", m_lastBody, m_view->IsOnline());
+  // What waited behind it goes with it: a change of the server's logs or
+  // blocks the person asked for is said not sent, not left to be thought done.
+  for (const Event &e : m_queue) {
+    if (!ChangesTheServer(e.name, e.subEvent))
+      continue;
+    // The file a queued request names is its parameter.
+    NxSet *named = nullptr;
+    if (e.parameter && *e.parameter->Name().Text()) {
+      named = new NxSet(NxAtom("body"));
+      named->Add(NxAtom(e.subEvent), new NxSet(NxAtom(e.parameter->Name().Text())));
+      nxset_addref(named);
+    }
+    words += "\nThe request " + RefusedRequest(e.name, e.subEvent, named) + " was not sent.";
+    nxset_release(named);
+  }
+  AfxMessageBox(words.c_str(), MB_OK | MB_ICONWARNING);
   // Once the person knows, the request is counted lost: no answer is
   // waited for any more, and the next command is sent. An answer that came
   // while the box stood has ended it already.

@@ -341,6 +341,20 @@ void CSelectValuesDlg::DoDataExchange(CDataExchange *dx)
     }
     return;
   }
+  // Nothing ticked (and no other text) would ask for the records "in { }",
+  // none at all: refused as the object dialogs refuse an empty set.
+  bool chosen = false;
+  for (int item = 0; item < m_list.GetCount() && !chosen; ++item)
+    chosen = m_list.GetItemDataPtr(item) && m_list.GetCheck(item);
+  for (int i = 0; m_others && i < 3 && !chosen; ++i) {
+    CString text;
+    GetDlgItemText(kOthers[i], text);
+    chosen = !text.IsEmpty();
+  }
+  if (!chosen) {
+    AfxMessageBox(264, MB_OK);
+    dx->Fail();
+  }
   ClearListEntries();
   NxSet *val = Values();
   for (int item = 0; item < m_list.GetCount(); ++item) {

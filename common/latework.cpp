@@ -20,10 +20,19 @@ public:
     static LaterWork instance;
     return instance;
   }
-  void Add(const void *owner, std::function<void()> work, bool whileWindowsStand)
+  void Add(const void *owner, std::function<void()> work, bool whileWindowsStand, bool notice = false)
   {
-    m_work.push_back(Work{owner, std::move(work), whileWindowsStand});
+    m_work.push_back(Work{owner, std::move(work), whileWindowsStand, notice});
     Post();
+  }
+  // The status bar's word for what waits: an answer to a request of the
+  // person's, when one waits among the notices.
+  UINT WaitWord() const
+  {
+    for (const Work &w : m_work)
+      if (!w.notice)
+        return IDS_LATE_ANSWER_WAITS;
+    return m_work.empty() ? IDS_LATE_ANSWER_WAITS : IDS_LATE_NOTICE_WAITS;
   }
   bool Waits() const { return m_waiting && !m_work.empty(); }
   void Forget(const void *owner)
@@ -97,7 +106,7 @@ private:
       m_say();
     } else if (auto *frame = dynamic_cast<CFrameWnd *>(AfxGetMainWnd())) {
       NxAddLateWorkResources();
-      frame->SetMessageText(IDS_LATE_ANSWER_WAITS);
+      frame->SetMessageText(WaitWord());
     }
     if (m_watching)
       return;
@@ -121,9 +130,11 @@ private:
     if (!bar || !bar->m_hWnd)
       return;
     NxAddLateWorkResources();
-    CString waits;
-    waits.LoadString(IDS_LATE_ANSWER_WAITS);
-    if (bar->GetPaneText(0) == waits)
+    CString answer, notice;
+    answer.LoadString(IDS_LATE_ANSWER_WAITS);
+    notice.LoadString(IDS_LATE_NOTICE_WAITS);
+    const CString shown = bar->GetPaneText(0);
+    if (shown == answer || shown == notice)
       frame->SetMessageText(AFX_IDS_IDLEMESSAGE);
   }
   static constexpr UINT kRun = WM_USER + 0x151;
@@ -131,6 +142,7 @@ private:
     const void *owner;
     std::function<void()> run;
     bool whileWindowsStand;  // it fills only the window that asked
+    bool notice;             // a notice's: nobody here asked for it
   };
   std::vector<Work> m_work;
   std::function<void()> m_say;
@@ -146,6 +158,11 @@ private:
 void NxRunLater(const void *owner, std::function<void()> work)
 {
   LaterWork::Instance().Add(owner, std::move(work), false);
+}
+
+void NxRunLaterForNotice(const void *owner, std::function<void()> work)
+{
+  LaterWork::Instance().Add(owner, std::move(work), false, true);
 }
 
 void NxRunLaterInWindow(const void *owner, std::function<void()> work)
@@ -174,6 +191,6 @@ bool NxLateWorkWaitText(CString &message)
   if (!NxLateWorkWaits())
     return false;
   NxAddLateWorkResources();
-  message.LoadString(IDS_LATE_ANSWER_WAITS);
+  message.LoadString(LaterWork::Instance().WaitWord());
   return true;
 }

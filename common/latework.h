@@ -14,13 +14,18 @@
 
 #include <functional>
 
-#include "common/res/statusres.h"  // IDS_LATE_ANSWER_WAITS, the word that late work waits
+#include "common/res/statusres.h"  // IDS_LATE_ANSWER_WAITS and IDS_LATE_NOTICE_WAITS, the words that late work waits
 #include "platform/core/basetypes.h"
 #include "platform/core/cstring.h"
 
 // Runs work once no window stands (soon, from the program's loop, when none
 // does). owner names who asked, for NxForgetLater.
 void NxRunLater(const void *owner, std::function<void()> work);
+// The same for what a server's notice of another administrator's change
+// asks for: nobody here asked, so while only such work waits the status bar
+// says that a change waits (IDS_LATE_NOTICE_WAITS), not that the server
+// has answered.
+void NxRunLaterForNotice(const void *owner, std::function<void()> work);
 // The same for work that fills only the window that asked (its list of the
 // server's answer, the question it put about its own request) and changes
 // nothing another window shows: it runs while windows stand.
@@ -43,7 +48,8 @@ void NxRunAllLateWork();
 // must not be recorded as the person's own change).
 bool NxRunningLateWork();
 // How the program says that late work waits (null: the main frame's
-// message text, IDS_LATE_ANSWER_WAITS).
+// message text, IDS_LATE_ANSWER_WAITS, or IDS_LATE_NOTICE_WAITS while only
+// notices' work waits).
 void NxSetLateWorkSay(std::function<void()> say);
 // The status bar's idle text while late work waits: false while none does.
 bool NxLateWorkWaitText(CString &message);

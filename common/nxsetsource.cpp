@@ -166,7 +166,7 @@ CNxSetFileSource::CNxSetFileSource(const char *path, int forWriting, int keepBac
     CString pattern = m_path + ".XXXXXX";
     std::string buffer(pattern.GetString());
     int fd = mkstemp(buffer.data());
-    if (fd < 0) writeError = errno;
+    if (fd < 0) writeError = nxfile_temporary_error(m_path, errno);
     if (fd >= 0) {
       struct stat st;
       // The previous file becomes the backup: holding the same secrets, it is

@@ -27,7 +27,7 @@ void CNxUpdateDataHandler::OnNotification(NxSet *) {
   }
   // Several notices while a window stands need one reload once it closes.
   NxForgetLater(this);
-  NxRunLater(this, [this] {
+  NxRunLaterForNotice(this, [this] {
     if (m_window && m_window->GetSafeHwnd())
       m_window->SendMessage(WM_COMMAND, WPARAM(m_command), 0);
   });

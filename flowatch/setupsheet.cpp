@@ -145,6 +145,9 @@ IMPLEMENT_DYNAMIC(ModuleSetupPropPage, CNxPropertyPage)
 BEGIN_MESSAGE_MAP(ModuleSetupPropPage, CNxPropertyPage)
   ON_NOTIFY(LVN_ITEMCHANGED, IDC_SETUP_INTERFACES, OnInterfaceChanged)
   ON_NOTIFY(UDN_DELTAPOS, IDC_SETUP_INTERVAL_SPIN, OnIntervalDeltaPos)
+  ON_BN_CLICKED(IDC_SETUP_INBOUND, OnDirectionClicked)
+  ON_BN_CLICKED(IDC_SETUP_OUTBOUND, OnDirectionClicked)
+  ON_BN_CLICKED(IDC_SETUP_EITHERBOUND, OnDirectionClicked)
 END_MESSAGE_MAP()
 
 ModuleSetupPropPage::ModuleSetupPropPage() : ModuleSetupPropPage("") {}
@@ -205,7 +208,26 @@ BOOL ModuleSetupPropPage::OnInitDialog()
     SetDirectionButtons(0, 1, 0);
   else if (!strcmp(direction, "inbound"))
     SetDirectionButtons(1, 0, 0);
+  m_direction = CheckedDirection();
   return result;
+}
+
+int ModuleSetupPropPage::CheckedDirection()
+{
+  if (Checked(this, IDC_SETUP_EITHERBOUND))
+    return NXIF_EITHERBOUND;
+  if (Checked(this, IDC_SETUP_OUTBOUND))
+    return NXIF_OUTBOUND;
+  if (Checked(this, IDC_SETUP_INBOUND))
+    return NXIF_INBOUND;
+  return -1;
+}
+
+void ModuleSetupPropPage::OnDirectionClicked()
+{
+  const int direction = CheckedDirection();
+  if (direction >= 0)
+    m_direction = direction;
 }
 
 void ModuleSetupPropPage::FillInterfaceList()
@@ -342,7 +364,11 @@ void ModuleSetupPropPage::OnInterfaceChanged(NMHDR *, LRESULT *result)
     Enable(this, IDC_SETUP_INBOUND, true);
     Enable(this, IDC_SETUP_OUTBOUND, true);
     Enable(this, IDC_SETUP_EITHERBOUND, true);
-    SetDirectionButtons(0, 0, 1);
+    // Every interface may be watched either way: another interface, or
+    // another module's, keeps the direction the setup had or the person
+    // chose (a module row between clears the buttons, not the choice).
+    SetDirectionButtons(m_direction == NXIF_INBOUND, m_direction == NXIF_OUTBOUND,
+                        m_direction != NXIF_INBOUND && m_direction != NXIF_OUTBOUND);
     break;
   }
 }

@@ -64,6 +64,8 @@ public:
   void OnDrawItem(LPDRAWITEMSTRUCT dis);
   void OnInterfaceChanged(NMHDR *hdr, LRESULT *result);
   void OnIntervalDeltaPos(NMHDR *hdr, LRESULT *result);
+  // A direction button clicked: the person's choice, kept across rows.
+  void OnDirectionClicked();
 
   long GetInterval() const { return m_interval; }
   CListCtrl &InterfaceList() { return m_list; }
@@ -76,11 +78,15 @@ protected:
 
 private:
   void SetDirectionButtons(int inbound, int outbound, int either);
+  // NXIF_* of the checked direction button, -1 when none is.
+  int CheckedDirection();
   void DeleteTargets();
   SetupProperties *Sheet() const;
 
   CString m_moduleFilter;
   long m_interval = 2;
+  // The direction the setup had or the person last chose (-1: none yet).
+  int m_direction = -1;
   CSetupInterfaceList m_list;
   CPalette m_palette;
   std::vector<CInterfaceTargetObj *> m_targets;

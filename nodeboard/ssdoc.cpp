@@ -704,9 +704,23 @@ void CSsDoc::ReloadModules()
     });
     if (gone)
       UpdateAllViews(nullptr, 0);
-    for (Temp &t : temp)
-      if (!t.matched)
-        m_modules.push_back(new CSsModuleEntry{t.object, 1, 1, t.name});
+    // A module that is new to the list, or back in it, takes its place in
+    // the candidates' order, as the grid shows it, not the list's end:
+    // every entry is placed by its first candidate of its name.
+    std::vector<std::pair<size_t, CSsModuleEntry *>> placed;
+    placed.reserve(m_modules.size() + temp.size());
+    for (CSsModuleEntry *e : m_modules) {
+      auto it = tempIndex.find(e->name.GetString());
+      placed.emplace_back(it == tempIndex.end() ? temp.size() : it->second, e);
+    }
+    for (size_t i = 0; i < temp.size(); ++i)
+      if (!temp[i].matched)
+        placed.emplace_back(i, new CSsModuleEntry{temp[i].object, 1, 1, temp[i].name});
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    m_modules.clear();
+    for (auto &p : placed)
+      m_modules.push_back(p.second);
     entriesChanged();
     nxset_release(reply);
     applyUnlistedFlags();

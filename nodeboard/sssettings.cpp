@@ -287,6 +287,7 @@ void CSsDoc::OnSave()
   if (!SaveSettings(m_settingsPath)) {
     CString text;
     AfxFormatString1(text, 258, m_settingsPath);
+    text += ("\n" + nxfile_reason(m_settingsError)).c_str();
     AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
     return;
   }
@@ -303,8 +304,11 @@ void CSsDoc::OnSaveAs()
     return;
   CString path = dlg.GetPathName();
   if (!SaveSettings(path)) {
+    // The file named, with why it was not written (a folder that cannot be
+    // written, though the file may be).
     CString text;
     AfxFormatString1(text, 258, path);
+    text += ("\n" + nxfile_reason(m_settingsError)).c_str();
     AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
     return;
   }

@@ -83,6 +83,7 @@ public:
 
   void OnDraw(CDC *dc) override;
   // Printing (Ctrl+P): what the view shows, whole, on as many pages as it takes.
+  BOOL OnPreparePrinting(CPrintInfo *info) override;
   void OnBeginPrinting(CDC *dc, CPrintInfo *info) override;
   void OnPrepareDC(CDC *dc, CPrintInfo *info = nullptr) override;
   void OnPrint(CDC *dc, CPrintInfo *info) override;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "common/latework.h"
 #include "nodeboard/ssdoc.h"
 #include "nodeboard/ssview.h"
 #include "platform/qt/print.h"
@@ -40,6 +41,17 @@ int CSsView::listWidth()
   for (int c = 0; c < m_list.GetColumnCount(); ++c)
     total += m_list.GetColumnWidth(c);
   return std::max(1, total);
+}
+
+BOOL CSsView::OnPreparePrinting(CPrintInfo *info)
+{
+  if (!DoPreparePrinting(info))
+    return FALSE;
+  // The pages show what the person printed: the statuses and modules that
+  // came while the Print dialog stood (a reconnection's, an update's) are
+  // taken in before the job is laid out, not left waiting behind it.
+  NxRunLateWorkNow();
+  return TRUE;
 }
 
 void CSsView::OnBeginPrinting(CDC *dc, CPrintInfo *info)

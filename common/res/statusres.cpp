@@ -55,6 +55,9 @@ const NxStringResource kMonitorStrings[] = {
 const NxStringResource kLateWorkStrings[] = {
     {IDS_LATE_ANSWER_WAITS,
      "The server has answered; its answer is taken in once the open dialogs and menus are closed."},
+    {IDS_LATE_NOTICE_WAITS,
+     "The server tells of another administrator's change; it is taken in once the open dialogs and menus are "
+     "closed."},
 };
 
 template <size_t N>

@@ -7,8 +7,10 @@ enum NxProgramKind { NX_PROGRAM_EDITOR, NX_PROGRAM_LOG_VIEWER, NX_PROGRAM_STATUS
 // Adds the program's template 220 and its status texts to the layer's tables.
 void NxAddStatusResources(NxProgramKind program);
 
-// The status bar's word while a late answer or a notice waits for the open
-// windows to close (common/latework.h), the same in every program.
-enum : unsigned { IDS_LATE_ANSWER_WAITS = 63366 };
-// Adds it to the layer's tables (once).
+// The status bar's word while a late answer to the person's own request
+// waits for the open windows to close (common/latework.h), and while only a
+// server's notice of another administrator's change does, which nobody here
+// asked for: the same in every program.
+enum : unsigned { IDS_LATE_ANSWER_WAITS = 63366, IDS_LATE_NOTICE_WAITS = 63367 };
+// Adds them to the layer's tables (once).
 void NxAddLateWorkResources();

@@ -283,9 +283,21 @@ std::string nxfile_reason(int error)
 {
   if (error == NXFILE_NOT_REGULAR)
     return "not a regular file";
+  if (error == NXFILE_FOLDER_NOT_WRITABLE)
+    return "its folder cannot be written: the new file is written beside the old one and then put in its place, "
+           "so that a write cut short leaves the old one whole";
   if (error == 0)
     return "no error";
   return strerror(error);
+}
+
+int nxfile_temporary_error(const char *path, int error)
+{
+  struct stat st;
+  if ((error == EACCES || error == EPERM) && path && stat(path, &st) == 0 && S_ISREG(st.st_mode) &&
+      access(path, W_OK) == 0)
+    return NXFILE_FOLDER_NOT_WRITABLE;
+  return error;
 }
 
 int nxfile_keep_aside(const char *path)
@@ -352,7 +364,7 @@ int NxFileReplace::Open(const char *path, unsigned newMode)
   std::string temp = m_path + ".XXXXXX";
   int fd = mkstemp(temp.data());
   if (fd < 0)
-    return errno;
+    return nxfile_temporary_error(path, errno);
   m_temp = temp;
   // Held until the temporary is renamed or removed, so that the clean-up of
   // killed programs' temporaries (nxfile_remove_stale_temporaries) passes it

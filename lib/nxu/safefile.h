@@ -19,6 +19,10 @@
 
 // The reason given for a path that exists but is no regular file.
 inline constexpr int NXFILE_NOT_REGULAR = -1;
+// The reason given when a file the person may write is not replaced because
+// its folder refuses the new file made beside it: "Permission denied" would
+// say the file cannot be written, which it can.
+inline constexpr int NXFILE_FOLDER_NOT_WRITABLE = -2;
 
 // Opens path for reading when it is a regular file, without blocking on the
 // way (O_NONBLOCK, then fstat). Null with *error set to the errno value or
@@ -26,8 +30,13 @@ inline constexpr int NXFILE_NOT_REGULAR = -1;
 FILE *nxfile_open_read(const char *path, int *error);
 // The same as a descriptor (-1 on failure), opened with O_RDONLY | O_CLOEXEC.
 int nxfile_open_read_fd(const char *path, int *error);
-// A reason for a user: strerror's text, or "not a regular file".
+// A reason for a user: strerror's text, or "not a regular file", or why a
+// writable file in a folder that cannot be written is not replaced.
 std::string nxfile_reason(int error);
+// The reason for a temporary beside path that could not be made (error the
+// errno of its creation): NXFILE_FOLDER_NOT_WRITABLE when the folder refused
+// it and path is a regular file this process may write, else error.
+int nxfile_temporary_error(const char *path, int error);
 
 // Renames a damaged file aside to "PATH.bad" (replacing an older one), so that
 // the next save does not destroy what the user may still want. 0, or errno.
@@ -110,7 +119,8 @@ public:
   NxFileReplace &operator=(const NxFileReplace &) = delete;
 
   // newMode: the mode of a file that does not exist yet; a replaced file
-  // keeps its own. 0, or errno.
+  // keeps its own. 0, or errno (NXFILE_FOLDER_NOT_WRITABLE: the file may be
+  // written, its folder may not; the file is not written in place).
   int Open(const char *path, unsigned newMode = 0600);
   FILE *File() const { return m_file; }
   // Writes the temporary out (fflush, fsync, fclose) without renaming it: a

@@ -239,8 +239,8 @@ int CDC::StartDoc(const DOCINFO *info)
   mode_t mask = umask(022);
   umask(mask);
   auto file = std::make_unique<NxFileReplace>();
-  if (file->Open(path.c_str(), 0666 & ~mask) != 0) {
-    p->error = "The file " + path + " cannot be written.";
+  if (int error = file->Open(path.c_str(), 0666 & ~mask)) {
+    p->error = "The file " + path + " cannot be written: " + nxfile_reason(error) + ".";
     return SP_ERROR;
   }
   const std::string &temp = file->TemporaryPath();

@@ -131,6 +131,49 @@ TEST_F(AbortWaitTest, PageDownAfterAGivenUpMoveGoesOnFromThePageShown)
   EXPECT_EQ(last, Num(0)) << "Page Down did not go on from the page shown";
 }
 
+// File > New against a server that has gone silent. Picked while a move is
+// out, it waits behind it; Stop given up says that the new log was not
+// started. Picked again after that (the setup of the records still unsure),
+// it goes to the server at once, not behind a setup the server leaves
+// unanswered; Stop given up names it.
+TEST_F(AbortWaitTest, FileNewAfterAGivenUpRequestIsSentAndItsGivingUpSaysSo)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  NxUiDriver ui(Frame());
+  ASSERT_EQ("ok", server.Command("logfault mode=none"));
+  AskForRecords(ui);
+  const size_t queued = server.Requests().size();
+  boxes.Answer(IDOK);  // Start a new log file?
+  ASSERT_TRUE(ui.PickMenu(ID_LOGFILE_NEW));
+  NxUiDriver::Settle();
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ(queued, server.Requests().size()) << "File > New did not wait behind the move";
+  ASSERT_TRUE(ui.PressToolButton(ID_STOP));
+  PumpUntil([&] { return Subjects().back() == "abort-log"; });
+  boxes.Answer(IDOK);
+  clock.Advance(kBound);
+  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return boxes.Shown().size() == 2; })) << "nobody was told";
+  EXPECT_EQ(std::string(kUnanswered) + "\nThe request to start a new log file was not sent.", boxes.Shown()[1].text);
+  ASSERT_FALSE(Client().IsBusy());
+
+  const size_t sent = server.Requests().size();
+  boxes.Answer(IDOK);  // Start a new log file?
+  ASSERT_TRUE(ui.PickMenu(ID_LOGFILE_NEW));
+  server.WaitRequests(sent + 1);
+  const std::vector<std::string> bodies = MoveBodies();
+  ASSERT_FALSE(bodies.empty());
+  EXPECT_NE(std::string::npos, bodies.back().find("file_records_new")) << "File > New was not sent: " << bodies.back();
+  ASSERT_TRUE(ui.PressToolButton(ID_STOP));
+  PumpUntil([&] { return Subjects().back() == "abort-log"; });
+  boxes.Answer(IDOK);
+  clock.Advance(kBound);
+  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return boxes.Shown().size() == 4; })) << "nobody was told";
+  EXPECT_EQ("The server has not answered the request to stop the request to start a new log file.\n"
+            "The request is given up: whether the server did it is not known. Reload gets the records again.",
+            boxes.Shown()[3].text);
+}
+
 // File > Exit while the server holds a page's answer ends the program at
 // once, without a word: the request is stopped at the server, and its
 // answer is nobody's.

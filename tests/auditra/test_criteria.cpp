@@ -537,6 +537,44 @@ TEST_F(CriteriaTest, ValueListsToggleInTheBoxAndOnSpaceAndSelectOnTheText)
   Settle();
 }
 
+// A value list with nothing ticked would ask for no records at all: its
+// OK is refused as the object dialog's is, the dialog stays, and Cancel
+// leaves the selection and the window as they were. Product and Type, each
+// from its header's menu, the second with its stored value unticked.
+TEST_F(CriteriaTest, AValueListWithNothingTickedIsRefused)
+{
+  NxSet *stored = ParseSet("(selections : (srule_1 :type (type) :val (:type (group) : (log :text-rid (41586)))))");
+  ASSERT_NE(nullptr, stored);
+  while (Selections()->Count())
+    Selections()->RemoveAt(0);
+  Selections()->Add(NxAtom(""), stored->ValueAt(0));
+  nxset_release(stored);
+  NxUiDriver ui(Frame());
+  for (const char *field : {"product", "type"}) {
+    SCOPED_TRACE(field);
+    const std::string listed = Listing();
+    const size_t sent = MoveBodies().size(), shown = boxes.Shown().size();
+    bool stayed = false;
+    SelectThroughTheColumnMenu(ui, field, 226, [&](NxDialogDriver &dlg) {
+      auto *list = static_cast<CNxObjSelectListbox *>(dlg.Item(1108));
+      for (int i = 0; i < list->GetCount(); ++i)
+        if (list->GetCheck(i))
+          dlg.ClickItem(1108, i, 2);  // its box unticked
+      boxes.Answer(IDOK);
+      dlg.Click(IDOK);
+      stayed = !dlg.Dialog()->IsEnded();
+      dlg.Click(IDCANCEL);
+    });
+    EXPECT_TRUE(stayed) << "OK with nothing ticked closed the dialog";
+    ASSERT_EQ(shown + 1, boxes.Shown().size());
+    EXPECT_EQ("An empty set is not valid!", boxes.Shown().back().text);
+    EXPECT_EQ(UINT(MB_OK), boxes.Shown().back().buttons());
+    EXPECT_EQ(listed, Listing());
+    EXPECT_EQ(sent, MoveBodies().size()) << "a selection went to the server";
+    EXPECT_GT(Client().FilledCount(), 0);
+  }
+}
+
 TEST_F(CriteriaTest, EditingTheSecondOfThreeMovesItLastAndRemoveRenumbers)
 {
   NxSet *list = ParseSet(

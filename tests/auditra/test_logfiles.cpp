@@ -19,6 +19,7 @@
 #include "platform/test/uidriver.h"
 #include "tests/support/filetext.h"
 #include "tests/support/fulldisk.h"
+#include "tests/support/unwritablefolder.h"
 
 namespace {
 
@@ -241,6 +242,25 @@ TEST_F(LogFilesTest, ExportIntoAPathThatCannotBeWrittenSaysSoAndAsksNoMore)
   ASSERT_EQ(2u, boxes.Shown().size());
   EXPECT_EQ("Unable to open file: " + path + "\n" + nxfile_reason(NXFILE_NOT_REGULAR), boxes.Shown()[1].text);
   EXPECT_TRUE(std::filesystem::is_directory(path));
+}
+
+// An export over a file the person may write, in a folder that takes no
+// new file: the file is replaced through a new one beside it, so the export
+// fails, and the box says that the folder is why (not that the file cannot
+// be written); the file stays as it was.
+TEST_F(LogFilesTest, AnExportOverAFileInAFolderThatCannotBeWrittenSaysTheFolderIsWhy)
+{
+  const std::string folder = work + "/kept", path = folder + "/old.txt";
+  std::filesystem::create_directory(folder);
+  std::ofstream(path) << "old\n";
+  const ScopedUnwritableFolder unwritable(folder);
+  if (!unwritable.Set())
+    GTEST_SKIP() << "this system makes no folder refuse a new file";
+  boxes.Answer(IDYES).Answer(IDOK);  // replace it?  then the failure
+  Export(path);
+  ASSERT_EQ(2u, boxes.Shown().size());
+  EXPECT_EQ("Unable to open file: " + path + "\n" + nxfile_reason(NXFILE_FOLDER_NOT_WRITABLE), boxes.Shown()[1].text);
+  EXPECT_EQ((std::vector<std::string>{"old"}), Lines(path));
 }
 
 // A disk that takes no more (here a file-size limit, which fails each

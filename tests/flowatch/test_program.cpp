@@ -1301,6 +1301,50 @@ TEST_F(ProgramTest, TheModulePageOpensOnTheSetupsGatewayAndInterface)
   EXPECT_NE(std::string::npos, written.str().find(":module (gw2)")) << written.str();
 }
 
+// The direction the setup saved, or the person chose, stays when the person
+// picks another interface, of another module or not: the sheet shows it
+// before OK, and OK sends it.
+TEST_F(ProgramTest, AnotherInterfaceKeepsTheChosenDirection)
+{
+  std::string setup = kThreeServices;
+  setup.replace(setup.find(":direction (eitherbound)"), 24, ":direction (outbound)");
+  seed(setup);
+  ASSERT_TRUE(start());
+  auto shown = [](NxDialogDriver &d) {
+    return std::string(d.Check(IDC_SETUP_INBOUND) ? "inbound" : "") + (d.Check(IDC_SETUP_OUTBOUND) ? "outbound" : "") +
+           (d.Check(IDC_SETUP_EITHERBOUND) ? "eitherbound" : "");
+  };
+  struct Case {
+    const char *click;  // a direction button's, or none
+    std::vector<std::string> rows;
+    const char *module, *interface, *direction;
+  } cases[] = {
+      {nullptr, {"gw2", "wan2"}, "gw2", "wan2", "outbound"},
+      {"inbound", {"eth0"}, "gw1", "eth0", "inbound"},
+      {"eitherbound", {"gw2", "eth2"}, "gw2", "eth2", "eitherbound"},
+  };
+  std::string was = "outbound";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.direction);
+    std::string before, after;
+    RunSheet(frame(), [&](NxDialogDriver &d) {
+      before = shown(d);
+      if (c.click)
+        d.Click(std::string(c.click) == "inbound" ? IDC_SETUP_INBOUND : IDC_SETUP_EITHERBOUND);
+      for (const std::string &row : c.rows)
+        PickRow(d, row);
+      after = shown(d);
+      d.Click(IDOK);
+    });
+    EXPECT_EQ(was, before) << "the sheet did not open on the saved direction";
+    EXPECT_EQ(c.direction, after) << "the sheet showed another direction before OK";
+    EXPECT_EQ(c.module, RequestValue(lastSetupRequest(), "module"));
+    EXPECT_EQ(c.interface, RequestValue(lastSetupRequest(), "interface"));
+    EXPECT_EQ(c.direction, RequestValue(lastSetupRequest(), "direction"));
+    was = c.direction;
+  }
+}
+
 // Session Setup with gw2's wan2 chosen, the first sheet of the start or one
 // picked from the Monitor menu; meanwhile another administrator's change
 // takes gw2 away and the server says so. The reload waits for the sheet,

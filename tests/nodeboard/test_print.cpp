@@ -394,6 +394,61 @@ TEST_F(NodeboardPrintTest, LandscapeIsChosenInThePrintDialog)
 }
 
 
+// The connection closes while the Print dialog stands; the viewer logs in
+// again behind it, and the statuses come back meanwhile (they wait for the
+// dialog). Print: the pages show the modules as the server has them again,
+// as the list shows them once the dialog is gone, not as "Disconnected".
+TEST_F(NodeboardPrintTest, APrintAfterAReconnectionUnderThePrintDialogShowsTheStatusesThatCame)
+{
+  NxUiDriver person(frame());
+  person.Settle();
+  CSsStatusListCtrl &list = view()->List();
+  // The list's texts but the times of the statuses' arrival, which the
+  // reconnection renews ("17-12-2026 at 10:00:01").
+  auto texts = [&] {
+    std::multiset<std::string> out;
+    for (int row = 0; row < list.GetItemCount(); ++row)
+      for (int column = 0; column < list.GetColumnCount(); ++column) {
+        const std::string text = list.GetItemText(row, column).GetString();
+        if (text.size() != 22 || text.compare(10, 4, " at ") != 0)
+          out.insert(text);
+      }
+    return out;
+  };
+  const std::multiset<std::string> before = texts();
+  ASSERT_LT(before.count("Disconnected"), size_t(list.GetItemCount())) << "the test wants modules connected";
+  const std::string pdf = dbDir + "/again.pdf";
+  boxes.Answer(IDOK);  // "Server is disconnected !"
+  NxDialogScript script;
+  script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &dlg) {
+    server.Command("close");
+    pumpUntil([&] { return !app->m_connected && boxes.Shown().size() == 1; });
+    for (int tick = 0; tick < 3 && !app->m_connected; ++tick) {
+      clock.Advance(5000);
+      while (NxPumpMessage(NX_MSG_ALL)) {
+      }
+    }
+    ASSERT_TRUE(app->m_connected) << "no reconnection under the dialog";
+    pumpUntil([&] { return app->m_doc->OutstandingFetches() == 0; });
+    dlg.PrintTo(pdf.c_str());
+  });
+  person.Key('P', MK_CONTROL);
+  person.Settle();
+  EXPECT_EQ(0u, script.Remaining());
+  ASSERT_EQ(1u, boxes.Shown().size());
+  std::multiset<std::string> printed;
+  for (const NxDcOp &op : PrintedTexts())
+    printed.insert(op.text.GetString());
+  EXPECT_EQ(before.count("Disconnected"), printed.count("Disconnected")) << "the pages show the modules disconnected";
+  settle();
+  EXPECT_EQ(before, texts()) << "the list after the reconnection is not the list before";
+  // Every text of the list is on paper as often as in the list (a name once
+  // per strip of columns); "#N" names a cell's picture, which prints no text.
+  for (const std::string &text : std::set<std::string>(before.begin(), before.end()))
+    if (!text.empty() && text[0] != '#')
+      EXPECT_GE(printed.count(text), before.count(text)) << text << " is not on paper as often as in the list";
+}
+
 // The main window's close (its title bar, Alt+F4) while the list prints:
 // the job stops at once, its file is not left, and the program ends.
 TEST_F(NodeboardPrintTest, TheMainWindowsCloseDuringThePrintEndsTheProgram)

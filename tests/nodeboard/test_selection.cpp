@@ -2,11 +2,16 @@
 // the view's commands and their dialogs, with the update timer on the
 // manual clock.
 #include "appfixture.h"
+
+#include <fstream>
+#include <sstream>
+
 #include "nodeboard/ssseldlg.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/listwork.h"
 #include "platform/test/uidriver.h"
 #include "platform/test/windowshot.h"
+#include "tests/support/filetext.h"
 
 namespace {
 
@@ -129,6 +134,52 @@ TEST_F(SelectionTest, CancelChangesNothingAndTheOpenListFollowsTheModuleList)
     EXPECT_EQ(1, e->shown) << e->name.GetString();
   std::error_code ec;
   std::filesystem::remove_all(smaller, ec);
+}
+
+// The server's module list leaves gw00005 out and then lists it again
+// (another administrator's changes, told by notices): Show/Hide Objects
+// lists it back in its place, in the grid's order, not at its end.
+TEST_F(SelectionTest, AModuleListedAgainIsBackInItsPlaceInShowHide)
+{
+  NxUiDriver ui(frame());
+  auto listed = [&] {
+    std::vector<std::string> out;
+    NxDialogScript script;
+    script.Expect(IDD_NB_SELECT_MODULES, [&](NxDialogDriver &d) {
+      out = Labels(ListOf(d));
+      d.Click(IDCANCEL);
+    });
+    EXPECT_TRUE(ui.PickMenu(ID_NB_SHOW_HIDE));
+    settle();
+    return out;
+  };
+  auto rows = [&] {
+    std::vector<std::string> out;
+    for (int r = 0; r < app->m_view->List().GetItemCount(); ++r)
+      out.push_back(app->m_view->List().GetItemText(r, 0).GetString());
+    return out;
+  };
+  const std::vector<std::string> before = listed(), grid = rows();
+  ASSERT_EQ(24u, before.size());
+  ASSERT_EQ("gw00005", before[4]);
+  const std::string all = dbDir + "/candidates.nxs", fewer = dbDir + "/fewer.nxs";
+  std::istringstream lines(nxtest::FileText(all));
+  std::ofstream out(fewer);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("(gw00005 ") == std::string::npos)
+      out << line << "\n";
+  out.close();
+  ASSERT_EQ("ok", server.Command("statusfile " + fewer));
+  ASSERT_TRUE(server.Notify("subject=nxm-update-data"));
+  pumpUntil([&] { return !app->m_doc->FindEntry("gw00005"); });
+  settle();
+  EXPECT_EQ(23u, listed().size());
+  ASSERT_EQ("ok", server.Command("statusfile " + all));
+  ASSERT_TRUE(server.Notify("subject=nxm-update-data"));
+  pumpUntil([&] { return app->m_doc->FindEntry("gw00005") != nullptr; });
+  settle();
+  EXPECT_EQ(grid, rows());
+  EXPECT_EQ(before, listed());
 }
 
 TEST_F(SelectionTest, UpdateModeListsShownModulesAndMatchesItemsByLabel)

@@ -3,10 +3,13 @@
 // in a temp folder.
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "docfixture.h"
 #include "nodeboard/sscompstat.h"
 #include "platform/core/msgbox.h"
 #include "platform/qt/filedlg.h"
+#include "nxu/safefile.h"
 #include "platform/test/dialogscript.h"
 
 namespace {
@@ -274,7 +277,7 @@ TEST_F(SettingsTest, SaveAsRecordsThePathAndAFailedSaveReportsAndKeepsIt)
     doc->OnSaveAs();
   }
   ASSERT_EQ(2u, boxes.Shown().size());
-  EXPECT_EQ("Error while saving set file: " + folder, boxes.Shown()[1].text);
+  EXPECT_EQ("Error while saving set file: " + folder + "\n" + nxfile_reason(EISDIR), boxes.Shown()[1].text);
   EXPECT_STREQ(good.c_str(), doc->m_settingsPath);
   EXPECT_STREQ("mine", doc->GetPathName());
 
@@ -284,7 +287,8 @@ TEST_F(SettingsTest, SaveAsRecordsThePathAndAFailedSaveReportsAndKeepsIt)
   boxes.Answer(IDOK);
   doc->OnSave();
   ASSERT_EQ(3u, boxes.Shown().size());
-  EXPECT_EQ("Error while saving set file: " + path("gone/mine.nxs"), boxes.Shown()[2].text);
+  EXPECT_EQ("Error while saving set file: " + path("gone/mine.nxs") + "\n" + nxfile_reason(ENOENT),
+            boxes.Shown()[2].text);
   EXPECT_EQ(before, ReadFile(good));
 
   // Save to the remembered path replaces the file whole.

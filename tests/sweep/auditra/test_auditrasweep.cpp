@@ -150,9 +150,13 @@ TEST_F(AuditraSweep, LoggedInWithANoticeAndALateAnswerUnderEachWindow)
   bool waiting = false;  // a notice waits for the windows
   bool held = false;     // the server holds the answer to the person's move
   bool top = true;       // where the next move goes
-  CString waits;
+  // The status bar says that the server has answered while an answer to
+  // the person's move waits, and that a change waits while only another
+  // administrator's notice does.
+  CString answerWord, noticeWord;
   NxAddLateWorkResources();
-  waits.LoadString(IDS_LATE_ANSWER_WAITS);
+  answerWord.LoadString(IDS_LATE_ANSWER_WAITS);
+  noticeWord.LoadString(IDS_LATE_NOTICE_WAITS);
   sweep::Program p = Describe("a notice and a late answer under each window");
   p.beforeEachPick = [&](UINT id) {
     // Printing waits for the records it prints: the answer held for good
@@ -214,8 +218,11 @@ TEST_F(AuditraSweep, LoggedInWithANoticeAndALateAnswerUnderEachWindow)
     NxUiDriver::Settle();
     EXPECT_EQ(before, loads()) << "the viewer reloaded the objects under the window";
     EXPECT_EQ(shown, firstNumber()) << "the records changed under the window";
-    EXPECT_EQ(std::string(waits), std::string(NxFrameDriver(Frame()).PaneText(0)))
-        << "the status bar does not say that the notice and the answer wait";
+    // An answer waits while its records do (a stopped move's answer, or
+    // one taken in under the client's own question, does not).
+    const bool answerWaits = Client().DeferredCount() > 0;
+    EXPECT_EQ(std::string(answerWaits ? answerWord : noticeWord), std::string(NxFrameDriver(Frame()).PaneText(0)))
+        << "the status bar does not say what waits: " << (answerWaits ? "an answer" : "a notice");
     if (!waiting)
       pushed = before;
     waiting = true;

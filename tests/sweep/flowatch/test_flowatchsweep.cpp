@@ -124,9 +124,14 @@ TEST_F(FlowatchSweep, SessionRunningWithANoticeAndALateAnswerUnderEachWindow)
   bool waiting = false;     // a notice waits for the windows
   bool held = false;        // the server holds the answer to the person's suspend or resume
   std::string answered;     // the menu's word once the last answer let go is taken in
-  CString waits;
+  bool answerWaits = false; // an answer to the person's suspend or resume waits with the notice
+  // The status bar says that the server has answered while an answer to
+  // the person's request waits, and that a change waits while only another
+  // administrator's notice does.
+  CString answerWord, noticeWord;
   NxAddLateWorkResources();
-  waits.LoadString(IDS_LATE_ANSWER_WAITS);
+  answerWord.LoadString(IDS_LATE_ANSWER_WAITS);
+  noticeWord.LoadString(IDS_LATE_NOTICE_WAITS);
   auto letGo = [&] {
     ASSERT_EQ(0u, server.Command("release").find("ok"));
     held = false;
@@ -171,10 +176,12 @@ TEST_F(FlowatchSweep, SessionRunningWithANoticeAndALateAnswerUnderEachWindow)
       // Every window that stood at the last notice has closed since.
       EXPECT_GT(loads(), pushed) << "the notice was not taken in once its windows closed";
       waiting = false;
+      answerWaits = false;
     }
     const size_t before = loads();
     const std::string word = SuspendMenuText(frame());
     const bool answering = held;
+    answerWaits = answerWaits || answering;
     if (held)
       letGo();
     ASSERT_TRUE(server.Notify("subject=nxm-update-data"));
@@ -187,9 +194,15 @@ TEST_F(FlowatchSweep, SessionRunningWithANoticeAndALateAnswerUnderEachWindow)
     EXPECT_EQ(before, loads()) << "the monitor reloaded the objects under the window";
     if (answering)
       EXPECT_EQ(word, SuspendMenuText(frame())) << "the answer changed the module's state under the window";
-    if (frame())
-      EXPECT_EQ(std::string(waits), std::string(NxFrameDriver(frame()).PaneText(0)))
-          << "the status bar does not say that the notice waits";
+    if (frame()) {
+      // Whether the answer let go has come by now is not known here: it
+      // may be said as an answer or not yet; a notice alone is a change.
+      const std::string pane(NxFrameDriver(frame()).PaneText(0));
+      if (answerWaits)
+        EXPECT_TRUE(pane == std::string(answerWord) || pane == std::string(noticeWord)) << pane;
+      else
+        EXPECT_EQ(std::string(noticeWord), pane) << "the status bar does not say that a change waits";
+    }
     if (!waiting)
       pushed = before;
     waiting = true;

@@ -159,9 +159,11 @@ TEST_F(NodeboardSweep, LoggedInWithANoticeUnderEachWindow)
 {
   size_t pushed = 0;      // the module lists asked for when the last notice came
   bool waiting = false;   // a notice waits for the windows
+  // Nobody here asked for the change: the status bar says that a change
+  // waits, not that the server has answered.
   CString waits;
   NxAddLateWorkResources();
-  waits.LoadString(IDS_LATE_ANSWER_WAITS);
+  waits.LoadString(IDS_LATE_NOTICE_WAITS);
   SweepLoggedIn("a notice under each window", [&] {
     if (waiting && NxModalsStanding() == 1) {
       // Every window that stood at the last notice has closed since.
