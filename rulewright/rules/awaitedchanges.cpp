@@ -66,6 +66,9 @@ void TellLateRefusal(const AwaitedChange &change, const std::vector<CString> &ba
   if (!back.empty() && word(IDS_CHANGE_TAKEN_BACK_HERE))
     text += "\n\n" + RwAnswerText(IDS_CHANGE_TAKEN_BACK_HERE, RwPartList(back));
   text += more;
+  // The rules behind the box show what it says went back, not what the
+  // refused change had them name.
+  RwRedrawRuleGrids();
   AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
 
