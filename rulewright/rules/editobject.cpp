@@ -980,6 +980,14 @@ CRefusableEdit *CRefusableEdit::Innermost(CNxObject *object)
   return nullptr;
 }
 
+CString CRefusableEdit::NameOnServer(CNxObject *object, const char *now)
+{
+  const CRefusableEdit *edit = Innermost(object);
+  if (edit && edit->m_refused && !edit->m_new && edit->m_before)
+    return edit->m_before->Name().Text();
+  return now;
+}
+
 bool CRefusableEdit::SaveTaken() const { return m_send && m_sent; }
 
 void CRefusableEdit::MarksBefore(int *categoryWas, int *objectsWere, int *policyWas, CRwRuleMarks *rulesWere) const

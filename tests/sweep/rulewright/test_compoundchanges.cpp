@@ -2606,6 +2606,65 @@ TEST_F(CompoundChangeSweep, HeldReferrerHoldsTheRestOfTheRename)
   }
 }
 
+// A rename refused at one of its saves (a user group is saved twice: renamed,
+// then under its new name), its sheet opened again over what was typed, and
+// OK given again with the server answering: the server renames it then, as
+// a first OK it took would have, its referrers following; never does it keep
+// the former entry beside a new one.
+TEST_F(CompoundChangeSweep, RenameRefusedThenGivenAgainRenames)
+{
+  struct Case {
+    const RenameState *rename;
+    const char *subject;
+    int skip;
+  };
+  const Case cases[] = {{&kGroupRename, "set-user-group", 0},
+                        {&kGroupRename, "set-user-group", 1},
+                        {&kRenameStates[1], "set-user", 0}};
+  // The sheet given again once it opens over what was typed.
+  struct GivenAgain : CompoundRenameObject {
+    using CompoundRenameObject::CompoundRenameObject;
+    int sheets = 0;
+    void RunModal(CWnd *wnd, UINT templateId) override
+    {
+      CString caption;
+      wnd->GetWindowText(caption);
+      if (given && std::string(caption.GetString()).rfind(rename.sheet, 0) == 0 && ++sheets == 1) {
+        NxUiDriver(wnd).Click(IDOK);
+        NxDialogDriver d(wnd);
+        if (d.IsOpen())
+          d.Click(IDCANCEL);
+        return;
+      }
+      CompoundRenameObject::RunModal(wnd, templateId);
+    }
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.rename->from) + " renamed " + c.rename->to + ", refused at " + c.subject + " #" +
+                 std::to_string(c.skip + 1));
+    const RemovalState &state = CompoundRenameFrom(*c.rename);
+    HeldOfState renamedNamed{true, {}, {}};
+    for (const Holder &h : state.holders)
+      renamedNamed.naming.insert(h.name);
+    const auto whole = std::make_pair(HeldOfState{}, renamedNamed);
+    std::string served;
+    ASSERT_TRUE(StartOn(state, served));
+    GivenAgain person(*c.rename);
+    person.armed = [&] { ASSERT_EQ("ok", server->Command(CompoundRule(c.subject, c.skip, false))); };
+    bool picked = false;
+    const std::vector<std::string> said = PickAnsweringBoxes(c.rename->manager, picked);
+    ASSERT_TRUE(picked && person.given);
+    EXPECT_EQ(person.sheets, 1) << "the sheet did not open again; " << CompoundBracketed(said);
+    EXPECT_EQ(CompoundCountHolding(said, kCompoundReason), 1u) << CompoundBracketed(said);
+    const auto there = CompoundRenameHeld(served, *c.rename);
+    EXPECT_EQ(there, whole) << "on the server: " << CompoundRenameDescribed(there, *c.rename) << "; "
+                            << CompoundBracketed(said);
+    EXPECT_EQ(CompoundRenameShown(app->GetStore(), *c.rename), whole)
+        << "the editor: " << CompoundRenameDescribed(CompoundRenameShown(app->GetStore(), *c.rename), *c.rename);
+    ASSERT_NO_FATAL_FAILURE(Finish());
+  }
+}
+
 // Keys > 0x1000 renamed 0x7000, OK, while the store under the new SPI waits
 // for an answer that comes only after its time-out: the box says whether
 // the server saved 0x7000 is not known. Once the answer says it did, the
