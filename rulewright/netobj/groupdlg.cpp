@@ -16,6 +16,7 @@
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "rules/editcopy.h"
+#include "rules/editobject.h"
 #include "rules/editorhost.h"
 #include "rules/objrefs.h"
 
@@ -274,7 +275,7 @@ int RwEditUserGroup(CNxObject *object)
   auto *group = DYNAMIC_DOWNCAST(CNxUserGroupObj, object);
   if (!group || !group->GetSet())
     return RW_EDIT_CANCEL;
-  SetAttrString(group->GetSet(), NxAtom("old-name"), group->GetName());
+  SetAttrString(group->GetSet(), NxAtom("old-name"), CRefusableEdit::NameOnServer(group, group->GetName()));
   CGroupObjDlg dialog(group, "!(type = 'template')", nullptr);
   dialog.m_name = group->GetName();
   dialog.m_comment = GetAttrString(group->GetSet(), NxAtom("comments"));

@@ -17,6 +17,7 @@
 #include "objdlg/uservlan.h"
 #include "platform/core/apphooks.h"
 #include "rules/editcopy.h"
+#include "rules/editobject.h"
 #include "rules/editormode.h"
 #include "rules/rulesview.h"
 
@@ -112,7 +113,7 @@ int RwEditUser(CNxObject *object)
     sheet.AddPage(page);
   }
   authentication.PrepareSchemes();
-  SetAttrString(copy, NxAtom("old-name"), copy->Name().Text());
+  SetAttrString(copy, NxAtom("old-name"), CRefusableEdit::NameOnServer(object, copy->Name().Text()));
 
   if (!RwRunOnCopy(sheet, copy)) {
     dropGroups();

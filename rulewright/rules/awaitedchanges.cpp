@@ -71,6 +71,9 @@ void TellLateRefusal(const AwaitedChange &change, const std::vector<CString> &ba
   if (!back.empty() && word(backWord))
     text += "\n\n" + RwAnswerText(backWord, RwPartList(back));
   text += more;
+  // The rules behind the box show what it says went back, not what the
+  // refused change had them name.
+  RwRedrawRuleGrids();
   AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
 

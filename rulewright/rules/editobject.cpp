@@ -214,16 +214,19 @@ bool EditPartGoesOn(CRwChange &change, CRwChange::PartEnd end)
 // save: taken, its take-back puts its set as it was (prior; a group's
 // members resolved from members) and sends it again (resend); refused, it is
 // put back here at once.
+// alsoBack: what waits behind it, put back here with it should its answer
+// come late and say refused (the words of what went back).
 CRwChange::PartEnd UpdatePart(CRwChange &change, CNxObject *object, NxSet *prior, const std::function<bool()> &send,
-                              bool (*resend)(CNxObject *), CNxObjectCategory *members = nullptr)
+                              bool (*resend)(CNxObject *), CNxObjectCategory *members = nullptr,
+                              std::function<std::vector<CString>()> alsoBack = nullptr)
 {
   change.Sending(RwAnswerText(IDS_PART_UPDATE_OF, object->GetName()), object->GetName());
   change.Marking(object->GetCategory());
   const RwHeldSet held = RwHoldSetCopy(prior);
   // Refused late, it is as the server holds it here too.
-  change.HereIfRefusedLate([object, held, members] {
+  change.HereIfRefusedLate([object, held, members, alsoBack] {
     RwPutSetBack(object, held.get(), members);
-    return std::vector<CString>();
+    return alsoBack ? alsoBack() : std::vector<CString>();
   });
   const CRwChange::PartEnd end = change.Outcome(send());
   if (end == CRwChange::TAKEN)
@@ -285,12 +288,113 @@ void FollowKeyRenameOnceTaken(CNxObject *object, const CString &former, const st
   });
 }
 
+// The names of the objects a membership's follow left not sent.
+using RwNotSent = std::shared_ptr<std::vector<CString>>;
+
+bool FollowMembership(CRwChange *change, CNxObject *object, const char *oldName, const RwNotSent &only = nullptr);
+
+// A referrer of a rename, named anew here, whose update waits for the
+// answer of a part before it: its set as it was, and where to find it
+// again.
+struct HeldReferrer {
+  CNxObjectCategory *category;
+  CString name;
+  RwHeldSet prior;
+};
+using RwHeldReferrers = std::shared_ptr<std::vector<HeldReferrer>>;
+
+// The held referrers from the from-th on, named as parts the change will send.
+void PlanHeldReferrers(CRwChange &change, const RwHeldReferrers &referrers, size_t from)
+{
+  for (size_t i = from; i < referrers->size(); ++i)
+    change.Planned(RwAnswerText(IDS_PART_UPDATE_OF, (*referrers)[i].name));
+}
+
+// The held referrers from the from-th on, each still the one listed under
+// its name, put back here as they were (the server never had them named
+// anew): the words of what went back.
+std::vector<CString> PutHeldReferrersBack(const RwHeldReferrers &referrers, size_t from)
+{
+  std::vector<CString> back;
+  for (size_t i = from; i < referrers->size(); ++i) {
+    const HeldReferrer &r = (*referrers)[i];
+    CNxObject *referrer = r.category->Lookup(r.name);
+    if (!referrer || !r.prior)
+      continue;
+    RwPutSetBack(referrer, r.prior.get());
+    back.push_back(RwAnswerText(IDS_PART_UPDATE_OF, r.name));
+  }
+  referrers->resize(std::min(from, referrers->size()));
+  return back;
+}
+
+bool FollowHeldReferrers(CRwChange &change, const RwHeldReferrers &referrers, size_t from, const CString &name,
+                         CNxObjectCategory *category, const CString &former);
+
+// The update of referrer (prior: its set as it was) about to go as a part
+// of a rename's change, with the held referrers from the next-th on (and,
+// of the users file's objects, the membership's other side) after it:
+// should its answer not come in time, they wait for it. Taken late, they
+// go on as the rest of the same change; refused late, they go back here
+// with it, never having been sent.
+CRwChange::PartEnd UpdateReferrer(CRwChange &change, CNxObject *referrer, NxSet *prior,
+                                  const std::function<bool()> &send, const RwHeldReferrers &referrers, size_t next,
+                                  const CString &name, CNxObjectCategory *category, const CString &former)
+{
+  const RwHeldSet was = RwHoldSetCopy(prior);
+  change.RestOnceTaken(
+      [referrers, next, name, category, former](CRwChange &rest) {
+        PlanHeldReferrers(rest, referrers, next);
+        FollowHeldReferrers(rest, referrers, next, name, category, former);
+      },
+      [referrer, was] {
+        RwPutSetBack(referrer, was.get());
+        return SaveAgain(referrer);
+      });
+  const CRwChange::PartEnd end = UpdatePart(change, referrer, prior, send, SaveAgain, nullptr,
+                                            [referrers, next] { return PutHeldReferrersBack(referrers, next); });
+  // Answered: nothing waits on it.
+  if (end != CRwChange::NOT_KNOWN)
+    change.RestOnceTaken(nullptr, nullptr);
+  return end;
+}
+
+// A rename's referrers held behind a part, from the from-th on, sent as
+// parts of change, each once the one before it is taken; then, of the
+// users file's objects, the other side of the membership (name: the
+// object's name now, former its name before). False when the change went
+// no further: refused (and taken back), cut, or a part left unanswered,
+// which holds the rest.
+bool FollowHeldReferrers(CRwChange &change, const RwHeldReferrers &referrers, size_t from, const CString &name,
+                         CNxObjectCategory *category, const CString &former)
+{
+  for (size_t i = from; i < referrers->size(); ++i) {
+    const HeldReferrer &r = (*referrers)[i];
+    CNxObject *referrer = r.category->Lookup(r.name);
+    if (!referrer)
+      continue;
+    const CRwChange::PartEnd end = UpdateReferrer(
+        change, referrer, r.prior.get(), [referrer] { return referrer->SaveToServer() != 0; }, referrers, i + 1,
+        name, category, former);
+    if (!EditPartGoesOn(change, end))
+      return false;
+  }
+  CNxObjectStore *store = GetObjectStore();
+  CNxObject *object = category ? category->Lookup(name) : nullptr;
+  if (object && store && category == store->GetCategory(NXCAT_USERS))
+    return FollowMembership(&change, object, former.IsEmpty() ? nullptr : former.GetString());
+  return true;
+}
+
 // A rename's referrers (the users that name a renamed server, the users
 // of a renamed user group, ...) sent after the object's own save, as parts
-// of change. False when refused at one of them (the change then taken
-// back and ended). *cut: the close cut it (what is left follows here only).
+// of change, each once the one before it is taken. False when refused at
+// one of them (the change then taken back and ended). *cut: the close cut
+// it (what is left follows here only). *held: a part's answer did not come
+// in time: the referrers after it are named anew here and wait for it
+// (and so does the membership's other side), going on once it says taken.
 bool FollowRename(CRwChange &change, CNxObject *object, CNxObjectCategory *category, const CString &former,
-                  CRefusableEdit *edit, bool *cut)
+                  CRefusableEdit *edit, bool *cut, bool *held)
 {
   bool refused = false;
   // A key's entry under its former SPI goes as the second part.
@@ -307,6 +411,8 @@ bool FollowRename(CRwChange &change, CNxObject *object, CNxObjectCategory *categ
     case CRwChange::NOT_KNOWN:
       break;
     }
+  const CString name = object->GetName();
+  auto waiting = std::make_shared<std::vector<HeldReferrer>>();
   RenameObjectReferences(object, category, former, nullptr,
                          [&](CNxObject *referrer, NxSet *prior, const std::function<bool()> &send) {
                            const CString part = RwAnswerText(IDS_PART_UPDATE_OF, referrer->GetName());
@@ -315,9 +421,20 @@ bool FollowRename(CRwChange &change, CNxObject *object, CNxObjectCategory *categ
                              change.Planned(part);
                              return true;
                            }
-                           switch (UpdatePart(change, referrer, prior, send, SaveAgain)) {
+                           // Behind a part whose answer has not come, named
+                           // anew here alone until that answer.
+                           if (*held) {
+                             change.Planned(part);
+                             waiting->push_back(
+                                 HeldReferrer{referrer->GetCategory(), referrer->GetName(), RwHoldSetCopy(prior)});
+                             return true;
+                           }
+                           switch (UpdateReferrer(change, referrer, prior, send, waiting, 0, name, category,
+                                                  former)) {
                            case CRwChange::TAKEN:
+                             return true;
                            case CRwChange::NOT_KNOWN:
+                             *held = true;
                              return true;
                            case CRwChange::REFUSED:
                              refused = true;
@@ -336,10 +453,6 @@ bool FollowRename(CRwChange &change, CNxObject *object, CNxObjectCategory *categ
   return true;
 }
 
-// The names of the objects a membership's follow left not sent.
-using RwNotSent = std::shared_ptr<std::vector<CString>>;
-
-bool FollowMembership(CRwChange *change, CNxObject *object, const char *oldName, const RwNotSent &only = nullptr);
 
 // The reads and updates of a membership's follow, as parts of a kept
 // edit's change: each object is read afresh ("the read of" it), then
@@ -452,14 +565,6 @@ bool FollowMembership(CRwChange *change, CNxObject *object, const char *oldName,
   return true;
 }
 
-// A referrer that a rename named anew here while the rename's save waited
-// for its answer: its set as it was, and where to find it again.
-struct HeldReferrer {
-  CNxObjectCategory *category;
-  CString name;
-  RwHeldSet prior;
-};
-
 // The edit's own save has no answer yet: nothing more goes to the server
 // before it comes, for a change sends its next part only once the part
 // before it is taken. What the edit gives other objects here (its rename's
@@ -501,22 +606,20 @@ bool FollowOnceAnswered(CNxObject *object, CNxObjectCategory *category, const CS
       change->Planned(RwAnswerText(IDS_PART_UPDATE_OF, r.name));
     if (namesItself) {
       change->Sending(RwAnswerText(IDS_PART_SAVE_NAMED_OF, now), now);
+      // Its answer not come in time, the referrers wait for it. Taken back
+      // with the rename, whose take-back names its former self.
+      change->RestOnceTaken(
+          [referrers, now, category, former](CRwChange &rest) {
+            PlanHeldReferrers(rest, referrers, 0);
+            FollowHeldReferrers(rest, referrers, 0, now, category, former);
+          },
+          [] { return true; });
       if (!EditPartGoesOn(*change, change->Outcome(NxSendNamingItself(taken))))
         return;
-      // Taken back with the rename, whose take-back names its former self.
       change->Took([] { return true; });
     }
     // Each part goes once the one before it is taken.
-    for (const HeldReferrer &r : *referrers) {
-      CNxObject *referrer = r.category->Lookup(r.name);
-      if (!referrer)
-        continue;
-      if (!EditPartGoesOn(*change, UpdatePart(*change, referrer, r.prior.get(),
-                                              [referrer] { return referrer->SaveToServer() != 0; }, SaveAgain)))
-        return;
-    }
-    if (users)
-      FollowMembership(change.get(), taken, former.IsEmpty() ? nullptr : former.GetString());
+    FollowHeldReferrers(*change, referrers, 0, now, category, former);
     change->End();
   });
   if (!held)
@@ -587,6 +690,7 @@ bool RwFollowKeptEdit(CNxObject *object, CNxObjectCategory *category, const char
     change = BeginEditChange(object, category, former, before, edit, noted);
   // The save's answer not come yet: the rest waits for it.
   const bool awaited = !change && FollowOnceAnswered(object, category, former, before);
+  bool held = false;
   if (renamed) {
     bool cut = false;
     CNxSession *session = GetSession();
@@ -597,7 +701,7 @@ bool RwFollowKeptEdit(CNxObject *object, CNxObjectCategory *category, const char
         FollowKeyRenameOnceTaken(object, former, edit->KeyEntryLeft(), before);
       if (!awaited)
         RenameObjectReferences(object, category, former);
-    } else if (!FollowRename(*change, object, category, former, edit, &cut))
+    } else if (!FollowRename(*change, object, category, former, edit, &cut, &held))
       return false;
     // The stored files follow once the renamed object reaches its file.
     if (store) {
@@ -611,7 +715,9 @@ bool RwFollowKeptEdit(CNxObject *object, CNxObjectCategory *category, const char
       AfxMessageBox(RwUnfollowedRenameMessage(object), MB_OK | MB_ICONWARNING);
     }
   }
-  if (awaited)
+  // A referrer's answer not come: the membership's other side waits with
+  // the referrers after it.
+  if (awaited || held)
     return true;
   return FollowMembership(change.get(), object, oldName);
 }
@@ -872,6 +978,14 @@ CRefusableEdit *CRefusableEdit::Innermost(CNxObject *object)
     if ((*it)->m_object == object)
       return *it;
   return nullptr;
+}
+
+CString CRefusableEdit::NameOnServer(CNxObject *object, const char *now)
+{
+  const CRefusableEdit *edit = Innermost(object);
+  if (edit && edit->m_refused && !edit->m_new && edit->m_before)
+    return edit->m_before->Name().Text();
+  return now;
 }
 
 bool CRefusableEdit::SaveTaken() const { return m_send && m_sent; }

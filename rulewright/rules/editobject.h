@@ -129,6 +129,11 @@ public:
   void End();
   // The innermost edit of object that stands (null: none).
   static CRefusableEdit *Innermost(CNxObject *object);
+  // The name the server holds object under, for the `old-name` its sheet
+  // sends: once a save of the edit was refused (its sheet open again over
+  // the name typed, which the server does not have), the name before the
+  // edit; else its name now.
+  static CString NameOnServer(CNxObject *object, const char *now);
   // Whether the object's save went and the server answered that it took it.
   bool SaveTaken() const;
   // A key renamed by this edit is saved under its new SPI alone: the entry

@@ -255,6 +255,45 @@ TEST_F(LateAnswersTest, ASecondSaveAnsweredStandsForOneNeverAnswered)
   EXPECT_EQ(Frame(), nullptr);
 }
 
+// A Save whose store of the rules is answered only after its time-out, and
+// refused then: a second Save before that answer sends the rules again,
+// since the first may not have stored them, and once it is answered
+// it stands for them: the late refusal of the first settles nothing, and
+// Exit has nothing left to ask.
+TEST_F(LateAnswersTest, ASecondSaveAnsweredStandsForOneRefusedLate)
+{
+  NxUiDriver ui(Frame());
+  ASSERT_TRUE(ui.PressToolButton(ID_RULE_ADD_BOTTOM));
+  CNxSession *session = app->GetSessionPtr();
+  const size_t stored = Count(ServerFile("rules.nxs"), ":rule (");
+  ASSERT_EQ("ok", server->Command("rule subject=store-rules count=1 mode=hold status=error code=9 "
+                                  "errtext=Policy%20locked"));
+  TimeOutEachRequestOnceHeld(session, "store-rules");
+  ASSERT_TRUE(ui.PickMenu(ID_FILE_SAVE));
+  ExpectSaveNotKnown({kSilent});
+  boxes.Clear();
+  const size_t before = server->Requests().size();
+  ASSERT_TRUE(ui.PickMenu(ID_FILE_SAVE));
+  NxUiDriver::Settle();
+  EXPECT_EQ(Word(), kSaved);
+  EXPECT_EQ(Texts(), std::vector<std::string>{});
+  size_t rulesSent = 0;
+  const auto requests = server->Requests();
+  for (size_t i = before; i < requests.size(); ++i)
+    rulesSent += requests[i].second.find("store-rules") != std::string::npos;
+  EXPECT_GE(rulesSent, 1u) << "the second Save sends the rules again";
+  EXPECT_EQ(Count(ServerFile("rules.nxs"), ":rule ("), stored + 1) << "the server holds the rule added";
+  ASSERT_EQ("ok", server->Command("release"));
+  ASSERT_EQ(0, session->SendCommand("late-sync", nullptr, nullptr, 1, 1, 0, 1));
+  NxUiDriver::Settle();
+  EXPECT_EQ(Texts(), std::vector<std::string>{}) << "the first Save's late refusal settles nothing";
+  EXPECT_EQ(Word(), kSaved);
+  EXPECT_EQ(Count(ServerFile("rules.nxs"), ":rule ("), stored + 1);
+  ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
+  EXPECT_EQ(Texts(), std::vector<std::string>{}) << "nothing is left unsaved";
+  EXPECT_EQ(Frame(), nullptr);
+}
+
 // The same, the first Save's answer coming late while the Services manager
 // stands: the status bar says that an answer waits while the manager
 // stands, and no more once it is closed and the answer taken in, though

@@ -22,7 +22,8 @@
 // gateway, whose two saves are closed and refused in turn. And a RADIUS
 // server renamed in its manager, whose user follows the rename, and a user
 // renamed, whose user groups follow it, closed and refused at each request;
-// the server's rename left unanswered at its user's update.
+// the server's rename left unanswered at its user's update; a rename with
+// several referrers left unanswered at each of them in turn.
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -612,10 +613,14 @@ protected:
     NxMessageBoxService *prev = NxGetMessageBoxService();
     std::vector<std::string> texts;
     std::function<void()> atClose;
+    // Run as each box shows.
+    std::function<void()> atShow;
     Boxes() { NxSetMessageBoxService(this); }
     ~Boxes() override { NxSetMessageBoxService(prev); }
     int Show(const char *text, const char *, UINT type) override
     {
+      if (atShow)
+        atShow();
       texts.emplace_back(text ? text : "");
       if (texts.back() == "Server is disconnected !" && atClose)
         atClose();
@@ -2417,6 +2422,245 @@ TEST_F(CompoundChangeSweep, HeldRenameReferrerIsNotKnownUntilItsAnswer)
       EXPECT_EQ(CompoundRenameHeld(served), std::make_pair(HeldOfState{}, HeldOfState{true, {"rita"}, {}}))
           << CompoundRenameDescribed(CompoundRenameHeld(served));
     }
+    ASSERT_NO_FATAL_FAILURE(Finish());
+  }
+}
+
+// A rename with two referrers or more: Network Objects > dir-srv (radius-main
+// and corp-au name it), Users > ops (All Users and alice), Users > alice (ops
+// and All Users). Learnt once with the server answering; then, for each
+// update of a referrer, an editor start has that update's answer come only
+// after its time-out ("No response", the not-known box), and then say taken,
+// or refused. Nothing after it is sent before its answer, and the box names
+// the referrers after it as not sent. Taken late: the rest follows, and the
+// server holds the rename whole, as the editor does. Refused late: the
+// rename goes back on the server and here, the referrers that waited with
+// it, in one box, drawn over rules that already show what it says.
+TEST_F(CompoundChangeSweep, HeldReferrerHoldsTheRestOfTheRename)
+{
+  // The object a request updates, by name ("": none): a user's or user
+  // group's set named by it, an object's naming itself by reference.
+  auto updates = [](const std::pair<int, std::string> &request, const RemovalState &) {
+    std::set<std::string> named;
+    NxSet *set = nxset_from_string(request.second.c_str());
+    if (!set)
+      return named;
+    nxset_addref(set);
+    NxSet *subject = set->Find(NxAtom("subject"));
+    const std::string what = subject ? subject->Name().Text() : "";
+    NxSet *body = set->Find(NxAtom("body"));
+    NxSet *object = nullptr;
+    for (const char *key : {"object", "user", "group"})
+      if (!object && body)
+        object = body->Find(NxAtom(key));
+    NxSet *self = object ? object->Find(NxAtom("#name")) : nullptr;
+    const char *ref = self ? GetAttrString(self, NxAtom("refname")) : nullptr;
+    if (object && (what.rfind("modify-", 0) == 0 || what.rfind("set-user", 0) == 0))
+      named.insert(ref && strncmp(ref, "#_", 2) == 0 ? ref + 2 : object->Name().Text());
+    nxset_release(set);
+    return named;
+  };
+  for (const RenameState *rename : {&kHostRename, &kGroupRename, &kRenameStates[1]}) {
+    SCOPED_TRACE(std::string(rename->from) + " renamed " + rename->to);
+    const RemovalState &state = CompoundRenameFrom(*rename);
+    HeldOfState renamedNamed{true, {}, {}};
+    for (const Holder &h : state.holders)
+      renamedNamed.naming.insert(h.name);
+    const auto whole = std::make_pair(HeldOfState{}, renamedNamed);
+    std::vector<std::pair<int, std::string>> learnt;
+    {
+      std::string served;
+      ASSERT_TRUE(StartOn(state, served));
+      size_t first = 0;
+      CompoundRenameObject person(*rename);
+      person.armed = [&] { first = Count(); };
+      bool picked = false;
+      PickAnsweringBoxes(rename->manager, picked);
+      ASSERT_TRUE(picked && person.given);
+      const auto all = server->Requests();
+      learnt.assign(all.begin() + long(first), all.end());
+      ASSERT_EQ(CompoundRenameHeld(served, *rename), whole)
+          << CompoundRenameDescribed(CompoundRenameHeld(served, *rename), *rename);
+      ASSERT_NO_FATAL_FAILURE(Finish());
+    }
+    std::vector<std::string> subjects;
+    for (const auto &request : learnt) {
+      NxSet *set = nxset_from_string(request.second.c_str());
+      nxset_addref(set);
+      NxSet *subject = set ? set->Find(NxAtom("subject")) : nullptr;
+      subjects.push_back(subject ? subject->Name().Text() : "");
+      nxset_release(set);
+    }
+    std::cout << rename->from << " renamed " << rename->to << ":" << CompoundSpaced(subjects) << "\n";
+    // Past the rename's own save, each request that updates a referrer.
+    bool reached = false;
+    for (size_t k = 1; k < learnt.size(); ++k) {
+      const std::set<std::string> held = updates(learnt[k], state);
+      // The rename's own save sent again under its new name is no referrer's.
+      if (held.size() != 1 || held.count(rename->to))
+        continue;
+      const std::string holder = *held.begin();
+      // The referrers whose updates come only after it.
+      std::set<std::string> after;
+      for (size_t j = k + 1; j < learnt.size(); ++j)
+        for (const std::string &h : updates(learnt[j], state))
+          if (h != holder && !updates(learnt[k], state).count(h))
+            after.insert(h);
+      for (size_t j = 1; j < k; ++j)
+        for (const std::string &h : updates(learnt[j], state))
+          after.erase(h);
+      reached = reached || !after.empty();
+      if (getenv("NX_SWEEP_TRACE")) {
+        std::cout << "  held at #" << k << ", the update of " << holder << "; after it:";
+        for (const std::string &h : after)
+          std::cout << " " << h;
+        std::cout << "\n";
+      }
+      for (const bool refused : {false, true}) {
+        SCOPED_TRACE("the update of " + holder + (refused ? " refused late" : " taken late"));
+        std::string served;
+        ASSERT_TRUE(StartOn(state, served));
+        const auto before = CompoundRenameHeld(served, *rename);
+        ASSERT_EQ(CompoundRenameShown(app->GetStore(), *rename), before);
+        NxUiDriver::Settle();
+        std::vector<size_t> gridsBefore;
+        for (CNxRulesView *grid : RwRulesDocGrids())
+          gridsBefore.push_back(NxWindowPictureHash(grid));
+        CNxSession *session = GetSession();
+        ASSERT_NE(session, nullptr);
+        const IdleHandlerBack idleBack;
+        size_t first = 0;
+        int skip = 0;
+        for (size_t j = 0; j < k; ++j)
+          skip += subjects[j] == subjects[k];
+        CompoundRenameObject person(*rename);
+        person.armed = [&] {
+          first = Count();
+          // Every answer held; the k-th request's comes only after its
+          // time-out, every other's at once.
+          ASSERT_EQ("ok", server->Command("holdall on"));
+          if (refused)
+            ASSERT_EQ("ok", server->Command(CompoundRule(subjects[k], skip, false) + " mode=hold"));
+          NxSetIdleHandler([&, k](LONG) -> BOOL {
+            if (NxInnermostMask() != (NX_MSG_TIMER | NX_MSG_PAINT | NX_MSG_SOCKET))
+              return FALSE;
+            const std::string seq = ":seq (" + std::to_string(session->GetSequence()) + ")";
+            for (size_t seen = 0;;) {
+              const auto all = server->Requests();
+              for (size_t i = first; i < all.size(); ++i)
+                if (all[i].second.find(seq) != std::string::npos) {
+                  if (i - first == k)
+                    clock.Advance(int64_t(session->GetReplyTimeout()) * 1000 + 1);
+                  else
+                    server->Command("release");
+                  return FALSE;
+                }
+              seen = all.size();
+              server->WaitRequests(seen + 1);
+            }
+          });
+        };
+        bool picked = false;
+        const std::vector<std::string> said = PickAnsweringBoxes(rename->manager, picked);
+        ASSERT_TRUE(picked && person.given);
+        const std::string all = CompoundBracketed(said);
+        NxSetIdleHandler(nullptr);
+        EXPECT_EQ(CompoundSpaced(SubjectsFrom(first)),
+                  CompoundSpaced(std::vector<std::string>(subjects.begin(), subjects.begin() + long(k) + 1)))
+            << "sent before the update of " << holder << " was answered; the boxes: " << all;
+        EXPECT_TRUE(CompoundSaysAll(said, 0, {"is not known", "the update of " + holder})) << all;
+        for (const std::string &h : after)
+          EXPECT_TRUE(CompoundSaysInClause(said, 0, "Not sent:", "the update of " + h))
+              << "the update of " << h << " waits, and no box says it was not sent: " << all;
+        // What the rules show behind the box that says the rename went back.
+        std::vector<size_t> gridsAtBox;
+        Boxes later;
+        later.atShow = [&gridsAtBox] {
+          for (CNxRulesView *grid : RwRulesDocGrids())
+            gridsAtBox.push_back(NxWindowPictureHash(grid));
+        };
+        ASSERT_EQ("ok", server->Command("holdall off"));
+        ASSERT_EQ("ok", server->Command("release"));
+        ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+        NxUiDriver::Settle();
+        const std::string more = CompoundBracketed(later.texts);
+        const auto there = CompoundRenameHeld(served, *rename);
+        const auto here = CompoundRenameShown(app->GetStore(), *rename);
+        if (refused) {
+          EXPECT_EQ(there, before) << "on the server: " << CompoundRenameDescribed(there, *rename) << "; " << more;
+          EXPECT_EQ(here, before) << "the editor: " << CompoundRenameDescribed(here, *rename);
+          EXPECT_EQ(later.texts.size(), 1u) << more;
+          EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "the update of " + holder, "Taken back",
+                                                       std::string("the save of ") + rename->to}))
+              << more;
+          EXPECT_EQ(gridsAtBox, gridsBefore) << "the rules behind the box as the rename left them; " << more;
+        } else {
+          EXPECT_TRUE(later.texts.empty()) << more;
+          EXPECT_EQ(there, whole) << "on the server: " << CompoundRenameDescribed(there, *rename);
+          EXPECT_EQ(here, whole) << "the editor: " << CompoundRenameDescribed(here, *rename);
+        }
+        ASSERT_NO_FATAL_FAILURE(Finish());
+      }
+    }
+    EXPECT_TRUE(reached) << "no referrer's update has another after it";
+  }
+}
+
+// A rename refused at one of its saves (a user group is saved twice: renamed,
+// then under its new name), its sheet opened again over what was typed, and
+// OK given again with the server answering: the server renames it then, as
+// a first OK it took would have, its referrers following; never does it keep
+// the former entry beside a new one.
+TEST_F(CompoundChangeSweep, RenameRefusedThenGivenAgainRenames)
+{
+  struct Case {
+    const RenameState *rename;
+    const char *subject;
+    int skip;
+  };
+  const Case cases[] = {{&kGroupRename, "set-user-group", 0},
+                        {&kGroupRename, "set-user-group", 1},
+                        {&kRenameStates[1], "set-user", 0}};
+  // The sheet given again once it opens over what was typed.
+  struct GivenAgain : CompoundRenameObject {
+    using CompoundRenameObject::CompoundRenameObject;
+    int sheets = 0;
+    void RunModal(CWnd *wnd, UINT templateId) override
+    {
+      CString caption;
+      wnd->GetWindowText(caption);
+      if (given && std::string(caption.GetString()).rfind(rename.sheet, 0) == 0 && ++sheets == 1) {
+        NxUiDriver(wnd).Click(IDOK);
+        NxDialogDriver d(wnd);
+        if (d.IsOpen())
+          d.Click(IDCANCEL);
+        return;
+      }
+      CompoundRenameObject::RunModal(wnd, templateId);
+    }
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.rename->from) + " renamed " + c.rename->to + ", refused at " + c.subject + " #" +
+                 std::to_string(c.skip + 1));
+    const RemovalState &state = CompoundRenameFrom(*c.rename);
+    HeldOfState renamedNamed{true, {}, {}};
+    for (const Holder &h : state.holders)
+      renamedNamed.naming.insert(h.name);
+    const auto whole = std::make_pair(HeldOfState{}, renamedNamed);
+    std::string served;
+    ASSERT_TRUE(StartOn(state, served));
+    GivenAgain person(*c.rename);
+    person.armed = [&] { ASSERT_EQ("ok", server->Command(CompoundRule(c.subject, c.skip, false))); };
+    bool picked = false;
+    const std::vector<std::string> said = PickAnsweringBoxes(c.rename->manager, picked);
+    ASSERT_TRUE(picked && person.given);
+    EXPECT_EQ(person.sheets, 1) << "the sheet did not open again; " << CompoundBracketed(said);
+    EXPECT_EQ(CompoundCountHolding(said, kCompoundReason), 1u) << CompoundBracketed(said);
+    const auto there = CompoundRenameHeld(served, *c.rename);
+    EXPECT_EQ(there, whole) << "on the server: " << CompoundRenameDescribed(there, *c.rename) << "; "
+                            << CompoundBracketed(said);
+    EXPECT_EQ(CompoundRenameShown(app->GetStore(), *c.rename), whole)
+        << "the editor: " << CompoundRenameDescribed(CompoundRenameShown(app->GetStore(), *c.rename), *c.rename);
     ASSERT_NO_FATAL_FAILURE(Finish());
   }
 }
