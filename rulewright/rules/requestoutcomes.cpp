@@ -114,6 +114,14 @@ constexpr UINT kImportNotKnown = 63157;
 // Named by the window that asks, which tells the refusal in its own words:
 // the server's words alone, so that the one refusal is not told twice.
 #define RW_ASK(subject, command) RW_ASK_NAMED(subject, command, 0)
+// A file's block: it wants no answer, but the server takes it by the
+// transfer's next step, which the window waits for no longer than for an
+// answer. Not taken in time, the copy stops, and notKnown says what of it
+// went.
+#define RW_FILE_BLOCK(subject, command, notKnown)                                                       \
+  {subject, command, RW_NONE, "the transfer's next step", kRefusalBox, RW_COMMAND_REFUSED,              \
+   "the transfer ended, nothing of the file kept", {notKnown, 0, 0},                                    \
+   "the transfer ended, nothing of the file kept; the late answer changes nothing", RW_NO_LATE, 0}
 // A save's part.
 // name: what the refusal's box says was refused when no command names it
 // (the objects sent before a manager opens).
@@ -288,9 +296,9 @@ const RwRequestOutcome kOutcomes[] = {
      "the operation still running", RW_NONE, "the window ends after its abort time-out", RW_NO_LATE, IDS_NAME_ABORT},
     // File transfers.
     RW_ASK("send-file-init", "a file sent to the server"),
-    RW_ASK("send-file-block", "a file sent to the server"),
+    RW_FILE_BLOCK("send-file-block", "a file sent to the server", IDS_FILE_SENT_NOT_KNOWN),
     RW_ASK("rcv-file-init", "a file fetched from the server"),
-    RW_ASK("rcv-file-block", "a file fetched from the server"),
+    RW_FILE_BLOCK("rcv-file-block", "a file fetched from the server", IDS_FILE_FETCHED_NOT_KNOWN),
     RW_ASK("store-set-in-file", "a set kept in a server file"),
     RW_ASK("load-set-from-file", "a set read from a server file"),
     {"abort-file", "a transfer window's Abort", RW_NONE, "the transfer ended", kRefusalNone, RW_NONE, "",

@@ -107,6 +107,10 @@ enum : UINT {
   // A part whose take-back the server would not take and that no Save
   // sends (an entry of the users file, a key, a pair's secret).
   IDS_CHANGE_NOT_TAKEN_BACK_HELD = 63452,
+  // A file's block that the server took in no time: the copy stopped, and
+  // what of it had gone (or come).
+  IDS_FILE_SENT_NOT_KNOWN = 63474,
+  IDS_FILE_FETCHED_NOT_KNOWN = 63475,
 };
 
 // Adds its string table (start-up, with the editor's other tables).
