@@ -885,12 +885,18 @@ TEST_P(InstallCut, SendsNothingMoreAndNamesTheRest)
       .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
         NxUiDriver::SettleUntil([&] { return g_installPending == 0; });
         NxUiDriver::Settle();
-        report = static_cast<COperationReportDlg *>(d.Dialog())->m_reportText.GetString();
         if (d.IsOpen())
           NxUiDriver(d.Window()).Click(IDC_OPERATION_BUTTON);
+      })
+      // The close ended the report with the other windows: a report of its
+      // own says what became of each batch before the program ends.
+      .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
+        report = static_cast<COperationReportDlg *>(d.Dialog())->m_reportText.GetString();
+        NxUiDriver(d.Window()).Click(IDC_OPERATION_BUTTON);
       });
   ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kInstall));
   NxUiDriver::Settle();
+  EXPECT_EQ(script.Remaining(), 0u) << "no report on the screen after the close";
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Server is disconnected !"}) << "said once";
   EXPECT_EQ(RequestCount("do-command"), row.commands) << "sent after the close";
   if (row.notSent)
