@@ -203,8 +203,10 @@ const RwRequestOutcome kOutcomes[] = {
     // A pair's secret: set, its peer then updated. A refused update of the
     // peer refuses the gateway's OK, in a box naming the peer; the pair it
     // made is taken back.
+    // Refused after its time-out, the box names the secret in the words of
+    // every late refusal.
     {"set-isakmp-key", "an encryption page's OK", RW_NONE, "the object as the server took it", kRefusalBox,
-     {IDS_PEER_UPDATE_REFUSED, 0, 0}, "the object as it was; the edit still open",
+     {IDS_PEER_UPDATE_REFUSED, IDS_COMMAND_REFUSED, 0}, "the object as it was; the edit still open",
      {kNoAnswer, IDS_OBJECT_SAVE_NOT_KNOWN, 0},
      "the edit kept; the late answer puts the object as the server did it",
      {IDS_OBJECT_SAVED_LATE, IDS_OBJECT_NOT_SAVED_LATE}, IDS_NAME_OBJECT_SAVE},

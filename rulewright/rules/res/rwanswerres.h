@@ -111,6 +111,8 @@ enum : UINT {
   // what of it had gone (or come).
   IDS_FILE_SENT_NOT_KNOWN = 63474,
   IDS_FILE_FETCHED_NOT_KNOWN = 63475,
+  // A pair's secret given with a gateway's OK, named in its late refusal.
+  IDS_NAME_SECRET_SAVE = 63476,
 };
 
 // Adds its string table (start-up, with the editor's other tables).
