@@ -1267,8 +1267,7 @@ protected:
     // operation's wait, a transfer's progress) gets no frame from the
     // window manager: it draws its edge itself, so that it shows as a
     // window over the one it stands on, not as part of it.
-    h = NxRecOf(this);
-    if (h && h->topLevel && (windowFlags() & Qt::FramelessWindowHint) && (h->style & DS_MODALFRAME)) {
+    if (property(kNxDrawsDialogFrame).toBool() && NxRecOf(this)) {
       QPainter p(this);
       const QRect edge = rect().adjusted(0, 0, -1, -1);
       p.setPen(palette().color(QPalette::Shadow));
