@@ -118,9 +118,10 @@ constexpr UINT kImportNotKnown = 63157;
 // transfer's next step, which the window waits for no longer than for an
 // answer. Not taken in time, the copy stops, and notKnown says what of it
 // went.
+// Its refusal is told as a question's, by the window that asks.
 #define RW_FILE_BLOCK(subject, command, notKnown)                                                       \
-  {subject, command, RW_NONE, "the transfer's next step", kRefusalBox, RW_COMMAND_REFUSED,              \
-   "the transfer ended, nothing of the file kept", {notKnown, 0, 0},                                    \
+  {subject, command, RW_NONE, "the answer in its window", kRefusalBox, RW_COMMAND_REFUSED,              \
+   "the window as it was", {notKnown, 0, 0},                                                            \
    "the transfer ended, nothing of the file kept; the late answer changes nothing", RW_NO_LATE, 0}
 // A save's part.
 // name: what the refusal's box says was refused when no command names it
