@@ -241,8 +241,9 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
   if (behindSilence) {
     abandon(number);
     ++run->end.notAnswered;
-    if (!onLate) return NX_RESULT_NO_REPLY;
-    m_follows[number] = Follow{lateOwner, subject, std::move(onLate)};
+    const bool watched = m_watches.count(number) != 0;
+    if (!onLate && !watched) return NX_RESULT_NO_REPLY;
+    if (onLate) m_follows[number] = Follow{lateOwner, subject, std::move(onLate)};
     run->end.unanswered.push_back(number);
     return run->goOn && !reply ? 0 : NX_RESULT_NO_REPLY;
   }
@@ -322,8 +323,10 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
     if (subject) abandon(number);
     const bool lost = m_closed || connection != m_connection;
     // A reply can still come on this connection: whoever asked hears of it.
-    const bool followed = subject && number > 0 && onLate && !lost && !IsBroken();
-    if (followed) m_follows[number] = Follow{lateOwner, subject, std::move(onLate)};
+    // A window that still waits on it (an operation's) follows it too.
+    const bool followed =
+        subject && number > 0 && (onLate || m_watches.count(number) != 0) && !lost && !IsBroken();
+    if (followed && onLate) m_follows[number] = Follow{lateOwner, subject, std::move(onLate)};
     // After a bad header the program is ending with its own message already.
     if (!IsBroken()) tellNoReply(lost);
     if (run) {
@@ -488,6 +491,12 @@ void CNxSession::FollowLateReply(const void *owner, LateReply onLate) {
   m_nextFollow = std::move(onLate);
 }
 
+void CNxSession::WatchLateReply(int number, const char *subject, LateWatch watch) {
+  if (number > 0 && subject) m_watches[number] = Watch{subject, std::move(watch)};
+}
+
+void CNxSession::ForgetLateWatch(int number) { m_watches.erase(number); }
+
 void CNxSession::ForgetLateReplies(const void *owner) {
   if (m_nextFollowOwner == owner) {
     m_nextFollow = nullptr;
@@ -523,6 +532,15 @@ void CNxSession::BeginStep() {
   m_runs.push_back(new Run{around ? around->owner : nullptr, around ? around->onLate : nullptr,
                            around && around->goOn, nullptr, RunEnd{}});
   m_runs.back()->apart = true;
+}
+
+void CNxSession::NoteLateAnswerTaken(int number) {
+  for (Run *run : m_runs) {
+    auto found = std::find(run->end.unanswered.begin(), run->end.unanswered.end(), number);
+    if (found == run->end.unanswered.end()) continue;
+    run->end.unanswered.erase(found);
+    if (run->end.notAnswered > 0) --run->end.notAnswered;
+  }
 }
 
 bool CNxSession::IsRunUnanswered() const {
@@ -596,13 +614,22 @@ void CNxSession::deliverReply(NxSet *set, bool textForm) {
     for (Waiter *w = m_waiters; w; w = w->outer)
       if (!w->textForm && !w->reply && w->number == number) { target = w; break; }
     if (!target && number > 0 && m_abandoned.erase(number)) {
-      // The answer to a request that gave up waiting: to whoever follows it.
+      // The answer to a request that gave up waiting: to the window that
+      // still waits on it, then to whoever follows it.
+      const char *subject = attrText(set, "subject");
+      bool taken = false;
+      auto watched = m_watches.find(number);
+      if (watched != m_watches.end() && subject && !strcasecmp(subject, watched->second.subject.c_str())) {
+        // A copy: the watch may end the window that forgets it.
+        LateWatch watch = watched->second.watch;
+        if (!(set->RefCount() & ~1)) nxset_addref(set);
+        taken = watch(set);
+      }
       auto it = m_follows.find(number);
       if (it != m_follows.end()) {
         Follow follow = std::move(it->second);
         m_follows.erase(it);
-        const char *subject = attrText(set, "subject");
-        if (subject && !strcasecmp(subject, follow.subject.c_str())) {
+        if (!taken && subject && !strcasecmp(subject, follow.subject.c_str())) {
           if (!(set->RefCount() & ~1)) nxset_addref(set);
           follow.onLate(set);
         }

@@ -117,6 +117,15 @@ public:
   // request settles what an older one's late reply would say).
   void ForgetLateReplies(const void *owner);
   bool FollowsLateReply(const void *owner) const;
+  // A window that waits on the request numbered number for more than its
+  // reply (a long operation's end, which only a reply that accepts the
+  // request can bring): its reply, should it come after the time-out with
+  // the same subject, is shown to watch first, while the connection is
+  // read. A watch that takes it (true) keeps it from the request's
+  // follower: the window tells it. Stands until ForgetLateWatch.
+  using LateWatch = std::function<bool(NxSet *reply)>;
+  void WatchLateReply(int number, const char *subject, LateWatch watch);
+  void ForgetLateWatch(int number);
   // The subject of the request numbered number whose late reply is
   // followed ("" when none is): what the work that sent it says of it.
   std::string FollowedSubject(int number) const;
@@ -169,6 +178,11 @@ public:
   // request waits for its own answer; its late answers go where the
   // standing run's go. Ended by EndRun, which tells the work around it.
   void BeginStep();
+  // The late answer to the request numbered number came, and the work that
+  // sent it took it in its own wait (an operation's window): the standing
+  // runs count it answered again, so that what comes after it waits for
+  // its own answers.
+  void NoteLateAnswerTaken(int number);
   // Whether a request of the standing runs got no answer: the rest of that
   // work is sent without waiting.
   bool IsRunUnanswered() const;
@@ -286,6 +300,11 @@ private:
     LateReply onLate;
   };
   std::unordered_map<int, Follow> m_follows;
+  struct Watch {
+    std::string subject;
+    LateWatch watch;
+  };
+  std::unordered_map<int, Watch> m_watches;
   struct Run {
     const void *owner;
     LateReply onLate;

@@ -14,7 +14,38 @@ NxOperationOutcome RunServerOperation(CServerOperationDlg &dialog, COperationRes
   COperationAbortHandler aborted(session, &dialog);
   // The number the request is about to get: an end arriving during the
   // send already names it.
-  dialog.AddRequest(session->GetSequence() + 1);
+  const int number = session->GetSequence() + 1;
+  dialog.AddRequest(number);
+  // Refused after its time-out: the operation never started, and no end
+  // of it will come. The window stops waiting, and what the server said
+  // is told once it has gone, as a refusal in time is.
+  struct LateRefusal {
+    CNxSession *session;
+    int number;
+    bool heard = false;
+    CString reason;
+    ~LateRefusal() { session->ForgetLateWatch(number); }
+  } late{session, number};
+  session->WatchLateReply(number, subject, [&late, &dialog, session](NxSet *reply) {
+    // Answered after all: what the work sends next need not go behind a
+    // silence. Accepted, the operation runs, and its end says how it went.
+    session->NoteLateAnswerTaken(late.number);
+    if (session->CheckReplyStatus(reply, 0) == 0)
+      return false;
+    late.heard = true;
+    NxSet *text = reply->Find(NxAtom("error-text"));
+    if (text && text->Name().Text())
+      late.reason = text->Name().Text();
+    dialog.RequestEnded(late.number);
+    dialog.EndOperation();
+    return true;
+  });
+  auto refusedLate = [&] {
+    done.m_resultText = late.reason;
+    done.m_error = 1;
+    session->TellRefusal(subject, late.reason.GetString());
+    return NX_OPERATION_NOT_STARTED;
+  };
   NxSet *reply = nullptr;
   int rc = session->SendCommand(subject, body, &reply, 1, 1, 0, 1);
   bool refused = rc != 0 && rc != NX_RESULT_NO_REPLY && rc != NX_RESULT_MISMATCH && reply;
@@ -44,7 +75,12 @@ NxOperationOutcome RunServerOperation(CServerOperationDlg &dialog, COperationRes
     dialog.SendAborts(dialog.m_abortSubject);
     return NX_OPERATION_CLOSED;
   }
+  // Refused late already (while the person read that no answer came).
+  if (late.heard)
+    return refusedLate();
   dialog.DoModal();
+  if (late.heard)
+    return refusedLate();
   switch (dialog.m_state) {
   case CServerOperationDlg::STATE_DONE:
     return done.m_error ? NX_OPERATION_FAILED : NX_OPERATION_OK;

@@ -22,6 +22,8 @@ enum NxOperationOutcome {
 // reply means the operation never started: no dialog, the result handler's
 // text holds the server's error text and its error flag is set. After a
 // time-out or a mismatched reply the wait runs, since the operation may;
+// a refusal that comes later ends it the same way (the session tells it
+// then, as it tells one in time);
 // with endOnSilence, an unanswered request in a run (the person has heard
 // that the server does not answer) sends the abort at once and runs no
 // wait: a caller whose operation's late end nobody would take.

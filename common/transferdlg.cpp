@@ -18,7 +18,26 @@ BOOL CTransferProgressDlg::OnInitDialog() {
   // The transfer ended (or was stopped) before the window appeared.
   if (m_closePending)
     EndDialog(IDOK);
+  else if (m_state == STATE_RUNNING)
+    waitForBlock();
   return TRUE;
+}
+
+namespace {
+constexpr UINT_PTR kAbortTimerId = 1;
+constexpr UINT_PTR kBlockTimerId = 2;
+}  // namespace
+
+void CTransferProgressDlg::waitForBlock() {
+  stopBlockWait();
+  if (m_blockTimeoutMs && m_hWnd && !m_abortTimer)
+    m_blockTimer = SetTimer(kBlockTimerId, m_blockTimeoutMs);
+}
+
+void CTransferProgressDlg::stopBlockWait() {
+  if (m_blockTimer && m_hWnd)
+    KillTimer(m_blockTimer);
+  m_blockTimer = 0;
 }
 
 void CTransferProgressDlg::SetSizes(int total, int blockSize) {
@@ -37,6 +56,9 @@ void CTransferProgressDlg::Step(int final) {
     // A file larger than the server announced must not run the bar past its end.
     long long bytes = (long long)m_blockSize * m_blockCount;
     m_position = bytes < m_totalSize ? int(bytes) : m_totalSize;
+    // The server took a block: the next one's wait begins.
+    if (m_state == STATE_RUNNING)
+      waitForBlock();
   }
   showPosition();
 }
@@ -61,6 +83,7 @@ void CTransferProgressDlg::SetTextId(UINT id) {
 
 void CTransferProgressDlg::SetDone() {
   m_state = STATE_DONE;
+  stopBlockWait();
   // The server did answer: an abort's time-out has nothing left to report.
   if (m_abortTimer && m_hWnd) {
     KillTimer(m_abortTimer);
@@ -77,6 +100,7 @@ void CTransferProgressDlg::SetDone() {
 }
 
 void CTransferProgressDlg::Close() {
+  stopBlockWait();
   if (m_abortTimer) {
     KillTimer(m_abortTimer);
     m_abortTimer = 0;
@@ -97,7 +121,9 @@ void CTransferProgressDlg::OnAbort() {
     return;
   if (CWnd *button = GetDlgItem(IDC_TRANSFER_BUTTON))
     button->EnableWindow(FALSE);
-  m_abortTimer = SetTimer(1, kAbortTimeoutMs);
+  // The abort's own wait takes over.
+  stopBlockWait();
+  m_abortTimer = SetTimer(kAbortTimerId, kAbortTimeoutMs);
   if (m_continueHandler)
     m_continueHandler->SetAbort();
 }
@@ -110,7 +136,17 @@ BOOL CTransferProgressDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   return CDialog::OnCommand(wParam, lParam);
 }
 
-void CTransferProgressDlg::OnTimer(UINT_PTR) {
+void CTransferProgressDlg::OnTimer(UINT_PTR id) {
+  if (id == kBlockTimerId) {
+    // The server took no block in time: the transfer stops here, and its
+    // caller says what was copied.
+    stopBlockWait();
+    if (m_state != STATE_RUNNING || m_abortTimer)
+      return;
+    m_unanswered = true;
+    EndDialog(IDCANCEL);
+    return;
+  }
   // The server never answered after the abort request.
   KillTimer(m_abortTimer);
   m_abortTimer = 0;

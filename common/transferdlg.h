@@ -45,6 +45,14 @@ public:
   // A refused block ends the transfer: the window goes as at its end.
   void Refused() override { Close(); }
   int IsDone() const { return m_state == STATE_DONE; }
+  // How long the window waits for the server to take each block, from its
+  // start and from each step (the session's reply time-out; 0: no end).
+  // When none comes in time, the window ends by itself, not done.
+  void SetBlockTimeout(UINT ms) { m_blockTimeoutMs = ms; }
+  bool IsUnanswered() const { return m_unanswered; }
+  // The bytes the server had taken when the window ended, of the total.
+  int CopiedBytes() const { return m_position; }
+  int TotalBytes() const { return m_totalSize; }
 
   void OnAbort();
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -60,6 +68,11 @@ public:
 
 private:
   int m_position = 0;  // bytes shown, kept for the window made later
+  UINT m_blockTimeoutMs = 0;
+  UINT_PTR m_blockTimer = 0;
+  bool m_unanswered = false;
+  void waitForBlock();
+  void stopBlockWait();
   CString m_text;
   bool m_closePending = false;
 

@@ -241,8 +241,12 @@ HWND NxCreateDialogWindow(CWnd *owner, const NxDlgTemplate *t, CWnd *parent, boo
   dialog->setFont(NxDialogFont(t->font, t->pointSize));
   if (!child) {
     Qt::WindowFlags flags = Qt::Dialog;
-    if (!t->caption && !(t->style & WS_CAPTION))
+    if (!t->caption && !(t->style & WS_CAPTION)) {
       flags |= Qt::FramelessWindowHint;
+      // Its dialog frame is drawn by the window itself (window.cpp).
+      if (t->style & DS_MODALFRAME)
+        dialog->setProperty(kNxDrawsDialogFrame, true);
+    }
     dialog->setWindowFlags(flags);
     dialog->setWindowTitle(NxQStr(t->caption));
   }

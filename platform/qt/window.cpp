@@ -1301,9 +1301,26 @@ protected:
   {
     QRect saved = g_paintRect;
     g_paintRect = event->rect();
-    if (HWND h = NxRecOf(this); h && h->owner)
+    HWND h = NxRecOf(this);
+    if (h && h->owner)
       h->owner->OnPaint();
     g_paintRect = saved;
+    // A window of its own with a dialog frame but no caption (an
+    // operation's wait, a transfer's progress) gets no frame from the
+    // window manager: it draws its edge itself, so that it shows as a
+    // window over the one it stands on, not as part of it.
+    if (property(kNxDrawsDialogFrame).toBool() && NxRecOf(this)) {
+      QPainter p(this);
+      const QRect edge = rect().adjusted(0, 0, -1, -1);
+      p.setPen(palette().color(QPalette::Shadow));
+      p.drawRect(edge);
+      p.setPen(palette().color(QPalette::Light));
+      p.drawLine(edge.left() + 1, edge.top() + 1, edge.right() - 1, edge.top() + 1);
+      p.drawLine(edge.left() + 1, edge.top() + 1, edge.left() + 1, edge.bottom() - 1);
+      p.setPen(palette().color(QPalette::Dark));
+      p.drawLine(edge.left() + 1, edge.bottom() - 1, edge.right() - 1, edge.bottom() - 1);
+      p.drawLine(edge.right() - 1, edge.top() + 1, edge.right() - 1, edge.bottom() - 1);
+    }
   }
 };
 

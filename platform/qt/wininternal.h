@@ -110,6 +110,10 @@ void NxMakeDialogResizable(HWND h);
 // A widget that paints through its window's OnPaint (plain windows and
 // dialogs: what a handler draws with a CPaintDC shows).
 QWidget *NxNewPaintedWidget(QWidget *parent);
+// The property of a painted widget that draws its own dialog frame: a
+// dialog of its own with DS_MODALFRAME and no caption, which the window
+// manager gives no frame.
+inline constexpr const char kNxDrawsDialogFrame[] = "nxDrawsDialogFrame";
 
 // Paints a control through its handler's OnPaint: the control's own picture
 // (native, client coordinates) goes on target (a widget at targetOffset in

@@ -187,13 +187,15 @@ void SaveNetObject(const std::string &name, const std::function<bool(NxSet *)> &
 void FollowSecretNotKnown(const std::string &gateway, const CNxEncryptISAKMPMachineObj::SharedKeyChange &change)
 {
   RwTellObjectSaveNotKnown("set-isakmp-key", change.peer.c_str());
+  // A late refusal names the secret, as every late refusal names its change.
+  const CString secret = RwAnswerText(IDS_NAME_SECRET_SAVE, gateway.c_str(), change.peer.c_str());
   if (!change.madePair || gateway.empty()) {
-    RwAwaitChangePart(change.number, change.peer.c_str(), CString(), CString());
+    RwAwaitChangePart(change.number, change.peer.c_str(), gateway.empty() ? CString() : secret, CString());
     return;
   }
   const std::string peer = change.peer;
   RwAwaitChangePart(
-      change.number, peer.c_str(), CString(), CString(),
+      change.number, peer.c_str(), secret, CString(),
       [gateway, peer] {
         SaveNetObject(peer,
                       [&](NxSet *set) { return CNxEncryptISAKMPMachineObj::JoinSharedKey(set, gateway.c_str()); });

@@ -2,6 +2,11 @@
 
 #include "common/nxfiletransfer.h"
 #include "platform/core/apphooks.h"
+#include "platform/core/msgbox.h"
+#include "rules/requestoutcomes.h"
+#include "rules/res/rwanswerres.h"
+
+#include <string>
 
 namespace {
 constexpr unsigned kCopyDone = 269;
@@ -67,13 +72,29 @@ int RwRunFileTransfer(CWnd *parent, const char *fileType, const char *localPath,
   auto *done = new CTransferDoneHandler(session, dialog, transfer);
   auto *next = new CTransferContinueHandler(session, dialog, transfer);
   dialog->SetContinueHandler(next);
+  // A block the server does not take is waited for as long as an answer.
+  dialog->SetBlockTimeout(UINT(session->GetReplyTimeout()) * 1000u);
   int completed = 0;
   if (transfer->Start()) {
     dialog->DoModal();
     completed = dialog->IsDone();
-    // The window gave up waiting after an Abort: the server is told.
+    // The window gave up waiting after an Abort, or on a block never
+    // taken: the server is told.
     if (transfer->IsOpen())
       transfer->Abort();
+    if (!completed && dialog->IsUnanswered()) {
+      const char *subject = direction == CNxFileTransfer::SEND ? "send-file-block" : "rcv-file-block";
+      UINT word = RwOutcomeWord(subject, kSaysNotKnown,
+                                direction == CNxFileTransfer::SEND ? IDS_FILE_SENT_NOT_KNOWN
+                                                                   : IDS_FILE_FETCHED_NOT_KNOWN);
+      if (word) {
+        const std::string path = localPath ? localPath : "";
+        const size_t slash = path.rfind('/');
+        const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+        const std::string bytes = std::to_string(dialog->CopiedBytes()) + " of " + std::to_string(dialog->TotalBytes());
+        AfxMessageBox(RwAnswerText(word, file.c_str(), bytes.c_str()), MB_OK | MB_ICONWARNING);
+      }
+    }
   }
   delete next;
   delete done;

@@ -115,6 +115,15 @@ constexpr UINT kImportNotKnown = 63157;
 // Named by the window that asks, which tells the refusal in its own words:
 // the server's words alone, so that the one refusal is not told twice.
 #define RW_ASK(subject, command) RW_ASK_NAMED(subject, command, 0)
+// A file's block: it wants no answer, but the server takes it by the
+// transfer's next step, which the window waits for no longer than for an
+// answer. Not taken in time, the copy stops, and notKnown says what of it
+// went.
+// Its refusal is told as a question's, by the window that asks.
+#define RW_FILE_BLOCK(subject, command, notKnown)                                                       \
+  {subject, command, RW_NONE, "the answer in its window", kRefusalBox, RW_COMMAND_REFUSED,              \
+   "the window as it was", {notKnown, 0, 0},                                                            \
+   "the transfer ended, nothing of the file kept; the late answer changes nothing", RW_NO_LATE, 0}
 // A save's part.
 // name: what the refusal's box says was refused when no command names it
 // (the objects sent before a manager opens).
@@ -196,8 +205,10 @@ const RwRequestOutcome kOutcomes[] = {
     // A pair's secret: set, its peer then updated. A refused update of the
     // peer refuses the gateway's OK, in a box naming the peer; the pair it
     // made is taken back.
+    // Refused after its time-out, the box names the secret in the words of
+    // every late refusal.
     {"set-isakmp-key", "an encryption page's OK", RW_NONE, "the object as the server took it", kRefusalBox,
-     {IDS_PEER_UPDATE_REFUSED, 0, 0}, "the object as it was; the edit still open",
+     {IDS_PEER_UPDATE_REFUSED, IDS_COMMAND_REFUSED, 0}, "the object as it was; the edit still open",
      {kNoAnswer, IDS_OBJECT_SAVE_NOT_KNOWN, 0},
      "the edit kept; the late answer puts the object as the server did it",
      {IDS_OBJECT_SAVED_LATE, IDS_OBJECT_NOT_SAVED_LATE}, IDS_NAME_OBJECT_SAVE},
@@ -289,9 +300,9 @@ const RwRequestOutcome kOutcomes[] = {
      "the operation still running", RW_NONE, "the window ends after its abort time-out", RW_NO_LATE, IDS_NAME_ABORT},
     // File transfers.
     RW_ASK("send-file-init", "a file sent to the server"),
-    RW_ASK("send-file-block", "a file sent to the server"),
+    RW_FILE_BLOCK("send-file-block", "a file sent to the server", IDS_FILE_SENT_NOT_KNOWN),
     RW_ASK("rcv-file-init", "a file fetched from the server"),
-    RW_ASK("rcv-file-block", "a file fetched from the server"),
+    RW_FILE_BLOCK("rcv-file-block", "a file fetched from the server", IDS_FILE_FETCHED_NOT_KNOWN),
     RW_ASK("store-set-in-file", "a set kept in a server file"),
     RW_ASK("load-set-from-file", "a set read from a server file"),
     {"abort-file", "a transfer window's Abort", RW_NONE, "the transfer ended", kRefusalNone, RW_NONE, "",

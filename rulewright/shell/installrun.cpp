@@ -548,11 +548,39 @@ int CanInstallUserDatabase() {
 
 namespace {
 
+// The connection went while the report stood (a window of a batch in
+// front of it, between two batches, or the report alone): the close ended
+// it with the program's other windows before the person read what became
+// of each batch. A report of its own says it before the program ends: the
+// server's words of the batches it ran, and what was never sent or whose
+// end can no longer come.
+void reportAfterTheClose(CInstallPolicyDlg &cut) {
+  // What still ran will not end now: nobody knows whether it was done.
+  for (int seq : std::vector<int>(cut.Running())) {
+    g_installOutcome.Unanswered(seq);
+    g_installOutcome.GaveUp(seq);
+  }
+  g_installPending = 0;
+  COperationReportDlg report(COperationReportDlg::MODE_CLOSE, nullptr, "abort-command");
+  report.m_caption = cut.m_caption;
+  // The last line as it stands now, once: the cut report may have said an
+  // earlier one.
+  report.AppendText(g_installOutcome.LastLine().c_str());
+  const CString last = report.m_reportText;
+  report.m_reportText = cut.m_reportText;
+  if (report.m_reportText.Right(last.GetLength()) != last)
+    report.m_reportText += last;
+  report.DoModal();
+}
+
 void runInstallDialog(int operation, int install) {
   CObList *lists[3] = {nullptr, nullptr, nullptr};
   if (SelectInstallTargets(operation, lists)) {
     CInstallPolicyDlg dialog(operation, lists, install);
+    const bool connected = !installCut();
     dialog.DoModal();
+    if (connected && installCut())
+      reportAfterTheClose(dialog);
   }
   for (CObList *l : lists)
     delete l;

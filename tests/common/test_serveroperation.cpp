@@ -146,6 +146,82 @@ TEST_F(ServerOperation, ARefusedRequestShowsNoWaitAndKeepsTheServersText) {
   EXPECT_EQ("refused", boxes.Shown()[0].text);
 }
 
+// The request answered only after its time-out: a refusal ends the wait
+// window at once, as a refusal in time does (no operation ran, the
+// server's words told and kept); an acceptance leaves the window waiting
+// for the operation's end.
+TEST_F(ServerOperation, ALateAnswerToTheRequestEndsTheWaitOnlyWhenItRefuses) {
+  struct Case {
+    const char *what;
+    const char *rule;
+    NxOperationOutcome outcome;
+    bool endedByTheAnswer;  // the window ended without the person
+    const char *text;
+    const char *told;  // the box after the time-out's own (null: none)
+  } cases[] = {
+      {"refused late", "rule subject=verify-filter status=error code=9 errtext=Not%20now mode=hold",
+       NX_OPERATION_NOT_STARTED, true, "Not now", "Not now"},
+      {"accepted late: the end decides", "operation subject=verify-filter end=control result=fine",
+       NX_OPERATION_OK, false, "fine", nullptr},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    boxes.Clear();
+    ASSERT_EQ("ok", server.Command("clear-rules"));
+    ASSERT_EQ("ok", server.Command("clear-requests"));
+    ASSERT_EQ("ok", server.Command(k.rule));
+    // The accepted one is held by holding everything while it is sent.
+    const bool accepted = k.outcome == NX_OPERATION_OK;
+    if (accepted) {
+      ASSERT_EQ("ok", server.Command("holdall on"));
+    }
+    boxes.Answer(IDOK);  // the time-out's
+    if (k.told)
+      boxes.Answer(IDOK);
+    bool moved = false;
+    NxSetIdleHandler([&](LONG) {
+      if (!moved) {
+        server.WaitRequests(1);
+        moved = true;
+        clock.Advance(int64_t(session->GetReplyTimeout()) * 1000 + 1);
+      }
+      return FALSE;
+    });
+    CServerOperationDlg dialog("Verifying", nullptr, "abort-command");
+    COperationResultHandler done(session.get(), &dialog, COperationResultHandler::END_ON_SUCCESS);
+    PumpingModal modal;
+    bool endedByTheAnswer = false;
+    modal.onShow = [&](CWnd *) {
+      NxSetIdleHandler(nullptr);
+      if (accepted) {
+        ASSERT_EQ("ok", server.Command("holdall off"));
+      }
+      ASSERT_EQ("ok", server.Command("release"));
+      // The server answers in order: once a later request is answered, the
+      // late answer has been read.
+      ASSERT_EQ(0, sendPlain("fetch-nxversion"));
+      pump();
+      endedByTheAnswer = dialog.IsEnded();
+      if (accepted && !dialog.IsEnded()) {
+        ASSERT_EQ("ok 1", server.Command("opend"));
+      } else if (!dialog.IsEnded()) {
+        dialog.EndDialog(IDCANCEL);  // the person's Esc
+      }
+    };
+    NxSet *body = new NxSet(NxAtom("body"));
+    EXPECT_EQ(k.outcome, RunServerOperation(dialog, done, "verify-filter", body));
+    nxset_release(body);
+    NxSetIdleHandler(nullptr);
+    EXPECT_EQ(k.endedByTheAnswer, endedByTheAnswer);
+    EXPECT_STREQ(k.text, done.m_resultText);
+    EXPECT_EQ(accepted ? 0 : 1, done.m_error);
+    ASSERT_EQ(boxes.Shown().size(), k.told ? 2u : 1u);
+    if (k.told)
+      EXPECT_EQ(boxes.Shown()[1].text, k.told);
+    EXPECT_EQ(0u, dialog.RunningCount());
+  }
+}
+
 // A caller that registered nothing still gets the wait window: it brings its
 // own templates (else the wait ended at once, reported as closed).
 TEST_F(ServerOperation, TheWaitWindowBringsItsOwnTemplates) {

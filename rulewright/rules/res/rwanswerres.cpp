@@ -69,6 +69,13 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_CHANGE_TAKEN_BACK, "Taken back, here and on the server: %1."},
     {IDS_CHANGE_NOT_TAKEN_BACK,
      "The server would not take back %1: it is kept here as shown, and the next Save sends it."},
+    {IDS_FILE_SENT_NOT_KNOWN,
+     "No answer from the server: the copy of %1 to the server stopped after %2 bytes had gone.\nWhether the "
+     "server keeps the file is not known; the resource does not name it."},
+    {IDS_FILE_FETCHED_NOT_KNOWN,
+     "No answer from the server: the copy from the server to %1 stopped after %2 bytes had come.\nNothing was "
+     "written to %1."},
+    {IDS_NAME_SECRET_SAVE, "Saving the secret %1 shares with %2"},
     {IDS_CHANGE_NOT_TAKEN_BACK_HELD,
      "The server would not take back %1: it is kept here as shown, and the server holds it as the change left it."},
     {IDS_CHANGE_NOT_KNOWN, "%1: no answer from the server, whether it took %2 is not known."},

@@ -110,6 +110,12 @@ enum : UINT {
   // A save refused by its late answer after a policy Save stored it: put
   // back here, kept by the server until the next Save.
   IDS_CHANGE_BACK_HERE_SAVED = 63487,
+  // A file's block that the server took in no time: the copy stopped, and
+  // what of it had gone (or come).
+  IDS_FILE_SENT_NOT_KNOWN = 63474,
+  IDS_FILE_FETCHED_NOT_KNOWN = 63475,
+  // A pair's secret given with a gateway's OK, named in its late refusal.
+  IDS_NAME_SECRET_SAVE = 63476,
 };
 
 // Adds its string table (start-up, with the editor's other tables).

@@ -801,57 +801,6 @@ TEST_F(InstallTargets, ARouterLeftOutOfTheUserDatabaseInstallIsNamedInTheReport)
     nxset_release(s);
 }
 
-// Policy > Install on corp-gw's security policy and both bandwidth modules:
-// three requests, each an operation of its own on the server. The first is
-// answered only past its time-out: that holds its own outcome alone. The
-// two after it wait for their own answers, are not aborted, and the report
-// says of them what the server did, not that they may still be installed.
-TEST_F(InstallTargets, ABatchAnsweredLateHoldsOnlyItsOwnOutcome)
-{
-  ASSERT_EQ("ok", server->Command("rule subject=install-filter mode=hold"));
-  ASSERT_EQ("ok", server->Command("rule subject=abort-command mode=none count=-1"));
-  boxes.Answer(IDOK);
-  std::string report;
-  NxDialogScript script;
-  script.Expect(IDD_POLICY_WARNING, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); })
-      .Expect(IDD_INSTALL_TARGETS,
-              [&](NxDialogDriver &d) {
-                auto *dlg = static_cast<CInstallTargetsDlg *>(d.Dialog());
-                NxUiDriver ui(d.Window());
-                ui.Click(IDC_CLEAR_ALL);
-                ui.Click(dlg->m_grid, CellPoint(dlg, 0, 1));  // corp-gw, Security
-                ui.Click(dlg->m_grid, CellPoint(dlg, 1, 2));  // bw-gw, Bandwidth
-                ui.Click(dlg->m_grid, CellPoint(dlg, 2, 2));  // bw-gw2, Bandwidth
-                TimeRunsUntilBoxes(1);
-                ui.Click(IDOK);
-              })
-      .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
-        NxUiDriver::SettleUntil([&] { return boxes.Shown().size() == 1 && g_installPending == 0; });
-        NxUiDriver::Settle();
-        NxSetIdleHandler(nullptr);
-        report = static_cast<COperationReportDlg *>(d.Dialog())->m_reportText.GetString();
-        NxUiDriver(d.Window()).Click(IDC_OPERATION_BUTTON);
-      });
-  ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kInstall));
-  NxSetIdleHandler(nullptr);
-  EXPECT_EQ(script.Remaining(), 0u);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{kServerSilent}) << "the held request's time-out alone";
-  EXPECT_EQ(RequestCount("do-command"), 2u);
-  std::vector<NxSet *> security = Requests("install-filter");
-  std::vector<NxSet *> aborts = Requests("abort-command");
-  ASSERT_EQ(security.size(), 1u);
-  ASSERT_EQ(aborts.size(), 1u) << "only the unanswered request is aborted; " << report;
-  EXPECT_EQ(atoi(GetAttrString(aborts[0]->Find(NxAtom("body")), NxAtom("seq"))), Seq(security[0]));
-  for (NxSet *r : security)
-    nxset_release(r);
-  for (NxSet *r : aborts)
-    nxset_release(r);
-  EXPECT_NE(report.find("No answer from the server: the Security policy on corp-gw may still be installed."),
-            std::string::npos)
-      << report;
-  EXPECT_EQ(report.find("Bandwidth"), std::string::npos) << "the answered batches are said unanswered: " << report;
-}
-
 // The same install with the connection closed at each of its requests in
 // turn: no question more, no later request sent; the report names what
 // was not sent and the one request whose outcome is not known.
@@ -885,12 +834,18 @@ TEST_P(InstallCut, SendsNothingMoreAndNamesTheRest)
       .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
         NxUiDriver::SettleUntil([&] { return g_installPending == 0; });
         NxUiDriver::Settle();
-        report = static_cast<COperationReportDlg *>(d.Dialog())->m_reportText.GetString();
         if (d.IsOpen())
           NxUiDriver(d.Window()).Click(IDC_OPERATION_BUTTON);
+      })
+      // The close ended the report with the other windows: a report of its
+      // own says what became of each batch before the program ends.
+      .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
+        report = static_cast<COperationReportDlg *>(d.Dialog())->m_reportText.GetString();
+        NxUiDriver(d.Window()).Click(IDC_OPERATION_BUTTON);
       });
   ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kInstall));
   NxUiDriver::Settle();
+  EXPECT_EQ(script.Remaining(), 0u) << "no report on the screen after the close";
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Server is disconnected !"}) << "said once";
   EXPECT_EQ(RequestCount("do-command"), row.commands) << "sent after the close";
   if (row.notSent)
@@ -912,52 +867,6 @@ INSTANTIATE_TEST_SUITE_P(
                                     "the Bandwidth policy on bw-gw may still be installed", 1},
                       InstallCutRow{"rule subject=do-command skip=1 mode=close", nullptr,
                                     "the Bandwidth policy on bw-gw2 may still be installed", 2}));
-
-// Users > Install... to a gateway, the border router and a host: three
-// requests, each with its report. The gateway's answered late holds only
-// its own report: the router's prompt and the host's request follow, and
-// the host's report says what the server did.
-TEST_F(InstallTargets, AUserDatabaseBatchAnsweredLateHoldsOnlyItsOwnReport)
-{
-  ASSERT_EQ("ok", server->Command("clear-rules"));
-  ASSERT_EQ("ok", server->Command("rule subject=get-candidates count=-1 body=(body :candidates (c : (corp-gw :type "
-                                  "(gateway)) : (edge-rtr :type (router)) : (web-srv :type (host))))"));
-  ASSERT_EQ("ok", server->Command("rule subject=database-download mode=hold"));
-  ASSERT_EQ("ok", server->Command("rule subject=abort-command mode=none count=-1"));
-  boxes.Answer(IDOK);
-  std::vector<std::string> reports;
-  auto readReport = [&](NxDialogDriver &d) {
-    NxUiDriver::SettleUntil([&] { return d.Text(IDC_OPERATION_BUTTON) == "&Close"; });
-    NxSetIdleHandler(nullptr);
-    reports.push_back(static_cast<COperationReportDlg *>(d.Dialog())->m_reportText.GetString());
-    NxUiDriver(d.Window()).Click(IDC_OPERATION_BUTTON);
-  };
-  NxDialogScript script;
-  script
-      .Expect(IDD_ADD_OBJECT,
-              [](NxDialogDriver &d) {
-                NxUiDriver ui(d.Window());
-                ui.Click(ID_USERS_INSTALL);
-                ui.Click(IDOK);
-              })
-      .Expect(IDD_INSTALL_TARGET_LIST,
-              [&](NxDialogDriver &d) {
-                TimeRunsUntilBoxes(1);
-                NxUiDriver(d.Window()).Click(IDOK);
-              })
-      .Expect(IDD_OPERATION_REPORT, readReport)
-      .Expect(IDD_CISCO_PASSWORDS, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDCANCEL); })
-      .Expect(IDD_OPERATION_REPORT, readReport);
-  ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kManageUsers));
-  NxSetIdleHandler(nullptr);
-  EXPECT_EQ(script.Remaining(), 0u);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{kServerSilent});
-  ASSERT_EQ(reports.size(), 2u);
-  EXPECT_NE(reports[0].find("the User database on corp-gw may still be installed"), std::string::npos) << reports[0];
-  EXPECT_EQ(reports[1], "Installing the user database on web-srv\r\nNot installed: User database on edge-rtr.\r\n");
-  EXPECT_EQ(RequestCount("database-download"), 2u);
-  EXPECT_EQ(RequestCount("abort-command"), 1u) << "only the unanswered request is aborted";
-}
 
 // The same with the connection closed at each of its requests in turn: no
 // password is asked after the close, nothing more is sent, and the cut

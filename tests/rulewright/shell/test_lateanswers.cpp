@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -19,9 +20,12 @@
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
 #include "common/serveroperationdlg.h"
+#include "netobj/res/rwdeviceres.h"
+#include "netobj/res/rwhostres.h"
 #include "netobj/res/rwnetobjres.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
+#include "objdlg/res/rwldapres.h"
 #include "platform/core/msgqueue.h"
 #include "platform/qt/afxids.h"
 #include "platform/qt/controls.h"
@@ -36,6 +40,7 @@
 #include "rules/unanswered.h"
 #include "shell/res/rwopenpolicyres.h"
 #include "shell/res/rwpolicyres.h"
+#include "shell/verifyview.h"
 #include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/managerpick.h"
@@ -721,6 +726,184 @@ TEST_F(LateAnswersTest, ShowPolicyWithAStepUnansweredSaysTheInstalledPolicyIsNot
                       "before stays.");
     EXPECT_EQ(RwTakeOutcomeFaults(), std::vector<std::string>{}) << "words the table does not give";
     EXPECT_EQ(RequestCount("load-target-objects"), step.loads);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Show Policy whose statuses' request is answered only after its time-out,
+// while their window still waits: once the late answer and the
+// operation's end have come, nothing of Show Policy is unanswered, and
+// corp-gw's installed policy is shown, its loads waiting for their own
+// answers rather than going behind a silence that has ended.
+TEST_F(LateAnswersTest, ShowPolicyWhoseStatusesAreAnsweredLateShowsThePolicy)
+{
+  // What an install on corp-gw left on the server.
+  std::filesystem::create_directories(served + "/installed");
+  std::filesystem::create_directories(served + "/targets");
+  std::ofstream(served + "/installed/corp-gw.nxs")
+      << "(##Installed\n:default (1)\n:rule (\n:src (\n: (Any)\n)\n:dst (\n: (Any)\n)\n:services (\n: (Any)\n)\n"
+         ":action (\n: (drop)\n)\n:install (\n: (Gateways)\n)\n:id (1)\n)\n)\n";
+  std::ofstream(served + "/targets/corp-gw.nxs")
+      << "(objects :netobj (\n: (corp-gw :type (gateway) :firewall (installed))\n: (dmz :type (network))) "
+         ":servobj (\n))\n";
+  ASSERT_EQ("ok", server->Command("holdall on"));
+  TimeOutEachRequestOnceHeld(app->GetSessionPtr(), "fetch-product-statuses", true);
+  bool endedByTheAnswers = false;
+  {
+    NxDialogScript script;
+    script.Expect(IDD_INSTALLED_POLICIES, [&](NxDialogDriver &d) {
+      d.ClickListItem(IDC_INSTALLED_LIST, 0);
+      d.Click(IDC_SHOW_POLICY);
+    });
+    script.Expect(IDD_SERVER_OPERATION, [&](NxDialogDriver &d) {
+      // The late answer and the end go; the window ends by them.
+      NxSetIdleHandler(nullptr);
+      ASSERT_EQ("ok", server->Command("holdall off"));
+      ASSERT_EQ("ok", server->Command("release"));
+      endedByTheAnswers = NxUiDriver::SettleUntil([&] { return d.Dialog()->IsEnded(); });
+      if (!endedByTheAnswers)
+        NxUiDriver(d.Window()).Click(IDC_OPERATION_BUTTON);
+    });
+    ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kInstalledPoliciesCommand));
+    script.DropRemaining();
+  }
+  NxSetIdleHandler(nullptr);
+  NxUiDriver::Settle();
+  EXPECT_TRUE(endedByTheAnswers);
+  EXPECT_EQ(Texts(), std::vector<std::string>{kSilent});
+  EXPECT_TRUE(app->GetRulesDoc()->IsShowingInstalledPolicy());
+  EXPECT_EQ(RequestCount("load-installed-rulebase"), 1u);
+  EXPECT_EQ(Word().find("No answer from the server"), std::string::npos) << Word();
+}
+
+}  // namespace
+
+namespace {
+
+// How a person runs each caller of the shared wait for an operation: the
+// windows up to the operation's own (atOperation answers it), and those
+// after it, each ended.
+struct LateOperationRun {
+  const char *subject;
+  std::function<void(CMainFrame *, NxDialogScript::Step atOperation)> run;
+  bool asksFirst = false;  // a question before the request, answered Yes
+};
+
+void CancelSheetAfter(NxDialogDriver &d, const char *tab, int button)
+{
+  PickSheetTab(d, tab);
+  d.Click(button);
+  if (d.IsOpen())
+    d.Click(IDCANCEL);
+}
+
+const LateOperationRun kLateOperationRuns[] = {
+    {"verify-filter",
+     [](CMainFrame *frame, NxDialogScript::Step atOperation) {
+       NxDialogScript script;
+       script.Expect(IDD_VERIFY_POLICY, [](NxDialogDriver &d) { d.Click(IDOK); });
+       script.Expect(IDD_SERVER_OPERATION, atOperation);
+       // The bandwidth check (the policy's compression rules are offered
+       // none), which goes once the refusal has ended the silence, and
+       // which the server ends.
+       script.Expect(IDD_SERVER_OPERATION, [](NxDialogDriver &d) {
+         EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return d.Dialog()->IsEnded(); }));
+       });
+       script.Expect(IDD_POLICY_TEXT, [](NxDialogDriver &d) { d.Click(IDOK); });
+       EXPECT_TRUE(NxUiDriver(frame).PickMenu(32771));
+       script.DropRemaining();
+     }},
+    {"snmp-set-info",
+     [](CMainFrame *frame, NxDialogScript::Step atOperation) {
+       NxFrameDriver driver(frame);
+       EditThroughManager(
+           driver, kManageNetworkObjects, "corp-gw", "Workstation Properties",
+           [](NxDialogDriver &d) { CancelSheetAfter(d, "SNMP", IDC_SNMP_SET); },
+           [&](NxDialogScript &script) { script.Expect(IDD_SERVER_OPERATION, atOperation); });
+     }},
+    {"snmp-fetch-ifs",
+     [](CMainFrame *frame, NxDialogScript::Step atOperation) {
+       NxFrameDriver driver(frame);
+       EditThroughManager(
+           driver, kManageNetworkObjects, "corp-gw", "Workstation Properties",
+           [](NxDialogDriver &d) { CancelSheetAfter(d, "Interfaces", IDC_IFTAB_GET); },
+           [&](NxDialogScript &script) { script.Expect(IDD_SERVER_OPERATION, atOperation); });
+     },
+     true},
+    {"ldap-fetch-branches",
+     [](CMainFrame *frame, NxDialogScript::Step atOperation) {
+       NxFrameDriver driver(frame);
+       EditThroughManager(
+           driver, 32893, "corp-au", "LDAP Account Unit Properties",
+           [](NxDialogDriver &d) {
+             d.Click(IDC_LDAP_FETCH_BRANCHES);
+             if (d.IsOpen())
+               d.Click(IDCANCEL);
+           },
+           [&](NxDialogScript &script) { script.Expect(IDD_SERVER_OPERATION, atOperation); });
+     }},
+    {"fetch-product-statuses",
+     [](CMainFrame *frame, NxDialogScript::Step atOperation) {
+       NxDialogScript script;
+       script.Expect(IDD_INSTALLED_POLICIES, [](NxDialogDriver &d) {
+         d.ClickListItem(IDC_INSTALLED_LIST, 0);
+         d.Click(IDC_SHOW_POLICY);
+       });
+       script.Expect(IDD_SERVER_OPERATION, atOperation);
+       EXPECT_TRUE(NxUiDriver(frame).PickMenu(kInstalledPoliciesCommand));
+       script.DropRemaining();
+     }},
+};
+
+// Each operation whose own request the server refuses only after its
+// time-out, while the operation's window waits for an end that cannot
+// come now: the refusal ends the window by itself, and the server's words
+// are shown, as for a refusal in time.
+TEST_F(LateAnswersTest, AnOperationRefusedLateEndsItsWindowAndSaysWhy)
+{
+  const char reason[] = "The module is being upgraded";
+  CNxSession *session = app->GetSessionPtr();
+  for (const LateOperationRun &row : kLateOperationRuns) {
+    SCOPED_TRACE(row.subject);
+    boxes.Clear();
+    ASSERT_EQ("ok", server->Command("clear-rules"));
+    ASSERT_TRUE(server->Rule(std::string("subject=") + row.subject +
+                             " status=error code=9 errtext=The%20module%20is%20being%20upgraded mode=hold"));
+    if (row.asksFirst)
+      boxes.Answer(IDYES);
+    TimeOutEachRequestOnceHeld(session, row.subject);
+    bool endedByTheRefusal = false, operationShown = false;
+    row.run(Frame(), [&](NxDialogDriver &d) {
+      operationShown = true;
+      NxSetIdleHandler(nullptr);
+      ASSERT_EQ("ok", server->Command("release"));
+      // The refusal is on its way; the clock stands, so nothing but it can
+      // end the window.
+      endedByTheRefusal = NxUiDriver::SettleUntil([&] { return d.Dialog()->IsEnded(); }, 10000);
+      // Else the person gives up on it.
+      if (!endedByTheRefusal)
+        NxUiDriver(d.Window()).Click(IDC_OPERATION_BUTTON);
+      NxUiDriver::SettleUntil([&] { return d.Dialog()->IsEnded(); });
+    });
+    NxSetIdleHandler(nullptr);
+    NxUiDriver::Settle();
+    EXPECT_TRUE(operationShown);
+    EXPECT_TRUE(endedByTheRefusal) << "the window waited on after the refusal";
+    std::vector<std::string> said = Texts();
+    if (row.asksFirst && !said.empty())
+      said.erase(said.begin());
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.front(), kSilent);
+    const size_t told = size_t(std::count_if(said.begin(), said.end(), [&](const std::string &text) {
+      return text.find(reason) != std::string::npos;
+    }));
+    EXPECT_EQ(told, 1u) << ::testing::PrintToString(said);
+    for (const std::string &text : said)
+      EXPECT_EQ(text.find("No answer from the server"), std::string::npos) << text;
+    EXPECT_FALSE(app->GetRulesDoc()->IsShowingInstalledPolicy());
   }
 }
 

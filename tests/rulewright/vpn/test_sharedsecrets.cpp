@@ -624,8 +624,8 @@ TEST_F(SharedSecrets, AGatewayWhoseRemovalIsNotKnownIsGivenNoSecret)
 // every answer past its time-out from the secret's Set on: a box says that
 // whether lone-gw's secret was saved is not known, none that it was left
 // unchanged, and corp-gw keeps lone-gw in its list. The answers come.
-// Refused: the reason is shown, and corp-gw drops lone-gw again, here and
-// on the server. Taken: lone-gw joins the pair only now, here and on the
+// Refused: one box names the secret and gives the reason, and corp-gw
+// drops lone-gw again, here and on the server. Taken: lone-gw joins the pair only now, here and on the
 // server.
 TEST_F(SharedSecrets, ASecretAnsweredLateIsFollowedAsTheServerAnswers)
 {
@@ -682,7 +682,10 @@ TEST_F(SharedSecrets, ASecretAnsweredLateIsFollowedAsTheServerAnswers)
     for (const auto &box : boxes.Shown())
       texts.push_back(box.text);
     boxes.Clear();
-    EXPECT_EQ(texts, refused ? std::vector<std::string>{"peer busy"} : std::vector<std::string>{});
+    // Refused, the box names what was refused, as every late refusal does.
+    EXPECT_EQ(texts, refused ? std::vector<std::string>{"Saving the secret corp-gw shares with lone-gw was refused by "
+                                                        "the server:\n\npeer busy"}
+                             : std::vector<std::string>{});
     EXPECT_EQ(ServerSecret("lone-gw"), refused ? "" : secret);
     // Read afresh from the server: the pair stands on both sides, or on none.
     ASSERT_EQ("ok", server->Command("clear-rules"));

@@ -6,14 +6,16 @@
 // server answering (its requests, from the person's OK); then for each of
 // them one editor start has the server close the connection at it (its
 // subject, skipping the earlier ones of that subject), and one start per
-// command has the server hold each in turn past its time-out (a batch) or
-// refuse it (a block). Judged by what the server got and what the windows
-// and boxes said: after a close nothing more is asked or sent, the close is
-// said once, the report names the targets never sent and only the cut
-// one's outcome as not known; a late answer holds only its own batch (one
-// abort, for it; the other batches said as the server answered them); a
-// refused block ends the transfer at once with the server's reason, and a
-// cut or refused transfer leaves no file named or written.
+// command has the server hold each in turn past its time-out (a batch), or
+// refuse it and then hold it (a block). Judged by what the server got and
+// what the windows and boxes said: after a close nothing more is asked or
+// sent, the close is said once, the report names the targets never sent
+// and only the cut one's outcome as not known; a late answer holds only its
+// own batch (one abort, for it; the other batches said as the server
+// answered them); a refused block ends the transfer at once with the
+// server's reason, a held one once its wait has run out, with what of the
+// file had gone; and a cut, refused or held transfer leaves no file named
+// or written.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +29,7 @@
 #include "common/nxobjlist.h"
 #include "common/nxprop.h"
 #include "common/lostrequest.h"
+#include "common/nxbaseobj.h"
 #include "common/nxsession.h"
 #include "common/policywarning.h"
 #include "common/serveroperationdlg.h"
@@ -240,7 +243,10 @@ public:
       ui.Click(IDOK);
       return;
     case IDD_CISCO_PASSWORDS:
-      ui.Click(IDCANCEL);
+      if (atPasswords)
+        atPasswords(d);
+      if (d.IsOpen())
+        ui.Click(IDCANCEL);
       return;
     case IDD_OPERATION_REPORT: {
       // Its button reads Close while its requests run too: they have ended
@@ -251,8 +257,12 @@ public:
       if (!ended)
         faults.push_back("a report still runs its requests: " + Report(d));
       reports.push_back(Report(d));
+      if (d.IsOpen())
+        seen.push_back(reports.back());
       if (endSeq)
         lastSeq = endSeq();
+      if (atReport && d.IsOpen())
+        atReport(d);
       if (d.IsOpen())
         ui.Click(IDC_OPERATION_BUTTON);
       if (d.IsOpen())
@@ -268,8 +278,16 @@ public:
 
   std::function<bool()> sessionClosed;
   std::function<int()> endSeq;  // the number the session gave its last request
+  // Ticked on the install grid instead (each one's Security box alone),
+  // when not empty.
+  std::vector<std::string> securityOnly;
+  // What goes on while a router's passwords are asked for, or while a
+  // report stands once read.
+  std::function<void(NxDialogDriver &)> atPasswords, atReport;
   int lastSeq = -1;             // ... when the last report was read
   std::vector<std::string> reports, askedAfterClose, faults;
+  // The reports still on the screen when read: those the person saw.
+  std::vector<std::string> seen;
 
 private:
   static std::string Report(NxDialogDriver &d)
@@ -289,6 +307,16 @@ private:
     NxUiDriver ui(d.Window());
     if (d.Enabled(IDC_CLEAR_ALL))
       ui.Click(IDC_CLEAR_ALL);
+    if (!securityOnly.empty()) {
+      for (int row = 0; row < dlg->m_grid->GetItemCount(); ++row) {
+        CNxObject *object = dlg->m_grid->Row(row)->m_object;
+        if (object && std::find(securityOnly.begin(), securityOnly.end(), std::string(object->GetName())) !=
+                          securityOnly.end())
+          ui.Click(dlg->m_grid, CellPoint(dlg, row, 1));
+      }
+      ui.Click(IDOK);
+      return;
+    }
     // Every kind is shown: its column is its kind's, after the names.
     int security = 0;
     for (int row = 0; row < dlg->m_grid->GetItemCount(); ++row)
@@ -349,9 +377,12 @@ public:
     if (templateId == IDD_TRANSFER_PROGRESS) {
       auto *window = dynamic_cast<CTransferProgressDlg *>(d.Dialog());
       transferShown = true;
+      if (whileShown)
+        whileShown();
       // Bounded in real time only, the program's clock standing: a loaded
       // machine may be slow, but a window that waits for the person never ends.
-      endedAlone = NxUiDriver::SettleUntil([&] { return !d.IsOpen() || (window && window->IsDone()); }, kNxWaitBoundMs);
+      endedAlone =
+          NxUiDriver::SettleUntil([&] { return !d.IsOpen() || (window && window->IsDone()); }, settleBoundMs);
       if (d.IsOpen() && window && window->IsDone()) {
         done = true;
         d.Click(IDC_TRANSFER_BUTTON);
@@ -372,6 +403,10 @@ public:
   }
 
   NxManualClock *clock = nullptr;
+  // What goes on while the transfer window stands, before it is watched.
+  std::function<void()> whileShown;
+  // How long a window that should end by itself is given in real time.
+  int settleBoundMs = kNxWaitBoundMs;
   bool transferShown = false, endedAlone = false, done = false;
   std::string listNamed;  // the file the resource names after the transfer
   std::vector<std::string> faults;
@@ -547,8 +582,10 @@ TEST_F(BatchStepSweep, InstallBatchesClosedOrHeldAtEach)
   int abortsTriedAfterClose = 0;
   for (const BatchCommand &c : kBatchCommands) {
     SCOPED_TRACE(c.name);
-    // Learnt: the batches the person's ticks make.
+    // Learnt: the batches the person's ticks make, and the targets ticked
+    // that no batch carries (a router whose passwords were not given).
     std::vector<Taken> batches;
+    std::set<Pair> leftOut;
     {
       ASSERT_TRUE(StartEditor());
       const size_t first = Count();
@@ -558,6 +595,7 @@ TEST_F(BatchStepSweep, InstallBatchesClosedOrHeldAtEach)
       EXPECT_EQ(Said(), std::vector<std::string>()) << "answered, nothing to say in a box";
       batches = Batches(TakenSince(first));
       EXPECT_EQ(SaidNotKnown(person.reports), std::set<Pair>()) << "answered, nothing is not known";
+      leftOut = SaidNotDone(person.reports);
       std::set<std::string> targets;
       for (const Taken &b : batches)
         targets.insert(b.targets.begin(), b.targets.end());
@@ -655,6 +693,10 @@ TEST_F(BatchStepSweep, InstallBatchesClosedOrHeldAtEach)
         for (const Pair &p : PairsOf(t))
           if (notDone.count(p))
             faults.push_back("answered, and named as not done: " + p.first + " on " + p.second);
+      // A late answer holds nothing of what the batches after it say.
+      for (const Pair &p : leftOut)
+        if (!notDone.count(p))
+          faults.push_back("never sent, not named so: " + p.first + " on " + p.second);
       EXPECT_EQ(faults, std::vector<std::string>()) << ::testing::PrintToString(person.reports);
       log.push_back(std::string(c.name) + " held at batch " + std::to_string(i + 1) + ": " +
                     (faults.empty() ? "as it should" : std::to_string(faults.size()) + " faults"));
@@ -672,6 +714,88 @@ TEST_F(BatchStepSweep, InstallBatchesClosedOrHeldAtEach)
     std::cout << line << "\n";
   std::cout << starts << " editor starts; the cut request's abort tried on the closed connection "
             << abortsTriedAfterClose << " times\n";
+}
+
+// The connection closed between two batches, while a window of the
+// command stands: a router's passwords asked for before its batch (Policy
+// > Install and Uninstall with corp-gw and edge-rtr ticked; Users >
+// Install with every target), or the report of the batch before it (Users
+// > Install). After the close's one box a report says, before the
+// program ends, what the server did of the batches sent and names each
+// target never sent; nothing more is asked or sent.
+TEST_F(BatchStepSweep, ClosedBetweenBatchesUnderAWindow)
+{
+  const ScopedDataHome dataHome(reg.dir() + "/data");
+  struct Row {
+    const char *what;
+    BatchCommand command;
+    bool atReport;  // the close under the first batch's report, else under the passwords
+  } rows[] = {
+      {"Policy > Install, the passwords of edge-rtr asked", kBatchCommands[0], false},
+      {"Policy > Uninstall, the passwords of edge-rtr asked", kBatchCommands[1], false},
+      {"Users > Install, the passwords of edge-rtr asked", kBatchCommands[2], false},
+      {"Users > Install, the first batch's report read", kBatchCommands[2], true},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_TRUE(StartEditor());
+    const size_t first = Count();
+    InstallPerson person(row.command.operation);
+    person.securityOnly = {"corp-gw", "edge-rtr"};
+    CNxSession *session = GetSession();
+    bool closed = false;
+    auto closeNow = [&](NxDialogDriver &d) {
+      if (closed)
+        return;
+      closed = true;
+      EXPECT_EQ("ok", server->Command("close"));
+      // The close is read while the window stands, and ends it.
+      EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return session->IsClosed() && !d.IsOpen(); }, kNxWaitBoundMs));
+    };
+    if (row.atReport)
+      person.atReport = closeNow;
+    else
+      person.atPasswords = closeNow;
+    ASSERT_TRUE(Pick(row.command, person));
+    std::vector<std::string> faults = person.faults;
+    if (!closed)
+      faults.push_back("no window stood between the batches to close under");
+    for (const std::string &asked : person.askedAfterClose)
+      faults.push_back("window " + asked + " asked after the close");
+    const std::vector<std::string> said = Said();
+    if (Times(said, kClosedWord) != 1 || Times(said, kSilentWord) != 0)
+      faults.push_back("boxes: " + ::testing::PrintToString(said));
+    const std::vector<Taken> sent = Batches(TakenSince(first));
+    // The report seen after the close: the last one on the screen.
+    const std::vector<std::string> after(person.seen.empty() ? person.seen.begin() : person.seen.end() - 1,
+                                         person.seen.end());
+    if (sent.empty())
+      faults.push_back("no batch went before the close");
+    std::set<std::string> sentTargets;
+    for (const Taken &t : sent)
+      sentTargets.insert(t.targets.begin(), t.targets.end());
+    const std::string kind = row.command.operation == 2 ? "User database" : "Security policy";
+    const std::set<Pair> notDone = SaidNotDone(after);
+    if (!sentTargets.count("edge-rtr") && !notDone.count({kind, "edge-rtr"}))
+      faults.push_back("edge-rtr, never sent, not named so after the close: " +
+                       ::testing::PrintToString(person.reports));
+    for (const std::string &t : sentTargets)
+      if (notDone.count({kind, t}))
+        faults.push_back("sent and answered, named not done: " + t);
+    // The batches the server ran are said in the report seen after the
+    // close (Users > Install showed each in a report of its own before).
+    if (row.command.operation != 2)
+      for (const std::string &t : sentTargets)
+        if (after.empty() || after.back().find(t) == std::string::npos)
+          faults.push_back("the report after the close does not say what became of " + t + ": " +
+                           ::testing::PrintToString(after));
+    EXPECT_EQ(faults, std::vector<std::string>());
+    log.push_back(std::string(row.what) + ": " +
+                  (faults.empty() ? "as it should" : std::to_string(faults.size()) + " faults"));
+    EndEditor();
+  }
+  for (const std::string &line : log)
+    std::cout << line << "\n";
 }
 
 // The URI resource's file import and export, each learnt with the server
@@ -718,7 +842,9 @@ TEST_F(BatchStepSweep, UriFileBlocksClosedOrRefusedAtEach)
       EndEditor();
     }
     // The judge of one transfer cut or refused: the window went by itself,
-    // no file is named or written.
+    // no file is named or written (a file that was there before keeps what
+    // it held).
+    std::map<std::string, std::string> heldBefore;
     auto judgeFiles = [&](const UriPerson &person, const std::string &file, std::vector<std::string> &faults) {
       for (const std::string &f : person.faults)
         faults.push_back(f);
@@ -728,13 +854,25 @@ TEST_F(BatchStepSweep, UriFileBlocksClosedOrRefusedAtEach)
         faults.push_back("the transfer window stood until the person's Abort");
       if (import && person.listNamed == "urls.txt")
         faults.push_back("the resource names the file");
-      if (!import && fs::exists(file))
+      if (!import && heldBefore.count(file)) {
+        std::ifstream in(file, std::ios::binary);
+        const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (now != heldBefore[file])
+          faults.push_back("the export changed " + file + " that was there before");
+      } else if (!import && fs::exists(file)) {
         faults.push_back("the export left " + file);
+      }
     };
     // One transfer as the person asks for it, judged as cut or refused;
     // the boxes it brought.
-    auto cutTransfer = [&](std::vector<std::string> &faults) {
+    auto cutTransfer = [&](std::vector<std::string> &faults, bool replacing = false) {
       const std::string file = import ? source : target();
+      if (replacing && !import) {
+        // A file of the same name is there: the person agrees to replace it.
+        heldBefore[file] = "old";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << heldBefore[file];
+        boxes.Answer(IDYES);
+      }
       UriPerson person(import, file);
       person.clock = &clock;
       if (!sweep::PickMenuItem(app->GetMainFrame(), "Manage > Resources"))
@@ -748,7 +886,7 @@ TEST_F(BatchStepSweep, UriFileBlocksClosedOrRefusedAtEach)
       ASSERT_TRUE(StartEditor());
       ASSERT_EQ("ok", server->Command("rule subject=" + block + " skip=" + std::to_string(n) + " mode=close"));
       std::vector<std::string> faults;
-      const std::vector<std::string> said = cutTransfer(faults);
+      const std::vector<std::string> said = cutTransfer(faults, true);
       if (Times(said, kClosedWord) != 1 || Times(said, kSilentWord) != 0)
         faults.push_back("boxes: " + ::testing::PrintToString(said));
       EXPECT_EQ(faults, std::vector<std::string>());
@@ -788,6 +926,67 @@ TEST_F(BatchStepSweep, UriFileBlocksClosedOrRefusedAtEach)
       EXPECT_EQ(faults, std::vector<std::string>());
       log.push_back(std::string(direction) + " refused at block " + std::to_string(n + 1) + ": " +
                     (faults.empty() ? "as it should" : std::to_string(faults.size()) + " faults"));
+      ASSERT_EQ("ok", server->Command("clear-rules"));
+      ASSERT_NE(app->GetMainFrame(), nullptr);
+    }
+    // Each block held in turn, in the same start: the window waits for it
+    // as long as for an answer, then the copy stops by itself and says
+    // how much of the file had gone (or come), whether the server kept it
+    // not known.
+    CNxSession *session = GetSession();
+    ASSERT_NE(session, nullptr);
+    for (size_t n = 0; n < blocks; ++n) {
+      SCOPED_TRACE("held at block " + std::to_string(n + 1));
+      boxes.Clear();
+      const size_t first = Count();
+      ASSERT_EQ("ok", server->Command("rule subject=" + block + " skip=" + std::to_string(n) + " count=1 mode=hold"));
+      std::vector<std::string> faults;
+      const std::string file = import ? source : target();
+      UriPerson person(import, file);
+      person.clock = &clock;
+      // The window's end is due once the clock has passed the block's wait.
+      person.settleBoundMs = 2000;
+      person.whileShown = [&] {
+        // Once the held block is at the server, the blocks before it have
+        // been taken: its wait runs out.
+        server->WaitRequests(first + 1);
+        NxUiDriver::SettleUntil([&] {
+          size_t sent = 0;
+          for (const Taken &t : TakenSince(first))
+            sent += t.subject == block;
+          return sent > n;
+        }, kNxWaitBoundMs);
+        NxUiDriver::Settle();
+        clock.Advance(int64_t(session->GetReplyTimeout()) * 1000 + 1);
+      };
+      if (!sweep::PickMenuItem(app->GetMainFrame(), "Manage > Resources"))
+        faults.push_back("no Manage > Resources");
+      NxUiDriver::Settle();
+      judgeFiles(person, file, faults);
+      const std::vector<std::string> said = Said();
+      const size_t slash = file.rfind('/');
+      const std::string copied = std::to_string(std::min(n * 1024, lines.size())) + " of " +
+                                 std::to_string(lines.size()) + " bytes";
+      const std::string lead = "No answer from the server: the copy ";
+      if (said.size() != 1 || said[0].rfind(lead, 0) != 0 || said[0].find(file.substr(slash + 1)) == std::string::npos ||
+          said[0].find(copied) == std::string::npos)
+        faults.push_back("boxes: " + ::testing::PrintToString(said) + ", not one naming " + copied);
+      size_t aborts = 0;
+      NxUiDriver::SettleUntil([&] {
+        aborts = 0;
+        for (const Taken &t : TakenSince(first))
+          aborts += t.subject == "abort-file";
+        return aborts > 0;
+      }, kNxWaitBoundMs);
+      if (aborts != 1)
+        faults.push_back(std::to_string(aborts) + " aborts of the transfer");
+      EXPECT_EQ(faults, std::vector<std::string>());
+      log.push_back(std::string(direction) + " held at block " + std::to_string(n + 1) + ": " +
+                    (faults.empty() ? "as it should" : std::to_string(faults.size()) + " faults"));
+      // The held answer goes; it changes nothing now.
+      ASSERT_EQ("ok", server->Command("release"));
+      ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+      NxUiDriver::Settle();
       ASSERT_EQ("ok", server->Command("clear-rules"));
       ASSERT_NE(app->GetMainFrame(), nullptr);
     }
