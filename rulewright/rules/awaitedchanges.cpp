@@ -66,6 +66,7 @@ void TellLateRefusal(const AwaitedChange &change, const std::vector<CString> &ba
   if (!back.empty() && word(IDS_CHANGE_TAKEN_BACK_HERE))
     text += "\n\n" + RwAnswerText(IDS_CHANGE_TAKEN_BACK_HERE, RwPartList(back));
   text += more;
+  text += RwTakeRulesLeftOutText();
   AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
 

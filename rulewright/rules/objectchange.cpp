@@ -423,6 +423,7 @@ void CRwChange::TakeBack()
   if (!back.empty() && word(IDS_CHANGE_TAKEN_BACK))
     text += "\n\n" + RwAnswerText(IDS_CHANGE_TAKEN_BACK, RwPartList(back));
   text += notBack.Text(word);
+  text += RwTakeRulesLeftOutText();
   AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
 
@@ -517,6 +518,7 @@ RwRequestEnd CRwChange::End()
             hereBack.push_back(also);
           if (ChangeWord(back->subject, kSaysRefused, IDS_CHANGE_TAKEN_BACK_HERE))
             text += "\n\n" + RwAnswerText(IDS_CHANGE_TAKEN_BACK_HERE, RwPartList(hereBack));
+          text += RwTakeRulesLeftOutText();
         }
         if (back->done)
           return text;
@@ -1014,12 +1016,16 @@ namespace {
 void UnmakeHere(CNxObject *object)
 {
   const CString name = object->GetName();
-  if (CNxObjectCategory *category = object->GetCategory()) {
-    if (category->Lookup(name) == object)
-      category->Remove(object, nullptr);
+  CNxObjectCategory *category = object->GetCategory();
+  // Listed, the person may have put it into rules and groups meanwhile:
+  // it leaves them as a take-back leaves them.
+  if (category && category->Lookup(name) == object) {
+    RwTakeBackObjectHere(object);
+    return;
+  }
+  if (category)
     if (NxSet *table = category->GetTable())
       NxRemoveListElementsNamed(table, name);
-  }
   delete object;
 }
 

@@ -86,6 +86,9 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_PART_SAVE_OF, "the save of %1"},
     {IDS_PART_SAVE_NAMED_OF, "the save of %1 under its name"},
     {IDS_CHANGE_TAKEN_BACK_HERE, "Taken back here: %1."},
+    {IDS_RULES_LEFT_OUT_BY_TAKE_BACK,
+     "These rules were left out, because an object taken back was the only one of a cell, which would have read "
+     "Any:%1"},
     {IDS_PART_READ_OF, "the read of %1"},
     {IDS_PART_SECRET_READ, "the read of the secret %1 shares with %2"},
     {IDS_PART_SECRET_REMOVAL, "the removal of the secret %1 shares with %2"},

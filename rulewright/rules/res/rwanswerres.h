@@ -107,6 +107,9 @@ enum : UINT {
   // A part whose take-back the server would not take and that no Save
   // sends (an entry of the users file, a key, a pair's secret).
   IDS_CHANGE_NOT_TAKEN_BACK_HELD = 63452,
+  // The rules a take-back left out: an object it took out of the editor
+  // was the only one of a cell.
+  IDS_RULES_LEFT_OUT_BY_TAKE_BACK = 63471,
 };
 
 // Adds its string table (start-up, with the editor's other tables).
