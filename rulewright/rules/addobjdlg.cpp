@@ -714,6 +714,18 @@ void CAddObjDialog::AddNewObject(CNxObjectCategory *category, CNxObject *object,
   category->SetModified(1);
   if (CNxObjectStore *store = GetObjectStore())
     store->SetObjectsModified(1);
+  // Its save's answer not come in time: once it says refused, the object
+  // leaves the editor, with what was made to name it meanwhile, as one the
+  // server refuses at once is never made here (a user's or user group's
+  // follow below holds a take-back of its own).
+  CRefusableEdit::TakeBackWhenSaveRefused(object, [category, name = CString(object->GetName())] {
+    std::vector<CString> back;
+    if (CNxObject *refused = category->Lookup(name)) {
+      back.push_back(RwAnswerText(IDS_PART_SAVE_OF, name));
+      RwTakeBackObjectHere(refused);
+    }
+    return back;
+  });
   // A new user joins the groups its Groups page names; a new group names
   // its users in theirs. One whose users the server would not all update
   // has left the server: it goes here too, as if never made.

@@ -45,7 +45,10 @@
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 #include "objdlg/res/rwldapres.h"
+#include "objdlg/res/rwresres.h"
+#include "objdlg/res/rwsrvres.h"
 #include "objdlg/res/rwsvrres.h"
+#include "objdlg/res/rwtimeres.h"
 #include "objdlg/res/rwuserres.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
@@ -54,6 +57,9 @@
 #include "platform/test/uidriver.h"
 #include "platform/test/windowshot.h"
 #include "rules/addobjdlg.h"
+#include "rules/model/nxrule.h"
+#include "rules/model/rulecell.h"
+#include "rules/rulecolumns.h"
 #include "rules/removeobjdlg.h"
 #include "rules/rulesview.h"
 #include "rules/unanswered.h"
@@ -1572,6 +1578,18 @@ bool CompoundNetObjListed(const std::string &folder, const char *name)
   return CompoundFilesHold(folder, netobj).listed;
 }
 
+// The names in a cell of the grid's row (as CompoundRuleCell gives them).
+std::string CompoundCellOfRow(CNxRulesView *grid, int row, int cell)
+{
+  CNxRuleGeneral *rule = grid && row < grid->GetRuleCount() ? grid->GetRule(row) : nullptr;
+  if (!rule || !rule->GetCell(cell))
+    return "<no rule>";
+  std::string names;
+  for (int k = 0; k < rule->GetCell(cell)->GetCount(); ++k)
+    names += (names.empty() ? "" : " ") + std::string(rule->GetCell(cell)->GetAt(k)->GetName());
+  return names.empty() ? "Any" : names;
+}
+
 // File > New, a security rule base by the guided wizard; on its gateway
 // page the gateway is described (its name, address and one interface) and
 // Finish sends it: saved, then saved again under its name. Each of the two
@@ -1784,6 +1802,185 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
       EXPECT_TRUE(CompoundNetObjListed(served, "site-gw"));
       EXPECT_TRUE(listedHere);
     }
+    ASSERT_NO_FATAL_FAILURE(Finish());
+  }
+}
+
+// A manager's New of one kind: the kind picked from New, the sheet's name
+// typed, armed() run, OK; the manager closed. given: the OK was reached
+// and the sheet closed.
+struct CompoundNewOfKind : CompoundPersonHook {
+  UINT pick;
+  UINT nameField;
+  const char *name;
+  // A field the kind requires besides its name (0: none), and its text.
+  UINT otherField = 0;
+  const char *other = nullptr;
+  std::function<void()> armed;
+  bool given = false;
+  CompoundNewOfKind(UINT p, UINT field, const char *n) : pick(p), nameField(field), name(n) {}
+  void RunModal(CWnd *wnd, UINT templateId) override
+  {
+    NxDialogDriver d(wnd);
+    if (templateId == IDD_ADD_OBJECT) {
+      NxPopupMenuScript menus;
+      menus.Pick(pick);
+      NxUiDriver(wnd).Click(IDC_ADDOBJ_NEW);
+      if (d.IsOpen())
+        d.Click(IDOK);
+      return;
+    }
+    if (!given && d.Item(nameField)) {
+      NxUiDriver ui(wnd);
+      ui.KeyIn(nameField, 'A', MK_CONTROL);
+      ui.Type(name);
+      if (otherField) {
+        ui.KeyIn(otherField, 'A', MK_CONTROL);
+        ui.Type(other);
+      }
+      armed();
+      ui.Click(IDOK);
+      given = !d.IsOpen();
+      if (d.IsOpen())
+        d.Click(IDCANCEL);
+      return;
+    }
+    d.Click(IDCANCEL);
+  }
+};
+
+// Network Objects > dmz-servers > Edit, name added to its members, OK.
+struct CompoundIntoDmzServers : CompoundPersonHook {
+  const char *name;
+  bool given = false;
+  explicit CompoundIntoDmzServers(const char *n) : name(n) {}
+  void RunModal(CWnd *wnd, UINT templateId) override
+  {
+    NxDialogDriver d(wnd);
+    if (templateId == IDD_ADD_OBJECT) {
+      CompoundPressInManager(wnd, d, "dmz-servers", IDC_ADDOBJ_EDIT);
+      return;
+    }
+    if (templateId == IDD_GROUP_PROPERTIES && !given) {
+      ClickListBoxName(d, IDC_GROUP_OUT, name);
+      NxUiDriver ui(wnd);
+      ui.Click(IDC_GROUP_ADD);
+      ui.Click(IDOK);
+      given = !d.IsOpen();
+      if (d.IsOpen())
+        d.Click(IDCANCEL);
+      return;
+    }
+    d.Click(IDCANCEL);
+  }
+};
+
+// The manager's New of each kind, its save answered only after its
+// time-out and refused then: the object leaves the editor as one the
+// server refused at once is never made here, one box gives the reason and
+// says its save was taken back, and the next Save stores nothing of it.
+// The workstation is put, while the answer is out, into dmz-servers and
+// alone into rule 2's Source (which read Any): dmz-servers goes without it
+// to the server again, and rule 2 is left out rather than reading Any
+// again, the box naming it.
+TEST_F(CompoundChangeSweep, ManagersNewRefusedLateLeavesTheEditor)
+{
+  struct Case {
+    UINT manager, pick, nameField;
+    const char *name;
+    int category;
+    const char *table;
+    const char *save;
+    UINT otherField;  // what the kind's sheet requires besides the name
+    const char *other;
+  };
+  const Case cases[] = {
+      {kManageNetworkObjects, 32805, IDC_HOST_NAME, "nh2", NXCAT_NETOBJ, "netobj", "modify-net-obj", IDC_HOST_ADDRESS,
+       "192.0.2.52"},
+      {kManageServices, 32809, IDC_TCP_NAME, "tcp2", NXCAT_SERVOBJ, "servobj", "modify-srv-obj", IDC_TCP_PORT, "8081"},
+      {kManageResources, 32841, IDC_URI_NAME, "uri2", NXCAT_RESOURCES, "resourcesobj", "modify-res-obj", 0, nullptr},
+      {ID_MANAGE_SERVERS, 32895, IDC_GROUP_NAME, "radgrp2", NXCAT_SERVERS, "servers", "modify-server-obj", 0, nullptr},
+      {ID_MANAGE_TIME, 32883, IDC_TIME_NAME, "time2", NXCAT_TIMEOBJ, "timeobj", "modify-time-obj", 0, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string("New ") + c.name);
+    const RemovalState made{"", c.manager, c.name, c.category, "objects.nxs", c.table, {}};
+    const RemovalState dmz{"", 0, c.name, NXCAT_NETOBJ, "objects.nxs", "netobj", {{"dmz-servers", Naming::Member}}};
+    const bool workstation = c.category == NXCAT_NETOBJ;
+    std::string served;
+    ASSERT_TRUE(StartOn(made, served));
+    CNxSession *session = GetSession();
+    ASSERT_NE(session, nullptr);
+    const IdleHandlerBack idleBack;
+    CNxObjectCategory *category = app->GetStore()->GetCategory(c.category);
+    CMainTabView *tabs = nullptr;
+    CNxRulesView *grid = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowSecurityGrid(tabs, grid));
+    std::vector<std::string> sourcesWithoutRule2;
+    for (int r = 0; r < grid->GetRuleCount(); ++r)
+      if (r != 1)
+        sourcesWithoutRule2.push_back(CompoundCellOfRow(grid, r, NXRULE_SRC));
+    CompoundNewOfKind person(c.pick, c.nameField, c.name);
+    person.otherField = c.otherField;
+    person.other = c.other;
+    person.armed = [&] {
+      ASSERT_EQ("ok", server->Command(std::string("rule subject=") + c.save + " count=1 mode=hold" +
+                                      kCompoundRefusal));
+      TimeOutEachRequestOnceHeld(session, c.save);
+    };
+    bool picked = false;
+    const std::vector<std::string> said = PickAnsweringBoxes(c.manager, picked);
+    NxSetIdleHandler(nullptr);
+    ASSERT_TRUE(picked);
+    ASSERT_TRUE(person.given) << CompoundBracketed(said);
+    EXPECT_TRUE(CompoundSaysAll(said, 0, {c.name, "is not known"})) << CompoundBracketed(said);
+    ASSERT_NE(category->Lookup(c.name), nullptr) << "kept here while its answer is out";
+    if (workstation) {
+      // Into dmz-servers, and alone into rule 2's Source, as a person puts it.
+      {
+        CompoundIntoDmzServers into(c.name);
+        bool groupPicked = false;
+        PickAnsweringBoxes(kManageNetworkObjects, groupPicked);
+        ASSERT_TRUE(into.given);
+      }
+      EXPECT_FALSE(CompoundFilesHold(served, dmz).naming.empty()) << "dmz-servers went with it";
+      NxDialogScript script;
+      script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+        ClickListBoxName(d, IDC_ADDOBJ_LIST, c.name);
+        NxUiDriver(d.Window()).Click(IDOK);
+      });
+      NxPopupMenuScript menus;
+      menus.Pick(ID_CELL_ADD);
+      const CRect rect = grid->GetCellRect(1, 1);
+      NxUiDriver(grid).RightClick(grid, CPoint(rect.left + 12, rect.top + 4));
+      NxUiDriver::Settle();
+      ASSERT_EQ(script.Remaining(), 0u);
+      ASSERT_EQ(CompoundCellOfRow(grid, 1, NXRULE_SRC), c.name) << "rule 2's Source names it alone";
+    }
+    ASSERT_EQ("ok", server->Command("release"));
+    Boxes later;
+    ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+    NxUiDriver::Settle();
+    const std::string more = CompoundBracketed(later.texts);
+    EXPECT_EQ(later.texts.size(), 1u) << more;
+    EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back here", std::string("the save of ") + c.name}))
+        << more;
+    EXPECT_EQ(category->Lookup(c.name), nullptr) << "the editor lists what the server refused; " << more;
+    if (workstation) {
+      EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {"These rules were left out", "Rule 2", c.name})) << more;
+      // The rules as they were, but rule 2: never the Any it read before
+      // the person limited it.
+      std::vector<std::string> sources;
+      for (int r = 0; r < grid->GetRuleCount(); ++r)
+        sources.push_back(CompoundCellOfRow(grid, r, NXRULE_SRC));
+      EXPECT_EQ(sources, sourcesWithoutRule2) << more;
+      EXPECT_TRUE(CompoundEditorShows(app->GetStore(), dmz).naming.empty()) << "dmz-servers here";
+      EXPECT_TRUE(CompoundFilesHold(served, dmz).naming.empty()) << "dmz-servers on the server";
+    }
+    bool saved = false;
+    PickAnsweringBoxes(ID_FILE_SAVE, saved);
+    ASSERT_TRUE(saved);
+    EXPECT_FALSE(CompoundFilesHold(served, made).listed) << "the Save stored what the server refused";
     ASSERT_NO_FATAL_FAILURE(Finish());
   }
 }
