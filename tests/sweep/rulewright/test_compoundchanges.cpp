@@ -58,8 +58,11 @@
 #include "platform/test/windowshot.h"
 #include "rules/addobjdlg.h"
 #include "rules/model/nxrule.h"
+#include "rules/model/rulebase.h"
 #include "rules/model/rulecell.h"
+#include "rules/model/ruletab.h"
 #include "rules/rulecolumns.h"
+#include "rules/rulesdoc.h"
 #include "rules/removeobjdlg.h"
 #include "rules/rulesview.h"
 #include "rules/unanswered.h"
@@ -1578,6 +1581,30 @@ bool CompoundNetObjListed(const std::string &folder, const char *name)
   return CompoundFilesHold(folder, netobj).listed;
 }
 
+// The names in a cell of the rule whose comment is comment, in the rule
+// base called base of doc, as the grid shows them ("Any" for an empty
+// cell; "<no rule base>", "<no rule>" when there is none).
+std::string CompoundRuleCell(CNxRulesDoc *doc, const char *base, const char *comment, int cell)
+{
+  for (int i = 0; doc && i < doc->GetRuleBaseCount(0); ++i) {
+    CRuleBase *rules = doc->GetRuleBase(i, 0);
+    if (!rules || rules->GetName() != base)
+      continue;
+    for (int t = 0; t < rules->GetTabCount(); ++t)
+      for (int r = 0; r < rules->GetTab(t)->GetRuleCount(); ++r) {
+        CNxRuleGeneral *rule = rules->GetTab(t)->GetRule(r);
+        if (!rule || rule->GetComment() != comment || !rule->GetCell(cell))
+          continue;
+        std::string names;
+        for (int k = 0; k < rule->GetCell(cell)->GetCount(); ++k)
+          names += (names.empty() ? "" : " ") + std::string(rule->GetCell(cell)->GetAt(k)->GetName());
+        return names.empty() ? "Any" : names;
+      }
+    return "<no rule>";
+  }
+  return "<no rule base>";
+}
+
 // The names in a cell of the grid's row (as CompoundRuleCell gives them).
 std::string CompoundCellOfRow(CNxRulesView *grid, int row, int cell)
 {
@@ -1609,8 +1636,10 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
     std::function<void()> armedAtNetwork;
     std::function<void()> atServices;
     std::function<bool()> gone;
-    int gatewayRuns = 0;
+    int gatewayRuns = 0, networkRuns = 0;
     bool networkAsked = false;
+    // A gateway's wizard that opens again is given again, as typed.
+    bool finishAgain = false;
     // The windows the wizard showed once the connection had gone.
     std::vector<std::string> afterClose;
     void RunModal(CWnd *wnd, UINT templateId) override
@@ -1655,9 +1684,16 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
         d.Finish();
       } else if (caption == "Machine Wizard" && !networkAsked && d.Text(IDC_WIZ_NAME) == "site-gw") {
         ++gatewayRuns;
-        d.Click(IDCANCEL);
+        if (finishAgain) {
+          d.Next();
+          d.Next();
+          d.Finish();
+        } else {
+          d.Click(IDCANCEL);
+        }
       } else if (caption == "Machine Wizard") {
         networkAsked = true;
+        ++networkRuns;
         d.Type(IDC_WIZ_NAME, "site-lan");
         d.Next();
         d.Type(IDC_WIZ_NET_ADDRESS, "10.20.0.0");
@@ -1745,65 +1781,130 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
         EXPECT_EQ(CompoundNetObjListed(folder, object), listedAtClose) << folder;
       }
     }
-  // The gateway's first save answered only after its time-out: its save
-  // under its name waits for that answer, and goes once it says taken;
-  // refused, the gateway the server never took leaves the editor too.
-  for (const bool refused : {false, true}) {
-    SCOPED_TRACE(refused ? "the gateway's first save refused late" : "the gateway's first save taken late");
-    const RemovalState plain{"", 0, "site-gw", NXCAT_NETOBJ, "objects.nxs", "netobj", {}};
-    std::string served;
-    ASSERT_TRUE(StartOn(plain, served));
-    ASSERT_EQ(0, chdir(policy.c_str()));
-    CNxSession *session = GetSession();
-    ASSERT_NE(session, nullptr);
-    const IdleHandlerBack idleBack;
-    size_t first = 0;
-    Guided person;
-    person.armed = [&] {
-      first = Count();
-      ASSERT_EQ("ok", server->Command("holdall on"));
-      if (refused) {
-        ASSERT_EQ("ok", server->Command(std::string("rule subject=modify-net-obj count=1") + kCompoundRefusal));
+  // A save of the gateway, or of the network after it, answered only after
+  // its time-out ("No response", the not-known box): the wizard shows no
+  // page after it until the answer comes. Taken: it goes on, and the rule
+  // base it makes names the object in the cells the template gives it.
+  // Refused: one box gives the reason and what went back, and the object's
+  // wizard opens again over what was typed; given again (the server now
+  // taking it), the run goes on as when taken. Not come while the wizard
+  // waits a request's whole time: the wizard stops there and makes no rule
+  // base; refused later, the object the server never took leaves the
+  // editor.
+  enum class Late { Taken, Refused, Never };
+  for (const bool atNetwork : {false, true})
+    for (const Late late : {Late::Taken, Late::Refused, Late::Never}) {
+      const char *object = atNetwork ? "site-lan" : "site-gw";
+      SCOPED_TRACE(std::string(object) + "'s first save " +
+                   (late == Late::Taken ? "taken late" : late == Late::Refused ? "refused late" : "never answered"));
+      if (getenv("NX_SWEEP_TRACE"))
+        std::cout << object << (late == Late::Taken ? " taken late" : late == Late::Refused ? " refused late" : " never")
+                  << "\n";
+      const RemovalState plain{"", 0, "site-gw", NXCAT_NETOBJ, "objects.nxs", "netobj", {}};
+      std::string served;
+      ASSERT_TRUE(StartOn(plain, served));
+      ASSERT_EQ(0, chdir(policy.c_str()));
+      CNxSession *session = GetSession();
+      ASSERT_NE(session, nullptr);
+      const IdleHandlerBack idleBack;
+      Guided person;
+      person.finishAgain = true;
+      int heldSeq = 0, waits = 0;
+      bool wentOn = false;
+      // The held save's first wait runs into its time-out; a later wait on
+      // it is the wizard's, for its answer, which comes now (or never).
+      auto atWait = [&] {
+        ++waits;
+        if (late == Late::Never) {
+          clock.Advance(int64_t(session->GetReplyTimeout()) * 1000 + 1);
+          return;
+        }
+        if (getenv("NX_SWEEP_TRACE"))
+          std::cout << "the wizard waits for the answer of request " << heldSeq << "\n";
+        if (late == Late::Taken)
+          server->Command("holdall off");
+        server->Command("release");
+      };
+      bool armedOnce = false;
+      auto arm = [&] {
+        // A wizard that opens again is given without a rule of its own.
+        if (std::exchange(armedOnce, true))
+          return;
+        ASSERT_EQ("ok", server->Command(late == Late::Taken ? std::string("holdall on")
+                                                            : std::string("rule subject=modify-net-obj count=1 "
+                                                                          "mode=hold") +
+                                                                  kCompoundRefusal));
+        const int before = session->GetSequence();
+        NxSetIdleHandler([&, before](LONG) -> BOOL {
+          if (NxInnermostMask() != (NX_MSG_TIMER | NX_MSG_PAINT | NX_MSG_SOCKET))
+            return FALSE;
+          const int seq = session->GetSequence();
+          if (heldSeq == 0 && seq > before) {
+            heldSeq = seq;
+            clock.Advance(int64_t(session->GetReplyTimeout()) * 1000 + 1);
+          } else if (seq == heldSeq) {
+            atWait();
+          } else if (heldSeq != 0 && seq > heldSeq && waits == 0 && !wentOn) {
+            // A request after the held one before its answer: the wizard
+            // went on. Everything is answered, for the test to say so.
+            wentOn = true;
+            server->Command("holdall off");
+            server->Command("release");
+          }
+          return FALSE;
+        });
+      };
+      if (atNetwork)
+        person.armedAtNetwork = arm;
+      else
+        person.armed = arm;
+      bool picked = false;
+      const std::vector<std::string> said = PickAnsweringBoxes(ID_FILE_NEW, picked);
+      ASSERT_TRUE(picked);
+      NxSetIdleHandler(nullptr);
+      const std::string all = CompoundBracketed(said);
+      EXPECT_TRUE(CompoundSaysAll(said, 0, {object, "is not known"})) << all;
+      EXPECT_GE(waits, 1) << "the wizard went on without waiting for the answer: " << all;
+      EXPECT_FALSE(wentOn) << "a request went before the held save's answer: " << all;
+      CNxRulesDoc *doc = app->GetRulesDoc();
+      if (late == Late::Never) {
+        EXPECT_TRUE(CompoundSaysAll(said, 0, {"has not answered the save of " + std::string(object),
+                                              "stops here"}))
+            << all;
+        EXPECT_EQ(person.networkAsked, atNetwork) << "a page came after the unanswered save: " << all;
+        EXPECT_EQ(CompoundRuleCell(doc, "Branch", "The internal network browses the web", NXRULE_SRC),
+                  "<no rule base>");
+        ASSERT_EQ("ok", server->Command("release"));
+        Boxes later;
+        ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+        NxUiDriver::Settle();
+        const std::string more = CompoundBracketed(later.texts);
+        EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back here", object})) << more;
+        EXPECT_EQ(app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup(object), nullptr)
+            << "the editor lists what the server refused; " << more;
+        EXPECT_FALSE(CompoundNetObjListed(served, object));
+        ASSERT_NO_FATAL_FAILURE(Finish());
+        continue;
       }
-      TimeOutEachRequestOnceHeld(session, "modify-net-obj", true);
-    };
-    // The gateway's saves among the requests from first on.
-    auto gatewaySaves = [&] {
-      size_t n = 0;
-      const auto requests = server->Requests();
-      for (size_t i = first; i < requests.size(); ++i)
-        n += requests[i].second.find("modify-net-obj") != std::string::npos &&
-             requests[i].second.find("site-gw") != std::string::npos;
-      return n;
-    };
-    bool picked = false;
-    const std::vector<std::string> said = PickAnsweringBoxes(ID_FILE_NEW, picked);
-    ASSERT_TRUE(picked);
-    const std::string all = CompoundBracketed(said);
-    EXPECT_TRUE(CompoundSaysAll(said, 0, {"site-gw", "is not known"})) << all;
-    EXPECT_EQ(gatewaySaves(), 1u) << "the gateway's second save went before its first was answered: " << all;
-    NxSetIdleHandler(nullptr);
-    ASSERT_EQ("ok", server->Command("holdall off"));
-    ASSERT_EQ("ok", server->Command("release"));
-    Boxes later;
-    ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
-    NxUiDriver::Settle();
-    const std::string more = CompoundBracketed(later.texts);
-    const bool listedHere = app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("site-gw") != nullptr;
-    if (refused) {
-      EXPECT_EQ(later.texts.size(), 1u) << more;
-      EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back here", "the save of site-gw"})) << more;
-      EXPECT_EQ(gatewaySaves(), 1u) << "the save under its name went after the first was refused";
-      EXPECT_FALSE(CompoundNetObjListed(served, "site-gw"));
-      EXPECT_FALSE(listedHere) << "the editor lists a gateway the server refused";
-    } else {
-      EXPECT_TRUE(later.texts.empty()) << more;
-      EXPECT_EQ(gatewaySaves(), 2u) << "the gateway's save under its name never went";
+      if (late == Late::Refused) {
+        EXPECT_EQ(CompoundCountHolding(said, kCompoundReason), 1u) << all;
+        EXPECT_TRUE(CompoundSaysAll(said, 0, {kCompoundReason, "Taken back here", object})) << all;
+        EXPECT_EQ(atNetwork ? person.networkRuns : person.gatewayRuns, 2)
+            << "the wizard did not open again over what was typed: " << all;
+      } else {
+        EXPECT_EQ(CompoundCountHolding(said, kCompoundReason), 0u) << all;
+      }
+      EXPECT_TRUE(person.networkAsked) << all;
+      // The rule base holds what the template gives the objects, never Any.
+      EXPECT_EQ(CompoundRuleCell(doc, "Branch", "The internal network browses the web", NXRULE_SRC), "site-lan")
+          << all;
+      const std::string mail = CompoundRuleCell(doc, "Branch", "Mail from the Internet", NXRULE_DST);
+      const std::string noMail = CompoundRuleCell(doc, "Branch", "No mail from the Internet", NXRULE_DST);
+      EXPECT_EQ(mail == "<no rule>" ? noMail : mail, "site-gw") << all;
       EXPECT_TRUE(CompoundNetObjListed(served, "site-gw"));
-      EXPECT_TRUE(listedHere);
+      EXPECT_TRUE(CompoundNetObjListed(served, "site-lan"));
+      ASSERT_NO_FATAL_FAILURE(Finish());
     }
-    ASSERT_NO_FATAL_FAILURE(Finish());
-  }
 }
 
 // A manager's New of one kind: the kind picked from New, the sheet's name
