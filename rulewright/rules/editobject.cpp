@@ -765,17 +765,6 @@ int CRefusableEdit::Save(CWnd *owner, int result, bool reopen)
       continue;
     }
     const char *former = !m_new && m_before ? m_before->Name().Text() : nullptr;
-    // The server took the object's removal while its window stood (the
-    // answer waits to be taken in until the windows close): its save would
-    // make the server hold it again. Nothing goes, and the person hears why.
-    if (former && *former) {
-      const std::vector<CString> removed = RwRemovalsTakenNotInCopy();
-      if (std::find(removed.begin(), removed.end(), CString(former)) != removed.end()) {
-        AfxMessageBox(RwAnswerText(IDS_OBJECT_REMOVED_NOT_SENT, former), MB_OK | MB_ICONWARNING);
-        m_refused = true;
-        return 2;
-      }
-    }
     m_send = std::make_unique<CObjectChangeSend>(m_object, CObjectChangeSend::SAVE, 0, former);
     m_keyEntryLeft.clear();
     // A key's rename is two requests (its store under the new SPI, the

@@ -86,9 +86,6 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_PART_SAVE_OF, "the save of %1"},
     {IDS_PART_SAVE_NAMED_OF, "the save of %1 under its name"},
     {IDS_CHANGE_TAKEN_BACK_HERE, "Taken back here: %1."},
-    {IDS_OBJECT_REMOVED_NOT_SENT,
-     "The server removed %1 while its window was open: the change was not sent, for it would make the server "
-     "hold %1 again. %1 goes here too once the windows are closed."},
     {IDS_RULES_LEFT_OUT_BY_TAKE_BACK,
      "These rules were left out, because an object taken back was the only one of a cell, which would have read "
      "Any:%1"},

@@ -110,8 +110,6 @@ enum : UINT {
   // The rules a take-back left out: an object it took out of the editor
   // was the only one of a cell.
   IDS_RULES_LEFT_OUT_BY_TAKE_BACK = 63471,
-  // An edit's OK whose object the server removed while its window stood.
-  IDS_OBJECT_REMOVED_NOT_SENT = 63472,
 };
 
 // Adds its string table (start-up, with the editor's other tables).

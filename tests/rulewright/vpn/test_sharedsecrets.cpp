@@ -697,31 +697,6 @@ TEST_F(SharedSecretsRemovalUnder, ASecretGivenToAGatewayRemovedUnderTheDialogIsN
   EXPECT_EQ(Shared("corp-gw"), (std::vector<std::string>{"branch-gw", "far-gw"}));
 }
 
-// lone-gw's own sheet opened from Network Objects while its removal is not
-// known; the answer, removed, comes while the sheet stands, and OK is
-// pressed on a changed address: nothing is sent (the save would make the
-// server hold lone-gw again), a box says why, and lone-gw goes here too.
-TEST_F(SharedSecretsRemovalUnder, AnEditOfAnObjectRemovedUnderItsSheetIsNotSent)
-{
-  ASSERT_NO_FATAL_FAILURE(RemoveLoneGwLate());
-  NxFrameDriver frame(app->GetMainFrame());
-  EXPECT_TRUE(EditThroughManager(frame, kManageNetworkObjects, "lone-gw", "Workstation Properties",
-                                 [&](NxDialogDriver &d) {
-                                   AnswerRemovalNow();
-                                   NxUiDriver ui(d.Window());
-                                   ui.KeyIn(IDC_HOST_ADDRESS, 'A', MK_CONTROL);
-                                   ui.Type("192.0.2.77");
-                                   ui.Click(IDOK);
-                                 }));
-  const std::vector<std::string> texts = Texts();
-  EXPECT_NE(std::find_if(texts.begin(), texts.end(),
-                         [](const std::string &t) { return t.rfind("The server removed lone-gw", 0) == 0; }),
-            texts.end())
-      << ::testing::PrintToString(texts);
-  EXPECT_FALSE(SentLoneGw("modify-net-obj")) << "lone-gw was sent to the server again";
-  EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return Nets()->Lookup("lone-gw") == nullptr; }));
-}
-
 // corp-gw's secret with lone-gw given on its VPN tab, the server holding
 // every answer past its time-out from the secret's Set on: a box says that
 // whether lone-gw's secret was saved is not known, none that it was left
