@@ -243,7 +243,7 @@ void CHostNetObjDlgEncryptionMethodsTab::CreateSchemeObjects(CNxObjectCategory *
 
 void CHostNetObjDlgEncryptionMethodsTab::CommitSharedSecrets()
 {
-  std::string unchanged;
+  std::string unchanged, gone;
   std::vector<SharedKeyChange> changes;
   std::shared_ptr<NxSet> gateway, typed;
   CNxObject *owner = nullptr;
@@ -280,22 +280,34 @@ void CHostNetObjDlgEncryptionMethodsTab::CommitSharedSecrets()
           peersGiven.push_back(std::make_unique<CRwGivenOnItsWay>(peer, peerSet));
       }
     // A peer whose removal awaits its answer is still listed here, but the
-    // server may have removed it already: nothing goes to it.
+    // server may have removed it already: nothing goes to it. Nor to one
+    // whose removal the server took while the sheet stood, still listed
+    // until that answer is taken in: its update would make the server
+    // hold it again.
     // A secret's late answer is followed as a change's part is.
     const std::vector<CString> removing = RwRemovalsNotKnown();
+    const std::vector<CString> removed = RwRemovalsTakenNotInCopy();
     CNxEncryptISAKMPMachineObj::SharedKeySends sends;
-    sends.heldBack = [&removing](const char *peer) {
-      return std::find(removing.begin(), removing.end(), CString(peer)) != removing.end();
+    sends.heldBack = [&removing, &removed](const char *peer) {
+      return std::find(removing.begin(), removing.end(), CString(peer)) != removing.end() ||
+             std::find(removed.begin(), removed.end(), CString(peer)) != removed.end();
     };
     sends.lateOwner = RwLateAnswerFollower();
     sends.onLate = RwHeardLateAnswer;
     for (const std::string &peer : ike->SendSharedKeyChanges(&changes, sends))
-      unchanged += "\n" + peer;
+      if (std::find(removed.begin(), removed.end(), CString(peer.c_str())) != removed.end())
+        gone += "\n" + peer;
+      else
+        unchanged += "\n" + peer;
   }
   // The server refused these: the peers and this gateway's list for them
   // stay. Every one is named, however many.
   if (!unchanged.empty())
     NxReportBox(("The shared secrets with these gateways were left unchanged:" + unchanged).c_str(),
+                MB_OK | MB_ICONWARNING);
+  // The server removed these: nothing of their pairs went.
+  if (!gone.empty())
+    NxReportBox(("The server removed these gateways: no shared secret was given to them:" + gone).c_str(),
                 MB_OK | MB_ICONWARNING);
   // A peer the server would not update refuses the OK (its pair was taken
   // back); the pairs made go again if the OK, refused, is then cancelled.

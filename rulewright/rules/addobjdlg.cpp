@@ -34,7 +34,10 @@
 #include "rules/model/rulecell.h"
 #include "rules/model/rulemodelhost.h"
 #include "rules/objrefs.h"
+#include "rules/model/nxrule.h"
+#include "rules/model/ruletab.h"
 #include "rules/removeobjdlg.h"
+#include "rules/res/rwanswerres.h"
 #include "rules/res/rwaddobjres.h"
 #include "rules/rulecolumns.h"
 #include "rules/rulesview.h"
@@ -160,6 +163,89 @@ int RwRemoveObjectHere(CRuleBaseSource *source, const std::vector<CNxRulesView *
     }
   }
   return autoAdtr;
+}
+
+namespace {
+
+// The words of the rules take-backs left out, for the box that tells of
+// the take-back.
+std::vector<CString> &RulesLeftOut()
+{
+  static std::vector<CString> left;
+  return left;
+}
+
+// The rules of source in which object is the only object of a cell (which
+// would read Any, or Original, once it went) are deleted, each noted by
+// its number as the grid numbers it, its comment and, outside the rule
+// base on show, its rule base.
+void LeaveOutRulesNamingOnly(CRuleBaseSource *source, CNxObject *object)
+{
+  for (int kind = 0; source && kind < 3; ++kind) {
+    CRuleBase *selected = source->GetSelectedRuleBase(kind);
+    bool changed = false, shownChanged = false;
+    for (int i = 0; i < source->GetRuleBaseCount(kind); ++i) {
+      CRuleBase *base = source->GetRuleBaseAt(kind, i);
+      for (int t = 0; base && t < base->GetTabCount(); ++t) {
+        CRuleBaseTab *tab = base->GetTab(t);
+        // From the last row: each is numbered as it stood, and the box
+        // lists them in the grid's order.
+        std::vector<CString> words;
+        for (int row = tab->GetRuleCount() - 1; row >= 0; --row) {
+          CNxRuleGeneral *rule = tab->GetRule(row);
+          if (!rule || !rule->EmptiedCellValues(object))
+            continue;
+          CString line = base == selected ? CString("Rule ") : base->GetName() + ", rule ";
+          line += std::to_string(row + 1).c_str();
+          if (!rule->GetComment().IsEmpty())
+            line += " (" + rule->GetComment() + ")";
+          line += CString(": \"") + object->GetName() + "\"";
+          words.insert(words.begin(), line);
+          tab->DeleteRule(row);
+          changed = true;
+          shownChanged = shownChanged || base == selected;
+        }
+        for (const CString &line : words)
+          RulesLeftOut().push_back(line);
+      }
+    }
+    if (changed)
+      source->SetKindModified(kind);
+    if (shownChanged)
+      source->SelectedRulesChanged(kind);
+  }
+}
+
+}  // namespace
+
+void RwTakeBackObjectHere(CNxObject *object)
+{
+  if (!object)
+    return;
+  CNxObjectCategory *category = object->GetCategory();
+  if (category)
+    if (NxSet *table = category->GetTable())
+      NxRemoveListElementsNamed(table, object->GetName());
+  CRuleBaseSource *source = RwGetRuleBaseSource();
+  const std::vector<CNxRulesView *> grids = RwRulesDocGrids();
+  {
+    CRwCurrentRulesKept kept(grids);
+    LeaveOutRulesNamingOnly(source, object);
+  }
+  const unsigned flags = FindObjectReferences(source, object, category, 1, nullptr, 0);
+  RwRemoveObjectHere(source, grids, object, flags);
+}
+
+CString RwTakeRulesLeftOutText()
+{
+  std::vector<CString> left;
+  left.swap(RulesLeftOut());
+  if (left.empty())
+    return CString();
+  CString lines;
+  for (const CString &line : left)
+    lines += "\n" + line;
+  return "\n\n" + RwAnswerText(IDS_RULES_LEFT_OUT_BY_TAKE_BACK, lines);
 }
 
 void CAddObjDialog::ForgetObject(CNxObject *object)
@@ -632,6 +718,18 @@ void CAddObjDialog::AddNewObject(CNxObjectCategory *category, CNxObject *object,
   category->SetModified(1);
   if (CNxObjectStore *store = GetObjectStore())
     store->SetObjectsModified(1);
+  // Its save's answer not come in time: once it says refused, the object
+  // leaves the editor, with what was made to name it meanwhile, as one the
+  // server refuses at once is never made here (a user's or user group's
+  // follow below holds a take-back of its own).
+  CRefusableEdit::TakeBackWhenSaveRefused(object, [category, name = CString(object->GetName())] {
+    std::vector<CString> back;
+    if (CNxObject *refused = category->Lookup(name)) {
+      back.push_back(RwAnswerText(IDS_PART_SAVE_OF, name));
+      RwTakeBackObjectHere(refused);
+    }
+    return back;
+  });
   // A new user joins the groups its Groups page names; a new group names
   // its users in theirs. One whose users the server would not all update
   // has left the server: it goes here too, as if never made.

@@ -168,6 +168,18 @@ private:
 // rules, which the rule bases of source then build again.
 int RwRemoveObjectHere(CRuleBaseSource *source, const std::vector<CNxRulesView *> &grids, CNxObject *object,
                        unsigned flags);
+// Takes out of the editor an object a take-back undoes the making of (its
+// save refused by a late answer, or a made object taken back with its
+// change): as RwRemoveObjectHere, from its category's table too. A rule
+// in which it is the only object of a cell goes before it does: the cell
+// emptied would read Any, and a take-back never leaves a rule meaning more
+// than the person made it. Those rules are noted for the box that tells of
+// the take-back (RwTakeRulesLeftOutText).
+void RwTakeBackObjectHere(CNxObject *object);
+// The words of the rules the take-backs since the last call left out
+// ("\n\n" and a sentence naming each), and the note emptied; empty when
+// none was.
+CString RwTakeRulesLeftOutText();
 // Every rule grid of the rules document.
 std::vector<CNxRulesView *> RwRulesDocGrids();
 // Every rule grid laid out and painted again (its rows keep pictures of

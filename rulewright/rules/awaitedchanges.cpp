@@ -10,6 +10,8 @@
 #include "common/nxsession.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
+#include "platform/core/clock.h"
+#include "platform/core/msgqueue.h"
 #include "rules/addobjdlg.h"
 #include "rules/editobject.h"
 #include "rules/objectchange.h"
@@ -71,6 +73,7 @@ void TellLateRefusal(const AwaitedChange &change, const std::vector<CString> &ba
   if (!back.empty() && word(backWord))
     text += "\n\n" + RwAnswerText(backWord, RwPartList(back));
   text += more;
+  text += RwTakeRulesLeftOutText();
   // The rules behind the box show what it says went back, not what the
   // refused change had them name.
   RwRedrawRuleGrids();
@@ -516,4 +519,51 @@ std::vector<CNxObjectStore::Withheld> RwWithholdAwaitedRemovals()
     if (change.kind == CObjectChangeSend::REMOVAL)
       removals.push_back(CNxObjectStore::Withheld{change.category, change.name});
   return removals;
+}
+
+bool RwAwaitLateAnswersAfter(int sequence)
+{
+  CNxSession *session = GetSession();
+  auto outstanding = [sequence] {
+    for (const AwaitedChange &change : Awaited()) {
+      bool taken = false;
+      if (!AllCome(change, &taken) &&
+          std::any_of(change.numbers.begin(), change.numbers.end(), [sequence](int n) { return n > sequence; }))
+        return true;
+    }
+    return false;
+  };
+  if (!session || session->IsClosed() || !outstanding())
+    return true;
+  // The person waits as for an answer in time: only timers, paints and the
+  // socket's notices run meanwhile. What the answers bring is taken in, and
+  // what that sends (a change's rest) is waited for in turn, each for as
+  // long as its own request would wait.
+  constexpr UINT kWaits = NX_MSG_TIMER | NX_MSG_PAINT | NX_MSG_SOCKET;
+  for (;;) {
+    const int64_t until = NxNowMs() + int64_t(session->GetReplyTimeout()) * 1000;
+    {
+      NxPumpScope scope(kWaits);
+      LONG idle = 0;
+      while (outstanding() && !session->IsClosed() && NxNowMs() <= until) {
+        if (NxPumpMessage(NX_MSG_TIMER))
+          continue;
+        if (NxHasMessage(NX_MSG_ALL) && session->PumpSocketMessages()) {
+          idle = 0;
+          continue;
+        }
+        if (NxRunIdle(idle++))
+          continue;
+        NxWaitMessage(kWaits, until + 1);
+      }
+    }
+    if (session->IsClosed())
+      return false;
+    const bool come = !outstanding();
+    RwTakeInLateWork();
+    if (!come || session->IsClosed())
+      return false;
+    if (!outstanding())
+      return true;
+  }
 }

@@ -122,3 +122,10 @@ void RwCountAwaitedRemovalsSaved();
 // store at every write of its tables, which leave them out (see
 // CNxObjectStore::SetWithheldObjects): they count as saved without them.
 std::vector<CNxObjectStore::Withheld> RwWithholdAwaitedRemovals();
+
+// Waits, as long as a request waits for its own answer (the editor's
+// time-out), for the late answers of the requests numbered after sequence
+// that the editor awaits, then takes in what they bring (a refusal's
+// take-back, a change's rest). True when none is left to come; false when
+// one has not come by then, or the connection went.
+bool RwAwaitLateAnswersAfter(int sequence);

@@ -633,10 +633,7 @@ bool FollowOnceAnswered(CNxObject *object, CNxObjectCategory *category, const CS
     if (!was) {
       // A new object the server never took leaves the editor, as one
       // whose save it refused at once is never made here.
-      if (NxSet *table = category->GetTable())
-        NxRemoveListElementsNamed(table, now);
-      const unsigned flags = FindObjectReferences(RwGetRuleBaseSource(), refused, category, 1, nullptr, 0);
-      RwRemoveObjectHere(RwGetRuleBaseSource(), RwRulesDocGrids(), refused, flags);
+      RwTakeBackObjectHere(refused);
       return back;
     }
     RwPutSetBack(refused, was.get(), users ? category : nullptr);

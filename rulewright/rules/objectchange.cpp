@@ -423,6 +423,7 @@ void CRwChange::TakeBack()
   if (!back.empty() && word(IDS_CHANGE_TAKEN_BACK))
     text += "\n\n" + RwAnswerText(IDS_CHANGE_TAKEN_BACK, RwPartList(back));
   text += notBack.Text(word);
+  text += RwTakeRulesLeftOutText();
   AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
 
@@ -519,6 +520,7 @@ RwRequestEnd CRwChange::End()
           const UINT backWord = heldBySave ? IDS_CHANGE_BACK_HERE_SAVED : IDS_CHANGE_TAKEN_BACK_HERE;
           if (ChangeWord(back->subject, kSaysRefused, backWord))
             text += "\n\n" + RwAnswerText(backWord, RwPartList(hereBack));
+          text += RwTakeRulesLeftOutText();
         }
         if (back->done)
           return text;
@@ -902,33 +904,33 @@ RwRequestEnd RwFollowLateRemoval(CNxObject *object)
 
 namespace {
 
-// The object's removal asked of the server alone: the editor keeps it.
-bool RemoveFromServerOnly(CNxObject *object)
+// The object's removal asked of the server alone, by its name (the editor
+// may have let it go meanwhile).
+bool RemoveFromServerOnly(CNxObjectCategory *category, const CString &name)
 {
   CNxSession *session = GetSession();
-  CNxObjectCategory *category = object->GetCategory();
   const char *subject = category ? category->GetRemoveSubject() : nullptr;
-  if (!session || !subject || !object->GetSet())
+  if (!session || !subject || name.IsEmpty())
     return false;
   NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
-  body->Set(NxAtom("#name"), MakeObjectRef(object->GetSet()));
+  body->Set(NxAtom("#name"), nxobj_make_ref_to_name(name));
   const int result = session->SendCommand(subject, body, nullptr, 1, 1, 0, 1);
   nxset_release(body);
   return result == 0;
 }
 
-}  // namespace
-
-namespace {
-
 // A wizard's object taken back: a new one leaves the server, one it held
 // has its set of before (was) again there, and keeps what was typed here
-// for the run.
-std::function<bool()> WizardObjectUndo(CNxObject *object, const RwHeldSet &was)
+// for the run. Found by its name: a refusal's take-back here may have
+// taken a new one out of the editor before.
+std::function<bool()> WizardObjectUndo(CNxObjectCategory *category, const CString &name, const RwHeldSet &was)
 {
-  return [object, was] {
+  return [category, name, was] {
     if (!was)
-      return RemoveFromServerOnly(object);
+      return RemoveFromServerOnly(category, name);
+    CNxObject *object = category ? category->Lookup(name) : nullptr;
+    if (!object)
+      return false;
     const RwHeldSet typed = RwHoldSetCopy(object->GetSet());
     object->AssignSet(nxset_addref(nxset_copy(was.get(), -1)));
     const bool sent = object->SaveToServer() != 0;
@@ -937,10 +939,47 @@ std::function<bool()> WizardObjectUndo(CNxObject *object, const RwHeldSet &was)
   };
 }
 
+// The wizards' objects whose run waits for their saves' answers.
+struct AwaitedWizardObject {
+  CNxObjectCategory *category;
+  CString name;
+  bool *refused;
+};
+
+std::vector<AwaitedWizardObject> &AwaitedWizardObjects()
+{
+  static std::vector<AwaitedWizardObject> held;
+  return held;
+}
+
+// A wizard's object whose save a late answer refused, here: one the server
+// never held is, while its run waits for that answer, still to be
+// described (its wizard opens again over what was typed), and otherwise
+// leaves the editor; one it held is as the server holds it.
+std::vector<CString> WizardObjectRefusedHere(CNxObjectCategory *category, const CString &name, const RwHeldSet &was)
+{
+  CNxObject *refused = category ? category->Lookup(name) : nullptr;
+  if (!refused)
+    return {};
+  for (const AwaitedWizardObject &held : AwaitedWizardObjects())
+    if (!was && held.category == category && held.name == name) {
+      refused->ClearFlags(NXOBJ_WIZARD_SAVED);
+      refused->MarkAsWizard();
+      *held.refused = true;
+      return {};
+    }
+  if (was)
+    RwPutSetBack(refused, was.get());
+  else
+    RwTakeBackObjectHere(refused);
+  return {};
+}
+
 // A wizard's object saved again under a reference to itself, the second
 // part of change: false when the change goes no further (refused, and
 // taken back; or cut).
-bool SaveWizardObjectNamed(CRwChange &change, CNxObject *object, const std::function<bool()> &undo)
+bool SaveWizardObjectNamed(CRwChange &change, CNxObject *object, const std::function<bool()> &undo,
+                           const RwHeldSet &was)
 {
   NxSet *set = object->GetSet();
   if (!set || HasAttr(set, NxRenameMarkerKey()))
@@ -948,6 +987,11 @@ bool SaveWizardObjectNamed(CRwChange &change, CNxObject *object, const std::func
   const CString name = object->GetName();
   set->Set(NxRenameMarkerKey(), MakeObjectRef(set));
   change.Sending(RwAnswerText(IDS_PART_SAVE_NAMED_OF, name), name);
+  // Refused by its late answer, the first save goes back on the server
+  // (the change's take-back), and the object here as after a refusal of
+  // the first.
+  change.HereIfRefusedLate(
+      [category = object->GetCategory(), name, was] { return WizardObjectRefusedHere(category, name, was); });
   const CRwChange::PartEnd end = change.Outcome(object->SaveToServer() != 0);
   RemoveAttr(object->GetSet(), NxRenameMarkerKey());
   switch (end) {
@@ -961,6 +1005,30 @@ bool SaveWizardObjectNamed(CRwChange &change, CNxObject *object, const std::func
 
 }  // namespace
 
+CRwWizardSavesAwaited::CRwWizardSavesAwaited(CNxObject *object)
+    : m_sequence(GetSession() ? GetSession()->GetSequence() : 0), m_category(object ? object->GetCategory() : nullptr),
+      m_name(object ? object->GetName() : "")
+{
+}
+
+CRwWizardSavesAwaited::~CRwWizardSavesAwaited()
+{
+  std::erase_if(AwaitedWizardObjects(), [this](const AwaitedWizardObject &held) { return held.refused == &m_refused; });
+}
+
+bool CRwWizardSavesAwaited::Wait(CNxObject *object)
+{
+  // Under the name the run gave it, in the category it went back to.
+  if (object) {
+    m_category = object->GetCategory();
+    m_name = object->GetName();
+  }
+  AwaitedWizardObjects().push_back(AwaitedWizardObject{m_category, m_name, &m_refused});
+  const bool come = RwAwaitLateAnswersAfter(m_sequence);
+  std::erase_if(AwaitedWizardObjects(), [this](const AwaitedWizardObject &held) { return held.refused == &m_refused; });
+  return come;
+}
+
 bool RwSaveWizardObject(CNxObject *object, NxSet *before)
 {
   CNxSession *session = GetSession();
@@ -973,29 +1041,15 @@ bool RwSaveWizardObject(CNxObject *object, NxSet *before)
   const CString name = object->GetName();
   CRwChange change(RwAnswerText(IDS_NAME_SAVE_OF, name));
   const RwHeldSet was = before ? RwHoldSetCopy(before) : RwHeldSet();
-  const std::function<bool()> undo = WizardObjectUndo(object, was);
+  CNxObjectCategory *category = object->GetCategory();
+  const std::function<bool()> undo = WizardObjectUndo(category, name, was);
   change.Sending(RwAnswerText(IDS_PART_SAVE_OF, name), name);
   // Its answer not come in time, the save under its name waits for it: once
   // it says taken, that save goes as the rest of the change (its first
   // part taken), while the object is still the one listed under its name.
-  CNxObjectCategory *category = object->GetCategory();
-  change.RestOnceTaken([object, undo](CRwChange &rest) { SaveWizardObjectNamed(rest, object, undo); }, undo);
-  // Refused by its late answer (the run has ended meanwhile), the object is
-  // as the server holds it here too: one it did not hold leaves the editor.
-  change.HereIfRefusedLate([category, name, was] {
-    CNxObject *refused = category ? category->Lookup(name) : nullptr;
-    if (!refused)
-      return std::vector<CString>();
-    if (was) {
-      RwPutSetBack(refused, was.get());
-      return std::vector<CString>();
-    }
-    if (NxSet *table = category->GetTable())
-      NxRemoveListElementsNamed(table, name);
-    const unsigned flags = FindObjectReferences(RwGetRuleBaseSource(), refused, category, 1, nullptr, 0);
-    RwRemoveObjectHere(RwGetRuleBaseSource(), RwRulesDocGrids(), refused, flags);
-    return std::vector<CString>();
-  });
+  change.RestOnceTaken([object, undo, was](CRwChange &rest) { SaveWizardObjectNamed(rest, object, undo, was); },
+                       undo);
+  change.HereIfRefusedLate([category, name, was] { return WizardObjectRefusedHere(category, name, was); });
   // Refused, what went before goes back and the run opens again; cut, it
   // stops there (the close's boxes say what went through); unanswered, the
   // rest waits for the answer.
@@ -1005,7 +1059,7 @@ bool RwSaveWizardObject(CNxObject *object, NxSet *before)
   case CRwChange::CUT: return change.End() != RW_REQUEST_REFUSED;
   case CRwChange::REFUSED: change.TakeBack(); return change.End() != RW_REQUEST_REFUSED;
   }
-  SaveWizardObjectNamed(change, object, undo);
+  SaveWizardObjectNamed(change, object, undo, was);
   return change.End() != RW_REQUEST_REFUSED;
 }
 
@@ -1016,12 +1070,16 @@ namespace {
 void UnmakeHere(CNxObject *object)
 {
   const CString name = object->GetName();
-  if (CNxObjectCategory *category = object->GetCategory()) {
-    if (category->Lookup(name) == object)
-      category->Remove(object, nullptr);
+  CNxObjectCategory *category = object->GetCategory();
+  // Listed, the person may have put it into rules and groups meanwhile:
+  // it leaves them as a take-back leaves them.
+  if (category && category->Lookup(name) == object) {
+    RwTakeBackObjectHere(object);
+    return;
+  }
+  if (category)
     if (NxSet *table = category->GetTable())
       NxRemoveListElementsNamed(table, name);
-  }
   delete object;
 }
 

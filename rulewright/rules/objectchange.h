@@ -196,6 +196,35 @@ void RwRemoveHereAsTheServerDid(CNxObject *object, CNxObjectCategory *category, 
 // and the rest is not known. The editor's NxWizardObjectSaver.
 bool RwSaveWizardObject(CNxObject *object, NxSet *before);
 
+// A wizard run that goes on past its object only once the server has
+// answered the object's saves: made before the object's wizard runs, it
+// waits, after it, for the late answers of what the run sent. While it
+// waits, a late refusal of the save of an object the server never held
+// leaves the object here still to be described (marked a wizard object
+// again, not saved by a wizard), so that its wizard opens again over what
+// was typed, as after a refusal in time; the run goes on only past saves
+// the server answered.
+class CRwWizardSavesAwaited {
+public:
+  explicit CRwWizardSavesAwaited(CNxObject *object);
+  ~CRwWizardSavesAwaited();
+  CRwWizardSavesAwaited(const CRwWizardSavesAwaited &) = delete;
+  CRwWizardSavesAwaited &operator=(const CRwWizardSavesAwaited &) = delete;
+  // Waits for the answers of the requests sent since it was made, as long
+  // as a request waits for its own, and takes in what they bring. False
+  // when one has not come by then, or the connection went. object: the
+  // object after its run (its name may be new).
+  bool Wait(CNxObject *object);
+  // Whether a late answer taken in meanwhile refused the object's save.
+  bool Refused() const { return m_refused; }
+
+private:
+  int m_sequence;
+  CNxObjectCategory *m_category;
+  CString m_name;
+  bool m_refused = false;
+};
+
 // Objects a command makes and saves one after another (a router import's
 // objects, the users of a wizard's answers), as one change. Refused at one,
 // that one is not made, those made before it go, here and on the server,

@@ -189,6 +189,12 @@ int CRuleWizardRun::RunObjects(CRuleWizardNode *node, int direction, bool showed
         store->NoteWizardEnded(object, 0);
       return RBWIZ_CANCEL;
     }
+    // Its saves unanswered while the run waited for them: no page comes
+    // after it, and no rule base is made of it.
+    if (RwWizardSavesUnanswered()) {
+      m_unanswered = object->GetName();
+      return RBWIZ_CANCEL;
+    }
     // A wizard without Back that ran to its end went forward.
     flag = noBack ? 0 : back;
     if (store)
@@ -613,6 +619,7 @@ CRuleBase *RunRuleBaseWizard(CNxRulesDoc *doc, NxSet *templateSet, int remember,
   MarkFirstPage(tree);
   NxSet *variables = nxset_addref(new NxSet(NxAtom("globalset")));
   DocRuleBases ruleBases(doc);
+  RwWizardSavesUnanswered();
   CRuleWizardRun run(runner, variables, &ruleBases);
   int r = run.Walk(tree, RBWIZ_NEXT);
   CRuleBase *result = nullptr;
@@ -629,6 +636,16 @@ CRuleBase *RunRuleBaseWizard(CNxRulesDoc *doc, NxSet *templateSet, int remember,
   };
   if (run.Cut() || run.WentSinceStart()) {
     cut();
+  } else if (!run.Unanswered().IsEmpty()) {
+    // What the run saved stays, as after a close; the objects it did not
+    // describe go, and so do the answers.
+    if (doc)
+      doc->SetModifiedFlag(0, 0);
+    DiscardTemplateObjects(doc, 0, nullptr);
+    RwAddWizardResources();
+    CString text;
+    AfxFormatString1(text, IDS_WIZ_STOPPED_UNANSWERED, run.Unanswered());
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
   } else if (r != RBWIZ_CANCEL) {
     // No step comes back to their wizards: the objects they completed keep
     // none of the pages' texts.

@@ -50,6 +50,9 @@ public:
   // while it ran: no page came after it. A run begun without one (a local
   // policy, or the work held here after an earlier close) runs as local.
   bool Cut() const { return m_cut; }
+  // The object whose saves the server did not answer while the run waited
+  // for them ("": none): the run stopped there, no page came after it.
+  const CString &Unanswered() const { return m_unanswered; }
   // Whether the connection went since the run began.
   bool WentSinceStart() const { return !m_goneAtStart && RwWizardConnectionGone(); }
 
@@ -69,6 +72,7 @@ private:
   std::unordered_set<CNxObject *> m_seen;
   bool m_goneAtStart;
   bool m_cut = false;
+  CString m_unanswered;
 };
 
 // After the walk: the users the chosen answers create, and the rules of the

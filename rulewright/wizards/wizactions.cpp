@@ -8,6 +8,7 @@
 #include "common/nxgroupobj.h"
 #include "common/nxkeyobj.h"
 #include "common/nxobjstore.h"
+#include "common/nxsession.h"
 #include "platform/core/apphooks.h"
 #include "rules/editobject.h"
 #include "rules/objectchange.h"
@@ -29,16 +30,54 @@ IMPLEMENT_DYNCREATE(CNxWizActServersObj, CNxWizardActionGen)
 IMPLEMENT_DYNCREATE(CNxWizActTimeObj, CNxWizardActionGen)
 IMPLEMENT_DYNCREATE(CNxWizActResourcesObj, CNxWizardActionGen)
 
+namespace {
+
+// The last object wizard's saves met no answer while its run waited.
+bool g_savesUnanswered = false;
+
+bool RwWizardConnectionStands()
+{
+  CNxSession *session = GetSession();
+  return session && !session->IsClosed();
+}
+
+}  // namespace
+
 int RwRunObjectWizard(CNxObject *object, const char *finishText, const char *kind, int *back,
                       CNxAutoRuleBases *ruleBases, int withHomePage, int mode)
 {
   CString oldName = object ? object->GetName() : "";
   // Its two saves are one change, with one outcome for the person.
   NxSetWizardObjectSaver(RwSaveWizardObject);
-  int result = RunObjectWizard(object, finishText, kind, back, nullptr, ruleBases, withHomePage, mode);
+  const int startBack = back ? *back : 0;
+  int result;
+  for (;;) {
+    CRwWizardSavesAwaited awaited(object);
+    result = RunObjectWizard(object, finishText, kind, back, nullptr, ruleBases, withHomePage, mode);
+    // Saved, the run goes on past it only once the server has answered:
+    // refused then, its wizard opens again over what was typed, as after
+    // a refusal in time.
+    if (result == 2 || (back && *back) || !object || !(object->GetFlags() & NXOBJ_WIZARD_SAVED))
+      break;
+    if (!awaited.Wait(object)) {
+      g_savesUnanswered = RwWizardConnectionStands();
+      break;
+    }
+    if (!awaited.Refused())
+      break;
+    if (back)
+      *back = startBack;
+  }
   if (result != 2 && object && oldName != object->GetName())
     RwFollowKeptEdit(object, object->GetCategory(), oldName);
   return result;
+}
+
+bool RwWizardSavesUnanswered()
+{
+  const bool unanswered = g_savesUnanswered;
+  g_savesUnanswered = false;
+  return unanswered;
 }
 
 CNxWizActTimeObj::CNxWizActTimeObj()

@@ -66,8 +66,14 @@ class CNxObject;
 // the networks behind a gateway's interface): a name the run gave the object
 // is then followed wherever the object was named, as after an edit in its
 // manager. A run left by Back keeps its set, and so its name, too.
+// The run goes on past the object only once the server has answered its
+// saves: it waits for answers that did not come in time, and a late
+// refusal opens the object's wizard again.
 int RwRunObjectWizard(CNxObject *object, const char *finishText, const char *kind, int *back,
                       CNxAutoRuleBases *ruleBases, int withHomePage, int mode);
+// Whether the last object wizard's saves met no answer while its run
+// waited for them (asked once: the answer is cleared).
+bool RwWizardSavesUnanswered();
 
 // Installs the wizards: their resources, the reset of the pages' shared
 // state, and the run-time class records of the actions. At start-up.

@@ -96,6 +96,9 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_CHANGE_BACK_HERE_SAVED,
      "Put back here as before: %1. A Save stored the policy while the answer was out: the server keeps that until "
      "the next Save, which stores what is shown here."},
+    {IDS_RULES_LEFT_OUT_BY_TAKE_BACK,
+     "These rules were left out, because an object taken back was the only one of a cell, which would have read "
+     "Any:%1"},
     {IDS_PART_READ_OF, "the read of %1"},
     {IDS_PART_SECRET_READ, "the read of the secret %1 shares with %2"},
     {IDS_PART_SECRET_REMOVAL, "the removal of the secret %1 shares with %2"},

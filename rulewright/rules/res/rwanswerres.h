@@ -116,6 +116,9 @@ enum : UINT {
   IDS_FILE_FETCHED_NOT_KNOWN = 63475,
   // A pair's secret given with a gateway's OK, named in its late refusal.
   IDS_NAME_SECRET_SAVE = 63476,
+  // The rules a take-back left out: an object it took out of the editor
+  // was the only one of a cell.
+  IDS_RULES_LEFT_OUT_BY_TAKE_BACK = 63471,
 };
 
 // Adds its string table (start-up, with the editor's other tables).

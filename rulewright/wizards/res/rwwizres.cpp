@@ -346,6 +346,10 @@ const NxStringResource kStrings[] = {
      "The connection to the server is gone: the rule-base wizard stops here, and sends nothing more.\n\n"
      "The rule base it was to make and the answers given on its pages are in no copy: they are lost. "
      "The objects its pages saved are as the boxes before this one say."},
+    {IDS_WIZ_STOPPED_UNANSWERED,
+     "The server has not answered the save of %1: the rule-base wizard stops here, and makes no rule base of an "
+     "object the server may not hold.\n\n"
+     "What its pages saved stays; once the server answers, the status bar says what it did with %1."},
     {61770, "Only the first 15 interfaces have pages here: the others keep their anti-spoofing settings."},
 };
 

@@ -77,6 +77,9 @@ enum : unsigned {
   IDS_WIZ_TIME_NAME_TOO_LONG = 61867,
   // The rule-base wizard stopped by the close of the connection.
   IDS_WIZ_STOPPED_BY_CLOSE = 61889,
+  // The rule-base wizard stopped by an object's save the server did not
+  // answer while the wizard waited.
+  IDS_WIZ_STOPPED_UNANSWERED = 61893,
   IDD_WIZ_TIME_WEEKDAYS = 1410,
   IDC_WIZ_HOURS_FIRST_EXP = 212,
   IDC_WIZ_HOURS_FROM1 = 213,

@@ -620,6 +620,83 @@ TEST_F(SharedSecrets, AGatewayWhoseRemovalIsNotKnownIsGivenNoSecret)
   EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return Nets()->Lookup("lone-gw") == nullptr; }));
 }
 
+// lone-gw removed with its answer held past the time-out (still listed),
+// and its late answer, which says removed, coming while a window stands
+// (its work waits for the windows to close).
+class SharedSecretsRemovalUnder : public SharedSecrets {
+protected:
+  void RemoveLoneGwLate()
+  {
+    ASSERT_EQ("ok", server->Command("rule subject=remove-net-obj mode=hold count=1"));
+    TimeOutEachRequestOnceHeld(GetSession(), "remove-net-obj");
+    boxes.AllowUnscriptedOk(true);
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) {
+      ClickListBoxName(d, IDC_ADDOBJ_LIST, "lone-gw");
+      NxUiDriver ui(d.Window());
+      ui.Click(IDC_ADDOBJ_REMOVE);
+      ui.Click(IDOK);
+    });
+    script.Expect(IDD_REMOVE_OBJECT, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDC_REMOVE_YES); });
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(kManageNetworkObjects));
+    NxSetIdleHandler(nullptr);
+    ASSERT_NE(Nets()->Lookup("lone-gw"), nullptr) << "its removal is not known: it stays listed";
+    boxes.Clear();
+    ASSERT_EQ("ok", server->Command("clear-requests"));
+  }
+  // The held answer let go, and in (the server answers in order: a request
+  // sent after it is answered after it), while the window stands: its work
+  // waits for the window.
+  void AnswerRemovalNow()
+  {
+    ASSERT_EQ("ok", server->Command("release"));
+    ASSERT_EQ(0, GetSession()->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+    NxUiDriver::Settle();
+  }
+  // Whether a request of subject named lone-gw in its body.
+  bool SentLoneGw(const char *subject)
+  {
+    bool named = false;
+    for (NxSet *sent : Requests(subject)) {
+      NxSet *body = sent->Find(NxAtom("body"));
+      for (int i = 0; body && i < body->Count(); ++i)
+        named = named || std::string(body->ValueAt(i)->Name().Text()) == "lone-gw";
+      nxset_release(sent);
+    }
+    return named;
+  }
+  std::vector<std::string> Texts()
+  {
+    std::vector<std::string> texts;
+    for (const auto &box : boxes.Shown())
+      texts.push_back(box.text);
+    return texts;
+  }
+};
+
+// corp-gw's Shared Secrets list lone-gw; the removal's answer comes while
+// they stand, and a secret is given to lone-gw: OK sends nothing of the
+// pair (lone-gw's update would make the server hold it again), a box says
+// the server removed it, and once the windows are closed lone-gw goes here
+// too.
+TEST_F(SharedSecretsRemovalUnder, ASecretGivenToAGatewayRemovedUnderTheDialogIsNotSent)
+{
+  ASSERT_NO_FATAL_FAILURE(RemoveLoneGwLate());
+  SecretsThroughTheVpnTab({[&](NxDialogDriver &d) {
+    ASSERT_GE(SharedSecretRow(d, "lone-gw"), 0) << "lone-gw is listed while its removal is not known";
+    AnswerRemovalNow();
+    ASSERT_NE(Nets()->Lookup("lone-gw"), nullptr) << "taken in under the window";
+    SetSecret("lone-gw", "lone-secret-8")(d);
+  }});
+  const std::vector<std::string> texts = Texts();
+  const std::string removed = "The server removed these gateways: no shared secret was given to them:\nlone-gw";
+  EXPECT_NE(std::find(texts.begin(), texts.end(), removed), texts.end()) << ::testing::PrintToString(texts);
+  EXPECT_EQ(Peers("set-isakmp-key"), std::vector<std::string>{});
+  EXPECT_FALSE(SentLoneGw("modify-net-obj")) << "lone-gw was sent to the server again";
+  EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return Nets()->Lookup("lone-gw") == nullptr; }));
+  EXPECT_EQ(Shared("corp-gw"), (std::vector<std::string>{"branch-gw", "far-gw"}));
+}
+
 // corp-gw's secret with lone-gw given on its VPN tab, the server holding
 // every answer past its time-out from the secret's Set on: a box says that
 // whether lone-gw's secret was saved is not known, none that it was left

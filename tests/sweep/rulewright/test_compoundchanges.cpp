@@ -46,7 +46,10 @@
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 #include "objdlg/res/rwldapres.h"
+#include "objdlg/res/rwresres.h"
+#include "objdlg/res/rwsrvres.h"
 #include "objdlg/res/rwsvrres.h"
+#include "objdlg/res/rwtimeres.h"
 #include "objdlg/res/rwuserres.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
@@ -55,6 +58,12 @@
 #include "platform/test/uidriver.h"
 #include "platform/test/windowshot.h"
 #include "rules/addobjdlg.h"
+#include "rules/model/nxrule.h"
+#include "rules/model/rulebase.h"
+#include "rules/model/rulecell.h"
+#include "rules/model/ruletab.h"
+#include "rules/rulecolumns.h"
+#include "rules/rulesdoc.h"
 #include "rules/removeobjdlg.h"
 #include "rules/rulesview.h"
 #include "rules/unanswered.h"
@@ -1577,6 +1586,42 @@ bool CompoundNetObjListed(const std::string &folder, const char *name)
   return CompoundFilesHold(folder, netobj).listed;
 }
 
+// The names in a cell of the rule whose comment is comment, in the rule
+// base called base of doc, as the grid shows them ("Any" for an empty
+// cell; "<no rule base>", "<no rule>" when there is none).
+std::string CompoundRuleCell(CNxRulesDoc *doc, const char *base, const char *comment, int cell)
+{
+  for (int i = 0; doc && i < doc->GetRuleBaseCount(0); ++i) {
+    CRuleBase *rules = doc->GetRuleBase(i, 0);
+    if (!rules || rules->GetName() != base)
+      continue;
+    for (int t = 0; t < rules->GetTabCount(); ++t)
+      for (int r = 0; r < rules->GetTab(t)->GetRuleCount(); ++r) {
+        CNxRuleGeneral *rule = rules->GetTab(t)->GetRule(r);
+        if (!rule || rule->GetComment() != comment || !rule->GetCell(cell))
+          continue;
+        std::string names;
+        for (int k = 0; k < rule->GetCell(cell)->GetCount(); ++k)
+          names += (names.empty() ? "" : " ") + std::string(rule->GetCell(cell)->GetAt(k)->GetName());
+        return names.empty() ? "Any" : names;
+      }
+    return "<no rule>";
+  }
+  return "<no rule base>";
+}
+
+// The names in a cell of the grid's row (as CompoundRuleCell gives them).
+std::string CompoundCellOfRow(CNxRulesView *grid, int row, int cell)
+{
+  CNxRuleGeneral *rule = grid && row < grid->GetRuleCount() ? grid->GetRule(row) : nullptr;
+  if (!rule || !rule->GetCell(cell))
+    return "<no rule>";
+  std::string names;
+  for (int k = 0; k < rule->GetCell(cell)->GetCount(); ++k)
+    names += (names.empty() ? "" : " ") + std::string(rule->GetCell(cell)->GetAt(k)->GetName());
+  return names.empty() ? "Any" : names;
+}
+
 // File > New, a security rule base by the guided wizard; on its gateway
 // page the gateway is described (its name, address and one interface) and
 // Finish sends it: saved, then saved again under its name. Each of the two
@@ -1596,8 +1641,10 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
     std::function<void()> armedAtNetwork;
     std::function<void()> atServices;
     std::function<bool()> gone;
-    int gatewayRuns = 0;
+    int gatewayRuns = 0, networkRuns = 0;
     bool networkAsked = false;
+    // A gateway's wizard that opens again is given again, as typed.
+    bool finishAgain = false;
     // The windows the wizard showed once the connection had gone.
     std::vector<std::string> afterClose;
     void RunModal(CWnd *wnd, UINT templateId) override
@@ -1642,9 +1689,16 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
         d.Finish();
       } else if (caption == "Machine Wizard" && !networkAsked && d.Text(IDC_WIZ_NAME) == "site-gw") {
         ++gatewayRuns;
-        d.Click(IDCANCEL);
+        if (finishAgain) {
+          d.Next();
+          d.Next();
+          d.Finish();
+        } else {
+          d.Click(IDCANCEL);
+        }
       } else if (caption == "Machine Wizard") {
         networkAsked = true;
+        ++networkRuns;
         d.Type(IDC_WIZ_NAME, "site-lan");
         d.Next();
         d.Type(IDC_WIZ_NET_ADDRESS, "10.20.0.0");
@@ -1732,63 +1786,307 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
         EXPECT_EQ(CompoundNetObjListed(folder, object), listedAtClose) << folder;
       }
     }
-  // The gateway's first save answered only after its time-out: its save
-  // under its name waits for that answer, and goes once it says taken;
-  // refused, the gateway the server never took leaves the editor too.
-  for (const bool refused : {false, true}) {
-    SCOPED_TRACE(refused ? "the gateway's first save refused late" : "the gateway's first save taken late");
-    const RemovalState plain{"", 0, "site-gw", NXCAT_NETOBJ, "objects.nxs", "netobj", {}};
+  // A save of the gateway, or of the network after it, answered only after
+  // its time-out ("No response", the not-known box): the wizard shows no
+  // page after it until the answer comes. Taken: it goes on, and the rule
+  // base it makes names the object in the cells the template gives it.
+  // Refused: one box gives the reason and what went back, and the object's
+  // wizard opens again over what was typed; given again (the server now
+  // taking it), the run goes on as when taken. Not come while the wizard
+  // waits a request's whole time: the wizard stops there and makes no rule
+  // base; refused later, the object the server never took leaves the
+  // editor.
+  enum class Late { Taken, Refused, Never };
+  for (const bool atNetwork : {false, true})
+    for (const Late late : {Late::Taken, Late::Refused, Late::Never}) {
+      const char *object = atNetwork ? "site-lan" : "site-gw";
+      SCOPED_TRACE(std::string(object) + "'s first save " +
+                   (late == Late::Taken ? "taken late" : late == Late::Refused ? "refused late" : "never answered"));
+      if (getenv("NX_SWEEP_TRACE"))
+        std::cout << object << (late == Late::Taken ? " taken late" : late == Late::Refused ? " refused late" : " never")
+                  << "\n";
+      const RemovalState plain{"", 0, "site-gw", NXCAT_NETOBJ, "objects.nxs", "netobj", {}};
+      std::string served;
+      ASSERT_TRUE(StartOn(plain, served));
+      ASSERT_EQ(0, chdir(policy.c_str()));
+      CNxSession *session = GetSession();
+      ASSERT_NE(session, nullptr);
+      const IdleHandlerBack idleBack;
+      Guided person;
+      person.finishAgain = true;
+      int heldSeq = 0, waits = 0;
+      bool wentOn = false;
+      // The held save's first wait runs into its time-out; a later wait on
+      // it is the wizard's, for its answer, which comes now (or never).
+      auto atWait = [&] {
+        ++waits;
+        if (late == Late::Never) {
+          clock.Advance(int64_t(session->GetReplyTimeout()) * 1000 + 1);
+          return;
+        }
+        if (getenv("NX_SWEEP_TRACE"))
+          std::cout << "the wizard waits for the answer of request " << heldSeq << "\n";
+        if (late == Late::Taken)
+          server->Command("holdall off");
+        server->Command("release");
+      };
+      bool armedOnce = false;
+      auto arm = [&] {
+        // A wizard that opens again is given without a rule of its own.
+        if (std::exchange(armedOnce, true))
+          return;
+        ASSERT_EQ("ok", server->Command(late == Late::Taken ? std::string("holdall on")
+                                                            : std::string("rule subject=modify-net-obj count=1 "
+                                                                          "mode=hold") +
+                                                                  kCompoundRefusal));
+        const int before = session->GetSequence();
+        NxSetIdleHandler([&, before](LONG) -> BOOL {
+          if (NxInnermostMask() != (NX_MSG_TIMER | NX_MSG_PAINT | NX_MSG_SOCKET))
+            return FALSE;
+          const int seq = session->GetSequence();
+          if (heldSeq == 0 && seq > before) {
+            heldSeq = seq;
+            clock.Advance(int64_t(session->GetReplyTimeout()) * 1000 + 1);
+          } else if (seq == heldSeq) {
+            atWait();
+          } else if (heldSeq != 0 && seq > heldSeq && waits == 0 && !wentOn) {
+            // A request after the held one before its answer: the wizard
+            // went on. Everything is answered, for the test to say so.
+            wentOn = true;
+            server->Command("holdall off");
+            server->Command("release");
+          }
+          return FALSE;
+        });
+      };
+      if (atNetwork)
+        person.armedAtNetwork = arm;
+      else
+        person.armed = arm;
+      bool picked = false;
+      const std::vector<std::string> said = PickAnsweringBoxes(ID_FILE_NEW, picked);
+      ASSERT_TRUE(picked);
+      NxSetIdleHandler(nullptr);
+      const std::string all = CompoundBracketed(said);
+      EXPECT_TRUE(CompoundSaysAll(said, 0, {object, "is not known"})) << all;
+      EXPECT_GE(waits, 1) << "the wizard went on without waiting for the answer: " << all;
+      EXPECT_FALSE(wentOn) << "a request went before the held save's answer: " << all;
+      CNxRulesDoc *doc = app->GetRulesDoc();
+      if (late == Late::Never) {
+        EXPECT_TRUE(CompoundSaysAll(said, 0, {"has not answered the save of " + std::string(object),
+                                              "stops here"}))
+            << all;
+        EXPECT_EQ(person.networkAsked, atNetwork) << "a page came after the unanswered save: " << all;
+        EXPECT_EQ(CompoundRuleCell(doc, "Branch", "The internal network browses the web", NXRULE_SRC),
+                  "<no rule base>");
+        ASSERT_EQ("ok", server->Command("release"));
+        Boxes later;
+        ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+        NxUiDriver::Settle();
+        const std::string more = CompoundBracketed(later.texts);
+        EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back here", object})) << more;
+        EXPECT_EQ(app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup(object), nullptr)
+            << "the editor lists what the server refused; " << more;
+        EXPECT_FALSE(CompoundNetObjListed(served, object));
+        ASSERT_NO_FATAL_FAILURE(Finish());
+        continue;
+      }
+      if (late == Late::Refused) {
+        EXPECT_EQ(CompoundCountHolding(said, kCompoundReason), 1u) << all;
+        EXPECT_TRUE(CompoundSaysAll(said, 0, {kCompoundReason, "Taken back here", object})) << all;
+        EXPECT_EQ(atNetwork ? person.networkRuns : person.gatewayRuns, 2)
+            << "the wizard did not open again over what was typed: " << all;
+      } else {
+        EXPECT_EQ(CompoundCountHolding(said, kCompoundReason), 0u) << all;
+      }
+      EXPECT_TRUE(person.networkAsked) << all;
+      // The rule base holds what the template gives the objects, never Any.
+      EXPECT_EQ(CompoundRuleCell(doc, "Branch", "The internal network browses the web", NXRULE_SRC), "site-lan")
+          << all;
+      const std::string mail = CompoundRuleCell(doc, "Branch", "Mail from the Internet", NXRULE_DST);
+      const std::string noMail = CompoundRuleCell(doc, "Branch", "No mail from the Internet", NXRULE_DST);
+      EXPECT_EQ(mail == "<no rule>" ? noMail : mail, "site-gw") << all;
+      EXPECT_TRUE(CompoundNetObjListed(served, "site-gw"));
+      EXPECT_TRUE(CompoundNetObjListed(served, "site-lan"));
+      ASSERT_NO_FATAL_FAILURE(Finish());
+    }
+}
+
+// A manager's New of one kind: the kind picked from New, the sheet's name
+// typed, armed() run, OK; the manager closed. given: the OK was reached
+// and the sheet closed.
+struct CompoundNewOfKind : CompoundPersonHook {
+  UINT pick;
+  UINT nameField;
+  const char *name;
+  // A field the kind requires besides its name (0: none), and its text.
+  UINT otherField = 0;
+  const char *other = nullptr;
+  std::function<void()> armed;
+  bool given = false;
+  CompoundNewOfKind(UINT p, UINT field, const char *n) : pick(p), nameField(field), name(n) {}
+  void RunModal(CWnd *wnd, UINT templateId) override
+  {
+    NxDialogDriver d(wnd);
+    if (templateId == IDD_ADD_OBJECT) {
+      NxPopupMenuScript menus;
+      menus.Pick(pick);
+      NxUiDriver(wnd).Click(IDC_ADDOBJ_NEW);
+      if (d.IsOpen())
+        d.Click(IDOK);
+      return;
+    }
+    if (!given && d.Item(nameField)) {
+      NxUiDriver ui(wnd);
+      ui.KeyIn(nameField, 'A', MK_CONTROL);
+      ui.Type(name);
+      if (otherField) {
+        ui.KeyIn(otherField, 'A', MK_CONTROL);
+        ui.Type(other);
+      }
+      armed();
+      ui.Click(IDOK);
+      given = !d.IsOpen();
+      if (d.IsOpen())
+        d.Click(IDCANCEL);
+      return;
+    }
+    d.Click(IDCANCEL);
+  }
+};
+
+// Network Objects > dmz-servers > Edit, name added to its members, OK.
+struct CompoundIntoDmzServers : CompoundPersonHook {
+  const char *name;
+  bool given = false;
+  explicit CompoundIntoDmzServers(const char *n) : name(n) {}
+  void RunModal(CWnd *wnd, UINT templateId) override
+  {
+    NxDialogDriver d(wnd);
+    if (templateId == IDD_ADD_OBJECT) {
+      CompoundPressInManager(wnd, d, "dmz-servers", IDC_ADDOBJ_EDIT);
+      return;
+    }
+    if (templateId == IDD_GROUP_PROPERTIES && !given) {
+      ClickListBoxName(d, IDC_GROUP_OUT, name);
+      NxUiDriver ui(wnd);
+      ui.Click(IDC_GROUP_ADD);
+      ui.Click(IDOK);
+      given = !d.IsOpen();
+      if (d.IsOpen())
+        d.Click(IDCANCEL);
+      return;
+    }
+    d.Click(IDCANCEL);
+  }
+};
+
+// The manager's New of each kind, its save answered only after its
+// time-out and refused then: the object leaves the editor as one the
+// server refused at once is never made here, one box gives the reason and
+// says its save was taken back, and the next Save stores nothing of it.
+// The workstation is put, while the answer is out, into dmz-servers and
+// alone into rule 2's Source (which read Any): dmz-servers goes without it
+// to the server again, and rule 2 is left out rather than reading Any
+// again, the box naming it.
+TEST_F(CompoundChangeSweep, ManagersNewRefusedLateLeavesTheEditor)
+{
+  struct Case {
+    UINT manager, pick, nameField;
+    const char *name;
+    int category;
+    const char *table;
+    const char *save;
+    UINT otherField;  // what the kind's sheet requires besides the name
+    const char *other;
+  };
+  const Case cases[] = {
+      {kManageNetworkObjects, 32805, IDC_HOST_NAME, "nh2", NXCAT_NETOBJ, "netobj", "modify-net-obj", IDC_HOST_ADDRESS,
+       "192.0.2.52"},
+      {kManageServices, 32809, IDC_TCP_NAME, "tcp2", NXCAT_SERVOBJ, "servobj", "modify-srv-obj", IDC_TCP_PORT, "8081"},
+      {kManageResources, 32841, IDC_URI_NAME, "uri2", NXCAT_RESOURCES, "resourcesobj", "modify-res-obj", 0, nullptr},
+      {ID_MANAGE_SERVERS, 32895, IDC_GROUP_NAME, "radgrp2", NXCAT_SERVERS, "servers", "modify-server-obj", 0, nullptr},
+      {ID_MANAGE_TIME, 32883, IDC_TIME_NAME, "time2", NXCAT_TIMEOBJ, "timeobj", "modify-time-obj", 0, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string("New ") + c.name);
+    const RemovalState made{"", c.manager, c.name, c.category, "objects.nxs", c.table, {}};
+    const RemovalState dmz{"", 0, c.name, NXCAT_NETOBJ, "objects.nxs", "netobj", {{"dmz-servers", Naming::Member}}};
+    const bool workstation = c.category == NXCAT_NETOBJ;
     std::string served;
-    ASSERT_TRUE(StartOn(plain, served));
-    ASSERT_EQ(0, chdir(policy.c_str()));
+    ASSERT_TRUE(StartOn(made, served));
     CNxSession *session = GetSession();
     ASSERT_NE(session, nullptr);
     const IdleHandlerBack idleBack;
-    size_t first = 0;
-    Guided person;
+    CNxObjectCategory *category = app->GetStore()->GetCategory(c.category);
+    CMainTabView *tabs = nullptr;
+    CNxRulesView *grid = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowSecurityGrid(tabs, grid));
+    std::vector<std::string> sourcesWithoutRule2;
+    for (int r = 0; r < grid->GetRuleCount(); ++r)
+      if (r != 1)
+        sourcesWithoutRule2.push_back(CompoundCellOfRow(grid, r, NXRULE_SRC));
+    CompoundNewOfKind person(c.pick, c.nameField, c.name);
+    person.otherField = c.otherField;
+    person.other = c.other;
     person.armed = [&] {
-      first = Count();
-      ASSERT_EQ("ok", server->Command("holdall on"));
-      if (refused) {
-        ASSERT_EQ("ok", server->Command(std::string("rule subject=modify-net-obj count=1") + kCompoundRefusal));
-      }
-      TimeOutEachRequestOnceHeld(session, "modify-net-obj", true);
-    };
-    // The gateway's saves among the requests from first on.
-    auto gatewaySaves = [&] {
-      size_t n = 0;
-      const auto requests = server->Requests();
-      for (size_t i = first; i < requests.size(); ++i)
-        n += requests[i].second.find("modify-net-obj") != std::string::npos &&
-             requests[i].second.find("site-gw") != std::string::npos;
-      return n;
+      ASSERT_EQ("ok", server->Command(std::string("rule subject=") + c.save + " count=1 mode=hold" +
+                                      kCompoundRefusal));
+      TimeOutEachRequestOnceHeld(session, c.save);
     };
     bool picked = false;
-    const std::vector<std::string> said = PickAnsweringBoxes(ID_FILE_NEW, picked);
-    ASSERT_TRUE(picked);
-    const std::string all = CompoundBracketed(said);
-    EXPECT_TRUE(CompoundSaysAll(said, 0, {"site-gw", "is not known"})) << all;
-    EXPECT_EQ(gatewaySaves(), 1u) << "the gateway's second save went before its first was answered: " << all;
+    const std::vector<std::string> said = PickAnsweringBoxes(c.manager, picked);
     NxSetIdleHandler(nullptr);
-    ASSERT_EQ("ok", server->Command("holdall off"));
+    ASSERT_TRUE(picked);
+    ASSERT_TRUE(person.given) << CompoundBracketed(said);
+    EXPECT_TRUE(CompoundSaysAll(said, 0, {c.name, "is not known"})) << CompoundBracketed(said);
+    ASSERT_NE(category->Lookup(c.name), nullptr) << "kept here while its answer is out";
+    if (workstation) {
+      // Into dmz-servers, and alone into rule 2's Source, as a person puts it.
+      {
+        CompoundIntoDmzServers into(c.name);
+        bool groupPicked = false;
+        PickAnsweringBoxes(kManageNetworkObjects, groupPicked);
+        ASSERT_TRUE(into.given);
+      }
+      EXPECT_FALSE(CompoundFilesHold(served, dmz).naming.empty()) << "dmz-servers went with it";
+      NxDialogScript script;
+      script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+        ClickListBoxName(d, IDC_ADDOBJ_LIST, c.name);
+        NxUiDriver(d.Window()).Click(IDOK);
+      });
+      NxPopupMenuScript menus;
+      menus.Pick(ID_CELL_ADD);
+      const CRect rect = grid->GetCellRect(1, 1);
+      NxUiDriver(grid).RightClick(grid, CPoint(rect.left + 12, rect.top + 4));
+      NxUiDriver::Settle();
+      ASSERT_EQ(script.Remaining(), 0u);
+      ASSERT_EQ(CompoundCellOfRow(grid, 1, NXRULE_SRC), c.name) << "rule 2's Source names it alone";
+    }
     ASSERT_EQ("ok", server->Command("release"));
     Boxes later;
     ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
     NxUiDriver::Settle();
     const std::string more = CompoundBracketed(later.texts);
-    const bool listedHere = app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("site-gw") != nullptr;
-    if (refused) {
-      EXPECT_EQ(later.texts.size(), 1u) << more;
-      EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back here", "the save of site-gw"})) << more;
-      EXPECT_EQ(gatewaySaves(), 1u) << "the save under its name went after the first was refused";
-      EXPECT_FALSE(CompoundNetObjListed(served, "site-gw"));
-      EXPECT_FALSE(listedHere) << "the editor lists a gateway the server refused";
-    } else {
-      EXPECT_TRUE(later.texts.empty()) << more;
-      EXPECT_EQ(gatewaySaves(), 2u) << "the gateway's save under its name never went";
-      EXPECT_TRUE(CompoundNetObjListed(served, "site-gw"));
-      EXPECT_TRUE(listedHere);
+    EXPECT_EQ(later.texts.size(), 1u) << more;
+    EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back here", std::string("the save of ") + c.name}))
+        << more;
+    EXPECT_EQ(category->Lookup(c.name), nullptr) << "the editor lists what the server refused; " << more;
+    if (workstation) {
+      EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {"These rules were left out", "Rule 2", c.name})) << more;
+      // The rules as they were, but rule 2: never the Any it read before
+      // the person limited it.
+      std::vector<std::string> sources;
+      for (int r = 0; r < grid->GetRuleCount(); ++r)
+        sources.push_back(CompoundCellOfRow(grid, r, NXRULE_SRC));
+      EXPECT_EQ(sources, sourcesWithoutRule2) << more;
+      EXPECT_TRUE(CompoundEditorShows(app->GetStore(), dmz).naming.empty()) << "dmz-servers here";
+      EXPECT_TRUE(CompoundFilesHold(served, dmz).naming.empty()) << "dmz-servers on the server";
     }
+    bool saved = false;
+    PickAnsweringBoxes(ID_FILE_SAVE, saved);
+    ASSERT_TRUE(saved);
+    EXPECT_FALSE(CompoundFilesHold(served, made).listed) << "the Save stored what the server refused";
     ASSERT_NO_FATAL_FAILURE(Finish());
   }
 }
