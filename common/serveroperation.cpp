@@ -25,7 +25,7 @@ NxOperationOutcome RunServerOperation(CServerOperationDlg &dialog, COperationRes
     bool heard = false;
     CString reason;
     ~LateRefusal() { session->ForgetLateWatch(number); }
-  } late{session, number};
+  } late{session, number, false, CString()};
   session->WatchLateReply(number, subject, [&late, &dialog, session](NxSet *reply) {
     // Answered after all: what the work sends next need not go behind a
     // silence. Accepted, the operation runs, and its end says how it went.

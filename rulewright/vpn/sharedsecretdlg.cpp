@@ -22,8 +22,6 @@
 
 namespace {
 
-const char *Text(NxSet *set, const char *key) { return set ? GetAttrString(set, NxAtom(key)) : ""; }
-
 bool ListHas(NxSet *list, const char *name)
 {
   for (int i = 0; list && i < list->Count(); ++i)
