@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -801,15 +803,38 @@ TEST_F(InstallTargets, ARouterLeftOutOfTheUserDatabaseInstallIsNamedInTheReport)
     nxset_release(s);
 }
 
-// The same install with the connection closed at each of its requests in
-// turn: no question more, no later request sent; the report names what
-// was not sent and the one request whose outcome is not known.
+// A close row's name, read off its server rule: "rule subject=do-command
+// skip=1 mode=close" is DoCommandAfter1. Its printed form is the rule.
+std::string CutRowName(const char *rule)
+{
+  const std::string text = rule;
+  std::string name;
+  const size_t subject = text.find("subject=");
+  bool upper = true;
+  for (size_t i = subject + 8; subject != std::string::npos && i < text.size() && text[i] != ' '; ++i) {
+    if (!std::isalnum(static_cast<unsigned char>(text[i]))) {
+      upper = true;
+      continue;
+    }
+    name += upper ? char(std::toupper(static_cast<unsigned char>(text[i]))) : text[i];
+    upper = false;
+  }
+  const size_t skip = text.find("skip=");
+  if (skip != std::string::npos)
+    name += "After" + text.substr(skip + 5, text.find(' ', skip) - skip - 5);
+  return name;
+}
+
+// An install with the connection closed at each of its requests in turn:
+// no question more, no later request sent; the report names what was not
+// sent and the one request whose outcome is not known.
 struct InstallCutRow {
   const char *rule;
   const char *notSent;  // null: every request went
   const char *unknown;
   size_t commands;  // do-commands sent
 };
+void PrintTo(const InstallCutRow &row, std::ostream *os) { *os << row.rule; }
 class InstallCut : public InstallTargets, public ::testing::WithParamInterface<InstallCutRow> {};
 
 TEST_P(InstallCut, SendsNothingMoreAndNamesTheRest)
@@ -866,12 +891,13 @@ INSTANTIATE_TEST_SUITE_P(
                       InstallCutRow{"rule subject=do-command mode=close", "Not installed: Bandwidth policy on bw-gw2.",
                                     "the Bandwidth policy on bw-gw may still be installed", 1},
                       InstallCutRow{"rule subject=do-command skip=1 mode=close", nullptr,
-                                    "the Bandwidth policy on bw-gw2 may still be installed", 2}));
+                                    "the Bandwidth policy on bw-gw2 may still be installed", 2}),
+    [](const ::testing::TestParamInfo<InstallCutRow> &info) { return CutRowName(info.param.rule); });
 
-// The same with the connection closed at each of its requests in turn: no
-// password is asked after the close, nothing more is sent, and the cut
-// request's report names the targets never sent apart from the one whose
-// outcome is not known.
+// Users > Install with the connection closed at each of its requests in
+// turn: no password is asked after the close, nothing more is sent, and the
+// cut request's report names the targets never sent apart from the one
+// whose outcome is not known.
 struct UsersCutRow {
   const char *rule;
   bool prompted;       // the router's prompt came before the close
@@ -879,6 +905,7 @@ struct UsersCutRow {
   const char *unknown;
   size_t downloads;
 };
+void PrintTo(const UsersCutRow &row, std::ostream *os) { *os << row.rule; }
 class UsersInstallCut : public InstallTargets, public ::testing::WithParamInterface<UsersCutRow> {};
 
 TEST_P(UsersInstallCut, AsksAndSendsNothingMore)
@@ -930,6 +957,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "the User database on corp-gw may still be installed", 1},
                       UsersCutRow{"rule subject=database-download skip=1 mode=close", true,
                                   "Not installed: User database on edge-rtr.",
-                                  "the User database on web-srv may still be installed", 2}));
+                                  "the User database on web-srv may still be installed", 2}),
+    [](const ::testing::TestParamInfo<UsersCutRow> &info) { return CutRowName(info.param.rule); });
 
 }  // namespace
