@@ -39,6 +39,28 @@ namespace {
 
 class SharedSecrets : public EditorServerFixture<AppFixture> {
 protected:
+  // lone-gw removed in Network Objects, the server's answer held past the
+  // time-out: it stays listed, and the requests so far are forgotten.
+  void RemoveLoneGwLate()
+  {
+    ASSERT_EQ("ok", server->Command("rule subject=remove-net-obj mode=hold count=1"));
+    TimeOutEachRequestOnceHeld(GetSession(), "remove-net-obj");
+    boxes.AllowUnscriptedOk(true);
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) {
+      ClickListBoxName(d, IDC_ADDOBJ_LIST, "lone-gw");
+      NxUiDriver ui(d.Window());
+      ui.Click(IDC_ADDOBJ_REMOVE);
+      ui.Click(IDOK);
+    });
+    script.Expect(IDD_REMOVE_OBJECT, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDC_REMOVE_YES); });
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(kManageNetworkObjects));
+    NxSetIdleHandler(nullptr);
+    ASSERT_EQ(RequestCount("remove-net-obj"), 1u);
+    ASSERT_NE(Nets()->Lookup("lone-gw"), nullptr) << "its removal is not known: it stays listed";
+    boxes.Clear();
+    ASSERT_EQ("ok", server->Command("clear-requests"));
+  }
   void SetUp() override
   {
     EditorServerFixture::SetUp();
@@ -580,25 +602,7 @@ TEST_F(SharedSecrets, ARefusedSecretLeavesThePeerAsItWas)
 // again), and the box names it among the gateways left unchanged.
 TEST_F(SharedSecrets, AGatewayWhoseRemovalIsNotKnownIsGivenNoSecret)
 {
-  ASSERT_EQ("ok", server->Command("rule subject=remove-net-obj mode=hold count=1"));
-  TimeOutEachRequestOnceHeld(GetSession(), "remove-net-obj");
-  boxes.AllowUnscriptedOk(true);
-  {
-    NxDialogScript script;
-    script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) {
-      ClickListBoxName(d, IDC_ADDOBJ_LIST, "lone-gw");
-      NxUiDriver ui(d.Window());
-      ui.Click(IDC_ADDOBJ_REMOVE);
-      ui.Click(IDOK);
-    });
-    script.Expect(IDD_REMOVE_OBJECT, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDC_REMOVE_YES); });
-    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(kManageNetworkObjects));
-  }
-  NxSetIdleHandler(nullptr);
-  ASSERT_EQ(RequestCount("remove-net-obj"), 1u);
-  ASSERT_NE(Nets()->Lookup("lone-gw"), nullptr) << "its removal is not known: it stays listed";
-  boxes.Clear();
-  ASSERT_EQ("ok", server->Command("clear-requests"));
+  ASSERT_NO_FATAL_FAILURE(RemoveLoneGwLate());
   SecretsThroughTheVpnTab({SetSecret("lone-gw", "lone-secret-4")});
   std::vector<std::string> texts;
   for (const auto &box : boxes.Shown())
@@ -625,25 +629,6 @@ TEST_F(SharedSecrets, AGatewayWhoseRemovalIsNotKnownIsGivenNoSecret)
 // (its work waits for the windows to close).
 class SharedSecretsRemovalUnder : public SharedSecrets {
 protected:
-  void RemoveLoneGwLate()
-  {
-    ASSERT_EQ("ok", server->Command("rule subject=remove-net-obj mode=hold count=1"));
-    TimeOutEachRequestOnceHeld(GetSession(), "remove-net-obj");
-    boxes.AllowUnscriptedOk(true);
-    NxDialogScript script;
-    script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) {
-      ClickListBoxName(d, IDC_ADDOBJ_LIST, "lone-gw");
-      NxUiDriver ui(d.Window());
-      ui.Click(IDC_ADDOBJ_REMOVE);
-      ui.Click(IDOK);
-    });
-    script.Expect(IDD_REMOVE_OBJECT, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDC_REMOVE_YES); });
-    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(kManageNetworkObjects));
-    NxSetIdleHandler(nullptr);
-    ASSERT_NE(Nets()->Lookup("lone-gw"), nullptr) << "its removal is not known: it stays listed";
-    boxes.Clear();
-    ASSERT_EQ("ok", server->Command("clear-requests"));
-  }
   // The held answer let go, and in (the server answers in order: a request
   // sent after it is answered after it), while the window stands: its work
   // waits for the window.

@@ -837,6 +837,19 @@ bool LeaveFileOrPrintDialog(CWnd *wnd)
   return false;
 }
 
+void LeaveWindow(CWnd *wnd)
+{
+  if (LeaveFileOrPrintDialog(wnd))
+    return;
+  NxDialogDriver d(wnd);
+  if (!d.IsOpen())
+    return;
+  if (CWnd *cancel = wnd->GetDlgItem(IDCANCEL); cancel && cancel->IsWindowVisible() && cancel->IsWindowEnabled())
+    NxUiDriver(wnd).Click(IDCANCEL);
+  if (d.IsOpen())
+    d.CloseBox();
+}
+
 void Modals::Close(CWnd *wnd)
 {
   // Print Setup has only settings: its Cancel is the plain one below.

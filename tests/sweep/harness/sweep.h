@@ -162,6 +162,10 @@ size_t CommandCount(const Requests &requests)
 // printed) as a person would; false for any other window.
 bool LeaveFileOrPrintDialog(CWnd *wnd);
 
+// Leaves a window as a person who wants nothing of it: a file or print
+// dialog as above, any other with Cancel, else its close box.
+void LeaveWindow(CWnd *wnd);
+
 // The modal windows of a sweep: each is recorded and closed with Cancel,
 // else Esc, else its close box; with the dialog sweep on, the first of each
 // template (or caption) has every page visited and every enabled push

@@ -501,6 +501,21 @@ protected:
     return out;
   }
   size_t Count() { return server->Requests().size(); }
+  // A stopped transfer tells the server once; the abort asks for no
+  // answer, so it is awaited in the server's log. Its fault, if any.
+  std::vector<std::string> TransferAbortedOnceSince(size_t first)
+  {
+    size_t aborts = 0;
+    NxUiDriver::SettleUntil([&] {
+      aborts = 0;
+      for (const Taken &t : TakenSince(first))
+        aborts += t.subject == "abort-file";
+      return aborts > 0;
+    }, kNxWaitBoundMs);
+    if (aborts == 1)
+      return {};
+    return {std::to_string(aborts) + " aborts of the transfer"};
+  }
   std::vector<std::string> Said()
   {
     std::vector<std::string> out;
@@ -912,17 +927,9 @@ TEST_F(BatchStepSweep, UriFileBlocksClosedOrRefusedAtEach)
         faults.push_back(std::move(f));
       if (Times(said, kSilentWord) != 0)
         faults.push_back("boxes: " + ::testing::PrintToString(said));
-      // The server is told the transfer is over (the abort asks for no
-      // answer: it is awaited in the server's log).
-      size_t aborts = 0;
-      NxUiDriver::SettleUntil([&] {
-        aborts = 0;
-        for (const Taken &t : TakenSince(first))
-          aborts += t.subject == "abort-file";
-        return aborts > 0;
-      }, kNxWaitBoundMs);
-      if (aborts != 1)
-        faults.push_back(std::to_string(aborts) + " aborts of the transfer");
+      // The server is told the transfer is over.
+      for (std::string &f : TransferAbortedOnceSince(first))
+        faults.push_back(std::move(f));
       EXPECT_EQ(faults, std::vector<std::string>());
       log.push_back(std::string(direction) + " refused at block " + std::to_string(n + 1) + ": " +
                     (faults.empty() ? "as it should" : std::to_string(faults.size()) + " faults"));
@@ -971,15 +978,9 @@ TEST_F(BatchStepSweep, UriFileBlocksClosedOrRefusedAtEach)
       if (said.size() != 1 || said[0].rfind(lead, 0) != 0 || said[0].find(file.substr(slash + 1)) == std::string::npos ||
           said[0].find(copied) == std::string::npos)
         faults.push_back("boxes: " + ::testing::PrintToString(said) + ", not one naming " + copied);
-      size_t aborts = 0;
-      NxUiDriver::SettleUntil([&] {
-        aborts = 0;
-        for (const Taken &t : TakenSince(first))
-          aborts += t.subject == "abort-file";
-        return aborts > 0;
-      }, kNxWaitBoundMs);
-      if (aborts != 1)
-        faults.push_back(std::to_string(aborts) + " aborts of the transfer");
+      // The server is told the transfer is over.
+      for (std::string &f : TransferAbortedOnceSince(first))
+        faults.push_back(std::move(f));
       EXPECT_EQ(faults, std::vector<std::string>());
       log.push_back(std::string(direction) + " held at block " + std::to_string(n + 1) + ": " +
                     (faults.empty() ? "as it should" : std::to_string(faults.size()) + " faults"));

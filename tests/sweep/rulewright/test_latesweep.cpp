@@ -128,15 +128,7 @@ public:
   // close box.
   static void Leave(CWnd *wnd)
   {
-    if (sweep::LeaveFileOrPrintDialog(wnd))
-      return;
-    NxDialogDriver d(wnd);
-    if (!d.IsOpen())
-      return;
-    if (CWnd *cancel = wnd->GetDlgItem(IDCANCEL); cancel && cancel->IsWindowVisible() && cancel->IsWindowEnabled())
-      NxUiDriver(wnd).Click(IDCANCEL);
-    if (d.IsOpen())
-      d.CloseBox();
+    sweep::LeaveWindow(wnd);
   }
   std::function<void(CWnd *, UINT, int)> onWindow;
   int opened = 0;

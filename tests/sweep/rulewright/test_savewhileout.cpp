@@ -129,15 +129,7 @@ public:
   // Cancel, else the close box, as a person who wants nothing of it.
   static void Leave(CWnd *wnd)
   {
-    if (sweep::LeaveFileOrPrintDialog(wnd))
-      return;
-    NxDialogDriver d(wnd);
-    if (!d.IsOpen())
-      return;
-    if (CWnd *cancel = wnd->GetDlgItem(IDCANCEL); cancel && cancel->IsWindowVisible() && cancel->IsWindowEnabled())
-      NxUiDriver(wnd).Click(IDCANCEL);
-    if (d.IsOpen())
-      d.CloseBox();
+    sweep::LeaveWindow(wnd);
   }
   std::function<void(CWnd *, UINT, int)> onWindow;
 
