@@ -457,6 +457,8 @@ CString CRwChange::NotKnownText(bool lost) const
                     : !lost && !m_removalTaken.IsEmpty() && !m_notKnown.empty()
                         ? RwAnswerText(IDS_CHANGE_REST_WAITS, m_removalTaken, m_notKnown.back())
                         : RwAnswerText(lost ? IDS_CHANGE_KEPT_ASIDE : IDS_CHANGE_KEPT_HERE, ""));
+  if (!text.IsEmpty() && !lost && !m_notKnown.empty() && !m_alsoWaits.IsEmpty())
+    text += "\n" + m_alsoWaits;
   return text;
 }
 
@@ -494,6 +496,10 @@ RwRequestEnd CRwChange::End()
       std::vector<std::function<bool()>> undo;
       std::vector<CString> taken;
       std::string subject;
+      CString dropped;
+      // The unsaved marks as they were before the change.
+      std::vector<std::pair<CNxObjectCategory *, int>> marks;
+      int objectsWere = 0, policyWas = 0;
       bool done = false;
     };
     auto back = std::make_shared<LateBack>();
@@ -503,6 +509,10 @@ RwRequestEnd CRwChange::End()
     back->undo = std::move(m_undo);
     back->taken = m_taken;
     back->subject = m_notKnownSubject;
+    back->dropped = m_alsoDropped;
+    back->marks = m_marks;
+    back->objectsWere = m_objectsWere;
+    back->policyWas = m_policyWas;
     m_undo.clear();
     for (AwaitedPart &part : m_awaited)
       RwTakeBackWhenPartRefused(part.number, [back, words = part.words, name = part.objectName, object = part.object,
@@ -534,6 +544,19 @@ RwRequestEnd CRwChange::End()
         if (!went.empty() && ChangeWord(back->subject, kSaysRefused, IDS_CHANGE_TAKEN_BACK))
           text += "\n\n" + RwAnswerText(IDS_CHANGE_TAKEN_BACK, RwPartList(went));
         text += stayed.Text([&back](UINT id) { return ChangeWord(back->subject, kSaysRefused, id); });
+        // A change dropped whole (what it made gone, here and on the
+        // server) leaves nothing to save, as when refused in time; the
+        // rules keep their marks, as in every late take-back.
+        if (!back->dropped.IsEmpty() && stayed.Empty() && ListedAs(name) == nullptr) {
+          for (const auto &[category, was] : back->marks)
+            category->SetModified(was);
+          if (back->store && back->store == GetObjectStore()) {
+            back->store->SetObjectsModified(back->objectsWere);
+            back->store->SetPolicyModified(back->policyWas);
+          }
+          if (!back->dropped.IsEmpty())
+            text += "\n\n" + back->dropped;
+        }
         return text;
       });
     m_awaited.clear();
@@ -1091,6 +1114,7 @@ struct CRwMadeObjects::Made {
   bool late = false;
   std::vector<std::pair<CString, CNxObject *>> waiting;
   std::function<void()> then;
+  CString waits, dropped;
 };
 
 namespace {
@@ -1114,6 +1138,13 @@ CRwMadeObjects::CRwMadeObjects(const CString &name)
 }
 
 CRwMadeObjects::CRwMadeObjects(CRwChange &rest) : m_change(rest), m_made(std::make_shared<Made>()) {}
+
+void CRwMadeObjects::AlsoTell(const CString &waits, const CString &dropped)
+{
+  m_made->waits = waits;
+  m_made->dropped = dropped;
+  m_change.AlsoTell(waits, dropped);
+}
 
 void CRwMadeObjects::ThenOnceAllTaken(std::function<void()> then) { m_made->then = std::move(then); }
 
@@ -1153,6 +1184,7 @@ bool CRwMadeObjects::Save(CNxObject *object)
   m_change.RestOnceTaken(
       [made](CRwChange &rest) {
         CRwMadeObjects later(rest);
+        later.AlsoTell(made->waits, made->dropped);
         later.ThenOnceAllTaken(std::move(made->then));
         for (const auto &[waitingName, waiting] : made->waiting)
           if (Lists(waitingName, waiting) && !later.Save(waiting))

@@ -73,6 +73,14 @@ public:
   // A category (and the store) about to be marked changed by a part: its
   // marks as they were come back when every part is taken back.
   void Marking(CNxObjectCategory *category);
+  // What else the change's boxes tell: what waits for a part's late answer
+  // (its not-known box), and what went with the change when that answer
+  // said refused (its refusal box).
+  void AlsoTell(const CString &waits, const CString &dropped)
+  {
+    m_alsoWaits = waits;
+    m_alsoDropped = dropped;
+  }
   // The marks as they were before the change's first part, which was sent
   // before the change began (an edit's own save): they come back, with the
   // category's and the rules', when every part is taken back.
@@ -125,6 +133,7 @@ private:
   CRwRuleMarks m_rulesWere;
   std::vector<std::function<bool()>> m_undo;
   CString m_removalTaken;
+  CString m_alsoWaits, m_alsoDropped;
   struct AsWas {
     CNxObject *object;
     RwHeldSet set;
@@ -250,6 +259,8 @@ public:
   // or once the saves that waited have all been taken).
   void ThenOnceAllTaken(std::function<void()> then);
   RwRequestEnd End();
+  // What its boxes tell besides: see CRwChange::AlsoTell.
+  void AlsoTell(const CString &waits, const CString &dropped);
 
   struct Made;
 

@@ -125,6 +125,7 @@ bool CreateImportedObjects(NxSet *result, std::function<void()> then)
     return true;
   CRwMadeObjects change(RwAnswerText(IDS_COMMAND_IMPORT_ACCESS_LIST, ""));
   change.ThenOnceAllTaken(std::move(then));
+  change.AlsoTell(RwAnswerText(IDS_IMPORT_RULE_BASE_WAITS, ""), RwAnswerText(IDS_IMPORT_DROPPED, ""));
   const bool whole =
       fileUnknown(store, result->Find(NxAtom("unknown_hosts")), NXCAT_NETOBJ, g_nxNetworkClasses, change) &&
       fileUnknown(store, result->Find(NxAtom("unknown_services")), NXCAT_SERVOBJ, g_nxServiceClasses, change);

@@ -119,6 +119,10 @@ enum : UINT {
   // The rules a take-back left out: an object it took out of the editor
   // was the only one of a cell.
   IDS_RULES_LEFT_OUT_BY_TAKE_BACK = 63471,
+  // A router import whose objects' saves wait for a late answer: what
+  // waits with them, and, refused late, that nothing of it stays.
+  IDS_IMPORT_RULE_BASE_WAITS = 63488,
+  IDS_IMPORT_DROPPED = 63489,
 };
 
 // Adds its string table (start-up, with the editor's other tables).

@@ -335,7 +335,7 @@ TEST_F(RouterImport, APolicyThatDoesNotLoadAddsNoRuleBaseButKeepsTheObjects)
 // rule base yet. Answered taken, the service goes and the rule base comes;
 // refused, neither object stays, here or on the server, the service is
 // never sent, and one box gives the server's reason and names the host's
-// save as refused.
+// save as refused, says the import was dropped, and Exit then asks nothing.
 class RouterImportHeld : public RouterImport {
 protected:
   // The server's objects file, as text.
@@ -375,6 +375,8 @@ protected:
     EXPECT_EQ((std::vector<std::string>{"Unknown_10.9.9.1"}), Saved("modify-net-obj")) << said;
     EXPECT_EQ(std::vector<std::string>(), Saved("modify-srv-obj")) << "sent before the host's answer; " << said;
     EXPECT_NE(std::string::npos, said.find("Not sent: the save of Unknown_tcp_8080")) << said;
+    // The rules imported wait too, and the box says so.
+    EXPECT_NE(std::string::npos, said.find("The imported rule base waits for that answer")) << said;
     EXPECT_EQ(names, RuleBaseNames(0)) << "a rule base before its objects were taken";
     EXPECT_NE(nullptr, Net()->Lookup("Unknown_10.9.9.1"));
     EXPECT_NE(nullptr, Services()->Lookup("Unknown_tcp_8080"));
@@ -402,6 +404,10 @@ protected:
       // the box names it.
       EXPECT_NE(std::string::npos, said.find("Taken back here: the save of Unknown_10.9.9.1 and the save of Unknown_tcp_8080"))
           << said;
+      // Nothing of the import stays: the box says so, and Exit has
+      // nothing to ask.
+      EXPECT_NE(std::string::npos, said.find("The import was dropped: nothing of it is kept")) << said;
+      ASSERT_NO_FATAL_FAILURE(ExitAnswering(IDNO, false));
     } else {
       EXPECT_TRUE(boxes.Shown().empty()) << said;
       EXPECT_EQ((std::vector<std::string>{"Unknown_tcp_8080"}), Saved("modify-srv-obj"));
