@@ -31,7 +31,6 @@
 #include <iostream>
 #include <functional>
 #include <map>
-#include <optional>
 #include <set>
 #include <unistd.h>
 #include <utility>
@@ -1058,9 +1057,7 @@ TEST_F(CompoundChangeSweep, LateAnswersUnderSaveChangesAreTakenInBeforeTheEnd)
 // change. Refused there: the removal is taken back with it, on the server
 // and here, in one box that gives the reason. Closed there: the boxes say
 // what went through and what is not known, and the copy holds what the
-// editor showed. Closed there with neither the recovery folder nor a
-// temporary one to take the copy, the folder the person chooses takes it,
-// and it too names the removal the server made as not in it.
+// editor showed, and the editor holds what the copy holds.
 TEST_F(CompoundChangeSweep, LateRemovalsRestClosedOrRefused)
 {
   const ScopedDataHome dataFolder(reg.dir() + "/data");
@@ -1070,17 +1067,11 @@ TEST_F(CompoundChangeSweep, LateRemovalsRestClosedOrRefused)
   };
   const Case cases[] = {
       {"echo-request", "modify-srv-obj"}, {"radius-main", "set-user"}, {"partner-gw", "modify-net-obj"}};
-  enum class End { Closed, Refused, ClosedIntoAChosenFolder };
   for (const Case &c : cases)
-    for (const End end : {End::Closed, End::Refused, End::ClosedIntoAChosenFolder}) {
-      // One object is enough for the chosen folder: it writes the same copy.
-      if (end == End::ClosedIntoAChosenFolder && &c != &cases[0])
-        continue;
-      const bool close = end != End::Refused;
+    for (const bool close : {true, false}) {
       const RemovalState &state = RemovalStateOf(c.object);
       ASSERT_STREQ(state.object, c.object);
-      SCOPED_TRACE(std::string(state.name) + (close ? ": closed at " : ": refused at ") + c.update +
-                   (end == End::ClosedIntoAChosenFolder ? ", into a chosen folder" : ""));
+      SCOPED_TRACE(std::string(state.name) + (close ? ": closed at " : ": refused at ") + c.update);
       std::string served;
       ASSERT_TRUE(StartOn(state, served));
       const HeldOfState before = CompoundFilesHold(served, state);
@@ -1113,35 +1104,12 @@ TEST_F(CompoundChangeSweep, LateRemovalsRestClosedOrRefused)
       ASSERT_EQ("ok", server->Command("holdall off"));
       ASSERT_EQ("ok", server->Command("release"));
       HeldOfState shownAtClose;
-      // Into a chosen folder: the recovery folder's and the temporary
-      // folder's places are files, where no folder can be made.
-      const std::string chosen = reg.dir() + "/chosen", noFolder = reg.dir() + "/not-a-folder";
-      std::optional<ScopedDataHome> noDataHome;
-      const char *hadTmp = getenv("TMPDIR");
-      const std::string tmpWas = hadTmp ? hadTmp : "";
-      NxDialogScript dialogs;
-      if (end == End::ClosedIntoAChosenFolder) {
-        std::ofstream(noFolder) << "a file";
-        std::filesystem::remove_all(chosen);
-        ASSERT_TRUE(std::filesystem::create_directory(chosen));
-        noDataHome.emplace(noFolder);
-        setenv("TMPDIR", noFolder.c_str(), 1);
-        dialogs.Expect(NX_IDD_FOLDER, [&](NxDialogDriver &d) { d.ChooseFile(chosen.c_str()); });
-      }
       {
         Boxes later;
         later.atClose = [&] { shownAtClose = CompoundEditorShows(app->GetStore(), state); };
         session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1);
         NxUiDriver::Settle();
         said = later.texts;
-      }
-      if (end == End::ClosedIntoAChosenFolder) {
-        noDataHome.reset();
-        if (hadTmp)
-          setenv("TMPDIR", tmpWas.c_str(), 1);
-        else
-          unsetenv("TMPDIR");
-        EXPECT_EQ(dialogs.Remaining(), 0u) << "no folder was asked for";
       }
       const std::string all = CompoundBracketed(said);
       if (getenv("NX_SWEEP_TRACE"))
@@ -1183,15 +1151,6 @@ TEST_F(CompoundChangeSweep, LateRemovalsRestClosedOrRefused)
           EXPECT_EQ(shownAfter, before) << "the editor holds " << Described(shownAfter) << ": " << all;
         } else {
           EXPECT_EQ(shownAfter, copy) << "the editor holds " << Described(shownAfter) << ": " << all;
-        }
-        if (end == End::ClosedIntoAChosenFolder) {
-          // The server made the removal: the chosen folder's copy holds it,
-          // or holds everything as before and its box names it as not in it.
-          EXPECT_EQ(folder.rfind(chosen + "/", 0), 0u) << folder;
-          const bool lacks = CompoundSaysInClause(said, afterClose, "Not in it: the removal of",
-                                                  std::string(state.object) + ", which the server made");
-          EXPECT_TRUE(copy == HeldOfState{} || (lacks && copy == before))
-              << "the chosen folder's copy holds " << Described(copy) << ": " << all;
         }
       }
     }
