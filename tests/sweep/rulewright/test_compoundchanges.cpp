@@ -1057,7 +1057,7 @@ TEST_F(CompoundChangeSweep, LateAnswersUnderSaveChangesAreTakenInBeforeTheEnd)
 // change. Refused there: the removal is taken back with it, on the server
 // and here, in one box that gives the reason. Closed there: the boxes say
 // what went through and what is not known, and the copy holds what the
-// editor showed.
+// editor showed, and the editor holds what the copy holds.
 TEST_F(CompoundChangeSweep, LateRemovalsRestClosedOrRefused)
 {
   const ScopedDataHome dataFolder(reg.dir() + "/data");
@@ -1123,6 +1123,8 @@ TEST_F(CompoundChangeSweep, LateRemovalsRestClosedOrRefused)
         continue;
       }
       ASSERT_TRUE(app->m_serverDisconnected) << all;
+      // What the editor holds once the close was told.
+      const HeldOfState shownAfter = CompoundEditorShows(app->GetStore(), state);
       ASSERT_NO_FATAL_FAILURE(Finish());
       const size_t afterClose = CompoundAfterCloseBox(said);
       ASSERT_NE(afterClose, 0u) << "no box says the server is disconnected: " << all;
@@ -1142,6 +1144,14 @@ TEST_F(CompoundChangeSweep, LateRemovalsRestClosedOrRefused)
                     CompoundSaysAll(said, afterClose, {"Not in it: the removal of " + std::string(state.object)}))
             << "the copy holds " << Described(copy) << ", the editor showed " << Described(shownAtClose)
             << ", and the copy's box names nothing it lacks: " << all;
+        // The editor holds what the copy holds: the removal, or, the copy
+        // naming it as not in it, the object and its holders as before.
+        if (CompoundSaysInClause(said, afterClose, "Not in it: the removal of",
+                                 std::string(state.object) + ", which the server made")) {
+          EXPECT_EQ(shownAfter, before) << "the editor holds " << Described(shownAfter) << ": " << all;
+        } else {
+          EXPECT_EQ(shownAfter, copy) << "the editor holds " << Described(shownAfter) << ": " << all;
+        }
       }
     }
 }
@@ -2667,14 +2677,20 @@ TEST_F(CompoundChangeSweep, RenamedAndMovedUserIsOneChange)
 // for an answer that comes only after its time-out: the box names the
 // rename's save as taken and rita's update as not known; once the answer
 // comes, the status bar says rita was saved, and the server holds the
-// rename whole; refused, the rename goes back, there and here.
+// rename whole; refused, the rename goes back, there and here. Refused
+// after File > Refresh read every object anew, nothing is taken back: what
+// the change held of the objects went with the reload.
 TEST_F(CompoundChangeSweep, HeldRenameReferrerIsNotKnownUntilItsAnswer)
 {
   // Taken late, the rename is whole; refused late, the change ends as a
   // refusal does: the rename goes back on the server and here, and one
   // box gives the reason, the part refused and what went back.
-  for (const bool refused : {false, true}) {
-    SCOPED_TRACE(refused ? "rita's update refused late" : "rita's update taken late");
+  enum class Late { Taken, Refused, RefusedAfterRefresh };
+  for (const Late late : {Late::Taken, Late::Refused, Late::RefusedAfterRefresh}) {
+    const bool refused = late != Late::Taken;
+    SCOPED_TRACE(late == Late::Taken     ? "rita's update taken late"
+                 : late == Late::Refused ? "rita's update refused late"
+                                         : "rita's update refused late, after File > Refresh");
     std::string served;
     ASSERT_TRUE(StartOn(RemovalStateOf("radius-main"), served));
     const auto before = CompoundRenameHeld(served);
@@ -2699,12 +2715,35 @@ TEST_F(CompoundChangeSweep, HeldRenameReferrerIsNotKnownUntilItsAnswer)
         << all;
     EXPECT_EQ(Judged(sweep::PeerAnswers::Held, first, said, ""), "") << all;
     NxSetIdleHandler(nullptr);
+    if (late == Late::RefusedAfterRefresh) {
+      // Another administrator changed the database, and File > Refresh is
+      // picked as a person picks it while rita's answer is out: the store
+      // is emptied and filled again from the server.
+      constexpr UINT kRefreshCommand = 32877;
+      ASSERT_TRUE(server->Notify("subject=nxm-update-data"));
+      ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return app->GetMainFrame()->m_reloadPending != 0; }));
+      const std::vector<std::string> refreshed = PickAnsweringBoxes(kRefreshCommand, picked);
+      ASSERT_TRUE(picked);
+      ASSERT_EQ(CompoundRenameShown(app->GetStore(), kRenameStates[0]), CompoundRenameHeld(served))
+          << CompoundBracketed(refreshed);
+    }
     ASSERT_EQ("ok", server->Command("release"));
     Boxes later;
     ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
     NxUiDriver::Settle();
     const std::string more = CompoundBracketed(later.texts);
-    if (refused) {
+    if (late == Late::RefusedAfterRefresh) {
+      // The refusal is told; the objects the take-back pointed at are gone,
+      // so nothing is taken back, there or here: the editor shows what the
+      // server holds.
+      EXPECT_FALSE(app->m_serverDisconnected) << more;
+      EXPECT_EQ(later.texts.size(), 1u) << more;
+      EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "The server refused the update of rita"})) << more;
+      EXPECT_EQ(CompoundCountHolding(later.texts, "Taken back"), 0u) << more;
+      EXPECT_EQ(CompoundRenameHeld(served).first, HeldOfState{}) << CompoundRenameDescribed(CompoundRenameHeld(served));
+      EXPECT_EQ(CompoundRenameShown(app->GetStore(), kRenameStates[0]), CompoundRenameHeld(served))
+          << CompoundRenameDescribed(CompoundRenameShown(app->GetStore(), kRenameStates[0]));
+    } else if (refused) {
       EXPECT_EQ(later.texts.size(), 1u) << more;
       EXPECT_TRUE(CompoundSaysAll(
           later.texts, 0,
