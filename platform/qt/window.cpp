@@ -82,6 +82,10 @@ InputFilter *Filter()
   return f;
 }
 
+// Whether the widget a record was made for still stands with that record:
+// a window closed under a handler's loop loses both.
+bool RecStill(const QPointer<QWidget> &widget, HWND h) { return widget && NxRecOf(widget) == h; }
+
 // Runs a handler as the window's own handling of an event: the event goes on
 // to Qt only when the handler asked for the normal handling (Default()).
 template <typename F> bool Handled(HWND h, F handler)
@@ -90,7 +94,7 @@ template <typename F> bool Handled(HWND h, F handler)
   bool saved = h->wantDefault;
   h->wantDefault = false;
   handler();
-  if (!alive || NxRecOf(alive) != h)
+  if (!RecStill(alive, h))
     return true;  // the handler destroyed the window (and its record)
   bool wantDefault = h->wantDefault;
   h->wantDefault = saved;
@@ -106,7 +110,7 @@ public:
   StillThere(HWND h, CWnd *wnd) : m_h(h), m_widget(h->widget), m_owner(wnd), m_wnd(wnd) {}
   explicit operator bool() const
   {
-    return m_widget && NxRecOf(m_widget) == m_h && !m_wnd.Gone() && m_h->owner == m_owner;
+    return RecStill(m_widget, m_h) && !m_wnd.Gone() && m_h->owner == m_owner;
   }
 
 private:
@@ -129,7 +133,7 @@ template <typename F> bool HandledMouse(HWND h, QObject *target, QEvent *event, 
   h->defaulted = false;
   QPointer<QWidget> alive = h->widget;
   bool handled = Handled(h, handler);
-  if (!alive || NxRecOf(alive) != h)
+  if (!RecStill(alive, h))
     return true;  // the handler destroyed the window
   bool defaulted = h->defaulted;
   h->pendingTarget = savedTarget;
@@ -161,7 +165,7 @@ void SetFocusRec(HWND to, bool notify)
   QPointer<QWidget> toWidget = to ? to->widget : nullptr;
   if (from)
     NxNotifyParent(from, NX_TRIG_FOCUS_OUT);
-  if (to && toWidget && NxRecOf(toWidget) == to)
+  if (to && RecStill(toWidget, to))
     NxNotifyParent(to, NX_TRIG_FOCUS_IN);
 }
 
@@ -220,7 +224,7 @@ bool PreTranslate(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
       return true;
     // A command it ran may have closed the window (and the parents with
     // it): a window that is gone takes nothing more.
-    if (!alive || NxRecOf(alive) != h)
+    if (!RecStill(alive, h))
       return true;
   }
   return false;
@@ -428,7 +432,7 @@ bool InputFilter::eventFilter(QObject *object, QEvent *event)
     if (!there)
       return false;
     if (!h->kind && widget == h->widget)
-      wnd->OnSetFocus(old && old != h && oldWidget && NxRecOf(oldWidget) == old ? old->owner : nullptr);
+      wnd->OnSetFocus(old && old != h && RecStill(oldWidget, old) ? old->owner : nullptr);
     return false;
   }
   case QEvent::FocusOut:
@@ -1353,7 +1357,7 @@ void NxPaintControl(HWND h, QPainter &target, const QPoint &targetOffset, const 
   h->pendingEvent = nullptr;
   QPointer<QWidget> alive = h->widget;
   bool wanted = !Handled(h, [&] { h->owner->OnPaint(); });
-  if (alive && NxRecOf(alive) == h) {
+  if (RecStill(alive, h)) {
     h->pendingTarget = pendingTarget;
     h->pendingEvent = pendingEvent;
     h->defaulted = defaulted;
