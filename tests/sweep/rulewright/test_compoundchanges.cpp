@@ -31,6 +31,7 @@
 #include <iostream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <unistd.h>
 #include <utility>
@@ -53,6 +54,7 @@
 #include "objdlg/res/rwuserres.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
+#include "platform/qt/filedlg.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/uidriver.h"
@@ -1057,7 +1059,11 @@ TEST_F(CompoundChangeSweep, LateAnswersUnderSaveChangesAreTakenInBeforeTheEnd)
 // change. Refused there: the removal is taken back with it, on the server
 // and here, in one box that gives the reason. Closed there: the boxes say
 // what went through and what is not known, and the copy holds what the
-// editor showed, and the editor holds what the copy holds.
+// editor showed, and the editor holds what the copy holds. Closed there
+// with no folder to take the copy (the folder dialog cancelled), the
+// editor stays holding the work; File > Exit, once the recovery folder can
+// be made, keeps it there, and that copy too names the removal the server
+// made as not in it, or holds it.
 TEST_F(CompoundChangeSweep, LateRemovalsRestClosedOrRefused)
 {
   const ScopedDataHome dataFolder(reg.dir() + "/data");
@@ -1067,11 +1073,17 @@ TEST_F(CompoundChangeSweep, LateRemovalsRestClosedOrRefused)
   };
   const Case cases[] = {
       {"echo-request", "modify-srv-obj"}, {"radius-main", "set-user"}, {"partner-gw", "modify-net-obj"}};
+  enum class End { Closed, Refused, ClosedThenExit };
   for (const Case &c : cases)
-    for (const bool close : {true, false}) {
+    for (const End end : {End::Closed, End::Refused, End::ClosedThenExit}) {
+      // One object is enough for the end's copy: every removal's is written alike.
+      if (end == End::ClosedThenExit && &c != &cases[0])
+        continue;
+      const bool close = end != End::Refused;
       const RemovalState &state = RemovalStateOf(c.object);
       ASSERT_STREQ(state.object, c.object);
-      SCOPED_TRACE(std::string(state.name) + (close ? ": closed at " : ": refused at ") + c.update);
+      SCOPED_TRACE(std::string(state.name) + (close ? ": closed at " : ": refused at ") + c.update +
+                   (end == End::ClosedThenExit ? ", then File > Exit" : ""));
       std::string served;
       ASSERT_TRUE(StartOn(state, served));
       const HeldOfState before = CompoundFilesHold(served, state);
@@ -1104,12 +1116,59 @@ TEST_F(CompoundChangeSweep, LateRemovalsRestClosedOrRefused)
       ASSERT_EQ("ok", server->Command("holdall off"));
       ASSERT_EQ("ok", server->Command("release"));
       HeldOfState shownAtClose;
+      // No folder for the close's copy: where the data folder and the
+      // temporary folder would go stands a file.
+      const std::string noFolder = reg.dir() + "/not-a-folder";
+      std::optional<ScopedDataHome> noDataHome;
+      const char *hadTmp = getenv("TMPDIR");
+      const std::string tmpWas = hadTmp ? hadTmp : "";
+      NxDialogScript dialogs;
+      if (end == End::ClosedThenExit) {
+        std::ofstream(noFolder) << "a file";
+        noDataHome.emplace(noFolder);
+        setenv("TMPDIR", noFolder.c_str(), 1);
+        dialogs.Expect(NX_IDD_FOLDER, [](NxDialogDriver &d) { d.ChooseFile(nullptr); });
+      }
       {
         Boxes later;
         later.atClose = [&] { shownAtClose = CompoundEditorShows(app->GetStore(), state); };
         session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1);
         NxUiDriver::Settle();
         said = later.texts;
+      }
+      if (end == End::ClosedThenExit) {
+        noDataHome.reset();
+        if (hadTmp)
+          setenv("TMPDIR", tmpWas.c_str(), 1);
+        else
+          unsetenv("TMPDIR");
+        const std::string all = CompoundBracketed(said);
+        ASSERT_EQ(dialogs.Remaining(), 0u) << "no folder was asked for: " << all;
+        ASSERT_TRUE(app->m_serverDisconnected) << all;
+        ASSERT_NE(app->GetMainFrame(), nullptr) << "the editor ended with the work no folder took: " << all;
+        ASSERT_EQ(CompoundKeptFolder(said), "") << all;
+        // Room made, the person ends the editor: the work goes into the
+        // recovery folder now, in the end's copy.
+        std::vector<std::string> atEnd;
+        {
+          Boxes ending;
+          ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_APP_EXIT));
+          NxUiDriver::Settle();
+          atEnd = ending.texts;
+        }
+        const std::string ended = CompoundBracketed(atEnd);
+        EXPECT_EQ(app->GetMainFrame(), nullptr) << "the editor did not end: " << ended;
+        ASSERT_NO_FATAL_FAILURE(Finish());
+        const std::string folder = CompoundKeptFolder(atEnd);
+        ASSERT_NE(folder, "") << "no copy kept at the end: " << ended;
+        const HeldOfState copy = CompoundFilesHold(folder, state);
+        // The server made the removal: the copy holds it, or holds
+        // everything as before and its box names it as not in it.
+        const bool lacks = CompoundSaysInClause(atEnd, 0, "Not in it: the removal of",
+                                                std::string(state.object) + ", which the server made");
+        EXPECT_TRUE(copy == HeldOfState{} || (lacks && copy == before))
+            << "the end's copy holds " << Described(copy) << ": " << ended;
+        continue;
       }
       const std::string all = CompoundBracketed(said);
       if (getenv("NX_SWEEP_TRACE"))
