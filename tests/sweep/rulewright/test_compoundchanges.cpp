@@ -2738,18 +2738,21 @@ TEST_F(CompoundChangeSweep, RenamedAndMovedUserIsOneChange)
 // comes, the status bar says rita was saved, and the server holds the
 // rename whole; refused, the rename goes back, there and here. Refused
 // after File > Refresh read every object anew, nothing is taken back: what
-// the change held of the objects went with the reload.
+// the change held of the objects went with the reload. Refused after rita
+// was removed meanwhile (Users > rita > Remove), the rename goes back, and
+// nothing is put back in the rita that went.
 TEST_F(CompoundChangeSweep, HeldRenameReferrerIsNotKnownUntilItsAnswer)
 {
   // Taken late, the rename is whole; refused late, the change ends as a
   // refusal does: the rename goes back on the server and here, and one
   // box gives the reason, the part refused and what went back.
-  enum class Late { Taken, Refused, RefusedAfterRefresh };
-  for (const Late late : {Late::Taken, Late::Refused, Late::RefusedAfterRefresh}) {
+  enum class Late { Taken, Refused, RefusedAfterRefresh, RefusedAfterRemoval };
+  for (const Late late : {Late::Taken, Late::Refused, Late::RefusedAfterRefresh, Late::RefusedAfterRemoval}) {
     const bool refused = late != Late::Taken;
-    SCOPED_TRACE(late == Late::Taken     ? "rita's update taken late"
-                 : late == Late::Refused ? "rita's update refused late"
-                                         : "rita's update refused late, after File > Refresh");
+    SCOPED_TRACE(late == Late::Taken                 ? "rita's update taken late"
+                 : late == Late::Refused             ? "rita's update refused late"
+                 : late == Late::RefusedAfterRefresh ? "rita's update refused late, after File > Refresh"
+                                                     : "rita's update refused late, after rita's removal");
     std::string served;
     ASSERT_TRUE(StartOn(RemovalStateOf("radius-main"), served));
     const auto before = CompoundRenameHeld(served);
@@ -2786,6 +2789,16 @@ TEST_F(CompoundChangeSweep, HeldRenameReferrerIsNotKnownUntilItsAnswer)
       ASSERT_EQ(CompoundRenameShown(app->GetStore(), kRenameStates[0]), CompoundRenameHeld(served))
           << CompoundBracketed(refreshed);
     }
+    if (late == Late::RefusedAfterRemoval) {
+      // Users > rita > Remove while her update's answer is out: the
+      // server takes it, and the editor lists her no longer.
+      const RemovalState ritaState{"Users > rita", ID_MANAGE_USERS, "rita", NXCAT_USERS, "users.nxs", nullptr, {}};
+      Person remover(ritaState);
+      const std::vector<std::string> removed = PickAnsweringBoxes(ID_MANAGE_USERS, picked);
+      ASSERT_TRUE(picked);
+      ASSERT_TRUE(remover.removalGiven) << CompoundBracketed(removed);
+      ASSERT_EQ(app->GetStore()->FindObject("rita"), nullptr) << CompoundBracketed(removed);
+    }
     ASSERT_EQ("ok", server->Command("release"));
     Boxes later;
     ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
@@ -2802,6 +2815,22 @@ TEST_F(CompoundChangeSweep, HeldRenameReferrerIsNotKnownUntilItsAnswer)
       EXPECT_EQ(CompoundRenameHeld(served).first, HeldOfState{}) << CompoundRenameDescribed(CompoundRenameHeld(served));
       EXPECT_EQ(CompoundRenameShown(app->GetStore(), kRenameStates[0]), CompoundRenameHeld(served))
           << CompoundRenameDescribed(CompoundRenameShown(app->GetStore(), kRenameStates[0]));
+    } else if (late == Late::RefusedAfterRemoval) {
+      // The rename goes back, there and here; the rita the update was
+      // sent for is gone, and nothing is said to be put back in her.
+      EXPECT_FALSE(app->m_serverDisconnected) << more;
+      EXPECT_EQ(later.texts.size(), 1u) << more;
+      EXPECT_TRUE(CompoundSaysAll(later.texts, 0,
+                                  {kCompoundReason, "The server refused the update of rita",
+                                   "Taken back, here and on the server: the save of radius-new"}))
+          << more;
+      EXPECT_EQ(CompoundCountHolding(later.texts, "Taken back here"), 0u) << more;
+      const auto asBeforeWithoutRita = std::make_pair(ListedNamedByNone(), HeldOfState{});
+      EXPECT_EQ(CompoundRenameHeld(served), asBeforeWithoutRita)
+          << CompoundRenameDescribed(CompoundRenameHeld(served));
+      EXPECT_EQ(CompoundRenameShown(app->GetStore(), kRenameStates[0]), asBeforeWithoutRita)
+          << CompoundRenameDescribed(CompoundRenameShown(app->GetStore(), kRenameStates[0]));
+      EXPECT_EQ(app->GetStore()->FindObject("rita"), nullptr);
     } else if (refused) {
       EXPECT_EQ(later.texts.size(), 1u) << more;
       EXPECT_TRUE(CompoundSaysAll(
