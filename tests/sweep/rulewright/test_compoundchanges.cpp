@@ -2740,19 +2740,23 @@ TEST_F(CompoundChangeSweep, RenamedAndMovedUserIsOneChange)
 // after File > Refresh read every object anew, nothing is taken back: what
 // the change held of the objects went with the reload. Refused after rita
 // was removed meanwhile (Users > rita > Remove), the rename goes back, and
-// nothing is put back in the rita that went.
+// nothing is put back in the rita that went; after radius-new was removed
+// (Servers > radius-new > Remove), nothing is taken back: the server it
+// would rename back went.
 TEST_F(CompoundChangeSweep, HeldRenameReferrerIsNotKnownUntilItsAnswer)
 {
   // Taken late, the rename is whole; refused late, the change ends as a
   // refusal does: the rename goes back on the server and here, and one
   // box gives the reason, the part refused and what went back.
-  enum class Late { Taken, Refused, RefusedAfterRefresh, RefusedAfterRemoval };
-  for (const Late late : {Late::Taken, Late::Refused, Late::RefusedAfterRefresh, Late::RefusedAfterRemoval}) {
+  enum class Late { Taken, Refused, RefusedAfterRefresh, RefusedAfterRemoval, RefusedAfterServerRemoval };
+  for (const Late late : {Late::Taken, Late::Refused, Late::RefusedAfterRefresh, Late::RefusedAfterRemoval,
+                          Late::RefusedAfterServerRemoval}) {
     const bool refused = late != Late::Taken;
     SCOPED_TRACE(late == Late::Taken                 ? "rita's update taken late"
                  : late == Late::Refused             ? "rita's update refused late"
                  : late == Late::RefusedAfterRefresh ? "rita's update refused late, after File > Refresh"
-                                                     : "rita's update refused late, after rita's removal");
+                 : late == Late::RefusedAfterRemoval ? "rita's update refused late, after rita's removal"
+                                                     : "rita's update refused late, after radius-new's removal");
     std::string served;
     ASSERT_TRUE(StartOn(RemovalStateOf("radius-main"), served));
     const auto before = CompoundRenameHeld(served);
@@ -2789,15 +2793,20 @@ TEST_F(CompoundChangeSweep, HeldRenameReferrerIsNotKnownUntilItsAnswer)
       ASSERT_EQ(CompoundRenameShown(app->GetStore(), kRenameStates[0]), CompoundRenameHeld(served))
           << CompoundBracketed(refreshed);
     }
-    if (late == Late::RefusedAfterRemoval) {
-      // Users > rita > Remove while her update's answer is out: the
-      // server takes it, and the editor lists her no longer.
-      const RemovalState ritaState{"Users > rita", ID_MANAGE_USERS, "rita", NXCAT_USERS, "users.nxs", nullptr, {}};
-      Person remover(ritaState);
-      const std::vector<std::string> removed = PickAnsweringBoxes(ID_MANAGE_USERS, picked);
+    if (late == Late::RefusedAfterRemoval || late == Late::RefusedAfterServerRemoval) {
+      // Users > rita > Remove, or Servers > radius-new > Remove, while
+      // rita's update's answer is out: the server takes it, and the editor
+      // lists the object no longer.
+      const RemovalState ritaGoes{"Users > rita", ID_MANAGE_USERS, "rita", NXCAT_USERS, "users.nxs", nullptr, {}};
+      const RemovalState serverGoes{
+          "Servers > radius-new",        ID_MANAGE_SERVERS, "radius-new", NXCAT_SERVERS, "objects.nxs", "servers",
+          {{"rita", Naming::AuthServer}}};
+      const RemovalState &gone = late == Late::RefusedAfterRemoval ? ritaGoes : serverGoes;
+      Person remover(gone);
+      const std::vector<std::string> removed = PickAnsweringBoxes(gone.manager, picked);
       ASSERT_TRUE(picked);
       ASSERT_TRUE(remover.removalGiven) << CompoundBracketed(removed);
-      ASSERT_EQ(app->GetStore()->FindObject("rita"), nullptr) << CompoundBracketed(removed);
+      ASSERT_EQ(app->GetStore()->FindObject(gone.object), nullptr) << CompoundBracketed(removed);
     }
     ASSERT_EQ("ok", server->Command("release"));
     Boxes later;
@@ -2814,6 +2823,17 @@ TEST_F(CompoundChangeSweep, HeldRenameReferrerIsNotKnownUntilItsAnswer)
       EXPECT_EQ(CompoundCountHolding(later.texts, "Taken back"), 0u) << more;
       EXPECT_EQ(CompoundRenameHeld(served).first, HeldOfState{}) << CompoundRenameDescribed(CompoundRenameHeld(served));
       EXPECT_EQ(CompoundRenameShown(app->GetStore(), kRenameStates[0]), CompoundRenameHeld(served))
+          << CompoundRenameDescribed(CompoundRenameShown(app->GetStore(), kRenameStates[0]));
+    } else if (late == Late::RefusedAfterServerRemoval) {
+      // radius-new, which the rename's take-back would name radius-main
+      // again, is gone: nothing is taken back, there or here.
+      EXPECT_FALSE(app->m_serverDisconnected) << more;
+      EXPECT_EQ(later.texts.size(), 1u) << more;
+      EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "The server refused the update of rita"})) << more;
+      EXPECT_EQ(CompoundCountHolding(later.texts, "Taken back"), 0u) << more;
+      const auto neither = std::make_pair(HeldOfState{}, HeldOfState{});
+      EXPECT_EQ(CompoundRenameHeld(served), neither) << CompoundRenameDescribed(CompoundRenameHeld(served));
+      EXPECT_EQ(CompoundRenameShown(app->GetStore(), kRenameStates[0]), neither)
           << CompoundRenameDescribed(CompoundRenameShown(app->GetStore(), kRenameStates[0]));
     } else if (late == Late::RefusedAfterRemoval) {
       // The rename goes back, there and here; the rita the update was
