@@ -177,4 +177,47 @@ TEST_F(ModalStandTest, ADropDownMenuOfTheMenuBarStandsUntilThePickedCommandHasRu
   owner.DestroyWindow();
 }
 
+// A frame whose program ends it when told to (as a lost connection's
+// handler does, run while a drop-down menu's pick waits to run).
+class GoingOwner : public MenuOwner {
+public:
+  enum : UINT { WM_GO = WM_USER + 18 };
+
+protected:
+  LRESULT OnGo(WPARAM, LPARAM)
+  {
+    g_seen.push_back("going at " + std::to_string(NxModalsStanding()));
+    DestroyWindow();
+    g_seen.push_back("gone at " + std::to_string(NxModalsStanding()));
+    return 0;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(GoingOwner, MenuOwner)
+  ON_MESSAGE(WM_GO, OnGo)
+END_MESSAGE_MAP()
+
+// The frame goes before the command picked from its drop-down menu has run
+// (what the program did meanwhile ended it): the menu and the pick that
+// will never run stand no longer once the frame is gone, and the work
+// that waited for them is told as it goes, not once the program's loop
+// has run again.
+TEST_F(ModalStandTest, AFrameGoneBeforeThePickedCommandRanLeavesNothingStanding)
+{
+  GoingOwner owner;
+  ASSERT_TRUE(owner.Create(nullptr, "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(10, 20, 410, 320), nullptr,
+                           MAKEINTRESOURCE(IDR_STAND_MENU)));
+  NxUiDriver hands(&owner);
+  EXPECT_TRUE(hands.PickMenu(ID_STAND_PICK, [&] {
+    g_seen.push_back("menu at " + std::to_string(NxModalsStanding()));
+    Watch();
+    owner.PostMessage(GoingOwner::WM_GO, 0, 0);
+  }));
+  NxUiDriver::Settle();
+  const std::vector<std::string> seen = {"menu at 1", "going at 1", "told at 0", "gone at 0"};
+  EXPECT_EQ(g_seen, seen) << "the command never runs; what waited is told as the frame goes";
+  EXPECT_FALSE(NxModalStands());
+}
+
 }  // namespace modalstand

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -21,11 +22,14 @@
 #include "common/nxwiz.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
+#include "platform/qt/filedlg.h"
 #include "platform/qt/listctrl.h"
 #include "platform/test/uidriver.h"
+#include "rules/rulesview.h"
 #include "shell/res/rwopenpolicyres.h"
 #include "shell/res/rwpolicyres.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/datahome.h"
 #include "tests/rulewright/wizards/rbnewscript.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "wizards/rbchooser.h"
@@ -431,6 +435,73 @@ TEST_F(RuleWizardOnServer, ADeclinedPolicysRefusedRemovalNamesWhatWasRefused)
     said.push_back(box.text);
   ASSERT_EQ(said.size(), 2u);
   EXPECT_EQ(said[1], "Removing wizard-host1 was refused by the server:\n\nhost busy");
+}
+
+}  // namespace
+
+namespace {
+
+// A rule added and File > Save picked, the server's answer to the rules'
+// store coming only after its time-out: the work counts as stored, its
+// save as not confirmed. File > New, the rule-base wizard chosen; while its
+// chooser stands the connection closes, and no folder takes the copy of
+// that save (a file stands where the data and the temporary folders would
+// go; the folder dialog is cancelled): the editor stays, holding it. OK in
+// the chooser begins the run after the close, on the work held here: it
+// runs as on a local policy, to its end, the rule base made and shown,
+// and nothing said of a close during it.
+TEST_F(RuleWizardOnServer, ARunBegunAfterTheCloseOnTheWorkHeldHereMakesItsRuleBase)
+{
+  const std::string blocker = reg.dir() + "/not-a-folder";
+  std::ofstream(blocker) << "a file where a folder would go\n";
+  const ScopedDataHome dataHome(blocker);
+  const char *tmp = getenv("TMPDIR");
+  const std::string tmpWas = tmp ? tmp : "";
+  setenv("TMPDIR", blocker.c_str(), 1);
+  struct TmpBack {
+    bool had;
+    std::string was;
+    ~TmpBack() { had ? setenv("TMPDIR", was.c_str(), 1) : unsetenv("TMPDIR"); }
+  } tmpBack{tmp != nullptr, tmpWas};
+  ASSERT_NO_FATAL_FAILURE(Serve());
+  CWnd *frame = app->GetMainFrame();
+  frame->ShowWindow(SW_SHOW);
+  NxUiDriver::Settle();
+  ASSERT_TRUE(NxUiDriver(frame).PickMenu(ID_RULE_ADD_BOTTOM));
+  boxes.AllowUnscriptedOk(true);
+  ASSERT_EQ("ok", server->Command("rule subject=store-rules count=1 mode=hold"));
+  TimeOutEachRequestOnceHeld(GetSession(), "store-rules");
+  ASSERT_TRUE(NxUiDriver(frame).PickMenu(ID_FILE_SAVE));
+  NxSetIdleHandler(nullptr);
+  ASSERT_TRUE(app->GetRulesDoc()->IsSaveAwaited());
+  boxes.Clear();
+  bool held = false;
+  NxDialogScript script;
+  ExpectNewSecurityRuleBase(script, "Branch", IDC_HELPER_WIZARD);
+  script.Expect(IDD_RBWIZ_CHOOSER, [&](NxDialogDriver &d) {
+    ASSERT_EQ(0u, server->Command("close").rfind("ok", 0));
+    ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return app->m_serverDisconnected != 0; }));
+    NxUiDriver::Settle();
+    ASSERT_FALSE(boxes.Shown().empty());
+    held = boxes.Shown().back().text.rfind("The changes that were not saved are kept nowhere but", 0) == 0;
+    boxes.Clear();
+    // Asked again before the rule base made is opened: No, as before.
+    boxes.Answer(IDNO);
+    d.Click(IDOK);
+  });
+  script.Expect(NX_IDD_FOLDER, [](NxDialogDriver &d) { d.ChooseFile(nullptr); });
+  ExpectNoGatewayNoHosts(script);
+  // "Save changes?" before the new policy: No, the save sent waits for its
+  // answer.
+  boxes.Answer(IDNO);
+  ASSERT_TRUE(NxUiDriver(frame).PickMenu(ID_FILE_NEW));
+  EXPECT_EQ(script.Remaining(), 0u);
+  ASSERT_TRUE(held) << "the editor holds the work alone";
+  ASSERT_EQ(frame, app->GetMainFrame()) << "the editor stays";
+  for (const auto &box : boxes.Shown())
+    EXPECT_EQ(box.text.find("The connection to the server is gone"), std::string::npos) << box.text;
+  EXPECT_EQ(app->GetRulesDoc()->GetSelectedRuleBaseName(0), "Branch");
+  EXPECT_EQ(RuleBaseNames(0), (std::vector<std::string>{"Standard", "Branch"}));
 }
 
 }  // namespace

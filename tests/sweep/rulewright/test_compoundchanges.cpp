@@ -31,6 +31,7 @@
 #include <iostream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <unistd.h>
 #include <utility>
@@ -53,6 +54,7 @@
 #include "objdlg/res/rwuserres.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
+#include "platform/qt/filedlg.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/uidriver.h"
@@ -1057,7 +1059,11 @@ TEST_F(CompoundChangeSweep, LateAnswersUnderSaveChangesAreTakenInBeforeTheEnd)
 // change. Refused there: the removal is taken back with it, on the server
 // and here, in one box that gives the reason. Closed there: the boxes say
 // what went through and what is not known, and the copy holds what the
-// editor showed, and the editor holds what the copy holds.
+// editor showed, and the editor holds what the copy holds. Closed there
+// with no folder to take the copy (the folder dialog cancelled), the
+// editor stays holding the work; File > Exit, once the recovery folder can
+// be made, keeps it there, and that copy too names the removal the server
+// made as not in it, or holds it.
 TEST_F(CompoundChangeSweep, LateRemovalsRestClosedOrRefused)
 {
   const ScopedDataHome dataFolder(reg.dir() + "/data");
@@ -1067,11 +1073,17 @@ TEST_F(CompoundChangeSweep, LateRemovalsRestClosedOrRefused)
   };
   const Case cases[] = {
       {"echo-request", "modify-srv-obj"}, {"radius-main", "set-user"}, {"partner-gw", "modify-net-obj"}};
+  enum class End { Closed, Refused, ClosedThenExit };
   for (const Case &c : cases)
-    for (const bool close : {true, false}) {
+    for (const End end : {End::Closed, End::Refused, End::ClosedThenExit}) {
+      // One object is enough for the end's copy: every removal's is written alike.
+      if (end == End::ClosedThenExit && &c != &cases[0])
+        continue;
+      const bool close = end != End::Refused;
       const RemovalState &state = RemovalStateOf(c.object);
       ASSERT_STREQ(state.object, c.object);
-      SCOPED_TRACE(std::string(state.name) + (close ? ": closed at " : ": refused at ") + c.update);
+      SCOPED_TRACE(std::string(state.name) + (close ? ": closed at " : ": refused at ") + c.update +
+                   (end == End::ClosedThenExit ? ", then File > Exit" : ""));
       std::string served;
       ASSERT_TRUE(StartOn(state, served));
       const HeldOfState before = CompoundFilesHold(served, state);
@@ -1104,12 +1116,59 @@ TEST_F(CompoundChangeSweep, LateRemovalsRestClosedOrRefused)
       ASSERT_EQ("ok", server->Command("holdall off"));
       ASSERT_EQ("ok", server->Command("release"));
       HeldOfState shownAtClose;
+      // No folder for the close's copy: where the data folder and the
+      // temporary folder would go stands a file.
+      const std::string noFolder = reg.dir() + "/not-a-folder";
+      std::optional<ScopedDataHome> noDataHome;
+      const char *hadTmp = getenv("TMPDIR");
+      const std::string tmpWas = hadTmp ? hadTmp : "";
+      NxDialogScript dialogs;
+      if (end == End::ClosedThenExit) {
+        std::ofstream(noFolder) << "a file";
+        noDataHome.emplace(noFolder);
+        setenv("TMPDIR", noFolder.c_str(), 1);
+        dialogs.Expect(NX_IDD_FOLDER, [](NxDialogDriver &d) { d.ChooseFile(nullptr); });
+      }
       {
         Boxes later;
         later.atClose = [&] { shownAtClose = CompoundEditorShows(app->GetStore(), state); };
         session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1);
         NxUiDriver::Settle();
         said = later.texts;
+      }
+      if (end == End::ClosedThenExit) {
+        noDataHome.reset();
+        if (hadTmp)
+          setenv("TMPDIR", tmpWas.c_str(), 1);
+        else
+          unsetenv("TMPDIR");
+        const std::string all = CompoundBracketed(said);
+        ASSERT_EQ(dialogs.Remaining(), 0u) << "no folder was asked for: " << all;
+        ASSERT_TRUE(app->m_serverDisconnected) << all;
+        ASSERT_NE(app->GetMainFrame(), nullptr) << "the editor ended with the work no folder took: " << all;
+        ASSERT_EQ(CompoundKeptFolder(said), "") << all;
+        // Room made, the person ends the editor: the work goes into the
+        // recovery folder now, in the end's copy.
+        std::vector<std::string> atEnd;
+        {
+          Boxes ending;
+          ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_APP_EXIT));
+          NxUiDriver::Settle();
+          atEnd = ending.texts;
+        }
+        const std::string ended = CompoundBracketed(atEnd);
+        EXPECT_EQ(app->GetMainFrame(), nullptr) << "the editor did not end: " << ended;
+        ASSERT_NO_FATAL_FAILURE(Finish());
+        const std::string folder = CompoundKeptFolder(atEnd);
+        ASSERT_NE(folder, "") << "no copy kept at the end: " << ended;
+        const HeldOfState copy = CompoundFilesHold(folder, state);
+        // The server made the removal: the copy holds it, or holds
+        // everything as before and its box names it as not in it.
+        const bool lacks = CompoundSaysInClause(atEnd, 0, "Not in it: the removal of",
+                                                std::string(state.object) + ", which the server made");
+        EXPECT_TRUE(copy == HeldOfState{} || (lacks && copy == before))
+            << "the end's copy holds " << Described(copy) << ": " << ended;
+        continue;
       }
       const std::string all = CompoundBracketed(said);
       if (getenv("NX_SWEEP_TRACE"))
@@ -2679,18 +2738,25 @@ TEST_F(CompoundChangeSweep, RenamedAndMovedUserIsOneChange)
 // comes, the status bar says rita was saved, and the server holds the
 // rename whole; refused, the rename goes back, there and here. Refused
 // after File > Refresh read every object anew, nothing is taken back: what
-// the change held of the objects went with the reload.
+// the change held of the objects went with the reload. Refused after rita
+// was removed meanwhile (Users > rita > Remove), the rename goes back, and
+// nothing is put back in the rita that went; after radius-new was removed
+// (Servers > radius-new > Remove), nothing is taken back: the server it
+// would rename back went.
 TEST_F(CompoundChangeSweep, HeldRenameReferrerIsNotKnownUntilItsAnswer)
 {
   // Taken late, the rename is whole; refused late, the change ends as a
   // refusal does: the rename goes back on the server and here, and one
   // box gives the reason, the part refused and what went back.
-  enum class Late { Taken, Refused, RefusedAfterRefresh };
-  for (const Late late : {Late::Taken, Late::Refused, Late::RefusedAfterRefresh}) {
+  enum class Late { Taken, Refused, RefusedAfterRefresh, RefusedAfterRemoval, RefusedAfterServerRemoval };
+  for (const Late late : {Late::Taken, Late::Refused, Late::RefusedAfterRefresh, Late::RefusedAfterRemoval,
+                          Late::RefusedAfterServerRemoval}) {
     const bool refused = late != Late::Taken;
-    SCOPED_TRACE(late == Late::Taken     ? "rita's update taken late"
-                 : late == Late::Refused ? "rita's update refused late"
-                                         : "rita's update refused late, after File > Refresh");
+    SCOPED_TRACE(late == Late::Taken                 ? "rita's update taken late"
+                 : late == Late::Refused             ? "rita's update refused late"
+                 : late == Late::RefusedAfterRefresh ? "rita's update refused late, after File > Refresh"
+                 : late == Late::RefusedAfterRemoval ? "rita's update refused late, after rita's removal"
+                                                     : "rita's update refused late, after radius-new's removal");
     std::string served;
     ASSERT_TRUE(StartOn(RemovalStateOf("radius-main"), served));
     const auto before = CompoundRenameHeld(served);
@@ -2727,6 +2793,21 @@ TEST_F(CompoundChangeSweep, HeldRenameReferrerIsNotKnownUntilItsAnswer)
       ASSERT_EQ(CompoundRenameShown(app->GetStore(), kRenameStates[0]), CompoundRenameHeld(served))
           << CompoundBracketed(refreshed);
     }
+    if (late == Late::RefusedAfterRemoval || late == Late::RefusedAfterServerRemoval) {
+      // Users > rita > Remove, or Servers > radius-new > Remove, while
+      // rita's update's answer is out: the server takes it, and the editor
+      // lists the object no longer.
+      const RemovalState ritaGoes{"Users > rita", ID_MANAGE_USERS, "rita", NXCAT_USERS, "users.nxs", nullptr, {}};
+      const RemovalState serverGoes{
+          "Servers > radius-new",        ID_MANAGE_SERVERS, "radius-new", NXCAT_SERVERS, "objects.nxs", "servers",
+          {{"rita", Naming::AuthServer}}};
+      const RemovalState &gone = late == Late::RefusedAfterRemoval ? ritaGoes : serverGoes;
+      Person remover(gone);
+      const std::vector<std::string> removed = PickAnsweringBoxes(gone.manager, picked);
+      ASSERT_TRUE(picked);
+      ASSERT_TRUE(remover.removalGiven) << CompoundBracketed(removed);
+      ASSERT_EQ(app->GetStore()->FindObject(gone.object), nullptr) << CompoundBracketed(removed);
+    }
     ASSERT_EQ("ok", server->Command("release"));
     Boxes later;
     ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
@@ -2743,6 +2824,33 @@ TEST_F(CompoundChangeSweep, HeldRenameReferrerIsNotKnownUntilItsAnswer)
       EXPECT_EQ(CompoundRenameHeld(served).first, HeldOfState{}) << CompoundRenameDescribed(CompoundRenameHeld(served));
       EXPECT_EQ(CompoundRenameShown(app->GetStore(), kRenameStates[0]), CompoundRenameHeld(served))
           << CompoundRenameDescribed(CompoundRenameShown(app->GetStore(), kRenameStates[0]));
+    } else if (late == Late::RefusedAfterServerRemoval) {
+      // radius-new, which the rename's take-back would name radius-main
+      // again, is gone: nothing is taken back, there or here.
+      EXPECT_FALSE(app->m_serverDisconnected) << more;
+      EXPECT_EQ(later.texts.size(), 1u) << more;
+      EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "The server refused the update of rita"})) << more;
+      EXPECT_EQ(CompoundCountHolding(later.texts, "Taken back"), 0u) << more;
+      const auto neither = std::make_pair(HeldOfState{}, HeldOfState{});
+      EXPECT_EQ(CompoundRenameHeld(served), neither) << CompoundRenameDescribed(CompoundRenameHeld(served));
+      EXPECT_EQ(CompoundRenameShown(app->GetStore(), kRenameStates[0]), neither)
+          << CompoundRenameDescribed(CompoundRenameShown(app->GetStore(), kRenameStates[0]));
+    } else if (late == Late::RefusedAfterRemoval) {
+      // The rename goes back, there and here; the rita the update was
+      // sent for is gone, and nothing is said to be put back in her.
+      EXPECT_FALSE(app->m_serverDisconnected) << more;
+      EXPECT_EQ(later.texts.size(), 1u) << more;
+      EXPECT_TRUE(CompoundSaysAll(later.texts, 0,
+                                  {kCompoundReason, "The server refused the update of rita",
+                                   "Taken back, here and on the server: the save of radius-new"}))
+          << more;
+      EXPECT_EQ(CompoundCountHolding(later.texts, "Taken back here"), 0u) << more;
+      const auto asBeforeWithoutRita = std::make_pair(ListedNamedByNone(), HeldOfState{});
+      EXPECT_EQ(CompoundRenameHeld(served), asBeforeWithoutRita)
+          << CompoundRenameDescribed(CompoundRenameHeld(served));
+      EXPECT_EQ(CompoundRenameShown(app->GetStore(), kRenameStates[0]), asBeforeWithoutRita)
+          << CompoundRenameDescribed(CompoundRenameShown(app->GetStore(), kRenameStates[0]));
+      EXPECT_EQ(app->GetStore()->FindObject("rita"), nullptr);
     } else if (refused) {
       EXPECT_EQ(later.texts.size(), 1u) << more;
       EXPECT_TRUE(CompoundSaysAll(
