@@ -286,16 +286,15 @@ void CHostNetObjDlgEncryptionMethodsTab::CommitSharedSecrets()
     // hold it again.
     // A secret's late answer is followed as a change's part is.
     const std::vector<CString> removing = RwRemovalsNotKnown();
-    const std::vector<CString> removed = RwRemovalsTakenNotInCopy();
     CNxEncryptISAKMPMachineObj::SharedKeySends sends;
-    sends.heldBack = [&removing, &removed](const char *peer) {
+    sends.heldBack = [&removing](const char *peer) {
       return std::find(removing.begin(), removing.end(), CString(peer)) != removing.end() ||
-             std::find(removed.begin(), removed.end(), CString(peer)) != removed.end();
+             RwRemovedByTheServer(peer);
     };
     sends.lateOwner = RwLateAnswerFollower();
     sends.onLate = RwHeardLateAnswer;
     for (const std::string &peer : ike->SendSharedKeyChanges(&changes, sends))
-      if (std::find(removed.begin(), removed.end(), CString(peer.c_str())) != removed.end())
+      if (RwRemovedByTheServer(peer.c_str()))
         gone += "\n" + peer;
       else
         unchanged += "\n" + peer;

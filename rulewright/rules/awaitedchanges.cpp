@@ -398,6 +398,12 @@ std::vector<CString> RwRemovalsTakenNotInCopy()
   return names;
 }
 
+bool RwRemovedByTheServer(const CString &name)
+{
+  const std::vector<CString> removed = RwRemovalsTakenNotInCopy();
+  return !name.IsEmpty() && std::find(removed.begin(), removed.end(), name) != removed.end();
+}
+
 void CObjectChangeSend::TellCutByTheClose()
 {
   if (!RemovalUnderWay() || m_toldCut)

@@ -99,6 +99,11 @@ std::vector<CString> RwRemovalsNotKnown();
 // close or under way, or their late answer not yet taken in): a copy
 // written now holds them so, and names the removal it lacks.
 std::vector<CString> RwRemovalsTakenNotInCopy();
+// Whether the server took name's removal while the editor still holds the
+// object (one of RwRemovalsTakenNotInCopy): a window that stood over it,
+// its answer come meanwhile, sends nothing of it, since any save of it
+// would make the server hold it again.
+bool RwRemovedByTheServer(const CString &name);
 // name's removal, taken by the server, had the rest of its change cut by
 // the close: every later copy names it too (one the person asks a folder
 // for, or the end's).

@@ -871,6 +871,16 @@ int CRefusableEdit::Save(CWnd *owner, int result, bool reopen)
       continue;
     }
     const char *former = !m_new && m_before ? m_before->Name().Text() : nullptr;
+    // The server took the object's removal while its window stood (the
+    // answer waits to be taken in here): a save would make the server hold
+    // it again. Nothing goes, and the edit is put back as a refused one, so
+    // that the removal, taken in once the windows close, finds the object
+    // under the name it asked for.
+    if (former && RwRemovedByTheServer(former)) {
+      m_refused = true;
+      AfxMessageBox(RwAnswerText(IDS_EDIT_OBJECT_REMOVED, former), MB_OK | MB_ICONWARNING);
+      return 2;
+    }
     m_send = std::make_unique<CObjectChangeSend>(m_object, CObjectChangeSend::SAVE, 0, former);
     m_keyEntryLeft.clear();
     // A key's rename is two requests (its store under the new SPI, the

@@ -107,9 +107,12 @@ public:
   // the server, in a run that stays open for what follows the edit (End).
   // While the server refuses it the sheet opens again (reopen false: a
   // wizard's run, which is not run again, ends as cancelled). Returns the
-  // last answer: 2 when the person cancelled.
+  // last answer: 2 when the person cancelled. An object whose removal the
+  // server took while its sheet stood (RwRemovedByTheServer) is not sent:
+  // a box says so, and the answer is 2, as refused.
   int Save(CWnd *owner, int result, bool reopen = true);
-  // Whether a save was refused.
+  // Whether a save was refused (by the server, or by the editor for an
+  // object the server removed): the caller puts the edit back.
   bool WasRefused() const { return m_refused; }
   // The object's set as it was before the edit (null after PutBack).
   NxSet *Before() const { return m_before; }

@@ -102,6 +102,8 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_PART_READ_OF, "the read of %1"},
     {IDS_IMPORT_RULE_BASE_WAITS, "The imported rule base waits for that answer: it is made once the server has taken these objects."},
     {IDS_IMPORT_DROPPED, "The import was dropped: nothing of it is kept, and no rule base was made."},
+    {IDS_EDIT_OBJECT_REMOVED,
+     "The server removed %1 while its window was open: what was typed in it is not saved."},
     {IDS_PART_SECRET_READ, "the read of the secret %1 shares with %2"},
     {IDS_PART_SECRET_REMOVAL, "the removal of the secret %1 shares with %2"},
     {IDS_CHANGE_COPY_AS_BEFORE,

@@ -123,6 +123,9 @@ enum : UINT {
   // waits with them, and, refused late, that nothing of it stays.
   IDS_IMPORT_RULE_BASE_WAITS = 63488,
   IDS_IMPORT_DROPPED = 63489,
+  // An edit's OK given after the server took its object's removal (its
+  // late answer come while the sheet stood): nothing of it is sent.
+  IDS_EDIT_OBJECT_REMOVED = 63497,
 };
 
 // Adds its string table (start-up, with the editor's other tables).

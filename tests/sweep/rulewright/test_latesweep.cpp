@@ -1095,6 +1095,18 @@ TEST_F(LateExitSweep, ExitAfterALateAnswerUnderEachMenuAndThePreviewAsksFirst)
     ASSERT_NE(std::find(named.begin(), named.end(), "mgmt"), named.end()) << "the added rule is not the last";
   }
   std::vector<std::string> removedLate;
+  // The column of the added rule's Source cell, which names object.
+  auto sourceColumn = [&](const std::string &object) {
+    CNxRuleGeneral *rule = security->GetRule(namingRule);
+    for (int c = 0; rule && c < security->GetColumnCount(); ++c) {
+      const int cell = security->GetColumn(c) ? security->GetColumn(c)->GetCellIndex() : -1;
+      if (cell >= 0 && cell < rule->GetCellCount() && rule->GetCell(cell))
+        for (int i = 0; i < rule->GetCell(cell)->GetCount(); ++i)
+          if (rule->GetCell(cell)->GetAt(i) && object == rule->GetCell(cell)->GetAt(i)->GetName())
+            return c;
+    }
+    return -1;
+  };
 
   enum class Under { Menu, CellMenuEdit, Preview };
   enum class End { ExitFromItsMenu, FileExit, WindowClose };
@@ -1104,6 +1116,9 @@ TEST_F(LateExitSweep, ExitAfterALateAnswerUnderEachMenuAndThePreviewAsksFirst)
     size_t menu = 0;
     End end;
     bool previewClosedFirst = false;
+    // Under the preview, the object's cell's Edit opens its sheet, which
+    // the person OKs over a comment typed.
+    bool editUnderPreview = false;
   };
   std::vector<ExitRow> rows;
   const std::vector<std::string> titles = sweep::MenuTitles(Frame());
@@ -1112,7 +1127,7 @@ TEST_F(LateExitSweep, ExitAfterALateAnswerUnderEachMenuAndThePreviewAsksFirst)
     rows.push_back(titles[m] == "File" ? ExitRow{"the File menu, Exit picked from it", Under::Menu, m, End::ExitFromItsMenu}
                                        : ExitRow{"the " + titles[m] + " menu, Esc, File > Exit", Under::Menu, m, End::FileExit});
   rows.push_back({"a cell menu, its Edit's sheet, File > Exit", Under::CellMenuEdit, 0, End::FileExit});
-  rows.push_back({"Print Preview, File > Exit", Under::Preview, 0, End::FileExit});
+  rows.push_back({"Print Preview, its Edit OK'd, File > Exit", Under::Preview, 0, End::FileExit, false, true});
   rows.push_back({"Print Preview, the window's close", Under::Preview, 0, End::WindowClose});
   rows.push_back({"Print Preview closed, File > Exit", Under::Preview, 0, End::FileExit, true});
 
@@ -1166,6 +1181,8 @@ TEST_F(LateExitSweep, ExitAfterALateAnswerUnderEachMenuAndThePreviewAsksFirst)
       // The object's own cell right-clicked, the answer let go while its
       // menu stands, and the first of its commands that opens a window
       // picked: the status bar says that the answer waits in the window too.
+      const int column = sourceColumn(object);
+      ASSERT_GE(column, 0);
       std::string inWindow;
       MenuHook menus;
       WindowHook windows;
@@ -1184,17 +1201,6 @@ TEST_F(LateExitSweep, ExitAfterALateAnswerUnderEachMenuAndThePreviewAsksFirst)
           inWindow = Status();
         WindowHook::Leave(wnd);
       };
-      // The column of the Source cell, which names the object.
-      int column = -1;
-      CNxRuleGeneral *rule = security->GetRule(namingRule);
-      for (int c = 0; rule && c < security->GetColumnCount() && column < 0; ++c) {
-        const int cell = security->GetColumn(c) ? security->GetColumn(c)->GetCellIndex() : -1;
-        if (cell >= 0 && cell < rule->GetCellCount() && rule->GetCell(cell))
-          for (int i = 0; i < rule->GetCell(cell)->GetCount(); ++i)
-            if (rule->GetCell(cell)->GetAt(i) && object == rule->GetCell(cell)->GetAt(i)->GetName())
-              column = c;
-      }
-      ASSERT_GE(column, 0);
       EXPECT_TRUE(RightClickRuleCell(0, column, namingRule));
       EXPECT_EQ(inWindow, waits) << "in the window the cell menu's command opened";
       NxUiDriver::Settle();
@@ -1213,6 +1219,64 @@ TEST_F(LateExitSweep, ExitAfterALateAnswerUnderEachMenuAndThePreviewAsksFirst)
       EXPECT_EQ(Status(), waits) << "while the preview is up";
       EXPECT_NE(app->GetStore()->GetCategory(CategoryOf(object))->Lookup(object.c_str()), nullptr)
           << object << " was taken out under the preview";
+      if (row.editUnderPreview) {
+        // The main window is the person's under the preview: the object's
+        // cell right-clicked, Edit picked, a comment typed and OK pressed;
+        // then the same again through a double-click on it. The server
+        // removed the object already: each time a box says that nothing
+        // typed is saved, and no save of it goes (it would make the server
+        // hold it again).
+        const int column = sourceColumn(object);
+        ASSERT_GE(column, 0);
+        int okd = 0;
+        MenuHook menus;
+        WindowHook windows;
+        menus.onMenu = [&](CMenu *menu) -> UINT {
+          std::vector<MenuItem> items;
+          CollectItems(menu, "", items);
+          for (const MenuItem &item : items)
+            if (item.path.rfind("Edit", 0) == 0 && OpensWindow(item))
+              return item.id;
+          ADD_FAILURE() << "the cell menu offers no Edit";
+          return 0;
+        };
+        windows.onWindow = [&](CWnd *wnd, UINT, int depth) {
+          if (depth == 1)
+            if (CWnd *comment = OkEveryWindow::FieldAfterLabel(wnd, "Comment:")) {
+              NxUiDriver ui(wnd);
+              ui.KeyIn(comment->GetDlgCtrlID(), 'A', MK_CONTROL);
+              ui.Type("typed under the preview");
+              ui.Click(IDOK);
+              okd += !NxDialogDriver(wnd).IsOpen();
+            }
+          if (NxDialogDriver(wnd).IsOpen())
+            WindowHook::Leave(wnd);
+        };
+        // The objects removed before it have left the cell: it is the
+        // first, the line at the cell's top.
+        CNxRuleGeneral *rule = security->GetRule(namingRule);
+        CRuleCell *cell = rule ? rule->GetCell(security->GetColumn(column)->GetCellIndex()) : nullptr;
+        ASSERT_TRUE(cell && cell->GetCount() > 1 && cell->GetAt(0) && object == cell->GetAt(0)->GetName())
+            << object << " is not the first of its cell";
+        const size_t before = boxes.texts.size();
+        NxUiDriver(tabs).ClickTab(1, 0);
+        NxUiDriver::Settle();
+        CRect at;
+        ASSERT_TRUE(ScrollCellIntoView(security, namingRule, column, at));
+        NxUiDriver(Frame()).RightClick(security, CPoint(at.left + 12, at.top + 4));
+        NxUiDriver::Settle();
+        NxUiDriver(Frame()).DoubleClick(security, CPoint(at.left + 12, at.top + 4));
+        NxUiDriver::Settle();
+        EXPECT_EQ(okd, 2) << object << "'s sheet did not take its OK each time";
+        const std::vector<std::string> told(boxes.texts.begin() + std::ptrdiff_t(before), boxes.texts.end());
+        const std::string removedUnder =
+            "The server removed " + object + " while its window was open: what was typed in it is not saved.";
+        EXPECT_EQ(told, (std::vector<std::string>{removedUnder, removedUnder}));
+        // Exit's own question is judged as in the other rows.
+        boxes.texts.resize(before);
+        boxes.statuses.resize(std::min(before, boxes.statuses.size()));
+        EXPECT_EQ(Status(), waits) << "while the preview is up, after the sheet";
+      }
       if (row.previewClosedFirst) {
         NxUiDriver(preview).Click(NX_ID_PREVIEW_CLOSE);
         NxUiDriver::Settle();
@@ -1930,6 +1994,18 @@ TEST_F(LateWindowsSweep, EveryKindOfLateAnswerWaitsForEachWindowOfTheMenusAndShe
     for (size_t k = size_t(index); k < rows.size(); ++k)
       if (!rows[k].sheetOf.empty())
         later.push_back(rows[k].sheetOf);
+    // A sheet's object that a later row's sheet object names (a PIX's
+    // inside network) is not the removal of its own row: the OK given
+    // over its removal leaves it gone, and the later sheet would name an
+    // object the editor has no more. It stays for that sheet.
+    bool namedByALaterSheet = false;
+    for (const std::string &sheet : later) {
+      const int category = r.sheetOf.empty() ? -1 : CategoryOf(sheet, kAllManagers);
+      CNxObject *o = category >= 0 ? app->GetStore()->GetCategory(category)->Lookup(sheet.c_str()) : nullptr;
+      std::set<std::string> named;
+      NamesIn(o ? o->GetSet() : nullptr, named, 0);
+      namedByALaterSheet = namedByALaterSheet || named.count("#_" + r.sheetOf) || named.count("##" + r.sheetOf);
+    }
     // A cell row's window acts on what its rule's cells name (its Edit on
     // the object under the click): those stay until the last has run.
     // And what the rules above it name: a removal that takes a made rule
@@ -1941,7 +2017,7 @@ TEST_F(LateWindowsSweep, EveryKindOfLateAnswerWaitsForEachWindowOfTheMenusAndShe
     // A user's or a key's Edit reads it from the server first: its sheet
     // opens only on one the server holds, and another of its kind goes.
     const int sheetCategory = r.sheetOf.empty() ? -1 : CategoryOf(r.sheetOf, kAllManagers);
-    if (sheetCategory == NXCAT_USERS || sheetCategory == NXCAT_KEYS) {
+    if (sheetCategory == NXCAT_USERS || sheetCategory == NXCAT_KEYS || namedByALaterSheet) {
       candidates.erase(candidates.begin());
       later.push_back(r.sheetOf);
     }
@@ -1983,6 +2059,7 @@ TEST_F(LateWindowsSweep, EveryKindOfLateAnswerWaitsForEachWindowOfTheMenusAndShe
       ADD_FAILURE() << n << " was not answered late";
     std::cout << r.name << ": " << object << std::endl;
 
+    const size_t boxesBefore = boxes.Count();
     bool letGo = false;
     bool sheetOpened = false, pickedShown = false, savedInSheet = false;  // the sheet Edit opened on the picked object
     auto standing = [&](CWnd *wnd) {
@@ -2069,19 +2146,28 @@ TEST_F(LateWindowsSweep, EveryKindOfLateAnswerWaitsForEachWindowOfTheMenusAndShe
     }
     NxUiDriver::Settle();
     EXPECT_NE(Status(), waits.GetString()) << "the answers still wait once the windows have closed";
-    // The person OK'd the sheet of the object whose removal waited: the
-    // server, which had removed it, took the save, and holds it again; the
-    // editor keeps it too. Any other is taken out.
-    if (!object.empty() && object == r.sheetOf && savedInSheet) {
-      EXPECT_NE(CategoryOf(object, kAllManagers), -1) << object << " was saved in its sheet, and is gone";
-    } else if (!object.empty()) {
+    // The removed object is taken out once the windows have closed. The
+    // person OK'd its own sheet after the server's answer had come: a box
+    // said that the server removed it and nothing typed was saved, and the
+    // server was sent nothing that would make it hold the object again.
+    if (!object.empty()) {
       EXPECT_EQ(CategoryOf(object, kAllManagers), -1) << object << " was not taken out once the windows had closed";
+    }
+    const bool okdOverRemoval = !object.empty() && object == r.sheetOf && savedInSheet;
+    if (okdOverRemoval) {
+      const std::string told = "The server removed " + object + " while its window was open: what was typed in it is not saved.";
+      EXPECT_NE(std::find(boxes.Texts().begin() + std::ptrdiff_t(boxesBefore), boxes.Texts().end(), told),
+                boxes.Texts().end())
+          << "no box said that " << object << " was removed under its sheet";
     }
     EXPECT_EQ(ShowsOtherThanServed(false), "") << "once the answers were taken in";
     // And once saved, when the server lets go of what its rules named.
     EXPECT_TRUE(NxUiDriver(Frame()).PickMenu(ID_FILE_SAVE));
     NxUiDriver::Settle();
     EXPECT_EQ(ShowsOtherThanServed(), "") << "once the answers were taken in and the policy saved";
+    if (okdOverRemoval)
+      for (const ServedList &l : kAllServedLists)
+        EXPECT_EQ(Served(l).count(object), 0u) << "the server holds " << object << " again after its sheet's OK";
     ++run;
   }
   EXPECT_EQ(run, rows.size());
