@@ -16,7 +16,8 @@
 // The same for a removal answered late while a window stands, then closed,
 // and for an end signal while a group's update waits. A user group's OK
 // whose own save is answered only after its time-out: its members follow
-// once the answer says it was taken. And
+// once the answer says it was taken, and the sheet of a user it took out,
+// opened before that answer, lists the group no more. And
 // an OK whose other side's read is refused: neither side, here or on the
 // server, names a membership the other lacks. And the rule-base wizard's
 // gateway, whose two saves are closed and refused in turn. And a RADIUS
@@ -494,6 +495,38 @@ struct CompoundOpsMembersChanged : CompoundPersonHook {
   }
 };
 
+// Users > user > Edit as a person reads it: the groups its sheet's Groups
+// tab lists; the sheet and the manager cancelled.
+std::vector<std::string> CompoundUserSheetGroups(CWnd *frame, const char *user)
+{
+  std::vector<std::string> listed;
+  struct Reader : CompoundPersonHook {
+    const char *user;
+    std::vector<std::string> *listed;
+    void RunModal(CWnd *wnd, UINT templateId) override
+    {
+      NxDialogDriver d(wnd);
+      if (templateId == IDD_ADD_OBJECT) {
+        CompoundPressInManager(wnd, d, user, IDC_ADDOBJ_EDIT);
+        return;
+      }
+      CString caption;
+      wnd->GetWindowText(caption);
+      if (std::string(caption.GetString()).rfind("User Properties", 0) == 0) {
+        PickSheetTab(d, "Groups");
+        NxDialogDriver groups(d.Sheet() ? d.Sheet()->GetActivePage() : wnd);
+        *listed = ListBoxTexts(groups, IDC_USRGRP_MEMBER);
+      }
+      d.Click(IDCANCEL);
+    }
+  } reader;
+  reader.user = user;
+  reader.listed = &listed;
+  NxUiDriver(frame).PickMenu(ID_MANAGE_USERS);
+  NxUiDriver::Settle();
+  return listed;
+}
+
 // Whether one of texts holds every one of words.
 bool CompoundSaysAll(const std::vector<std::string> &texts, size_t from, const std::vector<std::string> &words)
 {
@@ -884,8 +917,9 @@ TEST_F(CompoundChangeSweep, ClosedOrRefusedAtEachRequest)
 }
 
 // Users > ops > Edit, alice removed from its members, OK while the server
-// holds every answer: "No response", the not-known box; then the answers
-// come. The server took ops without alice, and alice follows: neither the
+// holds every answer: "No response", the not-known box. alice's sheet,
+// opened before the answers come, lists no ops on its Groups tab. Then the
+// answers come. The server took ops without alice, and alice follows: neither the
 // server nor the editor has her naming ops, and the status bar says ops
 // was saved.
 TEST_F(CompoundChangeSweep, HeldGroupEditFollowsOnceTaken)
@@ -912,9 +946,15 @@ TEST_F(CompoundChangeSweep, HeldGroupEditFollowsOnceTaken)
   ASSERT_TRUE(person.given);
   const std::string all = CompoundBracketed(said);
   EXPECT_TRUE(CompoundSaysAll(said, 0, {"whether it saved ops is not known"})) << all;
-  // The answers go, and one asked after them is answered last.
   NxSetIdleHandler(nullptr);
   ASSERT_EQ("ok", server->Command("holdall off"));
+  // alice's sheet opened while ops's answer is out: her Groups tab lists
+  // none that ops's OK took her out of, though her side still names it
+  // until that answer.
+  const std::vector<std::string> whileOut = CompoundUserSheetGroups(app->GetMainFrame(), "alice");
+  EXPECT_FALSE(whileOut.empty());
+  EXPECT_EQ(std::count(whileOut.begin(), whileOut.end(), "ops"), 0) << CompoundBracketed(whileOut);
+  // The answers go, and one asked after them is answered last.
   ASSERT_EQ("ok", server->Command("release"));
   {
     Boxes later;
