@@ -77,6 +77,9 @@ public:
       m_opened.AddTail(m_members.GetNext(pos));
     m_hasOpened = true;
   }
+  // Whether the note stands and lists object: a dialog opened with it
+  // among the members, and what follows its OK has not taken the note yet.
+  bool OpenedWith(CObject *object) const { return m_hasOpened && m_opened.Find(object) != nullptr; }
   bool TakeOpenedMembers(CObList &members)
   {
     members.RemoveAll();

@@ -307,7 +307,7 @@ bool NxIsMemberListGroup(CNxObject *object) {
 
 int NxNameHoldingGroups(CNxObjectCategory *users, CNxObject *user, NxSet *userSet) {
   if (!users || !user || !userSet) return 0;
-  CMapStringToPtr names;
+  CMapStringToPtr names, left;
   NamedGroups(userSet, names);
   Entries added;
   CNxObject *object = nullptr;
@@ -315,15 +315,25 @@ int NxNameHoldingGroups(CNxObjectCategory *users, CNxObject *user, NxSet *userSe
     users->GetNextObject(pos, object);
     if (!NxIsMemberListGroup(object) || object == user || !object->GetSet()) continue;
     auto *group = static_cast<CNxUserGroupObj *>(object);
-    if (Has(names, group->GetName()) || !group->GetMembers().Find(user)) continue;
+    const bool holds = group->GetMembers().Find(user) != nullptr;
+    if (!holds && group->OpenedWith(user) && Has(names, group->GetName())) left.SetAt(group->GetName(), nullptr);
+    if (Has(names, group->GetName()) || !holds) continue;
     names.SetAt(group->GetName(), nullptr);
     added.emplace_back(EmptyKey(), EntryFor(group));
   }
-  if (added.empty()) return 0;
-  Entries entries = EntriesOf(userSet);
+  if (added.empty() && left.IsEmpty()) return 0;
+  Entries entries;
+  int dropped = 0;
+  for (const auto &[key, entry] : EntriesOf(userSet)) {
+    if (key == EmptyKey() && Has(left, entry->Name().Text())) {
+      ++dropped;
+      continue;
+    }
+    entries.emplace_back(key, entry);
+  }
   entries.insert(entries.end(), added.begin(), added.end());
   ReplaceGroups(userSet, entries);
-  return int(added.size());
+  return int(added.size()) + dropped;
 }
 
 int NxTakeNamingUsers(CNxObjectCategory *users, CNxUserGroupObj *group) {

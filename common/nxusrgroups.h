@@ -19,8 +19,12 @@ bool NxIsMemberListGroup(CNxObject *object);
 
 // Adds to userSet's `groups` (made when absent) an entry for each user group
 // of users that holds user and that `groups` does not name yet, in the
-// category's order: the sheet then shows every group the user is in. The
-// number of entries added.
+// category's order: the sheet then shows every group the user is in. A
+// group whose dialog took the user out, and whose follow has not reached
+// the user yet (its save's answer, or an earlier part's, still out), is
+// dropped from `groups`: the user's side names it only until that follow,
+// and the group, here and on the server, holds the user no more. The
+// number of entries added or dropped.
 int NxNameHoldingGroups(CNxObjectCategory *users, CNxObject *user, NxSet *userSet);
 
 // Appends to the group's members each user of users whose `groups` names the

@@ -14,6 +14,7 @@
 #include "common/nxrenamemark.h"
 #include "common/nxsession.h"
 #include "common/nxusrgroups.h"
+#include "common/untouchedpage.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
@@ -101,11 +102,20 @@ namespace {
 // the server, sent under its former name with the marker naming the one it
 // has there now, so that the server renames it back; here, its set, its
 // key in its category and what names it here.
-bool RenameBack(CNxObject *object, CNxObjectCategory *category, NxSet *before)
+// gave: the set the edit gave it (null: not known). One saved again since
+// (a later sheet's OK, which the server took while this change's answer
+// was out) has only its name taken back: it keeps what that sheet showed,
+// here and on the server, rather than the set of before this edit.
+bool RenameBack(CNxObject *object, CNxObjectCategory *category, NxSet *before, NxSet *gave = nullptr)
 {
   const CString now = object->GetName();
   NxSet *marker = MakeObjectRef(object->GetSet());
-  RwPutSetBack(object, before);
+  RwHeldSet later;
+  if (gave && object->GetSet() && !NxSameSetTree(object->GetSet(), gave)) {
+    later = RwHoldSetCopy(object->GetSet());
+    later->Rename(before->Name());
+  }
+  RwPutSetBack(object, later ? later.get() : before);
   object->GetSet()->Set(NxRenameMarkerKey(), marker);
   // An entry of the users file is renamed on the server by the `old-name`
   // it is sent with, not by the marker.
@@ -153,8 +163,11 @@ bool RenameBack(CNxObject *object, CNxObjectCategory *category, NxSet *before)
 // has it leave the server, the caller dropping it here).
 // *noted: set once its rename is noted for the stored files, so that its
 // take-back notes the rename back.
+// gave: the set the edit gave the object (null: the one it has now), which
+// tells a rename's take-back whether a later sheet saved it again since.
 std::unique_ptr<CRwChange> BeginEditChange(CNxObject *object, CNxObjectCategory *category, const CString &former,
-                                           NxSet *before, CRefusableEdit *edit, std::shared_ptr<bool> noted)
+                                           NxSet *before, CRefusableEdit *edit, std::shared_ptr<bool> noted,
+                                           NxSet *gave = nullptr)
 {
   CNxSession *session = GetSession();
   CNxObjectStore *store = GetObjectStore();
@@ -182,13 +195,16 @@ std::unique_ptr<CRwChange> BeginEditChange(CNxObject *object, CNxObjectCategory 
   const RwHeldSet was = RwHoldSetCopy(before);
   RemoveAttr(was.get(), NxRenameMarkerKey());
   const bool users = category == store->GetCategory(NXCAT_USERS);
-  change->Took([object, category, was, renamed, users, noted] {
+  // The users file's objects are changed by the follows of their membership
+  // too: they are put back whole.
+  const RwHeldSet given = renamed && !users ? RwHoldSetCopy(gave ? gave : object->GetSet()) : RwHeldSet();
+  change->Took([object, category, was, renamed, users, noted, given] {
     if (!renamed) {
       RwPutSetBack(object, was.get());
       return users ? NxSendNamingItself(object) : object->SaveToServer() != 0;
     }
     const CString now = object->GetName();
-    const bool sent = RenameBack(object, category, was.get());
+    const bool sent = RenameBack(object, category, was.get(), given.get());
     if (*noted)
       if (CNxObjectStore *here = GetObjectStore())
         here->NoteRename(category, now, object->GetName());
@@ -589,13 +605,15 @@ bool FollowOnceAnswered(CNxObject *object, CNxObjectCategory *category, const CS
   const RwHeldSet was = before ? RwHoldSetCopy(before) : RwHeldSet();
   if (was)
     RemoveAttr(was.get(), NxRenameMarkerKey());
+  // What the edit gave, for the object may be saved again before the answer.
+  const RwHeldSet gave = RwHoldSetCopy(object->GetSet());
   auto referrers = std::make_shared<std::vector<HeldReferrer>>();
   const bool held = CRefusableEdit::ThenWhenSaveTaken(object, [=] {
     CNxObject *taken = category->Lookup(now);
     if (!taken || (referrers->empty() && !users))
       return;
     const std::unique_ptr<CRwChange> change =
-        BeginEditChange(taken, category, former, was.get(), nullptr, std::make_shared<bool>(true));
+        BeginEditChange(taken, category, former, was.get(), nullptr, std::make_shared<bool>(true), gave.get());
     if (!change)
       return;
     // A renamed user group names itself on the server once renamed there.

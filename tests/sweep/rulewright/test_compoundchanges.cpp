@@ -16,14 +16,17 @@
 // The same for a removal answered late while a window stands, then closed,
 // and for an end signal while a group's update waits. A user group's OK
 // whose own save is answered only after its time-out: its members follow
-// once the answer says it was taken. And
+// once the answer says it was taken, and the sheet of a user it took out,
+// opened before that answer, lists the group no more. And
 // an OK whose other side's read is refused: neither side, here or on the
 // server, names a membership the other lacks. And the rule-base wizard's
 // gateway, whose two saves are closed and refused in turn. And a RADIUS
 // server renamed in its manager, whose user follows the rename, and a user
 // renamed, whose user groups follow it, closed and refused at each request;
 // the server's rename left unanswered at its user's update; a rename with
-// several referrers left unanswered at each of them in turn.
+// several referrers left unanswered at each of them in turn; a host's rename
+// taken back by a late answer after a later sheet of it was given, which
+// keeps what that sheet showed.
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -496,6 +499,38 @@ struct CompoundOpsMembersChanged : CompoundPersonHook {
   }
 };
 
+// Users > user > Edit as a person reads it: the groups its sheet's Groups
+// tab lists; the sheet and the manager cancelled.
+std::vector<std::string> CompoundUserSheetGroups(CWnd *frame, const char *user)
+{
+  std::vector<std::string> listed;
+  struct Reader : CompoundPersonHook {
+    const char *user;
+    std::vector<std::string> *listed;
+    void RunModal(CWnd *wnd, UINT templateId) override
+    {
+      NxDialogDriver d(wnd);
+      if (templateId == IDD_ADD_OBJECT) {
+        CompoundPressInManager(wnd, d, user, IDC_ADDOBJ_EDIT);
+        return;
+      }
+      CString caption;
+      wnd->GetWindowText(caption);
+      if (std::string(caption.GetString()).rfind("User Properties", 0) == 0) {
+        PickSheetTab(d, "Groups");
+        NxDialogDriver groups(d.Sheet() ? d.Sheet()->GetActivePage() : wnd);
+        *listed = ListBoxTexts(groups, IDC_USRGRP_MEMBER);
+      }
+      d.Click(IDCANCEL);
+    }
+  } reader;
+  reader.user = user;
+  reader.listed = &listed;
+  NxUiDriver(frame).PickMenu(ID_MANAGE_USERS);
+  NxUiDriver::Settle();
+  return listed;
+}
+
 // Whether one of texts holds every one of words.
 bool CompoundSaysAll(const std::vector<std::string> &texts, size_t from, const std::vector<std::string> &words)
 {
@@ -886,8 +921,9 @@ TEST_F(CompoundChangeSweep, ClosedOrRefusedAtEachRequest)
 }
 
 // Users > ops > Edit, alice removed from its members, OK while the server
-// holds every answer: "No response", the not-known box; then the answers
-// come. The server took ops without alice, and alice follows: neither the
+// holds every answer: "No response", the not-known box. alice's sheet,
+// opened before the answers come, lists no ops on its Groups tab. Then the
+// answers come. The server took ops without alice, and alice follows: neither the
 // server nor the editor has her naming ops, and the status bar says ops
 // was saved.
 TEST_F(CompoundChangeSweep, HeldGroupEditFollowsOnceTaken)
@@ -914,9 +950,15 @@ TEST_F(CompoundChangeSweep, HeldGroupEditFollowsOnceTaken)
   ASSERT_TRUE(person.given);
   const std::string all = CompoundBracketed(said);
   EXPECT_TRUE(CompoundSaysAll(said, 0, {"whether it saved ops is not known"})) << all;
-  // The answers go, and one asked after them is answered last.
   NxSetIdleHandler(nullptr);
   ASSERT_EQ("ok", server->Command("holdall off"));
+  // alice's sheet opened while ops's answer is out: her Groups tab lists
+  // none that ops's OK took her out of, though her side still names it
+  // until that answer.
+  const std::vector<std::string> whileOut = CompoundUserSheetGroups(app->GetMainFrame(), "alice");
+  EXPECT_FALSE(whileOut.empty());
+  EXPECT_EQ(std::count(whileOut.begin(), whileOut.end(), "ops"), 0) << CompoundBracketed(whileOut);
+  // The answers go, and one asked after them is answered last.
   ASSERT_EQ("ok", server->Command("release"));
   {
     Boxes later;
@@ -3048,6 +3090,127 @@ TEST_F(CompoundChangeSweep, HeldReferrerHoldsTheRestOfTheRename)
       }
     }
     EXPECT_TRUE(reached) << "no referrer's update has another after it";
+  }
+}
+
+// Network Objects > mgmt, a management station stored External, which
+// virus-scan and url-filter name as their server.
+const RemovalState kMgmtExternal{"",
+                                 kManageNetworkObjects,
+                                 "mgmt",
+                                 NXCAT_NETOBJ,
+                                 "objects.nxs",
+                                 "netobj",
+                                 {{"virus-scan", Naming::Refers}, {"url-filter", Naming::Refers}},
+                                 ":location (internal)\n\t\t\t:nxver (4.1)\n\t\t\t:color (red)",
+                                 ":location (external)\n\t\t\t:nxver (4.1)\n\t\t\t:color (red)"};
+const RenameState kMgmtRename{"mgmt", "mgmt2", kManageNetworkObjects, "Workstation Properties", IDC_HOST_NAME,
+                              &kMgmtExternal};
+
+// The location the objects file of folder (or the editor) holds for the
+// network object name ("": none listed).
+std::string CompoundLocationHeld(const std::string &folder, const char *name)
+{
+  NxSet *objects = CompoundReadFile(folder, "objects.nxs");
+  NxSet *host = CompoundElementNamed(objects ? objects->Find(NxAtom("netobj")) : nullptr, name);
+  const char *location = host ? GetAttrString(host, NxAtom("location")) : nullptr;
+  const std::string held = host ? (location ? location : "none") : "";
+  if (objects)
+    nxset_release(objects);
+  return held;
+}
+
+std::string CompoundLocationShown(CNxObjectStore *store, const char *name)
+{
+  CNxObject *host = store->GetCategory(NXCAT_NETOBJ)->Lookup(name);
+  const char *location = host && host->GetSet() ? GetAttrString(host->GetSet(), NxAtom("location")) : nullptr;
+  return host ? (location ? location : "none") : "";
+}
+
+// A host renamed in its manager, OK, a part of its rename answered only
+// after its time-out; meanwhile the person opens it again under its new
+// name, clicks Internal and gives OK, which the server takes. The late
+// answer then takes the rename back: the server and the editor hold the
+// host under its former name, and Internal, as the later sheet showed it,
+// not the location it had before the rename.
+TEST_F(CompoundChangeSweep, RenameTakenBackKeepsWhatALaterSheetGave)
+{
+  struct Case {
+    const char *name;
+    const char *held;     // the request answered after its time-out
+    std::string arm;      // the server's rule for it
+    std::string refusal;  // set after the later sheet, before the answers go (empty: none)
+  };
+  const std::string refused = std::string("rule subject=modify-server-obj count=1 mode=hold") + kCompoundRefusal;
+  const Case cases[] = {
+      {"virus-scan's update refused late", "modify-server-obj", refused, ""},
+      {"the save taken late, virus-scan's update then refused", "modify-net-obj", "holdall on",
+       std::string("rule subject=modify-server-obj count=1") + kCompoundRefusal},
+  };
+  // Network Objects > mgmt2 > Edit: Internal clicked, OK.
+  struct MadeInternal : CompoundPersonHook {
+    std::string shown;
+    void RunModal(CWnd *wnd, UINT templateId) override
+    {
+      NxDialogDriver d(wnd);
+      if (templateId == IDD_ADD_OBJECT) {
+        CompoundPressInManager(wnd, d, "mgmt2", IDC_ADDOBJ_EDIT);
+        return;
+      }
+      CString caption;
+      wnd->GetWindowText(caption);
+      if (shown.empty() && std::string(caption.GetString()).rfind("Workstation Properties", 0) == 0) {
+        CWnd *page = d.Sheet() ? d.Sheet()->GetActivePage() : wnd;
+        NxUiDriver(page).Click(IDC_HOST_INTERNAL);
+        auto *internal = dynamic_cast<CButton *>(NxDialogDriver(page).Item(IDC_HOST_INTERNAL));
+        shown = internal && internal->GetCheck() ? "internal" : "external";
+        NxUiDriver(wnd).Click(IDOK);
+      }
+      if (d.IsOpen())
+        d.Click(IDCANCEL);
+    }
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string served;
+    ASSERT_TRUE(StartOn(kMgmtExternal, served));
+    const auto before = CompoundRenameHeld(served, kMgmtRename);
+    ASSERT_EQ(CompoundLocationHeld(served, "mgmt"), "external");
+    CNxSession *session = GetSession();
+    ASSERT_NE(session, nullptr);
+    const IdleHandlerBack idleBack;
+    CompoundRenameObject person(kMgmtRename);
+    person.armed = [&] {
+      ASSERT_EQ("ok", server->Command(c.arm));
+      TimeOutEachRequestOnceHeld(session, c.held, true);
+    };
+    bool picked = false;
+    const std::vector<std::string> said = PickAnsweringBoxes(kManageNetworkObjects, picked);
+    ASSERT_TRUE(picked && person.given);
+    EXPECT_TRUE(CompoundSaysAll(said, 0, {"is not known"})) << CompoundBracketed(said);
+    NxSetIdleHandler(nullptr);
+    ASSERT_EQ("ok", server->Command("holdall off"));
+    {
+      MadeInternal again;
+      const std::vector<std::string> more = PickAnsweringBoxes(kManageNetworkObjects, picked);
+      ASSERT_TRUE(picked);
+      ASSERT_EQ(again.shown, "internal") << CompoundBracketed(more);
+    }
+    ASSERT_EQ(CompoundLocationHeld(served, "mgmt2"), "internal");
+    if (!c.refusal.empty())
+      ASSERT_EQ("ok", server->Command(c.refusal));
+    ASSERT_EQ("ok", server->Command("release"));
+    Boxes later;
+    ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+    NxUiDriver::Settle();
+    const std::string told = CompoundBracketed(later.texts);
+    EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back"})) << told;
+    EXPECT_EQ(CompoundRenameHeld(served, kMgmtRename), before)
+        << CompoundRenameDescribed(CompoundRenameHeld(served, kMgmtRename), kMgmtRename) << "; " << told;
+    EXPECT_EQ(CompoundRenameShown(app->GetStore(), kMgmtRename), before);
+    EXPECT_EQ(CompoundLocationHeld(served, "mgmt"), "internal") << "on the server; " << told;
+    EXPECT_EQ(CompoundLocationShown(app->GetStore(), "mgmt"), "internal") << "in the editor";
+    ASSERT_NO_FATAL_FAILURE(Finish());
   }
 }
 
