@@ -36,6 +36,10 @@ public:
   // Whether it is a removal still being sent: its object is not known to
   // be removed, and stays (the copy holds it).
   bool RemovalUnderWay() const { return m_kind == REMOVAL && !m_ended; }
+  // Whether every answer of what it sent has come while it is still being
+  // sent (its "No response" box stands), and whether each said the server
+  // took it.
+  bool AnsweredWhileSent(bool *taken) const;
   const CString &Name() const { return m_name; }
   // Ends the run; sent: what the sending said (a refusal shows its reason
   // there). Not known is told here, once.
@@ -63,6 +67,7 @@ private:
   CString m_name;
   CNxObjectCategory *m_category;
   unsigned m_flags;
+  int m_after = 0;  // the session's last request number before its own
   bool m_ended = false;
   bool m_toldCut = false;
   // A refusal told names the object.
