@@ -435,6 +435,28 @@ std::vector<CString> RwRemovalsNotKnown()
   return names;
 }
 
+std::vector<CString> RwChangesNotKnown()
+{
+  std::vector<CString> parts;
+  for (const AwaitedChange &change : Awaited()) {
+    bool taken = false;
+    if (AllCome(change, &taken))
+      continue;
+    const CString part = !change.part.IsEmpty()                      ? change.part
+                         : change.kind == CObjectChangeSend::REMOVAL ? RwAnswerText(IDS_PART_REMOVAL_OF, change.name)
+                                                                     : RwAnswerText(IDS_PART_SAVE_OF, change.name);
+    if (std::find(parts.begin(), parts.end(), part) == parts.end())
+      parts.push_back(part);
+  }
+  return parts;
+}
+
+CString RwChangesNotKnownText()
+{
+  const std::vector<CString> parts = RwChangesNotKnown();
+  return parts.empty() ? CString() : RwAnswerText(IDS_PARTS_NOT_KNOWN, RwPartList(parts));
+}
+
 std::vector<CString> RwRemovalsTakenNotInCopy()
 {
   std::vector<CString> names;

@@ -99,6 +99,13 @@ void RwTakeBackWhenPartRefused(int number, std::function<CString(bool heldBySave
 // sent now, cut by the connection's close, or waiting for a late answer.
 // They stay here, and in a copy of the unsaved work, as they were.
 std::vector<CString> RwRemovalsNotKnown();
+// The changes whose late answers have not come, in the words of their
+// parts ("the save of a", "the removal of b"): what the server did with
+// them is not known. The end names them, since it leaves them so for good.
+std::vector<CString> RwChangesNotKnown();
+// Their sentence ("Not known, the server has not answered yet: ..."), or
+// nothing when every answer has come.
+CString RwChangesNotKnownText();
 // The objects whose removal the server took while the editor still holds
 // them and what names them as before (the rest of their change cut by the
 // close or under way, or their late answer not yet taken in): a copy

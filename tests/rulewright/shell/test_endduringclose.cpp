@@ -650,7 +650,7 @@ TEST_F(CloseBoxesChild, TakesALateAnswerInAtASignalUnderSaveChanges)
     ~UnderSaveChanges() override { NxSetMessageBoxService(prev); }
     int Show(const char *text, const char *, UINT type) override
     {
-      if (std::string(text ? text : "") != "Save changes?")
+      if (std::string(text ? text : "").rfind("Save changes?", 0) != 0)
         return NxDefaultButton(type);
       EXPECT_EQ("ok", held->Command("holdall off"));
       EXPECT_EQ("ok", held->Command("release"));

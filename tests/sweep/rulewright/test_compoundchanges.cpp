@@ -973,7 +973,7 @@ TEST_F(CompoundChangeSweep, LateAnswersUnderSaveChangesAreTakenInBeforeTheEnd)
     int Show(const char *text, const char *, UINT type) override
     {
       texts.emplace_back(text ? text : "");
-      if (texts.back() != "Save changes?")
+      if (texts.back().rfind("Save changes?", 0) != 0)
         return NxDefaultButton(type);
       if (underSaveChanges)
         underSaveChanges();
@@ -1025,7 +1025,10 @@ TEST_F(CompoundChangeSweep, LateAnswersUnderSaveChangesAreTakenInBeforeTheEnd)
       else
         ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_APP_EXIT));
       NxUiDriver::Settle();
-      EXPECT_EQ(boxes.texts.empty() ? std::string() : boxes.texts.front(), "Save changes?")
+      // The question names the change whose answers are out as it is asked.
+      EXPECT_EQ(boxes.texts.empty() ? std::string() : boxes.texts.front(),
+                std::string("Save changes?\n\nNot known, the server has not answered yet: ") +
+                    (row.change == Change::AliceOutOfOps ? "the save of ops." : "the removal of corp-lan."))
           << CompoundBracketed(boxes.texts);
       EXPECT_EQ(app->GetMainFrame(), nullptr) << "the editor ended " << CompoundBracketed(boxes.texts);
     }
