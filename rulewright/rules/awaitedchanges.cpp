@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common/latework.h"
 #include "common/lostrequest.h"
 #include "common/nxbaseobj.h"
 #include "common/nxobjcategory.h"
@@ -653,6 +654,8 @@ bool RwAwaitLateAnswersAfter(int sequence)
   for (;;) {
     const int64_t until = NxNowMs() + int64_t(session->GetReplyTimeout()) * 1000;
     {
+      // The person's window waits on: the status bar says for what.
+      NxLateAnswerAwaited awaited;
       NxPumpScope scope(kWaits);
       LONG idle = 0;
       while (outstanding() && !session->IsClosed() && NxNowMs() <= until) {

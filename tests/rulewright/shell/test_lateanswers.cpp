@@ -910,11 +910,15 @@ const LateOperationRun kLateOperationRuns[] = {
 // Each operation whose own request the server refuses only after its
 // time-out, while the operation's window waits for an end that cannot
 // come now: the refusal ends the window by itself, and the server's words
-// are shown, as for a refusal in time.
+// are shown, as for a refusal in time. While the window waits for the
+// answer, the status bar says so.
 TEST_F(LateAnswersTest, AnOperationRefusedLateEndsItsWindowAndSaysWhy)
 {
   const char reason[] = "The module is being upgraded";
   CNxSession *session = app->GetSessionPtr();
+  RwAddAnswerResources();
+  CString awaited;
+  awaited.LoadString(IDS_LATE_ANSWER_AWAITED);
   for (const LateOperationRun &row : kLateOperationRuns) {
     SCOPED_TRACE(row.subject);
     boxes.Clear();
@@ -925,9 +929,11 @@ TEST_F(LateAnswersTest, AnOperationRefusedLateEndsItsWindowAndSaysWhy)
       boxes.Answer(IDYES);
     TimeOutEachRequestOnceHeld(session, row.subject);
     bool endedByTheRefusal = false, operationShown = false;
+    std::string wordWhileAwaited;
     row.run(Frame(), [&](NxDialogDriver &d) {
       operationShown = true;
       NxSetIdleHandler(nullptr);
+      wordWhileAwaited = Word();
       ASSERT_EQ("ok", server->Command("release"));
       // The refusal is on its way; the clock stands, so nothing but it can
       // end the window.
@@ -941,6 +947,8 @@ TEST_F(LateAnswersTest, AnOperationRefusedLateEndsItsWindowAndSaysWhy)
     NxUiDriver::Settle();
     EXPECT_TRUE(operationShown);
     EXPECT_TRUE(endedByTheRefusal) << "the window waited on after the refusal";
+    EXPECT_EQ(wordWhileAwaited, awaited.GetString()) << "while the window waited for the answer";
+    EXPECT_NE(Word(), awaited.GetString()) << "once the window has gone";
     std::vector<std::string> said = Texts();
     if (row.asksFirst && !said.empty())
       said.erase(said.begin());
