@@ -186,11 +186,49 @@ bool NxRunningLateWork() { return LaterWork::Instance().Running(); }
 
 void NxSetLateWorkSay(std::function<void()> say) { LaterWork::Instance().SetSay(std::move(say)); }
 
+namespace {
+
+int g_answersAwaited = 0;
+
+// The main frame's status bar, when it stands.
+CFrameWnd *StatusFrame()
+{
+  auto *frame = dynamic_cast<CFrameWnd *>(AfxGetMainWnd());
+  auto *bar = frame && frame->m_hWnd ? dynamic_cast<CStatusBar *>(frame->GetMessageBar()) : nullptr;
+  return bar && bar->m_hWnd ? frame : nullptr;
+}
+
+}  // namespace
+
 bool NxLateWorkWaitText(CString &message)
 {
-  if (!NxLateWorkWaits())
+  if (!NxLateWorkWaits() && g_answersAwaited == 0)
     return false;
   NxAddLateWorkResources();
-  message.LoadString(LaterWork::Instance().WaitWord());
+  message.LoadString(NxLateWorkWaits() ? LaterWork::Instance().WaitWord() : UINT(IDS_LATE_ANSWER_AWAITED));
   return true;
 }
+
+NxLateAnswerAwaited::NxLateAnswerAwaited()
+{
+  ++g_answersAwaited;
+  // Said at once, as the idle text of the frame says it from now on.
+  if (CFrameWnd *frame = StatusFrame(); frame && !NxLateWorkWaits())
+    frame->SetMessageText(AFX_IDS_IDLEMESSAGE);
+}
+
+NxLateAnswerAwaited::~NxLateAnswerAwaited()
+{
+  --g_answersAwaited;
+  // The word goes with the wait; one the work put there since stays.
+  CFrameWnd *frame = StatusFrame();
+  if (!frame || g_answersAwaited > 0)
+    return;
+  NxAddLateWorkResources();
+  CString awaited;
+  awaited.LoadString(IDS_LATE_ANSWER_AWAITED);
+  if (dynamic_cast<CStatusBar *>(frame->GetMessageBar())->GetPaneText(0) == awaited)
+    frame->SetMessageText(AFX_IDS_IDLEMESSAGE);
+}
+
+bool NxLateAnswerAwaitedNow() { return g_answersAwaited > 0; }

@@ -51,5 +51,21 @@ bool NxRunningLateWork();
 // message text, IDS_LATE_ANSWER_WAITS, or IDS_LATE_NOTICE_WAITS while only
 // notices' work waits).
 void NxSetLateWorkSay(std::function<void()> say);
-// The status bar's idle text while late work waits: false while none does.
+// The status bar's idle text while late work waits, or while a window
+// waits for a late answer (NxLateAnswerAwaited): false while neither does.
 bool NxLateWorkWaitText(CString &message);
+
+// A window that waits for the answer of a request past its time-out (an
+// operation's window for its own request, a wizard for its object's
+// saves): while it stands the status bar says that the program waits for
+// the server's answer (IDS_LATE_ANSWER_AWAITED), not that it is ready. An
+// answer that has come and waits for the windows says so first.
+class NxLateAnswerAwaited {
+public:
+  NxLateAnswerAwaited();
+  ~NxLateAnswerAwaited();
+  NxLateAnswerAwaited(const NxLateAnswerAwaited &) = delete;
+  NxLateAnswerAwaited &operator=(const NxLateAnswerAwaited &) = delete;
+};
+// Whether one stands.
+bool NxLateAnswerAwaitedNow();

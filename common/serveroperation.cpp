@@ -1,5 +1,8 @@
 #include "common/serveroperation.h"
 
+#include <optional>
+
+#include "common/latework.h"
 #include "common/nxobjstore.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
@@ -26,7 +29,11 @@ NxOperationOutcome RunServerOperation(CServerOperationDlg &dialog, COperationRes
     CString reason;
     ~LateRefusal() { session->ForgetLateWatch(number); }
   } late{session, number, false, CString()};
-  session->WatchLateReply(number, subject, [&late, &dialog, session](NxSet *reply) {
+  // While the window waits for the answer that did not come in time, the
+  // status bar says so.
+  std::optional<NxLateAnswerAwaited> awaited;
+  session->WatchLateReply(number, subject, [&late, &dialog, &awaited, session](NxSet *reply) {
+    awaited.reset();
     // Answered after all: what the work sends next need not go behind a
     // silence. Accepted, the operation runs, and its end says how it went.
     session->NoteLateAnswerTaken(late.number);
@@ -78,7 +85,10 @@ NxOperationOutcome RunServerOperation(CServerOperationDlg &dialog, COperationRes
   // Refused late already (while the person read that no answer came).
   if (late.heard)
     return refusedLate();
+  if (rc == NX_RESULT_NO_REPLY)
+    awaited.emplace();
   dialog.DoModal();
+  awaited.reset();
   if (late.heard)
     return refusedLate();
   switch (dialog.m_state) {

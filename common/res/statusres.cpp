@@ -58,6 +58,7 @@ const NxStringResource kLateWorkStrings[] = {
     {IDS_LATE_NOTICE_WAITS,
      "The server tells of another administrator's change; it is taken in once the open dialogs and menus are "
      "closed."},
+    {IDS_LATE_ANSWER_AWAITED, "Waiting for the server's answer, which did not come in time..."},
 };
 
 template <size_t N>

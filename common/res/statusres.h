@@ -12,5 +12,8 @@ void NxAddStatusResources(NxProgramKind program);
 // server's notice of another administrator's change does, which nobody here
 // asked for: the same in every program.
 enum : unsigned { IDS_LATE_ANSWER_WAITS = 63366, IDS_LATE_NOTICE_WAITS = 63367 };
+// The word while a window waits, past its request's time-out, for the
+// answer still to come (NxLateAnswerAwaited).
+enum : unsigned { IDS_LATE_ANSWER_AWAITED = 63368 };
 // Adds them to the layer's tables (once).
 void NxAddLateWorkResources();

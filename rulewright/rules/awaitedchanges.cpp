@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common/latework.h"
 #include "common/lostrequest.h"
 #include "common/nxbaseobj.h"
 #include "common/nxobjcategory.h"
@@ -219,6 +220,21 @@ std::vector<ComeIn> &ComeInNotTakenIn()
   return come;
 }
 
+// The late answers of requests whose change was still being sent when they
+// came (its "No response" box stood, with the answer read in its loop):
+// no change awaited them yet. heard: taken in already, with no change to
+// follow them; the change that ends unanswered takes them on.
+struct EarlyAnswer {
+  RwLateAnswer answer;
+  bool heard;
+};
+
+std::vector<EarlyAnswer> &EarlyAnswers()
+{
+  static std::vector<EarlyAnswer> early;
+  return early;
+}
+
 // Whether every answer change awaits has come (taken in or not), and
 // whether each said the server took it.
 bool AllCome(const AwaitedChange &change, bool *taken)
@@ -234,10 +250,41 @@ bool AllCome(const AwaitedChange &change, bool *taken)
   return true;
 }
 
+void Heard(const RwLateAnswer &answer);
+
+// A change now awaits the answers numbered numbers: those that came while
+// it was still being sent are its own, counted come, and followed now when
+// they were taken in before it awaited them.
+void TakeOnEarlyAnswers(const std::vector<int> &numbers)
+{
+  for (auto early = EarlyAnswers().begin(); early != EarlyAnswers().end();) {
+    if (std::find(numbers.begin(), numbers.end(), early->answer.seq) == numbers.end()) {
+      ++early;
+      continue;
+    }
+    ComeInNotTakenIn().push_back(ComeIn{early->answer.seq, early->answer.refused});
+    if (early->heard)
+      RwRunLater(RwLateAnswerFollower(), [answer = early->answer] {
+        Heard(answer);
+        RwRedrawRuleGrids();
+      });
+    early = EarlyAnswers().erase(early);
+  }
+}
+
 void Heard(const RwLateAnswer &answer)
 {
   std::erase_if(ComeInNotTakenIn(), [&answer](const ComeIn &c) { return c.seq == answer.seq; });
   auto &awaited = Awaited();
+  const bool followed = std::any_of(awaited.begin(), awaited.end(), [&answer](const AwaitedChange &change) {
+    return std::find(change.numbers.begin(), change.numbers.end(), answer.seq) != change.numbers.end();
+  });
+  if (!followed) {
+    for (EarlyAnswer &early : EarlyAnswers())
+      if (early.answer.seq == answer.seq)
+        early.heard = true;
+    return;
+  }
   for (size_t i = 0; i < awaited.size(); ++i) {
     auto &numbers = awaited[i].numbers;
     auto at = std::find(numbers.begin(), numbers.end(), answer.seq);
@@ -292,6 +339,7 @@ void RwForgetAwaitedChanges()
   gone.swap(Awaited());
   gone.clear();
   ComeInNotTakenIn().clear();
+  EarlyAnswers().clear();
   RemovalsLost().clear();
   RemovalsTakenCut().clear();
 }
@@ -313,9 +361,16 @@ const void *RwLateAnswerFollower()
 void RwHeardLateAnswer(NxSet *reply)
 {
   RwLateAnswer answer = RwReadLateAnswer(GetSession(), reply);
+  bool awaited = false;
   for (const AwaitedChange &change : Awaited())
-    if (std::find(change.numbers.begin(), change.numbers.end(), answer.seq) != change.numbers.end())
+    if (std::find(change.numbers.begin(), change.numbers.end(), answer.seq) != change.numbers.end()) {
       ComeInNotTakenIn().push_back(ComeIn{answer.seq, answer.refused});
+      awaited = true;
+    }
+  // Its change is still being sent: what the answer says is known now all
+  // the same, to a copy written before that change ends.
+  if (!awaited)
+    EarlyAnswers().push_back(EarlyAnswer{answer, false});
   // What the answer made the editor follow (a take-back, a rename, a
   // removal) may be in rules the grids show.
   RwRunLater(RwLateAnswerFollower(), [answer] {
@@ -346,6 +401,7 @@ void RwAwaitChangePart(int number, const CString &name, const CString &change, c
                                     nullptr,
                                     CString(),
                                     false});
+  TakeOnEarlyAnswers({number});
 }
 
 void RwTakeBackWhenPartRefused(int number, std::function<CString(bool heldBySave)> takeBack)
@@ -365,8 +421,11 @@ std::vector<CString> RwRemovalsNotKnown()
       names.push_back(name);
   };
   for (const CRwStandingChange *change : CRwStandingChange::Standing())
-    if (auto *send = dynamic_cast<const CObjectChangeSend *>(change); send && send->RemovalUnderWay())
-      add(send->Name());
+    if (auto *send = dynamic_cast<const CObjectChangeSend *>(change); send && send->RemovalUnderWay()) {
+      bool taken = false;
+      if (!send->AnsweredWhileSent(&taken))
+        add(send->Name());
+    }
   for (const CString &name : RemovalsLost())
     add(name);
   for (const AwaitedChange &change : Awaited()) {
@@ -377,6 +436,28 @@ std::vector<CString> RwRemovalsNotKnown()
   return names;
 }
 
+std::vector<CString> RwChangesNotKnown()
+{
+  std::vector<CString> parts;
+  for (const AwaitedChange &change : Awaited()) {
+    bool taken = false;
+    if (AllCome(change, &taken))
+      continue;
+    const CString part = !change.part.IsEmpty()                      ? change.part
+                         : change.kind == CObjectChangeSend::REMOVAL ? RwAnswerText(IDS_PART_REMOVAL_OF, change.name)
+                                                                     : RwAnswerText(IDS_PART_SAVE_OF, change.name);
+    if (std::find(parts.begin(), parts.end(), part) == parts.end())
+      parts.push_back(part);
+  }
+  return parts;
+}
+
+CString RwChangesNotKnownText()
+{
+  const std::vector<CString> parts = RwChangesNotKnown();
+  return parts.empty() ? CString() : RwAnswerText(IDS_PARTS_NOT_KNOWN, RwPartList(parts));
+}
+
 std::vector<CString> RwRemovalsTakenNotInCopy()
 {
   std::vector<CString> names;
@@ -384,8 +465,15 @@ std::vector<CString> RwRemovalsTakenNotInCopy()
     if (!name.IsEmpty() && std::find(names.begin(), names.end(), name) == names.end())
       names.push_back(name);
   };
-  for (const CRwStandingChange *change : CRwStandingChange::Standing())
+  for (const CRwStandingChange *change : CRwStandingChange::Standing()) {
     add(change->RemovalNotInCopy());
+    // Answered, removed, while the removal's own request is still told as
+    // unanswered: the editor still holds the object.
+    bool taken = false;
+    if (auto *send = dynamic_cast<const CObjectChangeSend *>(change);
+        send && send->RemovalUnderWay() && send->AnsweredWhileSent(&taken) && taken)
+      add(send->Name());
+  }
   for (const CString &name : RemovalsTakenCut())
     add(name);
   // Answered, removed, and not yet followed here: the editor, and so the
@@ -417,6 +505,8 @@ CObjectChangeSend::CObjectChangeSend(CNxObject *object, Kind kind, unsigned remo
       m_category(object ? object->GetCategory() : nullptr), m_flags(removalFlags),
       m_inHand(std::make_unique<CRwObjectInHand>(m_name, former, kind == REMOVAL))
 {
+  if (CNxSession *session = GetSession())
+    m_after = session->GetSequence();
   // A removal sent again: what became of one the close cut before is
   // superseded by this one's outcome.
   if (kind == REMOVAL) {
@@ -471,11 +561,32 @@ RwRequestEnd CObjectChangeSend::End(bool sent)
   Awaited().push_back(AwaitedChange{m_kind, subject, m_name, m_category, m_flags, end.unanswered, false, false,
                                     std::move(m_then), nullptr, false, std::move(m_takeBack), CString(), CString(),
                                     nullptr, CString(), false});
+  TakeOnEarlyAnswers(end.unanswered);
   if (m_kind == SAVE)
     RwTellObjectSaveNotKnown(subject.c_str(), m_name);
   else
     RwTellObjectRemovalNotKnown(subject.c_str(), m_name);
   return RW_REQUEST_NOT_KNOWN;
+}
+
+bool CObjectChangeSend::AnsweredWhileSent(bool *taken) const
+{
+  *taken = false;
+  CNxSession *session = GetSession();
+  if (m_ended || !session)
+    return false;
+  bool come = false, refused = false;
+  for (const EarlyAnswer &early : EarlyAnswers())
+    if (early.answer.seq > m_after) {
+      come = true;
+      refused = refused || early.answer.refused;
+    }
+  // Every request it sent that is followed has had its answer.
+  for (int number = m_after + 1; come && number <= session->GetSequence(); ++number)
+    if (!session->FollowedSubject(number).empty())
+      return false;
+  *taken = come && !refused;
+  return come;
 }
 
 void CObjectChangeSend::ThenWhenTaken(std::function<void()> then)
@@ -549,6 +660,8 @@ bool RwAwaitLateAnswersAfter(int sequence)
   for (;;) {
     const int64_t until = NxNowMs() + int64_t(session->GetReplyTimeout()) * 1000;
     {
+      // The person's window waits on: the status bar says for what.
+      NxLateAnswerAwaited awaited;
       NxPumpScope scope(kWaits);
       LONG idle = 0;
       while (outstanding() && !session->IsClosed() && NxNowMs() <= until) {

@@ -36,6 +36,10 @@ public:
   // Whether it is a removal still being sent: its object is not known to
   // be removed, and stays (the copy holds it).
   bool RemovalUnderWay() const { return m_kind == REMOVAL && !m_ended; }
+  // Whether every answer of what it sent has come while it is still being
+  // sent (its "No response" box stands), and whether each said the server
+  // took it.
+  bool AnsweredWhileSent(bool *taken) const;
   const CString &Name() const { return m_name; }
   // Ends the run; sent: what the sending said (a refusal shows its reason
   // there). Not known is told here, once.
@@ -63,6 +67,7 @@ private:
   CString m_name;
   CNxObjectCategory *m_category;
   unsigned m_flags;
+  int m_after = 0;  // the session's last request number before its own
   bool m_ended = false;
   bool m_toldCut = false;
   // A refusal told names the object.
@@ -94,6 +99,13 @@ void RwTakeBackWhenPartRefused(int number, std::function<CString(bool heldBySave
 // sent now, cut by the connection's close, or waiting for a late answer.
 // They stay here, and in a copy of the unsaved work, as they were.
 std::vector<CString> RwRemovalsNotKnown();
+// The changes whose late answers have not come, in the words of their
+// parts ("the save of a", "the removal of b"): what the server did with
+// them is not known. The end names them, since it leaves them so for good.
+std::vector<CString> RwChangesNotKnown();
+// Their sentence ("Not known, the server has not answered yet: ..."), or
+// nothing when every answer has come.
+CString RwChangesNotKnownText();
 // The objects whose removal the server took while the editor still holds
 // them and what names them as before (the rest of their change cut by the
 // close or under way, or their late answer not yet taken in): a copy

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/latework.h"
 #include "common/nxobjstore.h"
 #include "common/nxsession.h"
 #include "common/statushandler.h"
@@ -46,10 +47,12 @@ void ShowStatusText(const char *text)
 void ShowStatusMessage(UINT stringId)
 {
   // An answer that waits for the open windows to close is said until it
-  // is taken in: an edit's "Ready" does not take its place.
-  if (stringId == AFX_IDS_IDLEMESSAGE && RwLateWorkWaits()) {
-    RwAddAnswerResources();
-    stringId = IDS_LATE_ANSWER_WAITS;
+  // is taken in, and one a window waits for until it comes: an edit's
+  // "Ready" does not take their place.
+  CString waits;
+  if (stringId == AFX_IDS_IDLEMESSAGE && NxLateWorkWaitText(waits)) {
+    ShowStatusText(waits);
+    return;
   }
   if (CNxObjectStore *store = HostStore())
     store->GetStatusHandler()->ShowStatus(stringId);

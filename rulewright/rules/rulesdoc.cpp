@@ -1314,6 +1314,14 @@ BOOL CNxRulesDoc::SaveModified()
   // server took, a save it refused) change what is unsaved: they are taken
   // in before anything is asked, or the end would pass by work they left.
   RwTakeInLateWork();
+  // A change the server has not answered yet is left not known for good
+  // by the end: it is named, in the question when one is asked, else in a
+  // box of its own. Ended by a signal, nothing is shown.
+  const CString notKnown = m_endWithoutAsking ? CString() : RwChangesNotKnownText();
+  auto nameNotKnown = [&notKnown] {
+    if (!notKnown.IsEmpty())
+      AfxMessageBox(notKnown, MB_OK | MB_ICONINFORMATION);
+  };
   CNxSession *session = store->GetSessionPtr();
   DWORD word = store->GetPermissions();
   if (!(word & ~DWORD(RW_PERM_READ_ONLY_SET))) {
@@ -1329,7 +1337,11 @@ BOOL CNxRulesDoc::SaveModified()
     bool saved = true;
     if (word & ruleWrite) {
       // Ended by a signal: nothing is asked and nothing saved.
-      int answer = m_endWithoutAsking ? IDNO : AfxMessageBox(IDS_SAVE_CHANGES, MB_YESNOCANCEL | MB_ICONQUESTION);
+      CString question;
+      question.LoadString(IDS_SAVE_CHANGES);
+      if (!notKnown.IsEmpty())
+        question += "\n\n" + notKnown;
+      int answer = m_endWithoutAsking ? IDNO : AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION);
       if (answer == IDCANCEL)
         return FALSE;
       saved = answer == IDYES;
@@ -1341,6 +1353,8 @@ BOOL CNxRulesDoc::SaveModified()
       // and the edits: closing now could lose them.
       if (saved && !OnSaveDocument(nullptr))
         return FALSE;
+    } else {
+      nameNotKnown();
     }
     RwTakeInLateWork();
     CommitOrderFiles(saved);
@@ -1348,6 +1362,7 @@ BOOL CNxRulesDoc::SaveModified()
       SendExitClient(session, false, saved);
     return TRUE;
   }
+  nameNotKnown();
   RwTakeInLateWork();
   if (session)
     SendExitClient(session, false, false);

@@ -28,6 +28,7 @@
 #include "netobj/res/rwnetobjres.h"
 #include "rules/unanswered.h"
 #include "rules/addobjdlg.h"
+#include "rules/awaitedchanges.h"
 #include "rules/removeobjdlg.h"
 #include "rules/rulesdoc.h"
 #include "shell/mainfrm.h"
@@ -208,7 +209,11 @@ class CloseBoxesChild : public CloseBoxesFixture {};
 // timers that come due meanwhile running as in the box's own loop. In the
 // rows of an unanswered removal (a rule added first) the server holds its
 // answer past the time-out, the manager is closed, and an end signal ends
-// the program.
+// the program. In the rows answered late, the held answer is let go while
+// the time-out's "No response" box stands, read in that box's loop, and
+// the signal comes there, before the removal has ended: the copy says what
+// the answer said (taken: made by the server; refused: kept, and nothing
+// said of it), never that it is not known.
 struct ClosedRemovalRow {
   const char *what;
   UINT manager;  // the Manage menu's command
@@ -216,6 +221,8 @@ struct ClosedRemovalRow {
   const char *subject;  // the removal's own request
   bool boxStands;
   bool unanswered = false;
+  const char *answeredUnder = nullptr;  // the box the answer comes under
+  bool refusedLate = false;
 };
 
 const ClosedRemovalRow kClosedRemovalRows[] = {
@@ -226,6 +233,10 @@ const ClosedRemovalRow kClosedRemovalRows[] = {
     {"Keys > 0x1000 > Remove, closed at it", ID_MANAGE_KEYS, "0x1000", "delete-spi-key", false},
     {"Users > alice > Remove unanswered, then SIGTERM", ID_MANAGE_USERS, "alice", "delete-user", false, true},
     {"Keys > 0x1000 > Remove unanswered, then SIGTERM", ID_MANAGE_KEYS, "0x1000", "delete-spi-key", false, true},
+    {"Users > alice > Remove, taken under No response, SIGTERM", ID_MANAGE_USERS, "alice", "delete-user", false, true,
+     "No response from server!"},
+    {"Keys > 0x1000 > Remove, refused under No response, SIGTERM", ID_MANAGE_KEYS, "0x1000", "delete-spi-key", false,
+     true, "No response from server!", true},
 };
 
 // Every box answered with its default button, its text added to a file as
@@ -239,10 +250,28 @@ public:
     NxSetMessageBoxService(this);
   }
   ~DefaultAnsweredBoxes() override { NxSetMessageBoxService(m_prev); }
+  // The box whose text starts with under stands until the end closes it;
+  // while it does, letGo runs once, and then the parent is told.
+  void StandUnder(const char *under, std::function<void()> letGo)
+  {
+    m_under = under ? under : "";
+    m_letGo = std::move(letGo);
+  }
+  void CloseOpenBoxes() override { m_closed = true; }
   int Show(const char *text, const char *, UINT type) override
   {
     const std::string t = text ? text : "";
     std::ofstream(m_file, std::ios::app) << t << "\n\f\n";
+    if (!m_under.empty() && t.rfind(m_under, 0) == 0) {
+      m_under.clear();
+      ++m_open;
+      m_letGo();
+      SayToParent("ready");
+      if (!NxPumpUntil([this] { return m_closed; }, kNxWaitBoundMs))
+        ADD_FAILURE() << "the box stayed up after the end signal: " << t;
+      --m_open;
+      return NxDismissButton(type);
+    }
     ++m_open;
     if (m_firstStands && !m_stood && t == "Server is disconnected !") {
       m_stood = true;
@@ -261,6 +290,9 @@ private:
   NxManualClock &m_clock;
   bool m_firstStands;
   bool m_stood = false;
+  bool m_closed = false;
+  std::string m_under;
+  std::function<void()> m_letGo;
   size_t m_open = 0;
   std::string m_file;
   NxMessageBoxService *m_prev;
@@ -289,10 +321,23 @@ TEST_F(CloseBoxesChild, RunsAClosedRemovalToTheEnd)
   if (row.unanswered) {
     ASSERT_TRUE(NxUiDriver(frame).PickMenu(ID_RULE_ADD_BOTTOM));
   }
-  ASSERT_TRUE(server->Rule(std::string("subject=") + row.subject + (row.unanswered ? " mode=hold" : " mode=close")));
+  ASSERT_TRUE(server->Rule(std::string("subject=") + row.subject +
+                           (row.refusedLate    ? " count=1 status=error code=9 errtext=In%20use mode=hold"
+                            : row.unanswered ? " mode=hold"
+                                             : " mode=close")));
   if (row.unanswered)
     TimeOutEachRequestOnceHeld(app->GetSessionPtr());
   DefaultAnsweredBoxes seen(clock, row.boxStands, said);
+  if (row.answeredUnder)
+    seen.StandUnder(row.answeredUnder, [this] {
+      // Let go and read in the box's loop: the editor has heard it, and
+      // takes it in once the box has gone.
+      CNxSession *session = app->GetSessionPtr();
+      ASSERT_EQ("ok", server->Command("release"));
+      EXPECT_TRUE(NxPumpUntil([session] { return !session->FollowsLateReply(RwLateAnswerFollower()); },
+                              kNxWaitBoundMs))
+          << "the answer let go was not read";
+    });
   bool listed = false, frameStood = false;
   {
     NxDialogScript script;
@@ -320,7 +365,7 @@ TEST_F(CloseBoxesChild, RunsAClosedRemovalToTheEnd)
   NxSetIdleHandler(nullptr);
   if (HasFailure())
     EndRowChildExit(0);
-  if (row.unanswered)
+  if (row.unanswered && !row.answeredUnder)
     SayToParent("ready");
   const int code = app->Run();
   app.reset();
@@ -461,6 +506,7 @@ TEST_F(CloseBoxesFixture, ASignalWhileEachBoxOfTheCloseIsUp)
 // 0 (no end by a signal), says that whether the object was removed is not
 // known however long the close's first box stood, and the box that names
 // the copy says which removal the copy does not hold, the object kept there.
+// A removal whose answer came before the signal is said as it was answered.
 TEST_F(CloseBoxesFixture, AClosedRemovalRunsToTheProgramsEnd)
 {
   if (std::getenv(kCloseRowVariable) || std::getenv(kClosedRemovalVariable))
@@ -490,14 +536,29 @@ TEST_F(CloseBoxesFixture, AClosedRemovalRunsToTheProgramsEnd)
     const std::string dir = file.substr(5, file.rfind('/') - 5);
     const std::string boxes = FileText(file.substr(5)) + FileText(dir + "/stderr.txt");
     const std::string object = row.object;
-    EXPECT_NE(std::string::npos, boxes.find("whether it removed " + object + " is not known"))
-        << "no box says that whether " << object << " was removed is not known:\n" << boxes;
+    if (!row.answeredUnder) {
+      EXPECT_NE(std::string::npos, boxes.find("whether it removed " + object + " is not known"))
+          << "no box says that whether " << object << " was removed is not known:\n" << boxes;
+    }
     const std::string keptIn = "The changes that were not saved are kept in ";
     const size_t kept = boxes.find(keptIn);
     ASSERT_NE(std::string::npos, kept) << boxes;
     const std::string box = boxes.substr(kept, boxes.find('\f', kept) - kept);
-    EXPECT_NE(std::string::npos, box.find("Not in it: the removal of " + object + "."))
-        << "the box that names the copy does not say that it lacks " << object << "'s removal:\n" << box;
+    // What the copy says of the removal: not known, made by the server, or
+    // nothing (refused, the object is kept as it was).
+    const std::string notKnown = "Not in it: the removal of " + object + ". Whether the server made it is not known";
+    const std::string made = "Not in it: the removal of " + object + ", which the server made.";
+    if (!row.answeredUnder) {
+      EXPECT_NE(std::string::npos, box.find(notKnown))
+          << "the box that names the copy does not say that it lacks " << object << "'s removal:\n" << box;
+    } else {
+      EXPECT_EQ(std::string::npos, box.find(notKnown)) << "the answer came, yet the copy's box says:\n" << box;
+      if (row.refusedLate) {
+        EXPECT_EQ(std::string::npos, box.find(made)) << "the removal was refused, yet the copy's box says:\n" << box;
+      } else {
+        EXPECT_NE(std::string::npos, box.find(made)) << "the copy's box does not name the removal made:\n" << box;
+      }
+    }
     const size_t from = keptIn.size();
     const std::string folder = box.substr(from, box.find('\n') - from);
     EXPECT_NE(std::string::npos, FileText(folder + (row.manager == ID_MANAGE_USERS  ? "/users.nxs"
@@ -589,7 +650,7 @@ TEST_F(CloseBoxesChild, TakesALateAnswerInAtASignalUnderSaveChanges)
     ~UnderSaveChanges() override { NxSetMessageBoxService(prev); }
     int Show(const char *text, const char *, UINT type) override
     {
-      if (std::string(text ? text : "") != "Save changes?")
+      if (std::string(text ? text : "").rfind("Save changes?", 0) != 0)
         return NxDefaultButton(type);
       EXPECT_EQ("ok", held->Command("holdall off"));
       EXPECT_EQ("ok", held->Command("release"));

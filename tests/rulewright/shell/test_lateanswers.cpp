@@ -593,6 +593,55 @@ TEST_F(LateAnswersTest, ARemovalAndASaveBothAnsweredLateLeaveThePolicySaved)
   EXPECT_EQ(RequestCount("send-conf-objects") + RequestCount("store-rules"), sent) << "nothing sent again";
 }
 
+// A rename of dmz-net and a removal of alice that the server never answers
+// (each past its time-out: "No response", the not-known box). File > Exit
+// names both in its "Save changes?"; Cancel keeps the editor. Ctrl+S
+// stores the tables, so nothing is left to ask: Exit then names them in a
+// box of its own, and ends.
+TEST_F(LateAnswersTest, ExitNamesTheChangesTheServerNeverAnswered)
+{
+  const std::string notKnown =
+      "Not known, the server has not answered yet: the save of dmznet2 and the removal of alice.";
+  // Opened once while the server answers: what it loads on the way in is there.
+  InManager(kManageUsersCommand, [](NxDialogDriver &, NxUiDriver &) {});
+  ASSERT_EQ("ok", server->Command("rule subject=modify-net-obj mode=none"));
+  ASSERT_EQ("ok", server->Command("rule subject=delete-user mode=none"));
+  TimeOutEachRequestOnceHeld(app->GetSessionPtr(), "modify-net-obj");
+  InManager(
+      ID_MANAGE_NETOBJ,
+      [&](NxDialogDriver &d, NxUiDriver &ui) {
+        ClickListBoxName(d, IDC_ADDOBJ_LIST, "dmz-net");
+        ui.Click(IDC_ADDOBJ_EDIT);
+      },
+      [](NxDialogScript &script) {
+        script.Expect("Network Properties", [](NxDialogDriver &d) { TypeNameOverAndOk(d, IDC_NETWORK_NAME, "dmznet2"); });
+      });
+  TimeOutEachRequestOnceHeld(app->GetSessionPtr(), "delete-user");
+  std::vector<std::string> after = RemoveInManager(kManageUsersCommand, "alice");
+  NxSetIdleHandler(nullptr);
+  ASSERT_TRUE(Listed(after, "alice"));
+  const std::vector<std::string> told = Texts();
+  ASSERT_EQ(told.size(), 4u) << "a time-out and a not-known box each";
+  EXPECT_EQ(told[1].rfind("No answer from the server: whether it saved dmznet2", 0), 0u) << told[1];
+  EXPECT_EQ(told[3].rfind("No answer from the server: whether it removed alice", 0), 0u) << told[3];
+  boxes.Clear();
+
+  NxUiDriver ui(Frame());
+  boxes.Answer(IDCANCEL);
+  ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
+  EXPECT_EQ(Texts(), std::vector<std::string>{std::string(kSaveChanges) + "\n\n" + notKnown});
+  ASSERT_NE(Frame(), nullptr) << "Cancel ended the editor";
+  boxes.Clear();
+
+  ui.Key('S', MK_CONTROL);
+  NxUiDriver::Settle();
+  EXPECT_EQ(Word(), kSaved);
+  boxes.Clear();
+  ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
+  EXPECT_EQ(Texts(), std::vector<std::string>{notKnown}) << "nothing is unsaved, and still Exit names them";
+  EXPECT_EQ(Frame(), nullptr);
+}
+
 // File > Installed Policies while the server is stopped: the window says
 // it has no answer yet rather than showing an empty list as the answer,
 // and the answer that comes later fills the list.
@@ -861,11 +910,15 @@ const LateOperationRun kLateOperationRuns[] = {
 // Each operation whose own request the server refuses only after its
 // time-out, while the operation's window waits for an end that cannot
 // come now: the refusal ends the window by itself, and the server's words
-// are shown, as for a refusal in time.
+// are shown, as for a refusal in time. While the window waits for the
+// answer, the status bar says so.
 TEST_F(LateAnswersTest, AnOperationRefusedLateEndsItsWindowAndSaysWhy)
 {
   const char reason[] = "The module is being upgraded";
   CNxSession *session = app->GetSessionPtr();
+  RwAddAnswerResources();
+  CString awaited;
+  awaited.LoadString(IDS_LATE_ANSWER_AWAITED);
   for (const LateOperationRun &row : kLateOperationRuns) {
     SCOPED_TRACE(row.subject);
     boxes.Clear();
@@ -876,9 +929,11 @@ TEST_F(LateAnswersTest, AnOperationRefusedLateEndsItsWindowAndSaysWhy)
       boxes.Answer(IDYES);
     TimeOutEachRequestOnceHeld(session, row.subject);
     bool endedByTheRefusal = false, operationShown = false;
+    std::string wordWhileAwaited;
     row.run(Frame(), [&](NxDialogDriver &d) {
       operationShown = true;
       NxSetIdleHandler(nullptr);
+      wordWhileAwaited = Word();
       ASSERT_EQ("ok", server->Command("release"));
       // The refusal is on its way; the clock stands, so nothing but it can
       // end the window.
@@ -892,6 +947,8 @@ TEST_F(LateAnswersTest, AnOperationRefusedLateEndsItsWindowAndSaysWhy)
     NxUiDriver::Settle();
     EXPECT_TRUE(operationShown);
     EXPECT_TRUE(endedByTheRefusal) << "the window waited on after the refusal";
+    EXPECT_EQ(wordWhileAwaited, awaited.GetString()) << "while the window waited for the answer";
+    EXPECT_NE(Word(), awaited.GetString()) << "once the window has gone";
     std::vector<std::string> said = Texts();
     if (row.asksFirst && !said.empty())
       said.erase(said.begin());

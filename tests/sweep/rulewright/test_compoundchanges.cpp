@@ -70,6 +70,7 @@
 #include "rules/rulecolumns.h"
 #include "rules/rulesdoc.h"
 #include "rules/removeobjdlg.h"
+#include "rules/res/rwanswerres.h"
 #include "rules/rulesview.h"
 #include "rules/unanswered.h"
 #include "shell/mainfrm.h"
@@ -1017,7 +1018,7 @@ TEST_F(CompoundChangeSweep, LateAnswersUnderSaveChangesAreTakenInBeforeTheEnd)
     int Show(const char *text, const char *, UINT type) override
     {
       texts.emplace_back(text ? text : "");
-      if (texts.back() != "Save changes?")
+      if (texts.back().rfind("Save changes?", 0) != 0)
         return NxDefaultButton(type);
       if (underSaveChanges)
         underSaveChanges();
@@ -1069,7 +1070,10 @@ TEST_F(CompoundChangeSweep, LateAnswersUnderSaveChangesAreTakenInBeforeTheEnd)
       else
         ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_APP_EXIT));
       NxUiDriver::Settle();
-      EXPECT_EQ(boxes.texts.empty() ? std::string() : boxes.texts.front(), "Save changes?")
+      // The question names the change whose answers are out as it is asked.
+      EXPECT_EQ(boxes.texts.empty() ? std::string() : boxes.texts.front(),
+                std::string("Save changes?\n\nNot known, the server has not answered yet: ") +
+                    (row.change == Change::AliceOutOfOps ? "the save of ops." : "the removal of corp-lan."))
           << CompoundBracketed(boxes.texts);
       EXPECT_EQ(app->GetMainFrame(), nullptr) << "the editor ended " << CompoundBracketed(boxes.texts);
     }
@@ -1899,7 +1903,8 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
     }
   // A save of the gateway, or of the network after it, answered only after
   // its time-out ("No response", the not-known box): the wizard shows no
-  // page after it until the answer comes. Taken: it goes on, and the rule
+  // page after it until the answer comes, and the status bar says that it
+  // waits for it. Taken: it goes on, and the rule
   // base it makes names the object in the cells the template gives it.
   // Refused: one box gives the reason and what went back, and the object's
   // wizard opens again over what was typed; given again (the server now
@@ -1929,7 +1934,10 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
       bool wentOn = false;
       // The held save's first wait runs into its time-out; a later wait on
       // it is the wizard's, for its answer, which comes now (or never).
+      std::string wordWhileWaiting;
       auto atWait = [&] {
+        if (waits == 0)
+          wordWhileWaiting = app->GetMainFrame()->m_wndStatusBar.GetPaneText(0).GetString();
         ++waits;
         if (late == Late::Never) {
           clock.Advance(int64_t(session->GetReplyTimeout()) * 1000 + 1);
@@ -1981,6 +1989,12 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
       const std::string all = CompoundBracketed(said);
       EXPECT_TRUE(CompoundSaysAll(said, 0, {object, "is not known"})) << all;
       EXPECT_GE(waits, 1) << "the wizard went on without waiting for the answer: " << all;
+      {
+        RwAddAnswerResources();
+        CString awaited;
+        awaited.LoadString(IDS_LATE_ANSWER_AWAITED);
+        EXPECT_EQ(wordWhileWaiting, awaited.GetString()) << "the status bar while the wizard waited";
+      }
       EXPECT_FALSE(wentOn) << "a request went before the held save's answer: " << all;
       CNxRulesDoc *doc = app->GetRulesDoc();
       if (late == Late::Never) {
