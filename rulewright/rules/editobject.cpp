@@ -581,6 +581,33 @@ bool FollowMembership(CRwChange *change, CNxObject *object, const char *oldName,
   return true;
 }
 
+// A renamed object's former self made here again beside it (was: its set
+// before the rename), as the server still holds it: in its category and
+// the table a save writes. Null when it cannot be (its name taken here).
+CNxObject *PutFormerBeside(CNxObject *later, CNxObjectCategory *category, NxSet *was)
+{
+  CNxObjectStore *store = GetObjectStore();
+  if (!store || !category || !was || !category->IsNameFree(was->Name().Text(), 1))
+    return nullptr;
+  NxSet *table = store->TableForNewObject(category);
+  if (!table)
+    return nullptr;
+  NxSet *set = nxset_copy(was, -1);
+  table->Add(NxAtom(""), set);
+  CNxObject *former = store->CreateObjectFromSet(set, category, nullptr, later->GetRuntimeClass(), 0, 0, 0);
+  if (!former) {
+    for (int i = table->Count() - 1; i >= 0; --i)
+      if (table->ValueAt(i) == set) {
+        table->RemoveAt(i);
+        break;
+      }
+    return nullptr;
+  }
+  // A group finds its members as the server names them.
+  RwPutSetBack(former, was);
+  return former;
+}
+
 // The edit's own save has no answer yet: nothing more goes to the server
 // before it comes, for a change sends its next part only once the part
 // before it is taken. What the edit gives other objects here (its rename's
@@ -654,21 +681,31 @@ bool FollowOnceAnswered(CNxObject *object, CNxObjectCategory *category, const CS
       RwTakeBackObjectHere(refused);
       return back;
     }
-    RwPutSetBack(refused, was.get(), users ? category : nullptr);
+    // Saved again since under its new name by a later sheet whose save the
+    // server took: the server, which never renamed it, made that one anew
+    // beside its former self. Here too the later one stays as that sheet
+    // gave it, and the former one is back beside it as the server holds it.
+    CNxObject *formerHere = nullptr;
+    if (renamed && !users && gave && !NxSameSetTree(refused->GetSet(), gave.get()))
+      formerHere = PutFormerBeside(refused, category, was.get());
+    if (formerHere)
+      back.front() = RwAnswerText(IDS_PART_RENAME_LATER_KEPT, former, now);
+    else
+      RwPutSetBack(refused, was.get(), users ? category : nullptr);
     if (!renamed)
       return back;
-    if (category->Lookup(now) == refused) {
+    if (!formerHere && category->Lookup(now) == refused) {
       category->Remove(refused, now);
       category->Add(refused, nullptr);
     }
     // What named it anew names it as before, here alone: the server never
     // had them so.
-    RenameObjectReferences(refused, category, now, nullptr,
+    RenameObjectReferences(formerHere ? formerHere : refused, category, now, nullptr,
                            [&back](CNxObject *referrer, NxSet *, const std::function<bool()> &) {
                              back.push_back(RwAnswerText(IDS_PART_UPDATE_OF, referrer->GetName()));
                              return true;
                            });
-    if (CNxObjectStore *here = GetObjectStore())
+    if (CNxObjectStore *here = GetObjectStore(); here && !formerHere)
       here->NoteRename(category, now, former);
     return back;
   });

@@ -104,6 +104,9 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_IMPORT_DROPPED, "The import was dropped: nothing of it is kept, and no rule base was made."},
     {IDS_EDIT_OBJECT_REMOVED,
      "The server removed %1 while its window was open: what was typed in it is not saved."},
+    {IDS_PART_RENAME_LATER_KEPT,
+     "the rename of %1 to %2 (%1 is back as it was; %2 stays as its later OK saved it, which the server took as a "
+     "new object)"},
     {IDS_PART_SECRET_READ, "the read of the secret %1 shares with %2"},
     {IDS_PART_SECRET_REMOVAL, "the removal of the secret %1 shares with %2"},
     {IDS_CHANGE_COPY_AS_BEFORE,

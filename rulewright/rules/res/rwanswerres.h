@@ -126,6 +126,10 @@ enum : UINT {
   // An edit's OK given after the server took its object's removal (its
   // late answer come while the sheet stood): nothing of it is sent.
   IDS_EDIT_OBJECT_REMOVED = 63497,
+  // A rename refused late after a later sheet saved the object under its
+  // new name, which the server made anew: the former object is back, and
+  // the later one stays beside it.
+  IDS_PART_RENAME_LATER_KEPT = 63498,
 };
 
 // Adds its string table (start-up, with the editor's other tables).

@@ -26,7 +26,8 @@
 // the server's rename left unanswered at its user's update; a rename with
 // several referrers left unanswered at each of them in turn; a host's rename
 // taken back by a late answer after a later sheet of it was given, which
-// keeps what that sheet showed.
+// keeps what that sheet showed (the rename's own save refused late: that
+// sheet's host kept beside the former one, as the server holds both).
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -3146,7 +3147,10 @@ std::string CompoundLocationShown(CNxObjectStore *store, const char *name)
 // name, clicks Internal and gives OK, which the server takes. The late
 // answer then takes the rename back: the server and the editor hold the
 // host under its former name, and Internal, as the later sheet showed it,
-// not the location it had before the rename.
+// not the location it had before the rename. The rename's own save refused
+// late: the server never renamed it, and made the later sheet's host anew
+// under the new name; the editor then holds both as the server does, the
+// former one as before, what names it naming it again.
 TEST_F(CompoundChangeSweep, RenameTakenBackKeepsWhatALaterSheetGave)
 {
   struct Case {
@@ -3154,12 +3158,15 @@ TEST_F(CompoundChangeSweep, RenameTakenBackKeepsWhatALaterSheetGave)
     const char *held;     // the request answered after its time-out
     std::string arm;      // the server's rule for it
     std::string refusal;  // set after the later sheet, before the answers go (empty: none)
+    bool bothKept;        // the new name stays beside the former one
   };
   const std::string refused = std::string("rule subject=modify-server-obj count=1 mode=hold") + kCompoundRefusal;
   const Case cases[] = {
-      {"virus-scan's update refused late", "modify-server-obj", refused, ""},
+      {"virus-scan's update refused late", "modify-server-obj", refused, "", false},
       {"the save taken late, virus-scan's update then refused", "modify-net-obj", "holdall on",
-       std::string("rule subject=modify-server-obj count=1") + kCompoundRefusal},
+       std::string("rule subject=modify-server-obj count=1") + kCompoundRefusal, false},
+      {"the rename's own save refused late", "modify-net-obj",
+       std::string("rule subject=modify-net-obj count=1 mode=hold") + kCompoundRefusal, "", true},
   };
   // Network Objects > mgmt2 > Edit: Internal clicked, OK.
   struct MadeInternal : CompoundPersonHook {
@@ -3219,11 +3226,24 @@ TEST_F(CompoundChangeSweep, RenameTakenBackKeepsWhatALaterSheetGave)
     NxUiDriver::Settle();
     const std::string told = CompoundBracketed(later.texts);
     EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back"})) << told;
-    EXPECT_EQ(CompoundRenameHeld(served, kMgmtRename), before)
+    // Both kept: the server's mgmt as before, its mgmt2 as the later sheet
+    // showed it, named by nothing.
+    const auto after = c.bothKept ? std::make_pair(before.first, ListedNamedByNone()) : before;
+    EXPECT_EQ(CompoundRenameHeld(served, kMgmtRename), after)
         << CompoundRenameDescribed(CompoundRenameHeld(served, kMgmtRename), kMgmtRename) << "; " << told;
-    EXPECT_EQ(CompoundRenameShown(app->GetStore(), kMgmtRename), before);
-    EXPECT_EQ(CompoundLocationHeld(served, "mgmt"), "internal") << "on the server; " << told;
-    EXPECT_EQ(CompoundLocationShown(app->GetStore(), "mgmt"), "internal") << "in the editor";
+    EXPECT_EQ(CompoundRenameShown(app->GetStore(), kMgmtRename), after)
+        << CompoundRenameDescribed(CompoundRenameShown(app->GetStore(), kMgmtRename), kMgmtRename);
+    const char *former = c.bothKept ? "external" : "internal";
+    const char *renamed = c.bothKept ? "internal" : "";
+    EXPECT_EQ(CompoundLocationHeld(served, "mgmt"), former) << "on the server; " << told;
+    EXPECT_EQ(CompoundLocationShown(app->GetStore(), "mgmt"), former) << "in the editor";
+    EXPECT_EQ(CompoundLocationHeld(served, "mgmt2"), renamed) << "on the server; " << told;
+    EXPECT_EQ(CompoundLocationShown(app->GetStore(), "mgmt2"), renamed) << "in the editor";
+    // The box takes back no save the server keeps.
+    if (c.bothKept)
+      EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {"mgmt2 stays"}) &&
+                  !CompoundSaysAll(later.texts, 0, {"the save of mgmt2"}))
+          << told;
     ASSERT_NO_FATAL_FAILURE(Finish());
   }
 }
