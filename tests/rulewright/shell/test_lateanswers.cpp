@@ -184,6 +184,20 @@ protected:
     ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(command));
     EXPECT_EQ(script.Remaining(), 0u);
   }
+  // Network Objects > dmz-net > Edit, Name dmznet2, OK.
+  void RenameDmzNet()
+  {
+    InManager(
+        ID_MANAGE_NETOBJ,
+        [&](NxDialogDriver &d, NxUiDriver &ui) {
+          ClickListBoxName(d, IDC_ADDOBJ_LIST, "dmz-net");
+          ui.Click(IDC_ADDOBJ_EDIT);
+        },
+        [](NxDialogScript &script) {
+          script.Expect("Network Properties",
+                        [](NxDialogDriver &d) { TypeNameOverAndOk(d, IDC_NETWORK_NAME, "dmznet2"); });
+        });
+  }
   // Remove, Yes in the manager of command: what the list shows after.
   std::vector<std::string> RemoveInManager(UINT command, const char *name)
   {
@@ -482,15 +496,7 @@ TEST_F(LateAnswersTest, ARenameAndARemovalAnsweredLateFollowWhatTheServerDid)
       "No answer from the server: whether it removed partner-lan is not known.\npartner-lan stays listed until the "
       "server answers; then the list follows what it did.";
   StopServer();
-  InManager(
-      ID_MANAGE_NETOBJ,
-      [&](NxDialogDriver &d, NxUiDriver &ui) {
-        ClickListBoxName(d, IDC_ADDOBJ_LIST, "dmz-net");
-        ui.Click(IDC_ADDOBJ_EDIT);
-      },
-      [](NxDialogScript &script) {
-        script.Expect("Network Properties", [](NxDialogDriver &d) { TypeNameOverAndOk(d, IDC_NETWORK_NAME, "dmznet2"); });
-      });
+  RenameDmzNet();
   EXPECT_EQ(Texts(), (std::vector<std::string>{kSilent, renamed}));
   boxes.Clear();
   std::vector<std::string> after = RemoveInManager(ID_MANAGE_NETOBJ, "partner-lan");
@@ -607,15 +613,7 @@ TEST_F(LateAnswersTest, ExitNamesTheChangesTheServerNeverAnswered)
   ASSERT_EQ("ok", server->Command("rule subject=modify-net-obj mode=none"));
   ASSERT_EQ("ok", server->Command("rule subject=delete-user mode=none"));
   TimeOutEachRequestOnceHeld(app->GetSessionPtr(), "modify-net-obj");
-  InManager(
-      ID_MANAGE_NETOBJ,
-      [&](NxDialogDriver &d, NxUiDriver &ui) {
-        ClickListBoxName(d, IDC_ADDOBJ_LIST, "dmz-net");
-        ui.Click(IDC_ADDOBJ_EDIT);
-      },
-      [](NxDialogScript &script) {
-        script.Expect("Network Properties", [](NxDialogDriver &d) { TypeNameOverAndOk(d, IDC_NETWORK_NAME, "dmznet2"); });
-      });
+  RenameDmzNet();
   TimeOutEachRequestOnceHeld(app->GetSessionPtr(), "delete-user");
   std::vector<std::string> after = RemoveInManager(kManageUsersCommand, "alice");
   NxSetIdleHandler(nullptr);

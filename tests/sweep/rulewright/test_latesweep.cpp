@@ -601,6 +601,17 @@ protected:
     return item.path.find(" > ") != std::string::npos ||
            (item.path.size() > 3 && item.path.compare(item.path.size() - 3, 3, "...") == 0);
   }
+  // The Edit command of a rule cell's menu that opens the object's sheet.
+  static UINT CellMenusEdit(CMenu *menu)
+  {
+    std::vector<MenuItem> items;
+    CollectItems(menu, "", items);
+    for (const MenuItem &item : items)
+      if (item.path.rfind("Edit", 0) == 0 && OpensWindow(item))
+        return item.id;
+    ADD_FAILURE() << "the cell menu offers no Edit";
+    return 0;
+  }
 };
 
 // Every case of rule 1's cell menus and the dialogs their commands open,
@@ -1187,14 +1198,8 @@ TEST_F(LateExitSweep, ExitAfterALateAnswerUnderEachMenuAndThePreviewAsksFirst)
       MenuHook menus;
       WindowHook windows;
       menus.onMenu = [&](CMenu *menu) -> UINT {
-        std::vector<MenuItem> items;
-        CollectItems(menu, "", items);
         letGoHere("the cell menu");
-        for (const MenuItem &item : items)
-          if (item.path.rfind("Edit", 0) == 0 && OpensWindow(item))
-            return item.id;
-        ADD_FAILURE() << "the cell menu offers no Edit";
-        return 0;
+        return CellMenusEdit(menu);
       };
       windows.onWindow = [&](CWnd *wnd, UINT, int depth) {
         if (depth == 1)
@@ -1231,15 +1236,7 @@ TEST_F(LateExitSweep, ExitAfterALateAnswerUnderEachMenuAndThePreviewAsksFirst)
         int okd = 0;
         MenuHook menus;
         WindowHook windows;
-        menus.onMenu = [&](CMenu *menu) -> UINT {
-          std::vector<MenuItem> items;
-          CollectItems(menu, "", items);
-          for (const MenuItem &item : items)
-            if (item.path.rfind("Edit", 0) == 0 && OpensWindow(item))
-              return item.id;
-          ADD_FAILURE() << "the cell menu offers no Edit";
-          return 0;
-        };
+        menus.onMenu = [](CMenu *menu) { return CellMenusEdit(menu); };
         windows.onWindow = [&](CWnd *wnd, UINT, int depth) {
           if (depth == 1)
             if (CWnd *comment = OkEveryWindow::FieldAfterLabel(wnd, "Comment:")) {
