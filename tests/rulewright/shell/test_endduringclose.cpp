@@ -325,8 +325,11 @@ TEST_F(CloseBoxesChild, RunsAClosedRemovalToTheEnd)
                            (row.refusedLate    ? " count=1 status=error code=9 errtext=In%20use mode=hold"
                             : row.unanswered ? " mode=hold"
                                              : " mode=close")));
+  // Only the removal's wait runs into its time-out: another request (the
+  // manager's own loading) waits for its answer, however long a loaded
+  // machine takes to give it.
   if (row.unanswered)
-    TimeOutEachRequestOnceHeld(app->GetSessionPtr());
+    TimeOutEachRequestOnceHeld(app->GetSessionPtr(), row.subject);
   DefaultAnsweredBoxes seen(clock, row.boxStands, said);
   if (row.answeredUnder)
     seen.StandUnder(row.answeredUnder, [this] {
