@@ -88,6 +88,15 @@ protected:
     }
     return services;
   }
+  // The viewer started, in a window large enough for rows of tiles, its
+  // View > Icons picked.
+  void ShowTiles()
+  {
+    SettleAll();
+    frame()->MoveWindow(0, 0, 1000, 800);
+    ASSERT_TRUE(NxUiDriver(frame()).PickMenu(ID_NB_ICONS_VIEW));
+    SettleAll();
+  }
   void SettleAll()
   {
     NxUiDriver::SettleUntil(
@@ -409,11 +418,8 @@ TEST_F(NodeboardSweep, ANoticeUnderEachItemOfTheTilesMenu)
       NewApp();
       sweep::DefaultBoxes said;
       ASSERT_TRUE(app->InitInstance());
-      SettleAll();
-      frame()->MoveWindow(0, 0, 1000, 800);
+      ASSERT_NO_FATAL_FAILURE(ShowTiles());
       NxUiDriver ui(frame());
-      ASSERT_TRUE(ui.PickMenu(ID_NB_ICONS_VIEW));
-      SettleAll();
       CSsView *view = app->m_view;
       CSsModuleTable &table = app->m_doc->Table();
       const int row = table.DisplayRowOf(clicked.c_str());
@@ -477,11 +483,8 @@ TEST_F(NodeboardSweep, ANoticeUnderEachItemOfTheTilesMenu)
 TEST_F(NodeboardSweep, ACloseUnderTheTilesMenu)
 {
   ASSERT_TRUE(app->InitInstance());
-  SettleAll();
-  frame()->MoveWindow(0, 0, 1000, 800);
+  ASSERT_NO_FATAL_FAILURE(ShowTiles());
   NxUiDriver ui(frame());
-  ASSERT_TRUE(ui.PickMenu(ID_NB_ICONS_VIEW));
-  SettleAll();
   CSsView *view = app->m_view;
   const int row = app->m_doc->Table().DisplayRowOf("gw00005");
   ASSERT_GE(row, 0);

@@ -516,6 +516,16 @@ protected:
       return {};
     return {std::to_string(aborts) + " aborts of the transfer"};
   }
+  // The server told once that the stopped transfer is over, no fault
+  // found in the row, and the row's line in the log.
+  void JudgeStoppedTransfer(std::vector<std::string> &faults, size_t first, const std::string &row,
+                            std::vector<std::string> &log)
+  {
+    for (std::string &f : TransferAbortedOnceSince(first))
+      faults.push_back(std::move(f));
+    EXPECT_EQ(faults, std::vector<std::string>()) << row;
+    log.push_back(row + ": " + (faults.empty() ? "as it should" : std::to_string(faults.size()) + " faults"));
+  }
   std::vector<std::string> Said()
   {
     std::vector<std::string> out;
@@ -927,12 +937,7 @@ TEST_F(BatchStepSweep, UriFileBlocksClosedOrRefusedAtEach)
         faults.push_back(std::move(f));
       if (Times(said, kSilentWord) != 0)
         faults.push_back("boxes: " + ::testing::PrintToString(said));
-      // The server is told the transfer is over.
-      for (std::string &f : TransferAbortedOnceSince(first))
-        faults.push_back(std::move(f));
-      EXPECT_EQ(faults, std::vector<std::string>());
-      log.push_back(std::string(direction) + " refused at block " + std::to_string(n + 1) + ": " +
-                    (faults.empty() ? "as it should" : std::to_string(faults.size()) + " faults"));
+      JudgeStoppedTransfer(faults, first, std::string(direction) + " refused at block " + std::to_string(n + 1), log);
       ASSERT_EQ("ok", server->Command("clear-rules"));
       ASSERT_NE(app->GetMainFrame(), nullptr);
     }
@@ -978,12 +983,7 @@ TEST_F(BatchStepSweep, UriFileBlocksClosedOrRefusedAtEach)
       if (said.size() != 1 || said[0].rfind(lead, 0) != 0 || said[0].find(file.substr(slash + 1)) == std::string::npos ||
           said[0].find(copied) == std::string::npos)
         faults.push_back("boxes: " + ::testing::PrintToString(said) + ", not one naming " + copied);
-      // The server is told the transfer is over.
-      for (std::string &f : TransferAbortedOnceSince(first))
-        faults.push_back(std::move(f));
-      EXPECT_EQ(faults, std::vector<std::string>());
-      log.push_back(std::string(direction) + " held at block " + std::to_string(n + 1) + ": " +
-                    (faults.empty() ? "as it should" : std::to_string(faults.size()) + " faults"));
+      JudgeStoppedTransfer(faults, first, std::string(direction) + " held at block " + std::to_string(n + 1), log);
       // The held answer goes; it changes nothing now.
       ASSERT_EQ("ok", server->Command("release"));
       ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
