@@ -286,6 +286,14 @@ void CNxObjectStore::BindServerTables() {
   }
 }
 
+void CNxObjectStore::DropFromTable(NxSet *table, const NxSet *set) {
+  for (int i = table ? table->Count() - 1 : -1; i >= 0; --i)
+    if (table->ValueAt(i) == set) {
+      table->RemoveAt(i);
+      return;
+    }
+}
+
 NxSet *CNxObjectStore::TableForNewObject(CNxObjectCategory *category) {
   if (!category) return nullptr;
   if (NxSet *table = category->GetTable()) return table;

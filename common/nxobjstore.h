@@ -107,6 +107,9 @@ public:
   // (the optional tables), so that a save writes the object. Null for a
   // category that is no server table, or before the objects were loaded.
   NxSet *TableForNewObject(CNxObjectCategory *category);
+  // Takes set out of table again (its last entry holding it): an object
+  // filed there that goes before the objects are saved.
+  static void DropFromTable(NxSet *table, const NxSet *set);
   // The "Any" object over the loaded set's `anyobj` and the "Pseudo" object.
   void CreateAnyAndPseudo();
   // The "All" install target from the setup's `targobj` list: its element

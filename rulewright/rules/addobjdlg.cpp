@@ -739,12 +739,7 @@ void CAddObjDialog::AddNewObject(CNxObjectCategory *category, CNxObject *object,
     int at = m_list.FindObject(object);
     if (at >= 0)
       m_list.DeleteString(at);
-    if (NxSet *table = owner ? owner->TableForNewObject(category) : category->GetTable())
-      for (int i = table->Count() - 1; i >= 0; --i)
-        if (table->ValueAt(i) == object->GetSet()) {
-          table->RemoveAt(i);
-          break;
-        }
+    CNxObjectStore::DropFromTable(owner ? owner->TableForNewObject(category) : category->GetTable(), object->GetSet());
     category->Remove(object, nullptr);
     delete object;
     if (owner) {

@@ -109,12 +109,7 @@ void CRwChangesInCopy::PutBack(CNxObject *object, bool given)
 CRwChangesInCopy::~CRwChangesInCopy()
 {
   for (auto it = m_taken.rbegin(); it != m_taken.rend(); ++it) {
-    if (it->table)
-      for (int i = it->table->Count() - 1; i >= 0; --i)
-        if (it->table->ValueAt(i) == it->object->GetSet()) {
-          it->table->RemoveAt(i);
-          break;
-        }
+    CNxObjectStore::DropFromTable(it->table, it->object->GetSet());
     if (!it->key.IsEmpty() && it->category->Lookup(it->key) == it->object)
       it->category->Remove(it->object, it->key);
     it->category->SetModified(it->categoryWas);

@@ -596,11 +596,7 @@ CNxObject *PutFormerBeside(CNxObject *later, CNxObjectCategory *category, NxSet 
   table->Add(NxAtom(""), set);
   CNxObject *former = store->CreateObjectFromSet(set, category, nullptr, later->GetRuntimeClass(), 0, 0, 0);
   if (!former) {
-    for (int i = table->Count() - 1; i >= 0; --i)
-      if (table->ValueAt(i) == set) {
-        table->RemoveAt(i);
-        break;
-      }
+    CNxObjectStore::DropFromTable(table, set);
     return nullptr;
   }
   // A group finds its members as the server names them.
