@@ -17,6 +17,7 @@
 #include "rules/editobject.h"
 #include "rules/objectchange.h"
 #include "rules/objrefs.h"
+#include "rules/readback.h"
 #include "rules/requestoutcomes.h"
 #include "rules/res/rwanswerres.h"
 #include "rules/unanswered.h"
@@ -50,13 +51,16 @@ struct AwaitedChange {
   // A policy Save stored the object tables and the rules while the answer
   // was out: they went as the change had left them.
   bool storedSince = false;
+  // A save's name before its edit, of a rename (empty: none).
+  CString former;
 };
 
 // A late refusal's box: what was refused (the object's save or removal, or
-// the change and its part), the server's words, and what went back here.
+// the change and its part), the server's words, what went back here, and
+// what was sent for the server to hold what is shown here.
 // Nothing is said of a refusal without words that took nothing back.
 void TellLateRefusal(const AwaitedChange &change, const std::vector<CString> &back, const CString &more = CString(),
-                     bool heldBySave = false)
+                     bool heldBySave = false, const RwSentToServer &sent = RwSentToServer())
 {
   if (change.reason.IsEmpty() && back.empty() && more.IsEmpty())
     return;
@@ -74,6 +78,10 @@ void TellLateRefusal(const AwaitedChange &change, const std::vector<CString> &ba
   if (!back.empty() && word(backWord))
     text += "\n\n" + RwAnswerText(backWord, RwPartList(back));
   text += more;
+  if (!sent.taken.empty() && word(IDS_CHANGE_SENT_AGAIN))
+    text += "\n\n" + RwAnswerText(IDS_CHANGE_SENT_AGAIN, RwPartList(sent.taken));
+  if (!sent.refused.empty() && word(IDS_CHANGE_NOT_TAKEN_BACK_HELD))
+    text += "\n\n" + RwAnswerText(IDS_CHANGE_NOT_TAKEN_BACK_HELD, RwPartList(sent.refused));
   text += RwTakeRulesLeftOutText();
   // The rules behind the box show what it says went back, not what the
   // refused change had them name.
@@ -147,7 +155,12 @@ void Settle(const AwaitedChange &change)
       if (change.takeBack) {
         const std::vector<CString> back = change.takeBack();
         const bool held = named && MarkHeldBySave(change, inTables, named);
-        TellLateRefusal(change, back, CString(), held);
+        // The server may hold more than the editor took back (a part it
+        // took, a later sheet's save): read back and brought to what is
+        // shown. What a policy Save stored meanwhile waits for the next.
+        const RwSentToServer sent =
+            held ? RwSentToServer() : RwBringServerToShown(change.category, change.former, change.name);
+        TellLateRefusal(change, back, CString(), held, sent);
       } else {
         // The change words what goes back as it goes: the tables' object
         // is known to be held before.
@@ -400,7 +413,8 @@ void RwAwaitChangePart(int number, const CString &name, const CString &change, c
                                     part,
                                     nullptr,
                                     CString(),
-                                    false});
+                                    false,
+                                    CString()});
   TakeOnEarlyAnswers({number});
 }
 
@@ -502,7 +516,7 @@ void CObjectChangeSend::TellCutByTheClose()
 
 CObjectChangeSend::CObjectChangeSend(CNxObject *object, Kind kind, unsigned removalFlags, const char *former)
     : m_run(nullptr), m_kind(kind), m_name(object ? object->GetName() : ""),
-      m_category(object ? object->GetCategory() : nullptr), m_flags(removalFlags),
+      m_category(object ? object->GetCategory() : nullptr), m_flags(removalFlags), m_former(former ? former : ""),
       m_inHand(std::make_unique<CRwObjectInHand>(m_name, former, kind == REMOVAL))
 {
   if (CNxSession *session = GetSession())
@@ -560,7 +574,7 @@ RwRequestEnd CObjectChangeSend::End(bool sent)
   const std::string subject = session ? session->FollowedSubject(end.unanswered.front()) : std::string();
   Awaited().push_back(AwaitedChange{m_kind, subject, m_name, m_category, m_flags, end.unanswered, false, false,
                                     std::move(m_then), nullptr, false, std::move(m_takeBack), CString(), CString(),
-                                    nullptr, CString(), false});
+                                    nullptr, CString(), false, m_former});
   TakeOnEarlyAnswers(end.unanswered);
   if (m_kind == SAVE)
     RwTellObjectSaveNotKnown(subject.c_str(), m_name);

@@ -3731,3 +3731,172 @@ TEST_F(CompoundChangeSweep, HeldMemberUpdateHoldsTheNextMember)
 }
 
 }  // namespace
+
+// Network Objects > web-srv, a member of dmz-servers, renamed web2.
+const RenameState kWebRename{"web-srv", "web2", kManageNetworkObjects, "Workstation Properties", IDC_HOST_NAME};
+
+// A later sheet given while a change's answer is out: the object picked in
+// its manager, Edit, the comment typed over (none: the sheet OK'd
+// untouched), OK; every other window cancelled.
+struct CompoundLaterSheet : CompoundPersonHook {
+  const char *object;
+  const char *sheet;  // its caption's beginning
+  UINT comment;       // its comment field (0: untouched)
+  bool given = false;
+  CompoundLaterSheet(const char *o, const char *s, UINT c) : object(o), sheet(s), comment(c) {}
+  void RunModal(CWnd *wnd, UINT templateId) override
+  {
+    NxDialogDriver d(wnd);
+    if (templateId == IDD_ADD_OBJECT) {
+      CompoundPressInManager(wnd, d, object, IDC_ADDOBJ_EDIT);
+      return;
+    }
+    CString caption;
+    wnd->GetWindowText(caption);
+    if (!given && std::string(caption.GetString()).rfind(sheet, 0) == 0) {
+      if (comment) {
+        CWnd *page = d.Sheet() ? d.Sheet()->GetActivePage() : wnd;
+        NxUiDriver ui(page);
+        ui.KeyIn(comment, 'A', MK_CONTROL);
+        ui.Type(kCompoundLaterComment);
+      }
+      NxUiDriver(wnd).Click(IDOK);
+      given = !d.IsOpen();
+    }
+    if (d.IsOpen())
+      d.Click(IDCANCEL);
+  }
+  static constexpr const char *kCompoundLaterComment = "typed while the answer was out";
+};
+
+// The comment the server's objects file (or the editor) holds for name
+// ("-": none listed).
+std::string CompoundCommentHeld(const std::string &folder, const char *name)
+{
+  NxSet *objects = CompoundReadFile(folder, "objects.nxs");
+  NxSet *found = nullptr;
+  for (const char *table : {"netobj", "servers"})
+    if (!found && objects)
+      found = CompoundElementNamed(objects->Find(NxAtom(table)), name);
+  const char *comment = found ? GetAttrString(found, NxAtom("comments")) : nullptr;
+  const std::string held = found ? (comment ? comment : "") : "-";
+  if (objects)
+    nxset_release(objects);
+  return held;
+}
+
+std::string CompoundCommentShown(CNxObjectStore *store, const char *name)
+{
+  CNxObject *object = nullptr;
+  for (int category : {NXCAT_NETOBJ, NXCAT_SERVERS})
+    if (!object)
+      object = store->GetCategory(category)->Lookup(name);
+  const char *comment = object && object->GetSet() ? GetAttrString(object->GetSet(), NxAtom("comments")) : nullptr;
+  return object ? (comment ? comment : "") : "-";
+}
+
+// A change refused late whose take-back the editor alone knew: a rename
+// the server took at a part before the one it refused, or a later sheet
+// that the server took meanwhile naming what the refusal takes back. Once
+// the refusal is taken in, the server holds what the editor shows: the
+// object under its former name, what names it naming it, nothing naming
+// the refused name, and a later sheet's own edit kept, here and there; the
+// box names what was sent for that.
+TEST_F(CompoundChangeSweep, LateRefusalLeavesTheServerHoldingWhatIsShown)
+{
+  struct Case {
+    const char *name;
+    const RenameState *rename;
+    const char *late;  // the subject whose request is refused after its time-out
+    int skip;          // ... the skip-th of it from the rename's OK on
+    // The later sheet given meanwhile (null: none).
+    UINT laterManager;
+    const char *laterObject;
+    const char *laterSheet;
+    UINT laterComment;
+    const char *sentAgain;  // what the box says was sent ("": nothing)
+  };
+  const Case cases[] = {
+      {"ops renamed ops2, its save under its new name refused late", &kGroupRename, "set-user-group", 1, 0, nullptr,
+       nullptr, 0, "the rename of ops2 back to ops"},
+      {"web-srv renamed web2, refused late; dmz-servers' comment given meanwhile", &kWebRename, "modify-net-obj", 0,
+       kManageNetworkObjects, "dmz-servers", "Group Properties", IDC_GROUP_COMMENT, "the update of dmz-servers"},
+      {"dir-srv renamed dir-srv2, radius-main's update refused late; corp-au's comment given meanwhile",
+       &kHostRename, "modify-server-obj", 0, ID_MANAGE_SERVERS, "corp-au", "LDAP Account Unit Properties",
+       IDC_LDAP_COMMENT, ""},
+      {"dir-srv renamed dir-srv2, refused late; corp-au's comment given meanwhile", &kHostRename, "modify-net-obj", 0,
+       ID_MANAGE_SERVERS, "corp-au", "LDAP Account Unit Properties", IDC_LDAP_COMMENT, "the update of corp-au"},
+      {"mgmt renamed mgmt2, refused late; mgmt2's sheet OK'd untouched meanwhile", &kMgmtRename, "modify-net-obj", 0,
+       kManageNetworkObjects, "mgmt2", "Workstation Properties", 0, "the removal of mgmt2"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const RenameState &rename = *c.rename;
+    std::string served;
+    ASSERT_TRUE(StartOn(CompoundRenameFrom(rename), served));
+    const auto before = CompoundRenameHeld(served, rename);
+    CNxSession *session = GetSession();
+    ASSERT_NE(session, nullptr);
+    const IdleHandlerBack idleBack;
+    size_t first = 0;
+    CompoundRenameObject person(rename);
+    person.armed = [&] {
+      first = Count();
+      ASSERT_EQ("ok", server->Command(CompoundRule(c.late, c.skip, false) + " mode=hold"));
+      // Only that request's wait runs into its time-out; the others are
+      // answered at once.
+      NxSetIdleHandler([&](LONG) -> BOOL {
+        if (NxInnermostMask() != (NX_MSG_TIMER | NX_MSG_PAINT | NX_MSG_SOCKET))
+          return FALSE;
+        const std::string seq = ":seq (" + std::to_string(session->GetSequence()) + ")";
+        // Once the server holds the request waited for.
+        for (;;) {
+          const auto all = server->Requests();
+          int seen = 0;
+          for (size_t i = first; i < all.size(); ++i) {
+            NxSet *request = nxset_from_string(all[i].second.c_str());
+            nxset_addref(request);
+            NxSet *subject = request ? request->Find(NxAtom("subject")) : nullptr;
+            const bool late = subject && strcmp(subject->Name().Text(), c.late) == 0 && seen++ == c.skip;
+            nxset_release(request);
+            if (all[i].second.find(seq) == std::string::npos)
+              continue;
+            if (late)
+              clock.Advance(int64_t(session->GetReplyTimeout()) * 1000 + 1);
+            return FALSE;
+          }
+          server->WaitRequests(all.size() + 1);
+        }
+      });
+    };
+    bool picked = false;
+    const std::vector<std::string> said = PickAnsweringBoxes(rename.manager, picked);
+    NxSetIdleHandler(nullptr);
+    ASSERT_TRUE(picked && person.given) << CompoundBracketed(said);
+    ASSERT_TRUE(CompoundSaysAll(said, 0, {"is not known"})) << CompoundBracketed(said);
+    if (c.laterObject) {
+      CompoundLaterSheet later(c.laterObject, c.laterSheet, c.laterComment);
+      const std::vector<std::string> more = PickAnsweringBoxes(c.laterManager, picked);
+      ASSERT_TRUE(picked && later.given) << CompoundBracketed(more);
+    }
+    ASSERT_EQ("ok", server->Command("release"));
+    Boxes later;
+    ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+    NxUiDriver::Settle();
+    const std::string told = CompoundBracketed(later.texts);
+    EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back"})) << told;
+    EXPECT_EQ(CompoundRenameHeld(served, rename), before)
+        << "on the server: " << CompoundRenameDescribed(CompoundRenameHeld(served, rename), rename) << "; " << told;
+    EXPECT_EQ(CompoundRenameShown(app->GetStore(), rename), before)
+        << "the editor: " << CompoundRenameDescribed(CompoundRenameShown(app->GetStore(), rename), rename);
+    if (*c.sentAgain)
+      EXPECT_TRUE(CompoundSaysInClause(later.texts, 0, "sent again", c.sentAgain)) << told;
+    if (c.laterComment) {
+      EXPECT_EQ(CompoundCommentHeld(served, c.laterObject), CompoundLaterSheet::kCompoundLaterComment)
+          << "on the server; " << told;
+      EXPECT_EQ(CompoundCommentShown(app->GetStore(), c.laterObject), CompoundLaterSheet::kCompoundLaterComment)
+          << "in the editor; " << told;
+    }
+    ASSERT_NO_FATAL_FAILURE(Finish());
+  }
+}
