@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/nxbaseobj.h"
+#include "common/nxgroupobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
 #include "common/nxrefwalk.h"
@@ -76,6 +77,11 @@ public:
   }
 
   bool Holds(const CString &name) const { return m_byName.count(name.GetString()) != 0; }
+  NxSet *Named(const CString &name) const
+  {
+    const auto found = m_byName.find(name.GetString());
+    return found == m_byName.end() ? nullptr : found->second;
+  }
 
   // Each element (name, in the users file) that names name.
   std::vector<std::pair<CString, bool>> Naming(const CString &name) const
@@ -165,6 +171,17 @@ bool SendRenamedFrom(CNxObject *object, const CString &from, bool users)
   return sent;
 }
 
+// Whether a user's entry names group in its `groups`.
+bool NamesGroup(NxSet *user, const CString &group)
+{
+  static const NxAtom empty("");
+  NxSet *groups = user ? user->Find(NxAtom("groups")) : nullptr;
+  for (int i = 0; groups && i < groups->Count(); ++i)
+    if (groups->KeyAt(i) == empty && groups->ValueAt(i) && group == groups->ValueAt(i)->Name().Text())
+      return true;
+  return false;
+}
+
 }  // namespace
 
 bool RwRemoveFromServerOnly(CNxObjectCategory *category, const CString &name)
@@ -228,6 +245,23 @@ RwSentToServer RwBringServerToShown(CNxObjectCategory *category, const CString &
     }
   }
   std::unordered_set<std::string> updated;
+  // A user group taken back holds its members again: each names it in its
+  // groups, here and on the server, as the membership's two sides always
+  // do. A member a later sheet saved meanwhile without the group (its
+  // Groups page listed no group whose change took it out) keeps the rest
+  // of what that sheet gave.
+  CNxObject *group = users ? category->Lookup(renamedBack ? former : now) : nullptr;
+  if (group && NxIsMemberListGroup(group))
+    for (POSITION pos = static_cast<CNxGroupObj *>(group)->GetMembers().GetHeadPosition(); pos;) {
+      auto *member = static_cast<CNxObject *>(static_cast<CNxGroupObj *>(group)->GetMembers().GetNext(pos));
+      if (!member || !member->GetSet() || NxIsMemberListGroup(member))
+        continue;
+      const bool namedHere = NxNameHoldingGroups(usersCategory, member, member->GetSet()) == 0;
+      if ((namedHere && NamesGroup(held.Named(member->GetName()), group->GetName())) ||
+          !updated.insert(member->GetName()).second)
+        continue;
+      note(SendAsShown(member, true), RwAnswerText(IDS_PART_UPDATE_OF, member->GetName()));
+    }
   for (const CString &name : lacked)
     for (const auto &[referrer, inUsers] : held.Naming(name)) {
       CNxObject *shown = ShownAs(store, referrer, inUsers);

@@ -3900,3 +3900,73 @@ TEST_F(CompoundChangeSweep, LateRefusalLeavesTheServerHoldingWhatIsShown)
     ASSERT_NO_FATAL_FAILURE(Finish());
   }
 }
+
+// Users > ops > Edit, alice taken out, OK, its save answered only after its
+// time-out; meanwhile alice > Edit, All Users taken off her Groups tab, OK,
+// which the server takes (her groups then name neither). ops's save then
+// refused late: ops holds alice again, here and on the server, and so
+// alice's record names ops again, here and there, keeping her own edit
+// (All Users holds her no more); the box says her update was sent.
+TEST_F(CompoundChangeSweep, HeldGroupEditRefusedLateNamesItInAUserSavedMeanwhile)
+{
+  const RemovalState plain{"", ID_MANAGE_USERS, "ops", NXCAT_USERS, "users.nxs", nullptr, {}};
+  std::string served;
+  ASSERT_TRUE(StartOn(plain, served));
+  ASSERT_EQ(CompoundOpsAndAlice(served), std::make_pair(true, true));
+  CNxSession *session = GetSession();
+  ASSERT_NE(session, nullptr);
+  const IdleHandlerBack idleBack;
+  {
+    CompoundOpsMembersChanged person;
+    person.armed = [&] {
+      ASSERT_EQ("ok",
+                server->Command(std::string("rule subject=set-user-group count=1 mode=hold") + kCompoundRefusal));
+      TimeOutEachRequestOnceHeld(session, "set-user-group");
+    };
+    bool picked = false;
+    const std::vector<std::string> said = PickAnsweringBoxes(ID_MANAGE_USERS, picked);
+    NxSetIdleHandler(nullptr);
+    ASSERT_TRUE(picked && person.given) << CompoundBracketed(said);
+  }
+  // alice's sheet: All Users taken off her Groups tab, OK.
+  struct AliceLeavesAllUsers : CompoundPersonHook {
+    bool given = false;
+    void RunModal(CWnd *wnd, UINT templateId) override
+    {
+      NxDialogDriver d(wnd);
+      if (templateId == IDD_ADD_OBJECT) {
+        CompoundPressInManager(wnd, d, "alice", IDC_ADDOBJ_EDIT);
+        return;
+      }
+      CString caption;
+      wnd->GetWindowText(caption);
+      if (!given && std::string(caption.GetString()).rfind("User Properties", 0) == 0) {
+        PickSheetTab(d, "Groups");
+        CWnd *page = d.Sheet() ? d.Sheet()->GetActivePage() : wnd;
+        NxDialogDriver groups(page);
+        ClickListBoxName(groups, IDC_USRGRP_MEMBER, "All Users");
+        NxUiDriver(page).Click(IDC_USRGRP_DELETE);
+        NxUiDriver(wnd).Click(IDOK);
+        given = !d.IsOpen();
+      }
+      if (d.IsOpen())
+        d.Click(IDCANCEL);
+    }
+  } alice;
+  bool picked = false;
+  const std::vector<std::string> meanwhile = PickAnsweringBoxes(ID_MANAGE_USERS, picked);
+  ASSERT_TRUE(picked && alice.given) << CompoundBracketed(meanwhile);
+  const RemovalState inAllUsers{"", 0, "alice", NXCAT_USERS, "users.nxs", nullptr, {{"All Users", Naming::Member}}};
+  ASSERT_TRUE(CompoundFilesHold(served, inAllUsers).naming.empty()) << CompoundBracketed(meanwhile);
+  ASSERT_EQ("ok", server->Command("release"));
+  Boxes later;
+  ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+  NxUiDriver::Settle();
+  const std::string more = CompoundBracketed(later.texts);
+  EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back here", "the save of ops"})) << more;
+  EXPECT_TRUE(CompoundSaysInClause(later.texts, 0, "sent again", "the update of alice")) << more;
+  EXPECT_EQ(CompoundOpsAndAlice(served), std::make_pair(true, true)) << "on the server; " << more;
+  EXPECT_EQ(CompoundOpsAndAliceShown(app->GetStore()), std::make_pair(true, true)) << "in the editor; " << more;
+  EXPECT_TRUE(CompoundFilesHold(served, inAllUsers).naming.empty()) << "alice's own edit lost; " << more;
+  EXPECT_TRUE(CompoundEditorShows(app->GetStore(), inAllUsers).naming.empty()) << "alice's own edit lost; " << more;
+}
