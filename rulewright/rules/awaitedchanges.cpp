@@ -152,14 +152,20 @@ void Settle(const AwaitedChange &change)
     if (change.refused && (change.takeBack || change.changeBack)) {
       bool inTables = false;
       const bool named = change.storedSince && SavedObject(change, &inTables);
+      // What the take-back sends as it puts the editor back is named too.
+      CRwSentByTakeBack sentBack;
       if (change.takeBack) {
         const std::vector<CString> back = change.takeBack();
         const bool held = named && MarkHeldBySave(change, inTables, named);
         // The server may hold more than the editor took back (a part it
         // took, a later sheet's save): read back and brought to what is
         // shown. What a policy Save stored meanwhile waits for the next.
-        const RwSentToServer sent =
-            held ? RwSentToServer() : RwBringServerToShown(change.category, change.former, change.name);
+        RwSentToServer sent = sentBack.Sent();
+        if (!held) {
+          const RwSentToServer readBack = RwBringServerToShown(change.category, change.former, change.name);
+          sent.taken.insert(sent.taken.end(), readBack.taken.begin(), readBack.taken.end());
+          sent.refused.insert(sent.refused.end(), readBack.refused.begin(), readBack.refused.end());
+        }
         TellLateRefusal(change, back, CString(), held, sent);
       } else {
         // The change words what goes back as it goes: the tables' object
@@ -167,7 +173,7 @@ void Settle(const AwaitedChange &change)
         const CString more = change.changeBack(named && inTables);
         if (named)
           MarkHeldBySave(change, inTables, named);
-        TellLateRefusal(change, {}, more);
+        TellLateRefusal(change, {}, more, false, sentBack.Sent());
       }
     }
     // A part that only read (a secret read before its removal) has no

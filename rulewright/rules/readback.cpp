@@ -182,7 +182,23 @@ bool NamesGroup(NxSet *user, const CString &group)
   return false;
 }
 
+CRwSentByTakeBack *&InnermostCollector()
+{
+  static CRwSentByTakeBack *innermost = nullptr;
+  return innermost;
+}
+
 }  // namespace
+
+CRwSentByTakeBack::CRwSentByTakeBack() : m_outer(InnermostCollector()) { InnermostCollector() = this; }
+
+CRwSentByTakeBack::~CRwSentByTakeBack() { InnermostCollector() = m_outer; }
+
+void CRwSentByTakeBack::Note(bool taken, const CString &words)
+{
+  if (CRwSentByTakeBack *collector = InnermostCollector())
+    (taken ? collector->m_sent.taken : collector->m_sent.refused).push_back(words);
+}
 
 bool RwRemoveFromServerOnly(CNxObjectCategory *category, const CString &name)
 {

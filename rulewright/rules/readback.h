@@ -27,6 +27,24 @@ struct RwSentToServer {
   bool Empty() const { return taken.empty() && refused.empty(); }
 };
 
+// What a late refusal's take-back sends of itself while it puts the
+// editor back (a group or user sent without an object that leaves the
+// editor), noted for the refusal's box while one stands: the innermost
+// that stands collects it; with none standing nothing is noted.
+class CRwSentByTakeBack {
+public:
+  CRwSentByTakeBack();
+  ~CRwSentByTakeBack();
+  CRwSentByTakeBack(const CRwSentByTakeBack &) = delete;
+  CRwSentByTakeBack &operator=(const CRwSentByTakeBack &) = delete;
+  static void Note(bool taken, const CString &words);
+  const RwSentToServer &Sent() const { return m_sent; }
+
+private:
+  RwSentToServer m_sent;
+  CRwSentByTakeBack *m_outer;
+};
+
 // The change's object, in category, named now (the name it was sent
 // under) and, of a rename, former (empty: none), is as shown here again:
 // the server is brought to it.

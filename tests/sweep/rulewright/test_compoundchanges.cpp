@@ -2114,7 +2114,7 @@ struct CompoundIntoDmzServers : CompoundPersonHook {
 // The workstation is put, while the answer is out, into dmz-servers and
 // alone into rule 2's Source (which read Any): dmz-servers goes without it
 // to the server again, and rule 2 is left out rather than reading Any
-// again, the box naming it.
+// again, the box naming both.
 TEST_F(CompoundChangeSweep, ManagersNewRefusedLateLeavesTheEditor)
 {
   struct Case {
@@ -2200,6 +2200,8 @@ TEST_F(CompoundChangeSweep, ManagersNewRefusedLateLeavesTheEditor)
     EXPECT_EQ(category->Lookup(c.name), nullptr) << "the editor lists what the server refused; " << more;
     if (workstation) {
       EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {"These rules were left out", "Rule 2", c.name})) << more;
+      // The group it was taken out of, sent again without it, is named.
+      EXPECT_TRUE(CompoundSaysInClause(later.texts, 0, "sent again", "the update of dmz-servers")) << more;
       // The rules as they were, but rule 2: never the Any it read before
       // the person limited it.
       std::vector<std::string> sources;
