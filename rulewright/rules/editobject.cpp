@@ -350,10 +350,12 @@ std::vector<CString> PutHeldReferrersBack(const RwHeldReferrers &referrers, size
     CNxObject *referrer = r.category->Lookup(r.name);
     if (!referrer || !r.prior || !referrer->GetSet())
       continue;
-    if (r.named && !NxSameSetTree(referrer->GetSet(), r.named.get()))
+    if (r.named && !NxSameSetTree(referrer->GetSet(), r.named.get())) {
       NxRetargetReferences(referrer->GetSet(), r.renamed, r.former);
-    else
-      RwPutSetBack(referrer, r.prior.get());
+      back.push_back(RwAnswerText(IDS_PART_NAME_BACK_KEPT, r.name, r.renamed));
+      continue;
+    }
+    RwPutSetBack(referrer, r.prior.get());
     back.push_back(RwAnswerText(IDS_PART_UPDATE_OF, r.name));
   }
   referrers->resize(std::min(from, referrers->size()));

@@ -273,7 +273,10 @@ RwSentToServer RwBringServerToShown(CNxObjectCategory *category, const CString &
       if (!member || !member->GetSet() || NxIsMemberListGroup(member))
         continue;
       const bool namedHere = NxNameHoldingGroups(usersCategory, member, member->GetSet()) == 0;
-      if ((namedHere && NamesGroup(held.Named(member->GetName()), group->GetName())) ||
+      // Renamed back there, what named the group by its new name follows.
+      NxSet *entry = held.Named(member->GetName());
+      const bool namedThere = NamesGroup(entry, group->GetName()) || (renamedBack && NamesGroup(entry, now));
+      if ((namedHere && namedThere) ||
           !updated.insert(member->GetName()).second)
         continue;
       note(SendAsShown(member, true), RwAnswerText(IDS_PART_UPDATE_OF, member->GetName()));

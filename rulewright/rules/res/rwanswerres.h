@@ -135,6 +135,9 @@ enum : UINT {
   // had taken, made back there.
   IDS_CHANGE_SENT_AGAIN = 63521,
   IDS_PART_RENAME_BACK = 63522,
+  // A rename's referrer held behind a part refused late, which a later
+  // sheet saved meanwhile: only its naming of the new name goes back.
+  IDS_PART_NAME_BACK_KEPT = 63523,
 };
 
 // Adds its string table (start-up, with the editor's other tables).

@@ -3817,6 +3817,7 @@ TEST_F(CompoundChangeSweep, LateRefusalLeavesTheServerHoldingWhatIsShown)
     const char *laterSheet;
     UINT laterComment;
     const char *sentAgain;  // what the box says was sent ("": nothing)
+    const char *kept = "";  // what the box says keeps a later sheet's edit ("": nothing)
   };
   const Case cases[] = {
       {"ops renamed ops2, its save under its new name refused late", &kGroupRename, "set-user-group", 1, 0, nullptr,
@@ -3825,7 +3826,7 @@ TEST_F(CompoundChangeSweep, LateRefusalLeavesTheServerHoldingWhatIsShown)
        kManageNetworkObjects, "dmz-servers", "Group Properties", IDC_GROUP_COMMENT, "the update of dmz-servers"},
       {"dir-srv renamed dir-srv2, radius-main's update refused late; corp-au's comment given meanwhile",
        &kHostRename, "modify-server-obj", 0, ID_MANAGE_SERVERS, "corp-au", "LDAP Account Unit Properties",
-       IDC_LDAP_COMMENT, ""},
+       IDC_LDAP_COMMENT, "", "the update of corp-au (only its naming of dir-srv2 went back"},
       {"dir-srv renamed dir-srv2, refused late; corp-au's comment given meanwhile", &kHostRename, "modify-net-obj", 0,
        ID_MANAGE_SERVERS, "corp-au", "LDAP Account Unit Properties", IDC_LDAP_COMMENT, "the update of corp-au"},
       {"mgmt renamed mgmt2, refused late; mgmt2's sheet OK'd untouched meanwhile", &kMgmtRename, "modify-net-obj", 0,
@@ -3893,6 +3894,8 @@ TEST_F(CompoundChangeSweep, LateRefusalLeavesTheServerHoldingWhatIsShown)
         << "the editor: " << CompoundRenameDescribed(CompoundRenameShown(app->GetStore(), rename), rename);
     if (*c.sentAgain)
       EXPECT_TRUE(CompoundSaysInClause(later.texts, 0, "sent again", c.sentAgain)) << told;
+    if (*c.kept)
+      EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {c.kept, "keeps what its later OK saved"})) << told;
     if (c.laterComment) {
       EXPECT_EQ(CompoundCommentHeld(served, c.laterObject), CompoundLaterSheet::kCompoundLaterComment)
           << "on the server; " << told;
