@@ -1,6 +1,7 @@
 #include "rules/awaitedchanges.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "common/latework.h"
@@ -12,6 +13,7 @@
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/clock.h"
+#include "platform/core/msgbox.h"
 #include "platform/core/msgqueue.h"
 #include "rules/addobjdlg.h"
 #include "rules/editobject.h"
@@ -86,6 +88,14 @@ void TellLateRefusal(const AwaitedChange &change, const std::vector<CString> &ba
   // The rules behind the box show what it says went back, not what the
   // refused change had them name.
   RwRedrawRuleGrids();
+  // Taken in by the program's end (an end signal), which shows no box: the
+  // end says it on standard error, before it names the copy of the unsaved
+  // work, which then lacks what the refusal took back.
+  if (NxMessageBoxesEnded()) {
+    std::fprintf(stderr, "rulewright: %s\n", static_cast<const char *>(text));
+    std::fflush(stderr);
+    return;
+  }
   AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
 

@@ -27,7 +27,12 @@
 // several referrers left unanswered at each of them in turn; a host's rename
 // taken back by a late answer after a later sheet of it was given, which
 // keeps what that sheet showed (the rename's own save refused late: that
-// sheet's host kept beside the former one, as the server holds both).
+// sheet's host kept beside the former one, as the server holds both). And a
+// change refused late whose take-back the editor alone knew (a rename the
+// server took before the part it refused, a later sheet it took meanwhile
+// naming the refused name, a user saved without a group whose change goes
+// back): the server's files then hold what the editor shows; an end signal
+// that takes such a refusal in says it before it names the copy.
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -3974,4 +3979,92 @@ TEST_F(CompoundChangeSweep, HeldGroupEditRefusedLateNamesItInAUserSavedMeanwhile
   EXPECT_EQ(CompoundOpsAndAliceShown(app->GetStore()), std::make_pair(true, true)) << "in the editor; " << more;
   EXPECT_TRUE(CompoundFilesHold(served, inAllUsers).naming.empty()) << "alice's own edit lost; " << more;
   EXPECT_TRUE(CompoundEditorShows(app->GetStore(), inAllUsers).naming.empty()) << "alice's own edit lost; " << more;
+}
+
+const EndRow kCompoundRefusalEndRows[] = {
+    {EndWay::Term, false, "SIGTERM while mgmt2's late refusal waits under the manager", false, EndWork::Unsaved},
+};
+
+class CompoundRefusalAtEndChild : public CompoundChangeSweep {
+protected:
+  const EndRow *row = EndRowOfThisChild(kCompoundRefusalEndRows);
+  void SetUp() override
+  {
+    WatchEndSignalsForRow(row, CompoundEndOnSignal);
+    CompoundChangeSweep::SetUp();
+  }
+};
+
+// The child: a rule added (other unsaved work), mgmt renamed mgmt2 with its
+// save answered only after its time-out; Network Objects again, and while
+// the manager stands the refusal comes and then the parent's signal.
+TEST_F(CompoundRefusalAtEndChild, RenamesMgmtAndEndsWhileItsRefusalWaits)
+{
+  if (!row)
+    GTEST_SKIP() << "run by CompoundChangeSweep.EndSignalSaysALateRefusalItTakesIn in a process of its own";
+  const std::string said = reg.dir() + "/stderr.txt";
+  const ScopedDataHome dataFolder(reg.dir() + "/data");
+  ASSERT_TRUE(StderrToFile(said));
+  std::string served;
+  ASSERT_TRUE(StartOn(kMgmtExternal, served));
+  SayToParent("file " + said);
+  SayToParent("folders " + reg.dir());
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_RULE_ADD_BOTTOM));
+  CNxSession *session = GetSession();
+  ASSERT_NE(session, nullptr);
+  const IdleHandlerBack idleBack;
+  {
+    CompoundRenameObject person(kMgmtRename);
+    person.armed = [&] {
+      ASSERT_EQ("ok", server->Command(std::string("rule subject=modify-net-obj count=1 mode=hold") + kCompoundRefusal));
+      TimeOutEachRequestOnceHeld(session, "modify-net-obj");
+    };
+    bool picked = false;
+    PickAnsweringBoxes(kManageNetworkObjects, picked);
+    NxSetIdleHandler(nullptr);
+    ASSERT_TRUE(picked && person.given);
+  }
+  struct Standing : CompoundPersonHook {
+    std::function<void()> meanwhile;
+    void RunModal(CWnd *wnd, UINT) override
+    {
+      meanwhile();
+      NxDialogDriver d(wnd);
+      if (d.IsOpen())
+        d.Click(IDCANCEL);
+    }
+  } standing;
+  standing.meanwhile = [&] {
+    ASSERT_EQ("ok", server->Command("release"));
+    ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+    ActToEnd(*row, app->GetMainFrame());
+    NxUiDriver::SettleUntil([] { return NxMessageBoxesEnded(); });
+  };
+  Boxes shown;
+  NxUiDriver(app->GetMainFrame()).PickMenu(kManageNetworkObjects);
+  const int code = app->Run();
+  app.reset();
+  EndRowChildExit(code);
+}
+
+// mgmt renamed mgmt2, its save refused by an answer that comes after its
+// time-out while the manager stands; then the end signal, which takes that
+// answer in before it keeps the unsaved work: the copy holds mgmt, not the
+// rename, and the end says so, the refusal's words before the copy's.
+TEST_F(CompoundChangeSweep, EndSignalSaysALateRefusalItTakesIn)
+{
+  RunEndRows("CompoundRefusalAtEndChild.RenamesMgmtAndEndsWhileItsRefusalWaits", kCompoundRefusalEndRows, false,
+             [&](const EndRow &, const std::string &text) {
+               const std::string kept = "rulewright: " + std::string(kCompoundKept);
+               const size_t at = text.find(kept);
+               ASSERT_NE(at, std::string::npos) << "no copy kept: " << text;
+               const size_t from = at + kept.size();
+               const std::string folder = text.substr(from, text.find('\n', from) - from);
+               const auto copy = CompoundRenameHeld(folder, kMgmtRename);
+               EXPECT_TRUE(copy.first.listed && !copy.second.listed)
+                   << CompoundRenameDescribed(copy, kMgmtRename) << ": " << text;
+               const size_t refused = text.find("Saving mgmt2 was refused by the server");
+               EXPECT_LT(refused, at) << "the end does not say the rename was refused: " << text;
+               EXPECT_NE(text.find("Taken back here: the save of mgmt2"), std::string::npos) << text;
+             });
 }
