@@ -1,5 +1,6 @@
 #include "rules/readback.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -18,6 +19,7 @@
 #include "nxobj/nxobj.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
+#include "rules/awaitedchanges.h"
 #include "rules/res/rwanswerres.h"
 
 namespace {
@@ -171,6 +173,15 @@ bool SendRenamedFrom(CNxObject *object, const CString &from, bool users)
   return sent;
 }
 
+// Whether the editor asked the removal of the object named name, and the
+// server's outcome is not followed here yet: it is not sent again, which
+// would make the server hold what it may have removed.
+bool RemovalAsked(const CString &name)
+{
+  const std::vector<CString> notKnown = RwRemovalsNotKnown();
+  return RwRemovedByTheServer(name) || std::find(notKnown.begin(), notKnown.end(), name) != notKnown.end();
+}
+
 // Whether a user's entry names group in its `groups`.
 bool NamesGroup(NxSet *user, const CString &group)
 {
@@ -254,7 +265,7 @@ RwSentToServer RwBringServerToShown(CNxObjectCategory *category, const CString &
       if (!users)
         note(RwRemoveFromServerOnly(category, name), RwAnswerText(IDS_PART_REMOVAL_OF, name));
       lacked.push_back(name);
-    } else if (!held.Holds(name) && shown) {
+    } else if (!held.Holds(name) && shown && !RemovalAsked(name)) {
       note(SendAsShown(shown, users), RwAnswerText(IDS_PART_SAVE_OF, name));
     } else if (!held.Holds(name)) {
       lacked.push_back(name);
@@ -284,7 +295,7 @@ RwSentToServer RwBringServerToShown(CNxObjectCategory *category, const CString &
   for (const CString &name : lacked)
     for (const auto &[referrer, inUsers] : held.Naming(name)) {
       CNxObject *shown = ShownAs(store, referrer, inUsers);
-      if (!shown || !shown->GetSet() || !updated.insert(referrer.GetString()).second)
+      if (!shown || !shown->GetSet() || RemovalAsked(referrer) || !updated.insert(referrer.GetString()).second)
         continue;
       note(SendAsShown(shown, inUsers), RwAnswerText(IDS_PART_UPDATE_OF, referrer));
     }
