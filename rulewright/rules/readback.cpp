@@ -224,6 +224,95 @@ bool RwRemoveFromServerOnly(CNxObjectCategory *category, const CString &name)
   return result == 0;
 }
 
+namespace {
+
+// What the server is sent to hold what is shown here, noted in sent.
+class BringToShown {
+public:
+  BringToShown(CNxObjectStore *store, CNxObjectCategory *category, const ServerHeld &held, RwSentToServer &sent)
+      : m_store(store), m_category(category), m_users(category == store->GetCategory(NXCAT_USERS)), m_held(held),
+        m_sent(sent)
+  {
+  }
+
+  // The object's own names: whether the server renamed it back (the names
+  // it lacks once brought to what is shown go into lacked).
+  bool Names(const CString &former, const CString &now, std::vector<CString> &lacked)
+  {
+    const bool renamed = !former.IsEmpty() && former != now;
+    // The server took the rename (a part before the refused one), which the
+    // editor took back: it renames back there too, and what names it there
+    // follows, as its refusal in time does.
+    CNxObject *formerHere = renamed ? m_category->Lookup(former) : nullptr;
+    if (formerHere && !m_category->Lookup(now) && !m_held.Holds(former) && m_held.Holds(now)) {
+      Note(SendRenamedFrom(formerHere, now, m_users), RwAnswerText(IDS_PART_RENAME_BACK, now, former));
+      return true;
+    }
+    for (const CString &name : renamed ? std::vector<CString>{now, former} : std::vector<CString>{now}) {
+      CNxObject *shown = m_category->Lookup(name);
+      if (m_held.Holds(name) && !shown) {
+        // Made there by a later sheet's save, or kept there by the part the
+        // server took: the editor does not list it, nor does the server now.
+        if (!m_users)
+          Note(RwRemoveFromServerOnly(m_category, name), RwAnswerText(IDS_PART_REMOVAL_OF, name));
+        lacked.push_back(name);
+      } else if (!m_held.Holds(name) && shown && !RemovalAsked(name)) {
+        Note(SendAsShown(shown, m_users), RwAnswerText(IDS_PART_SAVE_OF, name));
+      } else if (!m_held.Holds(name)) {
+        lacked.push_back(name);
+      }
+    }
+    return false;
+  }
+
+  // A user group taken back holds its members again: each names it in its
+  // groups, here and on the server, as the membership's two sides always
+  // do. A member a later sheet saved meanwhile without the group (its
+  // Groups page listed no group whose change took it out) keeps the rest
+  // of what that sheet gave. heldAs: the group's name in the server's
+  // entries read back (its new one, when the server renames it back).
+  void MembersNameGroup(CNxObject *group, const CString &heldAs)
+  {
+    if (!m_users || !group || !NxIsMemberListGroup(group))
+      return;
+    CNxObjectCategory *users = m_store->GetCategory(NXCAT_USERS);
+    for (POSITION pos = static_cast<CNxGroupObj *>(group)->GetMembers().GetHeadPosition(); pos;) {
+      auto *member = static_cast<CNxObject *>(static_cast<CNxGroupObj *>(group)->GetMembers().GetNext(pos));
+      if (!member || !member->GetSet() || NxIsMemberListGroup(member))
+        continue;
+      const bool namedHere = NxNameHoldingGroups(users, member, member->GetSet()) == 0;
+      if (namedHere && NamesGroup(m_held.Named(member->GetName()), heldAs))
+        continue;
+      Update(member, true);
+    }
+  }
+
+  // What names a name the server lacks, sent again as shown here.
+  void Referrers(const CString &lacked)
+  {
+    for (const auto &[referrer, inUsers] : m_held.Naming(lacked))
+      if (CNxObject *shown = ShownAs(m_store, referrer, inUsers); shown && shown->GetSet() && !RemovalAsked(referrer))
+        Update(shown, inUsers);
+  }
+
+private:
+  void Note(bool taken, const CString &words) { (taken ? m_sent.taken : m_sent.refused).push_back(words); }
+  // object sent again as shown here, once.
+  void Update(CNxObject *object, bool users)
+  {
+    if (m_updated.insert(object->GetName()).second)
+      Note(SendAsShown(object, users), RwAnswerText(IDS_PART_UPDATE_OF, object->GetName()));
+  }
+  CNxObjectStore *m_store;
+  CNxObjectCategory *m_category;
+  bool m_users;
+  const ServerHeld &m_held;
+  RwSentToServer &m_sent;
+  std::unordered_set<std::string> m_updated;
+};
+
+}  // namespace
+
 RwSentToServer RwBringServerToShown(CNxObjectCategory *category, const CString &former, const CString &now)
 {
   RwSentToServer sent;
@@ -231,8 +320,7 @@ RwSentToServer RwBringServerToShown(CNxObjectCategory *category, const CString &
   CNxObjectStore *store = GetObjectStore();
   if (!session || session->IsClosed() || !store || !category || now.IsEmpty())
     return sent;
-  CNxObjectCategory *usersCategory = store->GetCategory(NXCAT_USERS);
-  const bool users = category == usersCategory;
+  const bool users = category == store->GetCategory(NXCAT_USERS);
   // Only the object tables and the users file are read back and sent
   // whole; a key's entries are the key rename's own.
   if (!users && !category->GetTable())
@@ -242,62 +330,15 @@ RwSentToServer RwBringServerToShown(CNxObjectCategory *category, const CString &
   // authentication server); the tables name no user.
   if (!held.ReadUsers(session) || (!users && !held.ReadTables(session, store)))
     return sent;
-  auto note = [&sent](bool taken, const CString &words) { (taken ? sent.taken : sent.refused).push_back(words); };
-  const bool renamed = !former.IsEmpty() && former != now;
-  // The server took the rename (a part before the refused one), which the
-  // editor took back: it renames back there too, and what names it there
-  // follows, as its refusal in time does.
-  bool renamedBack = false;
-  if (renamed && category->Lookup(former) && !category->Lookup(now) && !held.Holds(former) && held.Holds(now)) {
-    renamedBack = true;
-    note(SendRenamedFrom(category->Lookup(former), now, users), RwAnswerText(IDS_PART_RENAME_BACK, now, former));
-  }
-  // The names the server lacks once brought to what is shown: what names
-  // them there is sent again as shown here.
+  BringToShown bring(store, category, held, sent);
   std::vector<CString> lacked;
-  for (const CString &name : renamed ? std::vector<CString>{now, former} : std::vector<CString>{now}) {
-    if (renamedBack)
-      break;
-    CNxObject *shown = category->Lookup(name);
-    if (held.Holds(name) && !shown) {
-      // Made there by a later sheet's save, or kept there by the part the
-      // server took: the editor does not list it, nor does the server now.
-      if (!users)
-        note(RwRemoveFromServerOnly(category, name), RwAnswerText(IDS_PART_REMOVAL_OF, name));
-      lacked.push_back(name);
-    } else if (!held.Holds(name) && shown && !RemovalAsked(name)) {
-      note(SendAsShown(shown, users), RwAnswerText(IDS_PART_SAVE_OF, name));
-    } else if (!held.Holds(name)) {
-      lacked.push_back(name);
-    }
-  }
-  std::unordered_set<std::string> updated;
-  // A user group taken back holds its members again: each names it in its
-  // groups, here and on the server, as the membership's two sides always
-  // do. A member a later sheet saved meanwhile without the group (its
-  // Groups page listed no group whose change took it out) keeps the rest
-  // of what that sheet gave.
-  CNxObject *group = users ? category->Lookup(renamedBack ? former : now) : nullptr;
-  if (group && NxIsMemberListGroup(group))
-    for (POSITION pos = static_cast<CNxGroupObj *>(group)->GetMembers().GetHeadPosition(); pos;) {
-      auto *member = static_cast<CNxObject *>(static_cast<CNxGroupObj *>(group)->GetMembers().GetNext(pos));
-      if (!member || !member->GetSet() || NxIsMemberListGroup(member))
-        continue;
-      const bool namedHere = NxNameHoldingGroups(usersCategory, member, member->GetSet()) == 0;
-      // Renamed back there, what named the group by its new name follows.
-      NxSet *entry = held.Named(member->GetName());
-      const bool namedThere = NamesGroup(entry, group->GetName()) || (renamedBack && NamesGroup(entry, now));
-      if ((namedHere && namedThere) ||
-          !updated.insert(member->GetName()).second)
-        continue;
-      note(SendAsShown(member, true), RwAnswerText(IDS_PART_UPDATE_OF, member->GetName()));
-    }
+  const bool renamedBack = bring.Names(former, now, lacked);
+  // Taken back, the object is listed under its former name again; the
+  // server's entries read back name it by the new one until it renames it
+  // back there.
+  const CString shownAs = !former.IsEmpty() ? former : now;
+  bring.MembersNameGroup(category->Lookup(shownAs), renamedBack ? now : shownAs);
   for (const CString &name : lacked)
-    for (const auto &[referrer, inUsers] : held.Naming(name)) {
-      CNxObject *shown = ShownAs(store, referrer, inUsers);
-      if (!shown || !shown->GetSet() || RemovalAsked(referrer) || !updated.insert(referrer.GetString()).second)
-        continue;
-      note(SendAsShown(shown, inUsers), RwAnswerText(IDS_PART_UPDATE_OF, referrer));
-    }
+    bring.Referrers(name);
   return sent;
 }
