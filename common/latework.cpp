@@ -198,11 +198,21 @@ CFrameWnd *StatusFrame()
   return bar && bar->m_hWnd ? frame : nullptr;
 }
 
+std::function<bool()> &AnswersOut()
+{
+  static std::function<bool()> out;
+  return out;
+}
+
+bool AnswerAwaited() { return g_answersAwaited > 0 || (AnswersOut() && AnswersOut()()); }
+
 }  // namespace
+
+void NxSetLateAnswersOut(std::function<bool()> out) { AnswersOut() = std::move(out); }
 
 bool NxLateWorkWaitText(CString &message)
 {
-  if (!NxLateWorkWaits() && g_answersAwaited == 0)
+  if (!NxLateWorkWaits() && !AnswerAwaited())
     return false;
   NxAddLateWorkResources();
   message.LoadString(NxLateWorkWaits() ? LaterWork::Instance().WaitWord() : UINT(IDS_LATE_ANSWER_AWAITED));

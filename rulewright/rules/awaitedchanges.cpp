@@ -15,9 +15,12 @@
 #include "platform/core/msgqueue.h"
 #include "rules/addobjdlg.h"
 #include "rules/editobject.h"
+#include "rules/editorhost.h"
+#include "rules/lateowner.h"
 #include "rules/objectchange.h"
 #include "rules/objrefs.h"
 #include "rules/requestoutcomes.h"
+#include "rules/rulesdoc.h"
 #include "rules/res/rwanswerres.h"
 #include "rules/unanswered.h"
 
@@ -449,6 +452,14 @@ std::vector<CString> RwChangesNotKnown()
     if (std::find(parts.begin(), parts.end(), part) == parts.end())
       parts.push_back(part);
   }
+  // Every other change a person gave that is out: the sends nobody but the
+  // plain follower awaits (the properties), and a policy Save.
+  for (const CString &part : RwPlainChangesNotKnown())
+    if (std::find(parts.begin(), parts.end(), part) == parts.end())
+      parts.push_back(part);
+  if (CEditorHost *host = RwGetEditorHost())
+    if (CNxRulesDoc *doc = host->GetRulesDoc(); doc && doc->IsSaveAwaited())
+      parts.push_back(RwAnswerText(IDS_PART_POLICY_SAVE, ""));
   return parts;
 }
 

@@ -100,8 +100,9 @@ void RwTakeBackWhenPartRefused(int number, std::function<CString(bool heldBySave
 // They stay here, and in a copy of the unsaved work, as they were.
 std::vector<CString> RwRemovalsNotKnown();
 // The changes whose late answers have not come, in the words of their
-// parts ("the save of a", "the removal of b"): what the server did with
-// them is not known. The end names them, since it leaves them so for good.
+// parts ("the save of a", "the removal of b", "the properties", "the save
+// of the policy"): what the server did with them is not known. The end
+// names them, since it leaves them so for good, and so do Open and New.
 std::vector<CString> RwChangesNotKnown();
 // Their sentence ("Not known, the server has not answered yet: ..."), or
 // nothing when every answer has come.

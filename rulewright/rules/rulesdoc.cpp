@@ -1278,9 +1278,25 @@ int CNxRulesDoc::PromptSaveChanges()
   // for one, as Exit does not take it. What replaces the policy in front (a
   // reload, another policy) would otherwise take the place of work the
   // server may yet refuse.
-  if (!store || store->GetPermissions() == 0 || m_showingInstalled || !(IsModified() || m_pendingSave.IsAwaiting()))
+  if (!store || store->GetPermissions() == 0 || m_showingInstalled)
     return 1;
-  int answer = AfxMessageBox(IDS_SAVE_CHANGES, MB_YESNOCANCEL | MB_ICONQUESTION);
+  // What came while a window or menu stood (the File menu this command was
+  // picked from among them) changes what is unsaved: taken in before
+  // anything is asked, as at the end.
+  RwTakeInLateWork();
+  // The changes whose answers are out are named, as the end names them: in
+  // the question when one is asked, else in a box of their own.
+  const CString notKnown = RwChangesNotKnownText();
+  if (!(IsModified() || m_pendingSave.IsAwaiting())) {
+    if (!notKnown.IsEmpty())
+      AfxMessageBox(notKnown, MB_OK | MB_ICONINFORMATION);
+    return 1;
+  }
+  CString question;
+  question.LoadString(IDS_SAVE_CHANGES);
+  if (!notKnown.IsEmpty())
+    question += "\n\n" + notKnown;
+  int answer = AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION);
   if (answer == IDCANCEL)
     return 0;
   if (answer == IDYES) {

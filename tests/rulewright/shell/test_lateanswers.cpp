@@ -53,6 +53,9 @@ constexpr const char kSaved[] = "Save completed successfully!";
 constexpr const char kUnsaved[] = "Unable to save!";
 constexpr const char kSaveNotKnown[] = "No answer from the server yet: whether the policy was saved is not known.";
 constexpr const char kSaveChanges[] = "Save changes?";
+// ... while a Save's answer is out: the question names it as not known.
+constexpr const char kSaveChangesSaveNotKnown[] =
+    "Save changes?\n\nNot known, the server has not answered yet: the save of the policy.";
 constexpr UINT kInstalledPoliciesCommand = 32951;
 constexpr UINT kManageUsersCommand = 32818;
 constexpr UINT kRefreshCommand = 32877;
@@ -237,7 +240,7 @@ TEST_F(LateAnswersTest, ASaveAnsweredLateIsNotKnownUntilItsAnswersCome)
   boxes.Clear();
   boxes.Answer(IDCANCEL);
   ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
-  EXPECT_EQ(Texts(), std::vector<std::string>{kSaveChanges}) << "nobody knows yet whether it was saved";
+  EXPECT_EQ(Texts(), std::vector<std::string>{kSaveChangesSaveNotKnown}) << "nobody knows yet whether it was saved";
   ASSERT_NE(Frame(), nullptr);
   boxes.Clear();
 
@@ -407,7 +410,7 @@ TEST_F(LateAnswersTest, WhatReplacesThePolicyAsksWhileASaveIsNotKnown)
     boxes.Answer(IDCANCEL);
     NxDialogScript none;  // Cancel ends the command before any window
     ASSERT_TRUE(ui.PickMenu(c.command));
-    EXPECT_EQ(Texts(), std::vector<std::string>{kSaveChanges});
+    EXPECT_EQ(Texts(), std::vector<std::string>{kSaveChangesSaveNotKnown});
     EXPECT_EQ(SecurityRules(), rules);
   }
   boxes.Clear();
