@@ -603,8 +603,10 @@ TEST_F(LateAnswersTest, ARemovalAndASaveBothAnsweredLateLeaveThePolicySaved)
 }
 
 // A rename of dmz-net and a removal of alice that the server never answers
-// (each past its time-out: "No response", the not-known box). File > Exit
-// names both in its "Save changes?"; Cancel keeps the editor. Ctrl+S
+// (each past its time-out: "No response", the not-known box); the status
+// bar says that answers are awaited. File > Open and File > New name both
+// in their "Save changes?", and so does File > Exit; Cancel keeps the
+// editor. Ctrl+S
 // stores the tables, so nothing is left to ask: Exit then names them in a
 // box of its own, and ends.
 TEST_F(LateAnswersTest, ExitNamesTheChangesTheServerNeverAnswered)
@@ -626,8 +628,22 @@ TEST_F(LateAnswersTest, ExitNamesTheChangesTheServerNeverAnswered)
   EXPECT_EQ(told[1].rfind("No answer from the server: whether it saved dmznet2", 0), 0u) << told[1];
   EXPECT_EQ(told[3].rfind("No answer from the server: whether it removed alice", 0), 0u) << told[3];
   boxes.Clear();
+  // While their answers are out the editor is not ready: it awaits them.
+  CString awaited;
+  awaited.LoadString(IDS_LATE_ANSWER_AWAITED);
+  EXPECT_EQ(Word(), awaited.GetString());
 
   NxUiDriver ui(Frame());
+  // Open and New name them as Exit does; Cancel keeps the policy.
+  for (UINT command : {UINT(ID_FILE_OPEN), UINT(ID_FILE_NEW)}) {
+    SCOPED_TRACE(command == ID_FILE_OPEN ? "File > Open" : "File > New");
+    boxes.Clear();
+    boxes.Answer(IDCANCEL);
+    NxDialogScript none;  // Cancel ends the command before any window
+    ASSERT_TRUE(ui.PickMenu(command));
+    EXPECT_EQ(Texts(), std::vector<std::string>{std::string(kSaveChanges) + "\n\n" + notKnown});
+  }
+  boxes.Clear();
   boxes.Answer(IDCANCEL);
   ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
   EXPECT_EQ(Texts(), std::vector<std::string>{std::string(kSaveChanges) + "\n\n" + notKnown});
