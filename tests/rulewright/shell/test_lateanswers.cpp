@@ -927,7 +927,7 @@ const LateOperationRun kLateOperationRuns[] = {
 // Each operation whose own request the server refuses only after its
 // time-out, while the operation's window waits for an end that cannot
 // come now: the refusal ends the window by itself, and the server's words
-// are shown, as for a refusal in time. While the window waits for the
+// are shown, naming what was refused, as for a refusal in time. While the window waits for the
 // answer, the status bar says so.
 TEST_F(LateAnswersTest, AnOperationRefusedLateEndsItsWindowAndSaysWhy)
 {
@@ -975,8 +975,13 @@ TEST_F(LateAnswersTest, AnOperationRefusedLateEndsItsWindowAndSaysWhy)
       return text.find(reason) != std::string::npos;
     }));
     EXPECT_EQ(told, 1u) << ::testing::PrintToString(said);
-    for (const std::string &text : said)
+    for (const std::string &text : said) {
       EXPECT_EQ(text.find("No answer from the server"), std::string::npos) << text;
+      // The window that would have named it has gone: the box names what
+      // was refused, as a refusal in time is named.
+      if (text.find(reason) != std::string::npos)
+        EXPECT_NE(text.find(std::string(" was refused by the server:\n\n") + reason), std::string::npos) << text;
+    }
     EXPECT_FALSE(app->GetRulesDoc()->IsShowingInstalledPolicy());
   }
 }
