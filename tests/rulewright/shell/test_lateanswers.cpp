@@ -795,6 +795,60 @@ TEST_F(LateAnswersTest, ShowPolicyWithAStepUnansweredSaysTheInstalledPolicyIsNot
   }
 }
 
+// Show Policy whose load of the target's objects is answered only after
+// its time-out, once the policy in front has stayed: the status bar no
+// longer says that no answer came. Refused, the refusal is told in the
+// command's box; taken, the status bar says that the installed policy is
+// still not shown.
+TEST_F(LateAnswersTest, ShowPolicysLoadAnsweredLateNoLongerSaysNoAnswer)
+{
+  const std::string notShown =
+      "No answer from the server: the policy installed on corp-gw is not shown; the policy shown before stays.";
+  const struct {
+    const char *answer;
+    const char *box;   // the late answer's box (null: none)
+    const char *word;  // the status bar after it (null: anything but notShown)
+  } cases[] = {
+      {" status=error code=9 errtext=The%20target%20is%20being%20installed",
+       "Show Policy was refused by the server:\n\nThe target is being installed", nullptr},
+      {"", nullptr, "The server answered late: the installed policy is not shown; Show Policy shows it again."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.box ? "refused late" : "answered late");
+    boxes.Clear();
+    ShowStatusMessage(AFX_IDS_IDLEMESSAGE);
+    ASSERT_EQ("ok", server->Command("clear-rules"));
+    ASSERT_EQ("ok", server->Command(std::string("rule subject=load-target-objects mode=hold count=1") + c.answer));
+    TimeOutEachRequestOnceHeld(app->GetSessionPtr(), "load-target-objects");
+    {
+      NxDialogScript script;
+      script.Expect(IDD_INSTALLED_POLICIES, [&](NxDialogDriver &d) {
+        d.ClickListItem(IDC_INSTALLED_LIST, 0);
+        d.Click(IDC_SHOW_POLICY);
+      });
+      script.Expect(IDD_SERVER_OPERATION, [&](NxDialogDriver &d) {
+        EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return d.Dialog()->IsEnded(); }));
+      });
+      ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kInstalledPoliciesCommand));
+      script.DropRemaining();
+    }
+    NxSetIdleHandler(nullptr);
+    NxUiDriver::Settle();
+    ASSERT_EQ(Word(), notShown);
+    boxes.Clear();
+    ASSERT_EQ("ok", server->Command("release"));
+    EXPECT_EQ(0, app->GetSessionPtr()->SendCommand("late-sync", nullptr, nullptr, 1, 1, 0, 1));
+    NxUiDriver::Settle();
+    EXPECT_EQ(Texts(), c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
+    if (c.word) {
+      EXPECT_EQ(Word(), c.word);
+    } else {
+      EXPECT_NE(Word(), notShown);
+    }
+    EXPECT_FALSE(app->GetRulesDoc()->IsShowingInstalledPolicy());
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -979,8 +1033,9 @@ TEST_F(LateAnswersTest, AnOperationRefusedLateEndsItsWindowAndSaysWhy)
       EXPECT_EQ(text.find("No answer from the server"), std::string::npos) << text;
       // The window that would have named it has gone: the box names what
       // was refused, as a refusal in time is named.
-      if (text.find(reason) != std::string::npos)
+      if (text.find(reason) != std::string::npos) {
         EXPECT_NE(text.find(std::string(" was refused by the server:\n\n") + reason), std::string::npos) << text;
+      }
     }
     EXPECT_FALSE(app->GetRulesDoc()->IsShowingInstalledPolicy());
   }
