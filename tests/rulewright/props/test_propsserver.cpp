@@ -154,12 +154,12 @@ TEST_F(PropertiesServer, ASendAnsweredLateIsToldAsTheAnswerInTime)
   struct Case {
     const char *answer;
     const char *lateBox;    // null: none
-    const char *lateWord;  // null: not checked
+    const char *lateWord;  // the status bar once it is told
   } cases[] = {
       {" status=error code=5 errtext=read-only%20database",
        "Properties was refused by the server:\n\nread-only database\n\nThe changed properties are kept here and go "
        "to the server with the next Save.",
-       nullptr},
+       "Ready"},
       {"", nullptr, "The server answered: the properties saved."},
   };
   for (const Case &c : cases) {
@@ -178,7 +178,8 @@ TEST_F(PropertiesServer, ASendAnsweredLateIsToldAsTheAnswerInTime)
       shown.push_back(b.text);
     EXPECT_EQ(shown, notKnown);
     EXPECT_EQ(RwChangesNotKnownText(), "Not known, the server has not answered yet: the properties.");
-    EXPECT_NE(Status(), "System properties have been saved!");
+    EXPECT_EQ(Status(), "Waiting for the server's answer, which did not come in time...")
+        << "while their answer is out the editor awaits it";
 
     ASSERT_EQ("ok", server->Command("release"));
     ASSERT_EQ(0, app->GetSessionPtr()->SendCommand("late-sync", nullptr, nullptr, 1, 1, 0, 1));
@@ -190,9 +191,7 @@ TEST_F(PropertiesServer, ASendAnsweredLateIsToldAsTheAnswerInTime)
     if (c.lateBox)
       expected.push_back(c.lateBox);
     EXPECT_EQ(after, expected);
-    if (c.lateWord) {
-      EXPECT_EQ(Status(), c.lateWord);
-    }
+    EXPECT_EQ(Status(), c.lateWord) << "the word that an answer is awaited goes with it";
     EXPECT_EQ(RwChangesNotKnownText(), "");
     EXPECT_EQ(Prop("tcptimeout"), "1234");
     EXPECT_TRUE(app->GetStore()->IsObjectsModified()) << "the next Save sends them";
