@@ -223,6 +223,24 @@ void NxSetLateWorkSay(std::function<void()> say) { LaterWork::Instance().SetSay(
 
 void NxSetLateAnswersOut(std::function<bool()> out) { AnswersOut() = std::move(out); }
 
+void NxKeepIdleWordTrue()
+{
+  CFrameWnd *frame = StatusFrame();
+  if (!frame)
+    return;
+  NxAddLateWorkResources();
+  CString idle, awaited, want;
+  idle.LoadString(AFX_IDS_IDLEMESSAGE);
+  awaited.LoadString(IDS_LATE_ANSWER_AWAITED);
+  if (!NxLateWorkWaitText(want))
+    want = idle;
+  // Only the idle words are the frame's to put right: any other is what a
+  // command said, and stays.
+  const CString shown = dynamic_cast<CStatusBar *>(frame->GetMessageBar())->GetPaneText(0);
+  if ((shown == idle || shown == awaited) && shown != want)
+    frame->SetMessageText(AFX_IDS_IDLEMESSAGE);
+}
+
 bool NxLateWorkWaitText(CString &message)
 {
   if (!NxLateWorkWaits() && !AnswerAwaited())

@@ -74,3 +74,7 @@ bool NxLateAnswerAwaitedNow();
 // time): the status bar's idle text then says that an answer is awaited,
 // as while a window waits for one, not that the program is ready.
 void NxSetLateAnswersOut(std::function<bool()> out);
+// The frame's idle turn: the status bar's idle word follows whether an
+// answer is awaited now, whichever way that changed since it was said (a
+// removal's not-known box that left "Ready" behind it).
+void NxKeepIdleWordTrue();
