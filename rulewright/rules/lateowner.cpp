@@ -101,6 +101,7 @@ void RwTellLateRefusal(const char *subject, const char *reason)
 void RwHeardPlainLateAnswer(const char *subject, NxSet *reply)
 {
   const RwLateAnswer answer = RwReadLateAnswer(GetSession(), reply);
+  RwNotKnownAnswerCame();
   // Told once the reply has been read, from the program's own loop. It
   // changes no object or rule, so it does not wait for the windows: the
   // person hears of it over the window in front.

@@ -1122,6 +1122,7 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
       [this, session](NxSet *late) {
         RwLateAnswer answer = RwReadLateAnswer(session, late);
         RwRunLater(this, [this, answer] { OnLateSaveAnswer(answer); });
+        RwNotKnownAnswerCame();
       },
       true, refusal.Teller());
   int first = session ? session->GetSequence() + 1 : 0;
@@ -1286,17 +1287,13 @@ int CNxRulesDoc::PromptSaveChanges()
   RwTakeInLateWork();
   // The changes whose answers are out are named, as the end names them: in
   // the question when one is asked, else in a box of their own.
-  const CString notKnown = RwChangesNotKnownText();
   if (!(IsModified() || m_pendingSave.IsAwaiting())) {
-    if (!notKnown.IsEmpty())
-      AfxMessageBox(notKnown, MB_OK | MB_ICONINFORMATION);
+    RwAskNamingNotKnown(CString(), MB_OK | MB_ICONINFORMATION);
     return 1;
   }
   CString question;
   question.LoadString(IDS_SAVE_CHANGES);
-  if (!notKnown.IsEmpty())
-    question += "\n\n" + notKnown;
-  int answer = AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION);
+  int answer = RwAskNamingNotKnown(question, MB_YESNOCANCEL | MB_ICONQUESTION);
   if (answer == IDCANCEL)
     return 0;
   if (answer == IDYES) {
@@ -1333,10 +1330,9 @@ BOOL CNxRulesDoc::SaveModified()
   // A change the server has not answered yet is left not known for good
   // by the end: it is named, in the question when one is asked, else in a
   // box of its own. Ended by a signal, nothing is shown.
-  const CString notKnown = m_endWithoutAsking ? CString() : RwChangesNotKnownText();
-  auto nameNotKnown = [&notKnown] {
-    if (!notKnown.IsEmpty())
-      AfxMessageBox(notKnown, MB_OK | MB_ICONINFORMATION);
+  auto nameNotKnown = [this] {
+    if (!m_endWithoutAsking)
+      RwAskNamingNotKnown(CString(), MB_OK | MB_ICONINFORMATION);
   };
   CNxSession *session = store->GetSessionPtr();
   DWORD word = store->GetPermissions();
@@ -1355,9 +1351,7 @@ BOOL CNxRulesDoc::SaveModified()
       // Ended by a signal: nothing is asked and nothing saved.
       CString question;
       question.LoadString(IDS_SAVE_CHANGES);
-      if (!notKnown.IsEmpty())
-        question += "\n\n" + notKnown;
-      int answer = m_endWithoutAsking ? IDNO : AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION);
+      int answer = m_endWithoutAsking ? IDNO : RwAskNamingNotKnown(question, MB_YESNOCANCEL | MB_ICONQUESTION);
       if (answer == IDCANCEL)
         return FALSE;
       saved = answer == IDYES;

@@ -31,7 +31,10 @@
 #include "platform/qt/controls.h"
 #include "platform/qt/listctrl.h"
 #include "platform/test/uidriver.h"
+#include "platform/core/takebackbox.h"
+#include "platform/test/waitbound.h"
 #include "rules/addobjdlg.h"
+#include "rules/awaitedchanges.h"
 #include "rules/editorhost.h"
 #include "rules/removeobjdlg.h"
 #include "rules/requestoutcomes.h"
@@ -657,6 +660,71 @@ TEST_F(LateAnswersTest, ExitNamesTheChangesTheServerNeverAnswered)
   ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
   EXPECT_EQ(Texts(), std::vector<std::string>{notKnown}) << "nothing is unsaved, and still Exit names them";
   EXPECT_EQ(Frame(), nullptr);
+}
+
+// Boxes that stand on the screen while they are answered: the first whose
+// text starts with under stands until it is taken back, and meanwhile
+// letGo runs; every box after it is answered with answer.
+class StandingQuestion : public NxMessageBoxService, public NxStandingBoxes {
+public:
+  StandingQuestion(const char *under, std::function<void()> letGo, int answer)
+      : m_under(under), m_letGo(std::move(letGo)), m_answer(answer), m_prev(NxGetMessageBoxService())
+  {
+    NxSetMessageBoxService(this);
+  }
+  ~StandingQuestion() override { NxSetMessageBoxService(m_prev); }
+  int Show(const char *text, const char *, UINT type) override
+  {
+    const std::string t = text ? text : "";
+    texts.push_back(t);
+    if (m_under.empty() || t.rfind(m_under, 0) != 0)
+      return m_answer;
+    m_under.clear();
+    ++m_open;
+    m_letGo();
+    takenBack = NxPumpUntil([this] { return m_closed; });
+    --m_open;
+    return NxDismissButton(type);
+  }
+  size_t OpenBoxCount() override { return m_open; }
+  void CloseBoxesFrom(size_t) override { m_closed = true; }
+  std::vector<std::string> texts;
+  bool takenBack = false;
+
+private:
+  std::string m_under;
+  std::function<void()> m_letGo;
+  int m_answer;
+  size_t m_open = 0;
+  bool m_closed = false;
+  NxMessageBoxService *m_prev;
+};
+
+// Unsaved work and a removal of alice the server has not answered: File >
+// Exit asks "Save changes?", naming the removal as not known. Its answer
+// comes while the question stands: the question goes, and is asked again
+// in the words true then, naming nothing; Cancel keeps the editor.
+TEST_F(LateAnswersTest, TheQuestionNamingAChangeNotKnownIsAskedAgainOnceItsAnswerCame)
+{
+  InManager(kManageUsersCommand, [](NxDialogDriver &, NxUiDriver &) {});
+  NxUiDriver ui(Frame());
+  ASSERT_TRUE(ui.PressToolButton(ID_RULE_ADD_BOTTOM));
+  ASSERT_EQ("ok", server->Command("rule subject=delete-user count=1 mode=hold"));
+  TimeOutEachRequestOnceHeld(app->GetSessionPtr(), "delete-user");
+  RemoveInManager(kManageUsersCommand, "alice");
+  NxSetIdleHandler(nullptr);
+  CNxSession *session = app->GetSessionPtr();
+  StandingQuestion question(kSaveChanges, [&] {
+    ASSERT_EQ("ok", server->Command("release"));
+    NxPumpUntil([&] { return !session->FollowsLateReply(RwLateAnswerFollower()); });
+  }, IDCANCEL);
+  ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
+  EXPECT_TRUE(question.takenBack) << "the question stood on after the answer it named came";
+  EXPECT_EQ(question.texts,
+            (std::vector<std::string>{std::string(kSaveChanges) +
+                                          "\n\nNot known, the server has not answered yet: the removal of alice.",
+                                      kSaveChanges}));
+  ASSERT_NE(Frame(), nullptr) << "Cancel ended the editor";
 }
 
 // File > Installed Policies while the server is stopped: the window says
