@@ -727,6 +727,30 @@ TEST_F(LateAnswersTest, TheQuestionNamingAChangeNotKnownIsAskedAgainOnceItsAnswe
   ASSERT_NE(Frame(), nullptr) << "Cancel ended the editor";
 }
 
+// A removal of smtp, which rule 2 names, answered only after its time-out,
+// its answer coming while the File menu stands: File > New picked from
+// that menu takes the removal in first (smtp leaves the rules, which are
+// then unsaved) and asks "Save changes?"; Cancel keeps the policy.
+TEST_F(LateAnswersTest, NewPickedFromTheMenuARemovalsAnswerCameUnderTakesItInAndAsks)
+{
+  ASSERT_EQ("ok", server->Command("rule subject=remove-srv-obj count=1 mode=hold"));
+  TimeOutEachRequestOnceHeld(app->GetSessionPtr(), "remove-srv-obj");
+  RemoveInManager(ID_MANAGE_SERVICES, "smtp");
+  NxSetIdleHandler(nullptr);
+  ASSERT_NE(app->GetStore()->GetCategory(NXCAT_SERVOBJ)->Lookup("smtp"), nullptr) << "removed before its answer";
+  CNxSession *session = app->GetSessionPtr();
+  boxes.Clear();
+  boxes.Answer(IDCANCEL);
+  NxDialogScript none;  // Cancel ends the command before any window
+  ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(ID_FILE_NEW, [&] {
+    ASSERT_EQ("ok", server->Command("release"));
+    EXPECT_TRUE(NxPumpUntil([&] { return !session->FollowsLateReply(RwLateAnswerFollower()); }));
+  }));
+  EXPECT_EQ(Texts(), std::vector<std::string>{kSaveChanges});
+  EXPECT_EQ(app->GetStore()->GetCategory(NXCAT_SERVOBJ)->Lookup("smtp"), nullptr);
+  ASSERT_NE(Frame(), nullptr);
+}
+
 // File > Installed Policies while the server is stopped: the window says
 // it has no answer yet rather than showing an empty list as the answer,
 // and the answer that comes later fills the list.
