@@ -194,6 +194,11 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
     onLate = run->onLate;
     lateOwner = run->owner;
   }
+  // Nobody else follows it: its late answer still has an owner.
+  if (!onLate && m_plainFollow && subject && numbered && wait) {
+    onLate = [follow = m_plainFollow, said = std::string(subject)](NxSet *reply) { follow(said.c_str(), reply); };
+    lateOwner = PlainLateOwner();
+  }
   if (m_ending && wait) {
     // The person asked for the program's end during an earlier wait: the
     // command that sends this is on its way out, and must not wait again.
@@ -590,10 +595,32 @@ void CNxSession::TellRefusal(const char *subject, const char *reason) {
   else if (reason && *reason) AfxMessageBox(reason, MB_OK | MB_ICONWARNING);
 }
 
+void CNxSession::TellLateRefusal(const char *subject, const char *reason) {
+  bool teller = false;
+  for (const Run *run : m_runs) teller = teller || run->tell;
+  if (teller || !m_plainLateTeller) {
+    TellRefusal(subject, reason);
+    return;
+  }
+  if (!noteRefusal(subject, reason)) return;
+  for (Run *run : m_runs) run->told = true;
+  m_plainLateTeller(subject ? subject : "", reason ? reason : "");
+}
+
 bool CNxSession::FollowsLateReply(const void *owner) const {
   for (auto &f : m_follows)
     if (f.second.owner == owner) return true;
   return false;
+}
+
+std::vector<std::string> CNxSession::FollowedSubjects(const void *owner) const {
+  std::vector<std::pair<int, std::string>> followed;
+  for (const auto &f : m_follows)
+    if (f.second.owner == owner) followed.emplace_back(f.first, f.second.subject);
+  std::sort(followed.begin(), followed.end());
+  std::vector<std::string> subjects;
+  for (auto &f : followed) subjects.push_back(std::move(f.second));
+  return subjects;
 }
 
 std::string CNxSession::FollowedSubject(int number) const {
@@ -619,7 +646,9 @@ void CNxSession::deliverReply(NxSet *set, bool textForm) {
       const char *subject = attrText(set, "subject");
       bool taken = false;
       auto watched = m_watches.find(number);
-      if (watched != m_watches.end() && subject && !strcasecmp(subject, watched->second.subject.c_str())) {
+      const bool seen =
+          watched != m_watches.end() && subject && !strcasecmp(subject, watched->second.subject.c_str());
+      if (seen) {
         // A copy: the watch may end the window that forgets it.
         LateWatch watch = watched->second.watch;
         if (!(set->RefCount() & ~1)) nxset_addref(set);
@@ -629,7 +658,11 @@ void CNxSession::deliverReply(NxSet *set, bool textForm) {
       if (it != m_follows.end()) {
         Follow follow = std::move(it->second);
         m_follows.erase(it);
-        if (!taken && subject && !strcasecmp(subject, follow.subject.c_str())) {
+        // The window that watched it owns an answer it let by (an
+        // operation the server took, whose end the window waits for): the
+        // plain follower, who owns only what nobody else does, says nothing.
+        const bool window = seen && follow.owner == PlainLateOwner();
+        if (!taken && !window && subject && !strcasecmp(subject, follow.subject.c_str())) {
           if (!(set->RefCount() & ~1)) nxset_addref(set);
           follow.onLate(set);
         }

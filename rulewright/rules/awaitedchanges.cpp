@@ -15,12 +15,16 @@
 #include "platform/core/clock.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/msgqueue.h"
+#include "platform/core/takebackbox.h"
 #include "rules/addobjdlg.h"
 #include "rules/editobject.h"
+#include "rules/editorhost.h"
+#include "rules/lateowner.h"
 #include "rules/objectchange.h"
 #include "rules/objrefs.h"
 #include "rules/readback.h"
 #include "rules/requestoutcomes.h"
+#include "rules/rulesdoc.h"
 #include "rules/res/rwanswerres.h"
 #include "rules/unanswered.h"
 
@@ -400,6 +404,8 @@ void RwHeardLateAnswer(NxSet *reply)
   // the same, to a copy written before that change ends.
   if (!awaited)
     EarlyAnswers().push_back(EarlyAnswer{answer, false});
+  else
+    RwNotKnownAnswerCame();
   // What the answer made the editor follow (a take-back, a rename, a
   // removal) may be in rules the grids show.
   RwRunLater(RwLateAnswerFollower(), [answer] {
@@ -479,6 +485,14 @@ std::vector<CString> RwChangesNotKnown()
     if (std::find(parts.begin(), parts.end(), part) == parts.end())
       parts.push_back(part);
   }
+  // Every other change a person gave that is out: the sends nobody but the
+  // plain follower awaits (the properties), and a policy Save.
+  for (const CString &part : RwPlainChangesNotKnown())
+    if (std::find(parts.begin(), parts.end(), part) == parts.end())
+      parts.push_back(part);
+  if (CEditorHost *host = RwGetEditorHost())
+    if (CNxRulesDoc *doc = host->GetRulesDoc(); doc && doc->IsSaveAwaited())
+      parts.push_back(RwAnswerText(IDS_PART_POLICY_SAVE, ""));
   return parts;
 }
 
@@ -486,6 +500,45 @@ CString RwChangesNotKnownText()
 {
   const std::vector<CString> parts = RwChangesNotKnown();
   return parts.empty() ? CString() : RwAnswerText(IDS_PARTS_NOT_KNOWN, RwPartList(parts));
+}
+
+namespace {
+
+// The question standing that names changes not known, while one does.
+NxTakeBackBox *&NotKnownQuestion()
+{
+  static NxTakeBackBox *question = nullptr;
+  return question;
+}
+
+}  // namespace
+
+int RwAskNamingNotKnown(const CString &text, UINT type)
+{
+  for (;;) {
+    RwTakeInLateWork();
+    const CString notKnown = RwChangesNotKnownText();
+    const CString question = notKnown.IsEmpty() ? text : text.IsEmpty() ? notKnown : text + "\n\n" + notKnown;
+    // Nothing to ask or name (their answers came meanwhile): no box.
+    if (question.IsEmpty())
+      return IDOK;
+    NxTakeBackBox box;
+    NxTakeBackBox *const outer = NotKnownQuestion();
+    if (!notKnown.IsEmpty())
+      NotKnownQuestion() = &box;
+    const int answer = box.Ask(question, type);
+    NotKnownQuestion() = outer;
+    if (!box.TakenBack())
+      return answer;
+  }
+}
+
+void RwNotKnownAnswerCame()
+{
+  if (NxTakeBackBox *question = NotKnownQuestion()) {
+    NotKnownQuestion() = nullptr;
+    question->TakeBack();
+  }
 }
 
 std::vector<CString> RwRemovalsTakenNotInCopy()

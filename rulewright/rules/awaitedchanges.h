@@ -101,12 +101,23 @@ void RwTakeBackWhenPartRefused(int number, std::function<CString(bool heldBySave
 // They stay here, and in a copy of the unsaved work, as they were.
 std::vector<CString> RwRemovalsNotKnown();
 // The changes whose late answers have not come, in the words of their
-// parts ("the save of a", "the removal of b"): what the server did with
-// them is not known. The end names them, since it leaves them so for good.
+// parts ("the save of a", "the removal of b", "the properties", "the save
+// of the policy"): what the server did with them is not known. The end
+// names them, since it leaves them so for good, and so do Open and New.
 std::vector<CString> RwChangesNotKnown();
 // Their sentence ("Not known, the server has not answered yet: ..."), or
 // nothing when every answer has come.
 CString RwChangesNotKnownText();
+// Asks text (a question of type) with that sentence after it, once what
+// came has been taken in. Should an answer of a change it names come while
+// it stands, the question goes and is asked again in the words true then,
+// so that it never names as not known what the server has answered. An
+// empty text: the sentence alone, in a box of its own (none once every
+// answer has come).
+int RwAskNamingNotKnown(const CString &text, UINT type);
+// An answer the editor awaited came: a question that names the changes not
+// known goes, to be asked again.
+void RwNotKnownAnswerCame();
 // The objects whose removal the server took while the editor still holds
 // them and what names them as before (the rest of their change cut by the
 // close or under way, or their late answer not yet taken in): a copy

@@ -138,6 +138,32 @@ enum : UINT {
   // A rename's referrer held behind a part refused late, which a later
   // sheet saved meanwhile: only its naming of the new name goes back.
   IDS_PART_NAME_BACK_KEPT = 63523,
+  // The properties sent with the sheet's OK, their answer not come, and
+  // what its late answer says; as the changes not answered name them.
+  IDS_PROPERTIES_NOT_KNOWN = 63620,
+  IDS_PROPERTIES_SAVED_LATE = 63621,
+  IDS_PART_PROPERTIES = 63622,
+  // Show Policy whose late answer came: the installed policy is still not shown.
+  IDS_INSTALLED_POLICY_LATE = 63623,
+  // What a late refusal names of a request whose window told a refusal in
+  // time in its own words.
+  IDS_NAME_PROCESS_KEY = 63624,
+  IDS_NAME_GET_KEY = 63625,
+  IDS_NAME_READ_CERTIFICATE = 63626,
+  IDS_NAME_CERT_REQUEST = 63627,
+  IDS_NAME_READ_DICTIONARY = 63628,
+  IDS_NAME_FETCH_ACCOUNT_UNIT = 63629,
+  IDS_NAME_GET_INTERFACES = 63630,
+  IDS_NAME_GET_SNMP = 63631,
+  IDS_NAME_GET_VERSION = 63632,
+  IDS_NAME_SKEY_CHAIN = 63633,
+  IDS_NAME_APPLY_QUERY = 63634,
+  IDS_NAME_SEND_FILE = 63635,
+  IDS_NAME_FETCH_FILE = 63636,
+  IDS_NAME_RUN_COMMAND = 63637,
+  IDS_NAME_READ_SECRET = 63638,
+  // A policy Save whose answer has not come, as the changes not answered name it.
+  IDS_PART_POLICY_SAVE = 63639,
 };
 
 // Adds its string table (start-up, with the editor's other tables).

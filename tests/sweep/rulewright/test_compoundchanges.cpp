@@ -987,8 +987,10 @@ TEST_F(CompoundChangeSweep, HeldGroupEditFollowsOnceTaken)
 // A late answer under Exit's "Save changes?": a rule added, then a change
 // whose answers the server holds past their time-out; File > Exit (or the
 // main window's close) asks "Save changes?", and while it stands the
-// answers come and wait for it. Whatever the person answers, what they
-// settle is taken in before the save the box leads to and before the end:
+// answers come and wait for it; the question, which named the change as
+// not known, goes and is asked again, naming it no more. Whatever the
+// person answers, what they settle is taken in before the save the box
+// leads to and before the end:
 // ops's late save goes on to alice's own update, and the removal of
 // corp-lan, which rule 1 names, takes it out of the rules Yes stores.
 TEST_F(CompoundChangeSweep, LateAnswersUnderSaveChangesAreTakenInBeforeTheEnd)
@@ -1026,8 +1028,12 @@ TEST_F(CompoundChangeSweep, LateAnswersUnderSaveChangesAreTakenInBeforeTheEnd)
       texts.emplace_back(text ? text : "");
       if (texts.back().rfind("Save changes?", 0) != 0)
         return NxDefaultButton(type);
-      if (underSaveChanges)
-        underSaveChanges();
+      // Under the first question only: once an answer it names has come,
+      // it is asked again, and that one is answered.
+      if (auto under = std::move(underSaveChanges)) {
+        underSaveChanges = nullptr;
+        under();
+      }
       return answer;
     }
   };
@@ -1081,6 +1087,11 @@ TEST_F(CompoundChangeSweep, LateAnswersUnderSaveChangesAreTakenInBeforeTheEnd)
                 std::string("Save changes?\n\nNot known, the server has not answered yet: ") +
                     (row.change == Change::AliceOutOfOps ? "the save of ops." : "the removal of corp-lan."))
           << CompoundBracketed(boxes.texts);
+      // Asked again once those answers came, it names them no more.
+      const auto last = std::find_if(boxes.texts.rbegin(), boxes.texts.rend(),
+                                     [](const std::string &t) { return t.rfind("Save changes?", 0) == 0; });
+      ASSERT_NE(last, boxes.texts.rend());
+      EXPECT_EQ(*last, "Save changes?") << CompoundBracketed(boxes.texts);
       EXPECT_EQ(app->GetMainFrame(), nullptr) << "the editor ended " << CompoundBracketed(boxes.texts);
     }
     EXPECT_TRUE(waited) << "the late answers did not wait under the box";

@@ -284,7 +284,11 @@ TEST_F(SaveWhileOut, ARefusalAfterASaveStaysMarkedForTheNextSave)
     SaveTheWay(row.way, boxes);
     EXPECT_EQ(Status(), "Save completed successfully!") << boxes.Joined(from);
     if (row.way == SaveWay::SaveChangesYes) {
-      EXPECT_NE(boxes.Joined(from).find("[Save changes?]"), std::string::npos) << boxes.Joined(from);
+      // The question names the save whose answer is out, as Exit's does.
+      EXPECT_NE(boxes.Joined(from).find("[Save changes?\n\nNot known, the server has not answered yet: the save of " +
+                                        name + ".]"),
+                std::string::npos)
+          << boxes.Joined(from);
     }
     if (row.savedByTheSave) {
       if (renamed && std::string(row.file) == "objects.nxs") {
