@@ -161,6 +161,7 @@ CAuditraRecordClient::~CAuditraRecordClient()
   for (NxSet *n : m_deferred)
     nxset_release(n);
   nxset_release(m_lastBody);
+  nxset_release(m_appliedSelection);
 }
 
 int CAuditraRecordClient::FilledCount() const
@@ -377,6 +378,10 @@ std::string RefusedRequest(const CString &event, const CString &subEvent, NxSet 
     if (subEvent == "selection")
       return "the selection criteria";
   }
+  if (event == "selection")
+    return "the selection criteria";
+  if (event == "options")
+    return "the options";
   return "to send the log records";
 }
 
@@ -1280,6 +1285,8 @@ void CAuditraRecordClient::OnNotification(NxSet *n)
   if (status == "done" || status == "ok" || status == "error") {
     // The question about this request is answered by its answer.
     TakeBackQuestion();
+    if (!discarded)
+      NoteSelectionAnswered(status == "error");
     m_outstanding = "";
     nxset_release(m_lastBody);
     m_lastBody = nullptr;
@@ -1292,6 +1299,23 @@ void CAuditraRecordClient::OnNotification(NxSet *n)
     SetState(1);
   if (reopen)
     ShowLogAgain();
+}
+
+void CAuditraRecordClient::NoteSelectionAnswered(bool refused)
+{
+  NxSet *type = m_lastBody ? m_lastBody->Find(NxAtom("parameter_type")) : nullptr;
+  if (!type || strcmp(type->Name().Text(), "selection") != 0)
+    return;
+  if (!refused) {
+    NxSet *taken = m_lastBody->Find(NxAtom("selection"));
+    if (taken)
+      nxset_addref(taken);
+    nxset_release(m_appliedSelection);
+    m_appliedSelection = taken;
+  }
+  // A refused selection was drawn as applied while it was out: the
+  // headings go back to what the server applies.
+  m_view->Repaint();
 }
 
 void CAuditraRecordClient::OnFileReply(NxSet *, NxSet *body, const CString &status)
