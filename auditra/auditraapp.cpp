@@ -25,6 +25,7 @@
 #include "common/statushandler.h"
 #include "common/viewerdlgs.h"
 #include "nxu/error.h"
+#include "nxu/safefile.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/msgqueue.h"
@@ -133,7 +134,7 @@ BOOL CAuditraApp::InitInstance()
 {
   // What was there before this start and nobody holds now, a killed
   // instance left; what another instance writes is its own.
-  const time_t started = time(nullptr);
+  const struct timespec started = nxfile_clock_now();
   AuditraInstallResources();
   // The status window names each step of the objects load in the viewer's words.
   NxSetStatusTexts(kNxStatusTextsLogViewer);

@@ -259,7 +259,7 @@ TEST_F(LogFilesTest, AnExportOverAFileInAFolderThatCannotBeWrittenSaysTheFolderI
   boxes.Answer(IDYES).Answer(IDOK);  // replace it?  then the failure
   Export(path);
   ASSERT_EQ(2u, boxes.Shown().size());
-  EXPECT_EQ("Unable to open file: " + path + "\n" + nxfile_reason(NXFILE_FOLDER_NOT_WRITABLE), boxes.Shown()[1].text);
+  EXPECT_EQ("Unable to replace file: " + path + "\n" + nxfile_reason(NXFILE_FOLDER_NOT_WRITABLE), boxes.Shown()[1].text);
   EXPECT_EQ((std::vector<std::string>{"old"}), Lines(path));
 }
 
