@@ -426,8 +426,12 @@ void AuditraTellSelectionNotSaved(const char *why)
   CAuditraApp *app = AuditraApp();
   CAuditraDoc *doc = app ? app->m_pDoc : nullptr;
   // The question Exit asks ("Save changes to Selection: ...?") has nobody to
-  // answer it now: what it would have saved is said to be lost.
-  if (doc && doc->IsModified() && CAuditraDoc::CanWrite()) {
+  // answer it now: what it would have saved is said to be lost, once, with
+  // the first reason (a signal during the close's box, or after it, ends
+  // the same end).
+  static bool told = false;
+  if (!told && doc && doc->IsModified() && CAuditraDoc::CanWrite()) {
+    told = true;
     const CString target = doc->SaveTarget();
     const CString &named = !target.IsEmpty() ? target : doc->GetSelectionPath();
     fprintf(stderr, "auditra: the changes to the selection %s were not saved: %s\n",
