@@ -20,6 +20,8 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "tests/support/testfolder.h"
+
 namespace {
 
 struct PrivateRuntimeFolder {
@@ -32,15 +34,10 @@ struct PrivateRuntimeFolder {
     // by a signal, say) makes its folder inside its parent's: a child that
     // ends without running its destructors leaves it to the parent's
     // clean-up rather than to the temporary folder for good.
-    std::string tmpl = "/tmp/nx-test-run-XXXXXX";
     const char *parent = getenv("NX_TEST_RUNTIME_PARENT");
-    struct stat st;
-    if (parent && *parent && stat(parent, &st) == 0 && S_ISDIR(st.st_mode))
-      tmpl = std::string(parent) + "/run-XXXXXX";
-    if (!mkdtemp(tmpl.data()))
+    dir = NxMakeTestFolder(parent && *parent ? "run-" : "nx-test-run-");
+    if (dir.empty())
       return;  // the shared folder then, as before
-    dir = tmpl.c_str();
-    chmod(dir.c_str(), 0700);
     setenv("NX_TEST_RUNTIME_PARENT", dir.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
