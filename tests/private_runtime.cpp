@@ -4,7 +4,8 @@
 // could be answered by another test's program. Each test program gets a
 // runtime folder of its own, which the programs and servers it starts
 // inherit; a test that needs a fresh one sets it itself (ScopedRuntimeDir).
-// The person's settings, data and state folders are no test's either: a test
+// The person's settings, data and state folders, and the registry
+// NX_REGISTRY_DIR names, are no test's either: a test
 // that prints keeps the journal of its temporaries in the settings folder, a
 // program that keeps work writes its recovery copy in the data folder. The
 // test program's folders of these kinds are in the runtime folder and go
@@ -43,6 +44,10 @@ struct PrivateRuntimeFolder {
     setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
     setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
+    // The registry a caller's NX_REGISTRY_DIR names is the person's (or a
+    // CI's) too: the keys tests write (App Paths, the journal of
+    // temporaries) go into the program's own.
+    setenv("NX_REGISTRY_DIR", (dir + "/registry").c_str(), 1);
   }
   ~PrivateRuntimeFolder()
   {

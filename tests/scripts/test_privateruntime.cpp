@@ -33,13 +33,17 @@ TEST(PrivateRuntimeChild, NotesItsFolderAndIsKilled)
     GTEST_SKIP();
   const std::string own = dir;
   ScopedRuntimeDir fresh;
-  std::ofstream(note) << own << "\n" << fresh.dir() << "\n";
+  std::ofstream(note) << own << "\n" << fresh.dir() << "\n" << (getenv("NX_REGISTRY_DIR") ? getenv("NX_REGISTRY_DIR") : "") << "\n";
   raise(SIGKILL);
 }
 
-// The two folders a killed child noted, its runtime folder's and its own
-// fresh one's; env goes before the child's command.
-std::pair<std::string, std::string> KilledChildsFolders(const std::string &env, const std::string &note)
+struct ChildsFolders {
+  std::string runtime, fresh, registry;
+};
+
+// The folders a killed child noted: its runtime folder, a fresh one of its
+// own and its registry's; env goes before the child's command.
+ChildsFolders KilledChildsFolders(const std::string &env, const std::string &note)
 {
   const std::string cmd = env + " NX_TEST_RUNTIME_NOTE='" + note + "' '" + fs::read_symlink("/proc/self/exe").string() +
                           "' --gtest_filter=PrivateRuntimeChild.NotesItsFolderAndIsKilled >/dev/null 2>&1";
@@ -47,17 +51,18 @@ std::pair<std::string, std::string> KilledChildsFolders(const std::string &env, 
   // The shell reports its child's kill as a status of 128 + the signal.
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGKILL) << status;
   std::ifstream in(note);
-  std::string runtime, fresh;
-  std::getline(in, runtime);
-  std::getline(in, fresh);
-  return {runtime, fresh};
+  ChildsFolders f;
+  std::getline(in, f.runtime);
+  std::getline(in, f.fresh);
+  std::getline(in, f.registry);
+  return f;
 }
 
 TEST(PrivateRuntime, AKilledChildsFoldersLieInItsParentsAndGoWithIt)
 {
   const std::string mine = getenv("XDG_RUNTIME_DIR") ? getenv("XDG_RUNTIME_DIR") : "";
   ASSERT_EQ(0u, mine.find(NxTestTemporaryFolder() + "/nx-test-run-")) << mine;
-  const auto [childs, fresh] = KilledChildsFolders("", mine + "/child-folder");
+  const auto [childs, fresh, registry] = KilledChildsFolders("", mine + "/child-folder");
   ASSERT_FALSE(childs.empty()) << "the child noted no folder";
   EXPECT_NE(mine, childs) << "the child shared its parent's folder";
   EXPECT_EQ(0u, childs.find(mine + "/")) << childs << " is not inside " << mine;
@@ -74,10 +79,25 @@ TEST(PrivateRuntime, AProgramStartedOnItsOwnMakesItsFolderInTMPDIR)
   const std::string mine = getenv("XDG_RUNTIME_DIR") ? getenv("XDG_RUNTIME_DIR") : "";
   const std::string tmpdir = mine + "/tmp";
   ASSERT_TRUE(fs::create_directory(tmpdir));
-  const auto [childs, fresh] =
+  const auto [childs, fresh, registry] =
       KilledChildsFolders("env -u NX_TEST_RUNTIME_PARENT TMPDIR='" + tmpdir + "'", mine + "/alone-folder");
   EXPECT_EQ(0u, childs.find(tmpdir + "/nx-test-run-")) << childs << " is not in TMPDIR " << tmpdir;
   EXPECT_EQ(0u, fresh.find(childs + "/nxrun")) << fresh << " is not inside " << childs;
+}
+
+// A registry the caller names (the person's, a CI's) is not the tests': the
+// keys they write (App Paths, the journal of temporaries) go into the test
+// program's own, which goes with its runtime folder.
+TEST(PrivateRuntime, TheCallersRegistryIsNotTheTests)
+{
+  const std::string mine = getenv("XDG_RUNTIME_DIR") ? getenv("XDG_RUNTIME_DIR") : "";
+  const std::string person = mine + "/person";
+  ASSERT_TRUE(fs::create_directory(person));
+  const auto [childs, fresh, registry] =
+      KilledChildsFolders("NX_REGISTRY_DIR='" + person + "'", mine + "/registry-folder");
+  ASSERT_FALSE(childs.empty()) << "the child noted no folder";
+  EXPECT_EQ(childs + "/registry", registry) << "the test program used the caller's registry";
+  EXPECT_TRUE(fs::is_empty(person));
 }
 
 }  // namespace privateruntime
