@@ -340,10 +340,10 @@ TEST_F(RouterImport, APolicyThatDoesNotLoadAddsNoRuleBaseButKeepsTheObjects)
 // rule base yet. Answered taken, the service goes and the rule base comes;
 // refused, neither object stays, here or on the server, the service is
 // never sent, and one box gives the server's reason and names the host's
-// save as refused, says the import was dropped, and Exit then asks nothing.
-// While the answer is out, the person puts the host made alone into a rule
+// save as refused and says the import was dropped. While the answer is out, the person puts the host made alone into a rule
 // whose Source read Any: refused, the host goes and that rule is left out
-// rather than reading Any again, the box naming it.
+// rather than reading Any again, the box naming it (a change of the rules
+// that Exit then asks about).
 class RouterImportHeld : public RouterImport {
 protected:
   // The server's objects file, as text.
@@ -459,7 +459,9 @@ protected:
       EXPECT_EQ(rules - 1, grid->GetRuleCount()) << said;
       EXPECT_NE(std::string::npos, said.find("These rules were left out")) << said;
       EXPECT_NE(std::string::npos, said.find("Rule " + std::to_string(limited + 1))) << said;
-      ASSERT_NO_FATAL_FAILURE(ExitAnswering(IDNO, false));
+      // Nothing of the import stays unsaved; the person's own change of the
+      // rules, and its leaving out, does: Exit asks about that.
+      ASSERT_NO_FATAL_FAILURE(ExitAnswering(IDNO, true));
     } else {
       EXPECT_TRUE(boxes.Shown().empty()) << said;
       EXPECT_EQ((std::vector<std::string>{"Unknown_tcp_8080"}), Saved("modify-srv-obj"));
