@@ -36,7 +36,8 @@ struct PrivateRuntimeFolder {
     // ends without running its destructors leaves it to the parent's
     // clean-up rather than to the temporary folder for good.
     const char *parent = getenv("NX_TEST_RUNTIME_PARENT");
-    dir = NxMakeTestFolder(parent && *parent ? "run-" : "nx-test-run-");
+    const bool startedByATest = parent && *parent;
+    dir = NxMakeTestFolder(startedByATest ? "run-" : "nx-test-run-");
     if (dir.empty())
       return;  // the shared folder then, as before
     setenv("NX_TEST_RUNTIME_PARENT", dir.c_str(), 1);
@@ -44,10 +45,12 @@ struct PrivateRuntimeFolder {
     setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
     setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
-    // The registry a caller's NX_REGISTRY_DIR names is the person's (or a
-    // CI's) too: the keys tests write (App Paths, the journal of
-    // temporaries) go into the program's own.
-    setenv("NX_REGISTRY_DIR", (dir + "/registry").c_str(), 1);
+    // The registry NX_REGISTRY_DIR names when CTest or a person starts the
+    // program is the person's (or a CI's) too: the keys tests write (App
+    // Paths, the journal of temporaries) go into the program's own. One
+    // started by a test keeps the registry that test gave it.
+    if (!startedByATest)
+      setenv("NX_REGISTRY_DIR", (dir + "/registry").c_str(), 1);
   }
   ~PrivateRuntimeFolder()
   {

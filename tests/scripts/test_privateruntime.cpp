@@ -87,14 +87,17 @@ TEST(PrivateRuntime, AProgramStartedOnItsOwnMakesItsFolderInTMPDIR)
 
 // A registry the caller names (the person's, a CI's) is not the tests': the
 // keys they write (App Paths, the journal of temporaries) go into the test
-// program's own, which goes with its runtime folder.
+// program's own, which goes with its runtime folder. (A program a test
+// starts keeps the registry that test gave it.)
 TEST(PrivateRuntime, TheCallersRegistryIsNotTheTests)
 {
   const std::string mine = getenv("XDG_RUNTIME_DIR") ? getenv("XDG_RUNTIME_DIR") : "";
-  const std::string person = mine + "/person";
+  const std::string person = mine + "/person", tmpdir = mine + "/tmp-of-the-person";
   ASSERT_TRUE(fs::create_directory(person));
-  const auto [childs, fresh, registry] =
-      KilledChildsFolders("NX_REGISTRY_DIR='" + person + "'", mine + "/registry-folder");
+  ASSERT_TRUE(fs::create_directory(tmpdir));
+  // Started as CTest starts it; its folder, which its kill leaves, in ours.
+  const auto [childs, fresh, registry] = KilledChildsFolders(
+      "env -u NX_TEST_RUNTIME_PARENT TMPDIR='" + tmpdir + "' NX_REGISTRY_DIR='" + person + "'", mine + "/registry-folder");
   ASSERT_FALSE(childs.empty()) << "the child noted no folder";
   EXPECT_EQ(childs + "/registry", registry) << "the test program used the caller's registry";
   EXPECT_TRUE(fs::is_empty(person));

@@ -1743,6 +1743,7 @@ std::string CompoundCellOfRow(CNxRulesView *grid, int row, int cell)
 // some picture did.
 struct CompoundGridsDrawn {
   struct Grid {
+    size_t picture = 0;  // the picture's hash: the comparison's verdict
     CRect client;
     std::vector<COLORREF> pixels;
     std::vector<std::pair<int, int>> rowSpans;  // each rule's top and bottom, client coordinates
@@ -1756,6 +1757,7 @@ CompoundGridsDrawn CompoundGridsNow()
   CompoundGridsDrawn drawn;
   for (CNxRulesView *grid : RwRulesDocGrids()) {
     CompoundGridsDrawn::Grid g;
+    g.picture = NxWindowPictureHash(grid);
     grid->GetClientRect(&g.client);
     g.pixels = NxWindowPixels(grid, g.client);
     for (int r = 0; r < grid->GetRuleCount(); ++r) {
@@ -1769,9 +1771,10 @@ CompoundGridsDrawn CompoundGridsNow()
   return drawn;
 }
 
-// "" when each grid is drawn as before; else, of each grid drawn otherwise,
-// the band of pixel rows that differ and the rules drawn there, each with
-// its cells before and now.
+// "" when each grid is drawn as before (its picture alike: a grid not
+// shown has none); else, of each grid drawn otherwise, the band of pixel
+// rows that differ and the rules drawn there, each with its cells before
+// and now.
 std::string CompoundGridsDiffer(const CompoundGridsDrawn &before, const CompoundGridsDrawn &now)
 {
   if (before.grids.size() != now.grids.size())
@@ -1780,8 +1783,12 @@ std::string CompoundGridsDiffer(const CompoundGridsDrawn &before, const Compound
   for (size_t i = 0; i < now.grids.size(); ++i) {
     const auto &a = before.grids[i], &b = now.grids[i];
     const std::string grid = "grid " + std::to_string(i + 1);
+    if (a.picture == b.picture)
+      continue;
     if (a.client != b.client) {
-      out += grid + ": its size changed; ";
+      out += grid + ": its size changed, from " + std::to_string(a.client.Width()) + "x" +
+             std::to_string(a.client.Height()) + " to " + std::to_string(b.client.Width()) + "x" +
+             std::to_string(b.client.Height()) + "; ";
       continue;
     }
     const int width = a.client.Width();
@@ -1792,10 +1799,8 @@ std::string CompoundGridsDiffer(const CompoundGridsDrawn &before, const Compound
         top = top < 0 ? y : top;
         bottom = y;
       }
-    if (top < 0 && a.rows == b.rows)
-      continue;
-    out += grid + (top < 0 ? " drawn alike" : ": drawn otherwise in pixel rows " + std::to_string(top) + " to " +
-                                                  std::to_string(bottom));
+    out += grid + (top < 0 ? ": drawn otherwise"
+                           : ": drawn otherwise in pixel rows " + std::to_string(top) + " to " + std::to_string(bottom));
     const size_t rules = std::max(a.rows.size(), b.rows.size());
     for (size_t r = 0; r < rules; ++r) {
       const std::string was = r < a.rows.size() ? a.rows[r] : "<none>", is = r < b.rows.size() ? b.rows[r] : "<none>";
