@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "tests/support/childproc.h"
+#include "tests/support/testfolder.h"
 
 namespace privateruntime {
 
