@@ -199,7 +199,7 @@ void CRulewrightApp::TakeCommandLine(const std::vector<std::string> &words)
 
 BOOL CRulewrightApp::InitInstance()
 {
-  const time_t started = time(nullptr);
+  const struct timespec started = nxfile_clock_now();
   NxInstallRegistrySeedStore();
   RwRegisterNetObjEditors();
   // Routers whose login is typed at install ask it in their vendor's prompt.

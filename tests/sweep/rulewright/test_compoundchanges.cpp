@@ -1754,6 +1754,81 @@ std::string CompoundCellOfRow(CNxRulesView *grid, int row, int cell)
   return names.empty() ? "Any" : names;
 }
 
+// The rule grids as a person sees them: each grid's pixels, and its rules'
+// cells as text, so that a comparison says what differs rather than that
+// some picture did.
+struct CompoundGridsDrawn {
+  struct Grid {
+    size_t picture = 0;  // the picture's hash: the comparison's verdict
+    CRect client;
+    std::vector<COLORREF> pixels;
+    std::vector<std::pair<int, int>> rowSpans;  // each rule's top and bottom, client coordinates
+    std::vector<std::string> rows;             // each rule's Source, Destination and Service
+  };
+  std::vector<Grid> grids;
+};
+
+CompoundGridsDrawn CompoundGridsNow()
+{
+  CompoundGridsDrawn drawn;
+  for (CNxRulesView *grid : RwRulesDocGrids()) {
+    CompoundGridsDrawn::Grid g;
+    g.picture = NxWindowPictureHash(grid);
+    grid->GetClientRect(&g.client);
+    g.pixels = NxWindowPixels(grid, g.client);
+    for (int r = 0; r < grid->GetRuleCount(); ++r) {
+      const CRect cell = grid->GetCellRect(r, 1);
+      g.rowSpans.emplace_back(cell.top, cell.bottom);
+      g.rows.push_back(CompoundCellOfRow(grid, r, NXRULE_SRC) + " | " + CompoundCellOfRow(grid, r, NXRULE_DST) +
+                       " | " + CompoundCellOfRow(grid, r, NXRULE_SERVICES));
+    }
+    drawn.grids.push_back(std::move(g));
+  }
+  return drawn;
+}
+
+// "" when each grid is drawn as before (its picture alike: a grid not
+// shown has none); else, of each grid drawn otherwise, the band of pixel
+// rows that differ and the rules drawn there, each with its cells before
+// and now.
+std::string CompoundGridsDiffer(const CompoundGridsDrawn &before, const CompoundGridsDrawn &now)
+{
+  if (before.grids.size() != now.grids.size())
+    return std::to_string(before.grids.size()) + " rule grids before, " + std::to_string(now.grids.size()) + " now";
+  std::string out;
+  for (size_t i = 0; i < now.grids.size(); ++i) {
+    const auto &a = before.grids[i], &b = now.grids[i];
+    const std::string grid = "grid " + std::to_string(i + 1);
+    if (a.picture == b.picture)
+      continue;
+    if (a.client != b.client) {
+      out += grid + ": its size changed, from " + std::to_string(a.client.Width()) + "x" +
+             std::to_string(a.client.Height()) + " to " + std::to_string(b.client.Width()) + "x" +
+             std::to_string(b.client.Height()) + "; ";
+      continue;
+    }
+    const int width = a.client.Width();
+    int top = -1, bottom = -1;
+    for (size_t p = 0; p < a.pixels.size() && p < b.pixels.size(); ++p)
+      if (a.pixels[p] != b.pixels[p]) {
+        const int y = width > 0 ? int(p) / width : 0;
+        top = top < 0 ? y : top;
+        bottom = y;
+      }
+    out += grid + (top < 0 ? ": drawn otherwise"
+                           : ": drawn otherwise in pixel rows " + std::to_string(top) + " to " + std::to_string(bottom));
+    const size_t rules = std::max(a.rows.size(), b.rows.size());
+    for (size_t r = 0; r < rules; ++r) {
+      const std::string was = r < a.rows.size() ? a.rows[r] : "<none>", is = r < b.rows.size() ? b.rows[r] : "<none>";
+      const auto span = r < b.rowSpans.size() ? b.rowSpans[r] : a.rowSpans[r];
+      if (was != is || (top >= 0 && span.first <= bottom && span.second >= top))
+        out += "; rule " + std::to_string(r + 1) + ": " + was + (was == is ? " (its text alike)" : " now " + is);
+    }
+    out += ". ";
+  }
+  return out;
+}
+
 // File > New, a security rule base by the guided wizard; on its gateway
 // page the gateway is described (its name, address and one interface) and
 // Finish sends it: saved, then saved again under its name. Each of the two
@@ -3043,9 +3118,7 @@ TEST_F(CompoundChangeSweep, HeldReferrerHoldsTheRestOfTheRename)
         const auto before = CompoundRenameHeld(served, *rename);
         ASSERT_EQ(CompoundRenameShown(app->GetStore(), *rename), before);
         NxUiDriver::Settle();
-        std::vector<size_t> gridsBefore;
-        for (CNxRulesView *grid : RwRulesDocGrids())
-          gridsBefore.push_back(NxWindowPictureHash(grid));
+        const CompoundGridsDrawn gridsBefore = CompoundGridsNow();
         CNxSession *session = GetSession();
         ASSERT_NE(session, nullptr);
         const IdleHandlerBack idleBack;
@@ -3093,11 +3166,11 @@ TEST_F(CompoundChangeSweep, HeldReferrerHoldsTheRestOfTheRename)
           EXPECT_TRUE(CompoundSaysInClause(said, 0, "Not sent:", "the update of " + h))
               << "the update of " << h << " waits, and no box says it was not sent: " << all;
         // What the rules show behind the box that says the rename went back.
-        std::vector<size_t> gridsAtBox;
+        CompoundGridsDrawn gridsAtBox;
         Boxes later;
         later.atShow = [&gridsAtBox] {
-          for (CNxRulesView *grid : RwRulesDocGrids())
-            gridsAtBox.push_back(NxWindowPictureHash(grid));
+          if (gridsAtBox.grids.empty())
+            gridsAtBox = CompoundGridsNow();
         };
         ASSERT_EQ("ok", server->Command("holdall off"));
         ASSERT_EQ("ok", server->Command("release"));
@@ -3113,7 +3186,8 @@ TEST_F(CompoundChangeSweep, HeldReferrerHoldsTheRestOfTheRename)
           EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "the update of " + holder, "Taken back",
                                                        std::string("the save of ") + rename->to}))
               << more;
-          EXPECT_EQ(gridsAtBox, gridsBefore) << "the rules behind the box as the rename left them; " << more;
+          EXPECT_EQ(CompoundGridsDiffer(gridsBefore, gridsAtBox), "")
+              << "the rules behind the box as the rename left them; " << more;
         } else {
           EXPECT_TRUE(later.texts.empty()) << more;
           EXPECT_EQ(there, whole) << "on the server: " << CompoundRenameDescribed(there, *rename);
@@ -3542,14 +3616,8 @@ TEST_F(CompoundChangeSweep, HeldSaveHoldsItsRestUntilAnswered)
       const auto before = held(served);
       ASSERT_EQ(shown(), before) << described(before);
       // The rule grids as a person sees them: a refusal shows them so again.
-      auto gridPictures = [] {
-        std::vector<size_t> pictures;
-        for (CNxRulesView *grid : RwRulesDocGrids())
-          pictures.push_back(NxWindowPictureHash(grid));
-        return pictures;
-      };
       NxUiDriver::Settle();
-      const std::vector<size_t> gridsBefore = gridPictures();
+      const CompoundGridsDrawn gridsBefore = CompoundGridsNow();
       // Taken whole: the object under its new name, named by every holder.
       std::pair<HeldOfState, HeldOfState> whole{HeldOfState{}, HeldOfState{true, {}, {}}};
       if (c.rename) {
@@ -3624,7 +3692,8 @@ TEST_F(CompoundChangeSweep, HeldSaveHoldsItsRestUntilAnswered)
       if (refused) {
         EXPECT_EQ(there, before) << "on the server: " << described(there) << "; " << more;
         EXPECT_EQ(shown(), before) << "the editor: " << described(shown()) << "; " << more;
-        EXPECT_EQ(gridPictures(), gridsBefore) << "the rules drawn as the edit left them; " << more;
+        EXPECT_EQ(CompoundGridsDiffer(gridsBefore, CompoundGridsNow()), "")
+            << "the rules drawn as the edit left them; " << more;
         EXPECT_EQ(later.texts.size(), 1u) << more;
         const std::string saved = c.rename ? c.rename->to : c.made->object;
         EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back here", "the save of " + saved}))
