@@ -486,6 +486,28 @@ std::vector<CString> RwRemovalsTakenNotInCopy()
   return names;
 }
 
+std::vector<CString> RwRemovalsWaiting()
+{
+  std::vector<CString> names = RwRemovalsNotKnown();
+  for (const CString &name : RwRemovalsTakenNotInCopy())
+    if (std::find(names.begin(), names.end(), name) == names.end())
+      names.push_back(name);
+  return names;
+}
+
+CRwOfferedObjects::CRwOfferedObjects(bool all)
+{
+  if (!all)
+    for (const CString &name : RwRemovalsWaiting())
+      m_waiting.insert(name.GetString());
+}
+
+bool CRwOfferedObjects::Offers(CNxObject *object) const
+{
+  const char *name = object ? object->GetName() : nullptr;
+  return object && (m_waiting.empty() || !name || !m_waiting.count(name));
+}
+
 bool RwRemovedByTheServer(const CString &name)
 {
   const std::vector<CString> removed = RwRemovalsTakenNotInCopy();

@@ -867,10 +867,18 @@ void RwRemoveHereAsTheServerDid(CNxObject *object, CNxObjectCategory *category, 
   if (NxSet *table = category->GetTable())
     NxRemoveListElementsNamed(table, object->GetName());
   // Where it is used now, not only where it was when the removal was sent:
-  // while the answer was out the person may have put it into a rule or a
-  // group, and no cell may keep it once it is gone.
+  // no cell may keep it once it is gone. What the rules meant when the
+  // person last saw them is kept: a rule its going would widen (a cell it
+  // alone filled, a negated cell or group that left it out) is left out,
+  // and a box names each.
+  const CString name = object->GetName();
   flags |= FindObjectReferences(RwGetRuleBaseSource(), object, category, 1, nullptr, 0);
-  RwRemoveObjectHere(RwGetRuleBaseSource(), RwRulesDocGrids(), object, flags);
+  RwChangeRulesGuarded([&] { RwRemoveObjectHere(RwGetRuleBaseSource(), RwRulesDocGrids(), object, flags); });
+  const CString leftOut = RwTakeRulesLeftOutText();
+  if (!leftOut.IsEmpty()) {
+    RwRedrawRuleGrids();
+    AfxMessageBox(RwAnswerText(IDS_OBJECT_REMOVED_LATE, name) + leftOut, MB_OK | MB_ICONWARNING);
+  }
 }
 
 RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags, bool *removedThere)
