@@ -843,19 +843,26 @@ void ResumeRest(CRwChange &later, const std::shared_ptr<RemovalRestPlan> &plan, 
   if (!session || session->IsClosed() || !plan->Stands())
     return;
   CNxObject *object = plan->object;
-  // The holders the parts taken left without the object, put back as they
-  // were while the answer was out, are without it here again; should the
-  // close cut the rest, the editor and the copy hold them as before.
-  later.RemovalTakenOf(plan->name);
-  for (size_t j = 0; j < from && j < plan->parts.size(); ++j) {
-    const RestPart &part = plan->parts[j];
-    if (part.undo && part.apply) {
-      later.Changing(part.holder);
-      part.apply();
+  // The holders' change and the object's going are one change of the
+  // rules: a group a negated cell names leaving the object out no more
+  // counts as the cell would.
+  RwChangeRulesGuarded([&] {
+    // The holders the parts taken left without the object, put back as
+    // they were while the answer was out, are without it here again;
+    // should the close cut the rest, the editor and the copy hold them as
+    // before.
+    later.RemovalTakenOf(plan->name);
+    for (size_t j = 0; j < from && j < plan->parts.size(); ++j) {
+      const RestPart &part = plan->parts[j];
+      if (part.undo && part.apply) {
+        later.Changing(part.holder);
+        part.apply();
+      }
     }
-  }
-  if (SendRest(later, plan, from) == RW_REQUEST_DONE && !session->IsClosed())
-    RwRemoveHereAsTheServerDid(object, plan->category, 0);
+    if (SendRest(later, plan, from) == RW_REQUEST_DONE && !session->IsClosed())
+      RwRemoveHereAsTheServerDid(object, plan->category, 0);
+  });
+  RwTellRulesLeftOutBy(RwAnswerText(IDS_OBJECT_REMOVED_LATE, plan->name));
 }
 
 }  // namespace
@@ -874,11 +881,7 @@ void RwRemoveHereAsTheServerDid(CNxObject *object, CNxObjectCategory *category, 
   const CString name = object->GetName();
   flags |= FindObjectReferences(RwGetRuleBaseSource(), object, category, 1, nullptr, 0);
   RwChangeRulesGuarded([&] { RwRemoveObjectHere(RwGetRuleBaseSource(), RwRulesDocGrids(), object, flags); });
-  const CString leftOut = RwTakeRulesLeftOutText();
-  if (!leftOut.IsEmpty()) {
-    RwRedrawRuleGrids();
-    AfxMessageBox(RwAnswerText(IDS_OBJECT_REMOVED_LATE, name) + leftOut, MB_OK | MB_ICONWARNING);
-  }
+  RwTellRulesLeftOutBy(RwAnswerText(IDS_OBJECT_REMOVED_LATE, name));
 }
 
 RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags, bool *removedThere)

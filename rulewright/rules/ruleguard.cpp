@@ -1,5 +1,7 @@
 #include "rules/ruleguard.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "common/nxbaseobj.h"
 #include "common/nxgroupobj.h"
+#include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
 #include "rules/addobjdlg.h"
 #include "rules/model/nxrule.h"
@@ -282,12 +285,15 @@ void EachRule(CRuleBaseTab *level, const CString &path, int depth, Visit &&visit
     }
 }
 
+// The rule bases the person edits: a revert copy ("_Active") is what was
+// installed, kept as it was for a revert, and follows a removal as it
+// always has.
 template <class Visit>
 void EachTab(CRuleBaseSource *source, Visit &&visit)
 {
   for (int kind = 0; source && kind < 3; ++kind)
     for (int i = 0; i < source->GetRuleBaseCount(kind); ++i)
-      if (CRuleBase *base = source->GetRuleBaseAt(kind, i))
+      if (CRuleBase *base = source->GetRuleBaseAt(kind, i); base && strcasecmp(base->GetName(), "_Active") != 0)
         for (int t = 0; t < base->GetTabCount(); ++t)
           visit(kind, base, t);
 }
@@ -386,11 +392,37 @@ int CRwRuleMeaningGuard::LeaveOutWidened()
   return leftOut;
 }
 
+namespace {
+
+int &GuardsStanding()
+{
+  static int standing = 0;
+  return standing;
+}
+
+}  // namespace
+
 int RwChangeRulesGuarded(const std::function<void()> &change)
 {
+  if (GuardsStanding() > 0) {
+    change();
+    return 0;
+  }
   CRwRuleMeaningGuard guard(RwGetRuleBaseSource());
+  ++GuardsStanding();
   change();
+  --GuardsStanding();
   return guard.LeaveOutWidened();
+}
+
+void RwTellRulesLeftOutBy(const CString &headline)
+{
+  if (GuardsStanding() > 0 || RulesLeftOut().empty())
+    return;
+  const CString leftOut = RwTakeRulesLeftOutText();
+  // The rules behind the box show what it says.
+  RwRedrawRuleGrids();
+  AfxMessageBox(headline + leftOut, MB_OK | MB_ICONWARNING);
 }
 
 CString RwTakeRulesLeftOutText()

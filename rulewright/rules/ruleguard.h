@@ -42,8 +42,16 @@ private:
 
 // Runs change, which changes the rule bases of the editor's source, under
 // a guard: what every late outcome that changes the rules goes through.
-// The number of rules left out.
+// Inside another guard's change it runs change alone: the outer guard
+// compares from where its whole change began (a late removal whose groups
+// followed before the object went). The number of rules left out.
 int RwChangeRulesGuarded(const std::function<void()> &change);
+
+// After a late removal the server made (headline: its words, which the
+// status bar says too), a box names the rules its guard left out; none
+// when it left none out, or while a guard still stands (the outermost
+// guard's change tells once it has judged).
+void RwTellRulesLeftOutBy(const CString &headline);
 
 // The words of the rules the guards since the last call left out ("\n\n"
 // and a sentence naming each), and the note emptied; empty when none was.
