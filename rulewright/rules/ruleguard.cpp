@@ -11,6 +11,7 @@
 
 #include "common/nxbaseobj.h"
 #include "common/nxgroupobj.h"
+#include "common/nxiftarget.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
 #include "rules/addobjdlg.h"
@@ -34,6 +35,16 @@ std::string KeyOf(CNxObject *object)
 {
   char category[2 * sizeof(void *) + 4];
   std::snprintf(category, sizeof category, "%p", static_cast<void *>(object->GetCategory()));
+  // An interface target has no name of its own: it is its gateway's
+  // interface in one direction, as the cell shows it.
+  if (auto *target = dynamic_cast<CInterfaceTargetObj *>(object)) {
+    CNxObject *gateway = target->GetGateway();
+    std::string shown = gateway && gateway->GetName() ? gateway->GetName() : "";
+    const std::string interface = target->GetInterfaceName().GetString();
+    if (shown != interface)
+      shown += "." + interface;
+    return std::string(category) + "/" + shown;
+  }
   const char *name = object->GetName();
   return std::string(category) + "/" + (name ? name : "");
 }

@@ -21,6 +21,7 @@
 
 #include "bandwidth/qdrulesview.h"
 #include "bandwidth/qdview.h"
+#include "common/nxiftarget.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjlist.h"
 #include "common/nxsession.h"
@@ -236,7 +237,7 @@ struct LateCase {
 
 class RulewrightLateSweep : public EditorServerFixture<AppFixture> {
 protected:
-  static constexpr int kExtraUsersAndKeys = 64;
+  static constexpr int kExtraUsersAndKeys = 72;
   std::string served;
   CNxSession *session = nullptr;
   std::set<std::string> removed;
@@ -408,8 +409,13 @@ protected:
     CNxRuleGeneral *rule = grid && row < grid->GetRuleCount() ? grid->GetRule(row) : nullptr;
     for (int c = 0; rule && c < rule->GetCellCount(); ++c)
       for (int i = 0; rule->GetCell(c) && i < rule->GetCell(c)->GetCount(); ++i)
-        if (CNxObject *o = rule->GetCell(c)->GetAt(i))
+        if (CNxObject *o = rule->GetCell(c)->GetAt(i)) {
           names.push_back(o->GetName());
+          // An interface target names its gateway: the rule installs on
+          // nothing else, and would read All without it.
+          if (auto *target = dynamic_cast<CInterfaceTargetObj *>(o); target && target->GetGateway())
+            names.push_back(target->GetGateway()->GetName());
+        }
     return names;
   }
   // The names rule 1 and then the other rules of a grid hold, in order.
@@ -2110,20 +2116,37 @@ TEST_F(LateWindowsSweep, EveryKindOfLateAnswerWaitsForEachWindowOfTheMenusAndShe
       if (templateId == IDD_ADD_OBJECT) {
         // The users' and keys' Edit reads the object from the server first,
         // which has removed it: its refusal is told, and no sheet opens.
-        if (!object.empty() && PressOn(wnd, object, IDC_ADDOBJ_EDIT) && sheetOpened) {
+        const bool listed = !object.empty() && PressOn(wnd, object, IDC_ADDOBJ_EDIT);
+        if (listed && sheetOpened) {
           EXPECT_TRUE(pickedShown) << "Edit on " << object << " opened a sheet that does not show it";
         }
         EXPECT_EQ(Status(), waits.GetString()) << "while the manager stands, after an Edit in it";
+        // A cell's picker offers no object whose removal waits for its
+        // answer: with nothing of it to pick, the person leaves the window
+        // rather than OK what else it shows into the cell.
+        if (!listed && r.tab >= 0) {
+          WindowHook::Leave(wnd);
+          return;
+        }
         if (d.IsOpen())
           NxUiDriver(wnd).Click(IDOK);
         return;
       }
+      bool picked = false;
       if (r.sheetOf.empty())
         for (const Row &row : ListedRows(wnd))
           if (row.name == object) {
             NxUiDriver(wnd).ClickRow(row.id, row.row);
+            picked = true;
             break;
           }
+      // A window that gives objects to a cell or a group offers none whose
+      // removal waits for its answer: with nothing of it to pick, the
+      // person leaves the window rather than OK what else it shows.
+      if (r.sheetOf.empty() && !picked && templateId == IDD_ADD_OBJECT) {
+        WindowHook::Leave(wnd);
+        return;
+      }
       if (d.IsOpen())
         NxUiDriver(wnd).Click(IDOK);
       // A sheet that takes its OK saves its object.
