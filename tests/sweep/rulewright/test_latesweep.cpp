@@ -485,14 +485,12 @@ protected:
   // server!" and the box saying whether it was removed is not known, each
   // OK'd, and the manager closed. True when the editor still holds it,
   // waiting for the answer.
-  bool RemoveAnsweredLate(const std::string &name)
+  bool RemoveAnsweredLate(const std::string &name, std::span<const std::pair<int, UINT>> managers = kManagers)
   {
-    const int category = CategoryOf(name);
+    const int category = CategoryOf(name, managers);
     if (category < 0)
       return false;
     removed.insert(name);
-    EXPECT_EQ("ok", server->Command("holdall on"));
-    TimeOutEachRequestOnceHeld(session);
     sweep::DefaultBoxes boxes;
     WindowHook windows;
     windows.onWindow = [&](CWnd *wnd, UINT templateId, int depth) {
@@ -501,6 +499,10 @@ protected:
         auto *list = dynamic_cast<CListBox *>(wnd->GetDlgItem(IDC_ADDOBJ_LIST));
         const int at = list ? list->FindStringExact(-1, name.c_str()) : -1;
         EXPECT_GE(at, 0) << name << " is not in its manager's list";
+        // Held from the removal on: the users manager reads its list from
+        // the server as it opens.
+        EXPECT_EQ("ok", server->Command("holdall on"));
+        TimeOutEachRequestOnceHeld(session);
         if (at >= 0) {
           ui.ClickRow(IDC_ADDOBJ_LIST, at);
           ui.Click(IDC_ADDOBJ_REMOVE);
@@ -513,7 +515,7 @@ protected:
         WindowHook::Leave(wnd);
       }
     };
-    EXPECT_TRUE(NxUiDriver(Frame()).PickMenu(ManagerOf(category)));
+    EXPECT_TRUE(NxUiDriver(Frame()).PickMenu(ManagerOf(category, managers)));
     NxSetIdleHandler(nullptr);
     EXPECT_EQ("ok", server->Command("holdall off"));
     // An object the editor will not remove (another object needs it) sends
@@ -2272,6 +2274,8 @@ const GuardRow kGuardRows[] = {
      ":dst_adtr (\n: web-srv\n)\n:dst_adtr_translated (\n: lg10\n:adtr_method (adtr_method_static)\n)", "rule_adtr",
      true, {"of Address Translation (guard lg10): its Translated Destination would have read Original instead of lg10"}},
     {"a disabled rule, Source alone", "lg11", ":src (\n: lg11\n)\n:disabled (true)", "rule", false, {}},
+    {"a user group's access", "lgu", ":src (\n: (\"lgu@Any\" :type (usrgroup) :at (Any))\n)", "rule", true,
+     {"of Security Policy (guard lgu): its Source would have read Any instead of lgu@Any"}, "lgu@Any"},
 };
 
 class LateGuardSweep : public RulewrightLateSweep {
@@ -2296,7 +2300,8 @@ protected:
     std::string more;
     std::vector<std::string> names = {"lgp"};
     for (const GuardRow &row : kGuardRows)
-      names.push_back(row.object);
+      if (std::string(row.object) != "lgu")
+        names.push_back(row.object);
     for (size_t i = 0; i < names.size(); ++i) {
       std::string copy = web;
       copy.replace(copy.find("web-srv"), 7, names[i]);
@@ -2308,6 +2313,12 @@ protected:
               ")\n\t\t\t: (web-srv)\n\t\t)\n";
     objects.insert(from, more);
     write("objects.nxs", objects);
+    // The user group whose access a rule gives.
+    std::string users = read("users.nxs");
+    const size_t ops = users.find("\t: (ops\n");
+    ASSERT_NE(ops, std::string::npos);
+    users.insert(ops, "\t: (lgu\n\t\t:type (usrgroup)\n\t\t:old-name (lgu)\n\t)\n");
+    write("users.nxs", users);
     // A rule for each row, after the Standard rule base's own.
     std::string rules = read("rules.nxs");
     std::string added;
@@ -2389,10 +2400,10 @@ TEST_F(LateGuardSweep, ALateRemovalLeavesOutEveryRuleItWouldWiden)
     const std::string named = std::string(" ") + (row.named ? row.named : row.object) + " ";
     ASSERT_NE(RuleNames(rule).find(named), std::string::npos) << RuleNames(rule);
     const bool disabled = rule->IsDisabled() != 0;
-    ASSERT_TRUE(RemoveAnsweredLate(row.object));
+    ASSERT_TRUE(RemoveAnsweredLate(row.object, kAllManagers));
     sweep::DefaultBoxes boxes;
     LetGo();
-    ASSERT_EQ(CategoryOf(row.object), -1) << "removed here as the server did";
+    ASSERT_EQ(CategoryOf(row.object, kAllManagers), -1) << "removed here as the server did";
     CNxRuleGeneral *after = RuleOf(comment);
     EXPECT_EQ(after == nullptr, row.leftOut) << RuleNames(after);
     if (after) {
