@@ -97,8 +97,7 @@ const NxStringResource kAnswerStrings[] = {
      "Put back here as before: %1. A Save stored the policy while the answer was out: the server keeps that until "
      "the next Save, which stores what is shown here."},
     {IDS_RULES_LEFT_OUT_BY_TAKE_BACK,
-     "These rules were left out, because without what the server did not keep each would have taken in more than "
-     "it did:%1"},
+     "These rules were left out, because without what went each would have taken in more than it did:%1"},
     {IDS_RULE_OF_TAB, "Rule %1 of %2"},
     {IDS_TAB_IN_RULE_BASE, "%1 in %2"},
     {IDS_RULE_CELL_WOULD_READ, "its %1 would have read %2"},
