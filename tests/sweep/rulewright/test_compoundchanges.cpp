@@ -2053,6 +2053,8 @@ struct CompoundNewOfKind : CompoundPersonHook {
   UINT otherField = 0;
   const char *other = nullptr;
   std::function<void()> armed;
+  // What the person does in the sheet besides (null: nothing), before OK.
+  std::function<void(NxDialogDriver &)> more;
   bool given = false;
   CompoundNewOfKind(UINT p, UINT field, const char *n) : pick(p), nameField(field), name(n) {}
   void RunModal(CWnd *wnd, UINT templateId) override
@@ -2074,6 +2076,8 @@ struct CompoundNewOfKind : CompoundPersonHook {
         ui.KeyIn(otherField, 'A', MK_CONTROL);
         ui.Type(other);
       }
+      if (more)
+        more(d);
       armed();
       ui.Click(IDOK);
       given = !d.IsOpen();
@@ -2362,6 +2366,15 @@ TEST_F(CompoundChangeSweep, ATakeBackLeavesOutEveryRuleItWouldWiden)
   CompoundNewOfKind person(32805, IDC_HOST_NAME, "nhg");
   person.otherField = IDC_HOST_ADDRESS;
   person.other = "192.0.2.57";
+  // Its automatic translation asked for on the NAT tab: the rules made
+  // from it go with it, and are not the person's to name.
+  person.more = [](NxDialogDriver &d) {
+    PickSheetTab(d, "NAT");
+    NxUiDriver page(d.Sheet()->GetActivePage());
+    page.Click(IDC_NAT_ADD_RULE);
+    page.KeyIn(IDC_NAT_ADDRESS, 'A', MK_CONTROL);
+    page.Type("203.0.113.57");
+  };
   person.armed = [&] {
     ASSERT_EQ("ok", server->Command(std::string("rule subject=modify-net-obj count=1 mode=hold") + kCompoundRefusal));
     TimeOutEachRequestOnceHeld(session, "modify-net-obj");
@@ -2371,6 +2384,20 @@ TEST_F(CompoundChangeSweep, ATakeBackLeavesOutEveryRuleItWouldWiden)
   NxSetIdleHandler(nullptr);
   ASSERT_TRUE(picked && person.given);
   ASSERT_NE(app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("nhg"), nullptr) << "kept while its answer is out";
+  CNxRulesView *translation = CompoundGridOf(tabs, 1);
+  ASSERT_NE(translation, nullptr);
+  auto madeFromNhg = [&] {
+    int made = 0;
+    for (int r = 0; r < translation->GetRuleCount(); ++r)
+      if (auto *rule = dynamic_cast<CNxRuleAdTr *>(translation->GetRule(r)); rule && rule->IsAutomatic())
+        for (int c = 0; c < rule->GetCellCount(); ++c)
+          if (CompoundCellOfRow(translation, r, c) == "nhg") {
+            ++made;
+            break;
+          }
+    return made;
+  };
+  ASSERT_GE(madeFromNhg(), 1) << "the automatic translation rules of nhg";
   {
     Boxes shown;  // the translation grid's routing warning, read and OK'd
     for (const TakeBackRow &row : kTakeBackRows) {
@@ -2396,6 +2423,15 @@ TEST_F(CompoundChangeSweep, ATakeBackLeavesOutEveryRuleItWouldWiden)
   EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back here", "the save of nhg",
                                                "These rules were left out"}))
       << more;
+  // Each rule left out is named once, the sub-rules too; the automatic
+  // rules made from nhg went with it and are named by no line.
+  size_t lines = 0, named = 0;
+  for (size_t at = later.texts[0].find("\nRule "); at != std::string::npos; at = later.texts[0].find("\nRule ", at + 1))
+    ++lines;
+  for (const TakeBackRow &row : kTakeBackRows)
+    named += row.leftOut ? 1 + (row.cell == NXRULE_SRC && std::string(row.rule) == "Office" ? 2 : 0) : 0;
+  EXPECT_EQ(lines, named) << more;
+  EXPECT_EQ(madeFromNhg(), 0) << "rules made from nhg stand after its take-back";
   for (const TakeBackRow &row : kTakeBackRows) {
     SCOPED_TRACE(row.state);
     const std::string names = CompoundRuleNames(tabs, row.rule);
