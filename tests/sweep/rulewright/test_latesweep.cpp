@@ -2308,6 +2308,14 @@ protected:
       copy.replace(copy.find("198.51.100.10"), 13, "198.51.100." + std::to_string(150 + i));
       more += copy;
     }
+    // lgw, a copy of branch-gw that no rule names, for the Install On targets.
+    const size_t gateway = objects.find("\t\t: (branch-gw\n");
+    ASSERT_NE(gateway, std::string::npos);
+    std::string lgw = objects.substr(gateway, objects.find("\n\t\t)\n", gateway) + 5 - gateway);
+    lgw.replace(lgw.find("branch-gw"), 9, "lgw");
+    for (size_t at = lgw.find("192.0.2.20"); at != std::string::npos; at = lgw.find("192.0.2.20", at))
+      lgw.replace(at, 10, "192.0.2.77");
+    more += lgw;
     for (const char *n : {"5", "6"})
       more += std::string("\t\t: (lgg") + n + "\n\t\t\t:type (group)\n\t\t\t:color (blue)\n\t\t\t: (lg" + n +
               ")\n\t\t\t: (web-srv)\n\t\t)\n";
@@ -2448,8 +2456,9 @@ TEST_F(LateGuardSweep, ALateRemovalLeavesOutEveryRuleItWouldWiden)
 
 // Network Objects > lgp > Remove, answered past the time-out: while the
 // answer is out, rule 2's Source > Add... does not offer lgp, nor does
-// dmz-servers' Edit as a member; once the answer comes, no rule reads Any
-// and no box is shown.
+// dmz-servers' Edit as a member; and with the gateway lgw removed so too,
+// rule 1's Install On > Add offers it in no window of targets. Once the
+// answers come, no rule reads Any or All and no box is shown.
 TEST_F(LateGuardSweep, AnObjectWhoseRemovalWaitsIsNotOffered)
 {
   const std::vector<std::string> before = RulesOf(0);
@@ -2496,9 +2505,48 @@ TEST_F(LateGuardSweep, AnObjectWhoseRemovalWaitsIsNotOffered)
   }
   EXPECT_NE(std::find(members.begin(), members.end(), "web-srv"), members.end()) << "the group's lists";
   EXPECT_EQ(std::find(members.begin(), members.end(), "lgp"), members.end()) << "lgp offered to dmz-servers";
+  // The gateway lgw, removed the same way: rule 1's Install On > Add
+  // offers it among no targets, nor does the window of targets it opens.
+  ASSERT_TRUE(RemoveAnsweredLate("lgw"));
+  CNxRulesView *security = GridOf(GetMainTabView(), 0);
+  int installOn = -1;
+  for (int c = 0; security && c < security->GetColumnCount() && installOn < 0; ++c)
+    if (security->GetColumn(c)->GetCellIndex() == NXRULE_INSTALL)
+      installOn = c;
+  ASSERT_GE(installOn, 0);
+  std::vector<MenuItem> adds;
+  {
+    MenuHook menus;
+    menus.onMenu = [&](CMenu *menu) {
+      std::vector<MenuItem> items;
+      CollectItems(menu, "", items);
+      for (const MenuItem &item : items)
+        if (item.path.rfind("Add > ", 0) == 0)
+          adds.push_back(item);
+      return UINT(0);
+    };
+    ASSERT_TRUE(RightClickRuleCell(0, installOn, 0));
+  }
+  ASSERT_FALSE(adds.empty()) << "Install On > Add offers targets";
+  std::vector<std::string> targets;
+  for (const MenuItem &add : adds) {
+    MenuHook menus;
+    menus.onMenu = [&](CMenu *) { return add.id; };
+    WindowHook windows;
+    windows.onWindow = [&](CWnd *wnd, UINT, int depth) {
+      if (depth == 1)
+        for (const Row &r : ListedRows(wnd))
+          targets.push_back(r.name);
+      WindowHook::Leave(wnd);
+    };
+    ASSERT_TRUE(RightClickRuleCell(0, installOn, 0));
+  }
+  EXPECT_NE(std::find(targets.begin(), targets.end(), "branch-gw"), targets.end()) << "the targets' window";
+  EXPECT_EQ(std::find(targets.begin(), targets.end(), "lgw"), targets.end()) << "lgw offered as a target";
   sweep::DefaultBoxes boxes;
   LetGo();
   EXPECT_EQ(CategoryOf("lgp"), -1);
+  EXPECT_EQ(CategoryOf("lgw"), -1);
   EXPECT_EQ(boxes.Count(), 0u);
   EXPECT_EQ(RulesOf(0), before);
 }
