@@ -2325,7 +2325,8 @@ protected:
     std::string users = read("users.nxs");
     const size_t ops = users.find("\t: (ops\n");
     ASSERT_NE(ops, std::string::npos);
-    users.insert(ops, "\t: (lgu\n\t\t:type (usrgroup)\n\t\t:old-name (lgu)\n\t)\n");
+    users.insert(ops, "\t: (lgu\n\t\t:type (usrgroup)\n\t\t:old-name (lgu)\n\t)\n"
+                      "\t: (lgv\n\t\t:type (usrgroup)\n\t\t:old-name (lgv)\n\t)\n");
     write("users.nxs", users);
     // A rule for each row, after the Standard rule base's own.
     std::string rules = read("rules.nxs");
@@ -2456,9 +2457,10 @@ TEST_F(LateGuardSweep, ALateRemovalLeavesOutEveryRuleItWouldWiden)
 
 // Network Objects > lgp > Remove, answered past the time-out: while the
 // answer is out, rule 2's Source > Add... does not offer lgp, nor does
-// dmz-servers' Edit as a member; and with the gateway lgw removed so too,
-// rule 1's Install On > Add offers it in no window of targets. Once the
-// answers come, no rule reads Any or All and no box is shown.
+// dmz-servers' Edit as a member; with the gateway lgw removed so too, rule
+// 1's Install On > Add offers it in no window of targets; with the user
+// group lgv, Add Users Access... offers it not. Once the answers come, no
+// rule reads Any or All and no box is shown.
 TEST_F(LateGuardSweep, AnObjectWhoseRemovalWaitsIsNotOffered)
 {
   const std::vector<std::string> before = RulesOf(0);
@@ -2543,10 +2545,29 @@ TEST_F(LateGuardSweep, AnObjectWhoseRemovalWaitsIsNotOffered)
   }
   EXPECT_NE(std::find(targets.begin(), targets.end(), "branch-gw"), targets.end()) << "the targets' window";
   EXPECT_EQ(std::find(targets.begin(), targets.end(), "lgw"), targets.end()) << "lgw offered as a target";
+  // The user group lgv, removed the same way through the users manager:
+  // rule 2's Source > Add Users Access... offers it no more.
+  ASSERT_TRUE(RemoveAnsweredLate("lgv", kAllManagers));
+  std::vector<std::string> groups;
+  {
+    MenuHook menus;
+    menus.onMenu = [](CMenu *) { return UINT(ID_CELL_ADD_USERS); };
+    WindowHook windows;
+    windows.onWindow = [&](CWnd *wnd, UINT, int depth) {
+      if (depth == 1)
+        for (const Row &r : ListedRows(wnd))
+          groups.push_back(r.name);
+      WindowHook::Leave(wnd);
+    };
+    ASSERT_TRUE(RightClickRuleCell(0, 1, 1));
+  }
+  EXPECT_NE(std::find(groups.begin(), groups.end(), "lgu"), groups.end()) << "the user access window's groups";
+  EXPECT_EQ(std::find(groups.begin(), groups.end(), "lgv"), groups.end()) << "lgv offered for a user access";
   sweep::DefaultBoxes boxes;
   LetGo();
   EXPECT_EQ(CategoryOf("lgp"), -1);
   EXPECT_EQ(CategoryOf("lgw"), -1);
+  EXPECT_EQ(CategoryOf("lgv", kAllManagers), -1);
   EXPECT_EQ(boxes.Count(), 0u);
   EXPECT_EQ(RulesOf(0), before);
 }
