@@ -1,6 +1,7 @@
 #include "rules/awaitedchanges.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "common/latework.h"
@@ -12,11 +13,13 @@
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/clock.h"
+#include "platform/core/msgbox.h"
 #include "platform/core/msgqueue.h"
 #include "rules/addobjdlg.h"
 #include "rules/editobject.h"
 #include "rules/objectchange.h"
 #include "rules/objrefs.h"
+#include "rules/readback.h"
 #include "rules/requestoutcomes.h"
 #include "rules/res/rwanswerres.h"
 #include "rules/unanswered.h"
@@ -50,13 +53,16 @@ struct AwaitedChange {
   // A policy Save stored the object tables and the rules while the answer
   // was out: they went as the change had left them.
   bool storedSince = false;
+  // A save's name before its edit, of a rename (empty: none).
+  CString former;
 };
 
 // A late refusal's box: what was refused (the object's save or removal, or
-// the change and its part), the server's words, and what went back here.
+// the change and its part), the server's words, what went back here, and
+// what was sent for the server to hold what is shown here.
 // Nothing is said of a refusal without words that took nothing back.
 void TellLateRefusal(const AwaitedChange &change, const std::vector<CString> &back, const CString &more = CString(),
-                     bool heldBySave = false)
+                     bool heldBySave = false, const RwSentToServer &sent = RwSentToServer())
 {
   if (change.reason.IsEmpty() && back.empty() && more.IsEmpty())
     return;
@@ -74,10 +80,22 @@ void TellLateRefusal(const AwaitedChange &change, const std::vector<CString> &ba
   if (!back.empty() && word(backWord))
     text += "\n\n" + RwAnswerText(backWord, RwPartList(back));
   text += more;
+  if (!sent.taken.empty() && word(IDS_CHANGE_SENT_AGAIN))
+    text += "\n\n" + RwAnswerText(IDS_CHANGE_SENT_AGAIN, RwPartList(sent.taken));
+  if (!sent.refused.empty() && word(IDS_CHANGE_NOT_TAKEN_BACK_HELD))
+    text += "\n\n" + RwAnswerText(IDS_CHANGE_NOT_TAKEN_BACK_HELD, RwPartList(sent.refused));
   text += RwTakeRulesLeftOutText();
   // The rules behind the box show what it says went back, not what the
   // refused change had them name.
   RwRedrawRuleGrids();
+  // Taken in by the program's end (an end signal), which shows no box: the
+  // end says it on standard error, before it names the copy of the unsaved
+  // work, which then lacks what the refusal took back.
+  if (NxMessageBoxesEnded()) {
+    std::fprintf(stderr, "rulewright: %s\n", static_cast<const char *>(text));
+    std::fflush(stderr);
+    return;
+  }
   AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
 
@@ -144,17 +162,28 @@ void Settle(const AwaitedChange &change)
     if (change.refused && (change.takeBack || change.changeBack)) {
       bool inTables = false;
       const bool named = change.storedSince && SavedObject(change, &inTables);
+      // What the take-back sends as it puts the editor back is named too.
+      CRwSentByTakeBack sentBack;
       if (change.takeBack) {
         const std::vector<CString> back = change.takeBack();
         const bool held = named && MarkHeldBySave(change, inTables, named);
-        TellLateRefusal(change, back, CString(), held);
+        // The server may hold more than the editor took back (a part it
+        // took, a later sheet's save): read back and brought to what is
+        // shown. What a policy Save stored meanwhile waits for the next.
+        RwSentToServer sent = sentBack.Sent();
+        if (!held) {
+          const RwSentToServer readBack = RwBringServerToShown(change.category, change.former, change.name);
+          sent.taken.insert(sent.taken.end(), readBack.taken.begin(), readBack.taken.end());
+          sent.refused.insert(sent.refused.end(), readBack.refused.begin(), readBack.refused.end());
+        }
+        TellLateRefusal(change, back, CString(), held, sent);
       } else {
         // The change words what goes back as it goes: the tables' object
         // is known to be held before.
         const CString more = change.changeBack(named && inTables);
         if (named)
           MarkHeldBySave(change, inTables, named);
-        TellLateRefusal(change, {}, more);
+        TellLateRefusal(change, {}, more, false, sentBack.Sent());
       }
     }
     // A part that only read (a secret read before its removal) has no
@@ -408,7 +437,8 @@ void RwAwaitChangePart(int number, const CString &name, const CString &change, c
                                     part,
                                     nullptr,
                                     CString(),
-                                    false});
+                                    false,
+                                    CString()});
   TakeOnEarlyAnswers({number});
 }
 
@@ -532,7 +562,7 @@ void CObjectChangeSend::TellCutByTheClose()
 
 CObjectChangeSend::CObjectChangeSend(CNxObject *object, Kind kind, unsigned removalFlags, const char *former)
     : m_run(nullptr), m_kind(kind), m_name(object ? object->GetName() : ""),
-      m_category(object ? object->GetCategory() : nullptr), m_flags(removalFlags),
+      m_category(object ? object->GetCategory() : nullptr), m_flags(removalFlags), m_former(former ? former : ""),
       m_inHand(std::make_unique<CRwObjectInHand>(m_name, former, kind == REMOVAL))
 {
   if (CNxSession *session = GetSession())
@@ -590,7 +620,7 @@ RwRequestEnd CObjectChangeSend::End(bool sent)
   const std::string subject = session ? session->FollowedSubject(end.unanswered.front()) : std::string();
   Awaited().push_back(AwaitedChange{m_kind, subject, m_name, m_category, m_flags, end.unanswered, false, false,
                                     std::move(m_then), nullptr, false, std::move(m_takeBack), CString(), CString(),
-                                    nullptr, CString(), false});
+                                    nullptr, CString(), false, m_former});
   TakeOnEarlyAnswers(end.unanswered);
   if (m_kind == SAVE)
     RwTellObjectSaveNotKnown(subject.c_str(), m_name);

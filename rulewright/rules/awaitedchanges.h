@@ -69,6 +69,7 @@ private:
   CString m_name;
   CNxObjectCategory *m_category;
   unsigned m_flags;
+  CString m_former;  // a rename's name before
   int m_after = 0;  // the session's last request number before its own
   bool m_ended = false;
   bool m_toldCut = false;

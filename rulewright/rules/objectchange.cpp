@@ -26,6 +26,7 @@
 #include "rules/editobject.h"
 #include "rules/editorhost.h"
 #include "rules/objrefs.h"
+#include "rules/readback.h"
 #include "rules/res/rwanswerres.h"
 
 namespace {
@@ -938,21 +939,6 @@ RwRequestEnd RwFollowLateRemoval(CNxObject *object)
 
 namespace {
 
-// The object's removal asked of the server alone, by its name (the editor
-// may have let it go meanwhile).
-bool RemoveFromServerOnly(CNxObjectCategory *category, const CString &name)
-{
-  CNxSession *session = GetSession();
-  const char *subject = category ? category->GetRemoveSubject() : nullptr;
-  if (!session || !subject || name.IsEmpty())
-    return false;
-  NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
-  body->Set(NxAtom("#name"), nxobj_make_ref_to_name(name));
-  const int result = session->SendCommand(subject, body, nullptr, 1, 1, 0, 1);
-  nxset_release(body);
-  return result == 0;
-}
-
 // A wizard's object taken back: a new one leaves the server, one it held
 // has its set of before (was) again there, and keeps what was typed here
 // for the run. Found by its name: a refusal's take-back here may have
@@ -961,7 +947,7 @@ std::function<bool()> WizardObjectUndo(CNxObjectCategory *category, const CStrin
 {
   return [category, name, was] {
     if (!was)
-      return RemoveFromServerOnly(category, name);
+      return RwRemoveFromServerOnly(category, name);
     CNxObject *object = category ? category->Lookup(name) : nullptr;
     if (!object)
       return false;

@@ -82,7 +82,7 @@ constexpr UINT kImportNotKnown = 63157;
 // went before it answered.
 #define RW_CHANGE_REFUSED                                                                                \
   IDS_COMMAND_REFUSED, IDS_CHANGE_REFUSED_PART, IDS_CHANGE_TAKEN_BACK, IDS_CHANGE_NOT_TAKEN_BACK,          \
-      IDS_CHANGE_NOT_TAKEN_BACK_HELD, IDS_CHANGE_TAKEN_BACK_HERE, IDS_CHANGE_BACK_HERE_SAVED
+      IDS_CHANGE_NOT_TAKEN_BACK_HELD, IDS_CHANGE_TAKEN_BACK_HERE, IDS_CHANGE_BACK_HERE_SAVED, IDS_CHANGE_SENT_AGAIN
 #define RW_CHANGE_NOT_KNOWN IDS_CHANGE_NOT_KNOWN, IDS_CHANGE_LOST, IDS_CHANGE_TOOK_ONLY
 #define RW_CHANGE_PART(subject, command, notKnown, lost, lateDone, lateRefused, name)                  \
   {subject, command, RW_NONE, "the object as the server took it", kRefusalBox, {RW_CHANGE_REFUSED},     \
@@ -102,7 +102,7 @@ constexpr UINT kImportNotKnown = 63157;
   {subject, command, RW_NONE, "the object as the server took it", kRefusalBox,                          \
    {IDS_COMMAND_REFUSED, also, IDS_CHANGE_REFUSED_PART, IDS_CHANGE_TAKEN_BACK,                          \
     IDS_CHANGE_NOT_TAKEN_BACK, IDS_CHANGE_NOT_TAKEN_BACK_HELD, IDS_CHANGE_TAKEN_BACK_HERE,               \
-    IDS_CHANGE_BACK_HERE_SAVED},                                                                         \
+    IDS_CHANGE_BACK_HERE_SAVED, IDS_CHANGE_SENT_AGAIN},                                                  \
    "the object as it was; the edit still open",                                                          \
    {kNoAnswer, IDS_OBJECT_SAVE_NOT_KNOWN, notKnownAlso, RW_CHANGE_NOT_KNOWN},                            \
    "the edit kept; the late answer puts the object as the server did it",                                \

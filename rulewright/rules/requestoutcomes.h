@@ -27,7 +27,7 @@ enum RwRefusalPlace : int {
 enum RwOutcomeSaid : int { kSaysDone, kSaysRefused, kSaysNotKnown, kSaysLateDone, kSaysLateRefused };
 
 // The most words one outcome of one request may say.
-constexpr int kRwOutcomeWords = 8;
+constexpr int kRwOutcomeWords = 9;
 
 struct RwRequestOutcome {
   const char *subject;             // ending in '*': every subject that begins so

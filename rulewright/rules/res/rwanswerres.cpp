@@ -128,6 +128,10 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_PART_RENAME_LATER_KEPT,
      "the rename of %1 to %2 (%1 is back as it was; %2 stays as its later OK saved it, which the server took as a "
      "new object)"},
+    {IDS_CHANGE_SENT_AGAIN, "Read back from the server, which held otherwise, and sent again so that it holds what is "
+                            "shown here: %1."},
+    {IDS_PART_RENAME_BACK, "the rename of %1 back to %2"},
+    {IDS_PART_NAME_BACK_KEPT, "the update of %1 (only its naming of %2 went back: it keeps what its later OK saved)"},
     {IDS_PART_SECRET_READ, "the read of the secret %1 shares with %2"},
     {IDS_PART_SECRET_REMOVAL, "the removal of the secret %1 shares with %2"},
     {IDS_CHANGE_COPY_AS_BEFORE,

@@ -144,6 +144,14 @@ enum : UINT {
   // new name, which the server made anew: the former object is back, and
   // the later one stays beside it.
   IDS_PART_RENAME_LATER_KEPT = 63498,
+  // A late refusal's take-back, read back from the server: what was sent
+  // so that the server holds what is shown here, and a rename the server
+  // had taken, made back there.
+  IDS_CHANGE_SENT_AGAIN = 63521,
+  IDS_PART_RENAME_BACK = 63522,
+  // A rename's referrer held behind a part refused late, which a later
+  // sheet saved meanwhile: only its naming of the new name goes back.
+  IDS_PART_NAME_BACK_KEPT = 63523,
 };
 
 // Adds its string table (start-up, with the editor's other tables).

@@ -27,7 +27,12 @@
 // several referrers left unanswered at each of them in turn; a host's rename
 // taken back by a late answer after a later sheet of it was given, which
 // keeps what that sheet showed (the rename's own save refused late: that
-// sheet's host kept beside the former one, as the server holds both).
+// sheet's host kept beside the former one, as the server holds both). And a
+// change refused late whose take-back the editor alone knew (a rename the
+// server took before the part it refused, a later sheet it took meanwhile
+// naming the refused name, a user saved without a group whose change goes
+// back): the server's files then hold what the editor shows; an end signal
+// that takes such a refusal in says it before it names the copy.
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -2122,7 +2127,7 @@ struct CompoundIntoDmzServers : CompoundPersonHook {
 // The workstation is put, while the answer is out, into dmz-servers and
 // alone into rule 2's Source (which read Any): dmz-servers goes without it
 // to the server again, and rule 2 is left out rather than reading Any
-// again, the box naming it.
+// again, the box naming both.
 TEST_F(CompoundChangeSweep, ManagersNewRefusedLateLeavesTheEditor)
 {
   struct Case {
@@ -2208,6 +2213,8 @@ TEST_F(CompoundChangeSweep, ManagersNewRefusedLateLeavesTheEditor)
     EXPECT_EQ(category->Lookup(c.name), nullptr) << "the editor lists what the server refused; " << more;
     if (workstation) {
       EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {"These rules were left out", "Rule 2", c.name})) << more;
+      // The group it was taken out of, sent again without it, is named.
+      EXPECT_TRUE(CompoundSaysInClause(later.texts, 0, "sent again", "the update of dmz-servers")) << more;
       // The rules as they were, but rule 2: never the Any it read before
       // the person limited it.
       std::vector<std::string> sources;
@@ -3966,3 +3973,333 @@ TEST_F(CompoundChangeSweep, HeldMemberUpdateHoldsTheNextMember)
 }
 
 }  // namespace
+
+// Network Objects > web-srv, a member of dmz-servers, renamed web2.
+const RenameState kWebRename{"web-srv", "web2", kManageNetworkObjects, "Workstation Properties", IDC_HOST_NAME};
+
+// A later sheet given while a change's answer is out: the object picked in
+// its manager, Edit, the comment typed over (none: the sheet OK'd
+// untouched), OK; every other window cancelled.
+struct CompoundLaterSheet : CompoundPersonHook {
+  const char *object;
+  const char *sheet;  // its caption's beginning
+  UINT comment;       // its comment field (0: untouched)
+  bool given = false;
+  CompoundLaterSheet(const char *o, const char *s, UINT c) : object(o), sheet(s), comment(c) {}
+  void RunModal(CWnd *wnd, UINT templateId) override
+  {
+    NxDialogDriver d(wnd);
+    if (templateId == IDD_ADD_OBJECT) {
+      CompoundPressInManager(wnd, d, object, IDC_ADDOBJ_EDIT);
+      return;
+    }
+    CString caption;
+    wnd->GetWindowText(caption);
+    if (!given && std::string(caption.GetString()).rfind(sheet, 0) == 0) {
+      if (comment) {
+        CWnd *page = d.Sheet() ? d.Sheet()->GetActivePage() : wnd;
+        NxUiDriver ui(page);
+        ui.KeyIn(comment, 'A', MK_CONTROL);
+        ui.Type(kCompoundLaterComment);
+      }
+      NxUiDriver(wnd).Click(IDOK);
+      given = !d.IsOpen();
+    }
+    if (d.IsOpen())
+      d.Click(IDCANCEL);
+  }
+  static constexpr const char *kCompoundLaterComment = "typed while the answer was out";
+};
+
+// The comment the server's objects file (or the editor) holds for name
+// ("-": none listed).
+std::string CompoundCommentHeld(const std::string &folder, const char *name)
+{
+  NxSet *objects = CompoundReadFile(folder, "objects.nxs");
+  NxSet *found = nullptr;
+  for (const char *table : {"netobj", "servers"})
+    if (!found && objects)
+      found = CompoundElementNamed(objects->Find(NxAtom(table)), name);
+  const char *comment = found ? GetAttrString(found, NxAtom("comments")) : nullptr;
+  const std::string held = found ? (comment ? comment : "") : "-";
+  if (objects)
+    nxset_release(objects);
+  return held;
+}
+
+std::string CompoundCommentShown(CNxObjectStore *store, const char *name)
+{
+  CNxObject *object = nullptr;
+  for (int category : {NXCAT_NETOBJ, NXCAT_SERVERS})
+    if (!object)
+      object = store->GetCategory(category)->Lookup(name);
+  const char *comment = object && object->GetSet() ? GetAttrString(object->GetSet(), NxAtom("comments")) : nullptr;
+  return object ? (comment ? comment : "") : "-";
+}
+
+// A change refused late whose take-back the editor alone knew: a rename
+// the server took at a part before the one it refused, or a later sheet
+// that the server took meanwhile naming what the refusal takes back. Once
+// the refusal is taken in, the server holds what the editor shows: the
+// object under its former name, what names it naming it, nothing naming
+// the refused name, and a later sheet's own edit kept, here and there; the
+// box names what was sent for that.
+TEST_F(CompoundChangeSweep, LateRefusalLeavesTheServerHoldingWhatIsShown)
+{
+  struct Case {
+    const char *name;
+    const RenameState *rename;
+    const char *late;  // the subject whose request is refused after its time-out
+    int skip;          // ... the skip-th of it from the rename's OK on
+    // The later sheet given meanwhile (null: none).
+    UINT laterManager;
+    const char *laterObject;
+    const char *laterSheet;
+    UINT laterComment;
+    const char *sentAgain;  // what the box says was sent ("": nothing)
+    const char *kept = "";  // what the box says keeps a later sheet's edit ("": nothing)
+  };
+  const Case cases[] = {
+      {"ops renamed ops2, its save under its new name refused late", &kGroupRename, "set-user-group", 1, 0, nullptr,
+       nullptr, 0, "the rename of ops2 back to ops"},
+      {"web-srv renamed web2, refused late; dmz-servers' comment given meanwhile", &kWebRename, "modify-net-obj", 0,
+       kManageNetworkObjects, "dmz-servers", "Group Properties", IDC_GROUP_COMMENT, "the update of dmz-servers"},
+      {"dir-srv renamed dir-srv2, radius-main's update refused late; corp-au's comment given meanwhile",
+       &kHostRename, "modify-server-obj", 0, ID_MANAGE_SERVERS, "corp-au", "LDAP Account Unit Properties",
+       IDC_LDAP_COMMENT, "", "the update of corp-au (only its naming of dir-srv2 went back"},
+      {"dir-srv renamed dir-srv2, refused late; corp-au's comment given meanwhile", &kHostRename, "modify-net-obj", 0,
+       ID_MANAGE_SERVERS, "corp-au", "LDAP Account Unit Properties", IDC_LDAP_COMMENT, "the update of corp-au"},
+      {"mgmt renamed mgmt2, refused late; mgmt2's sheet OK'd untouched meanwhile", &kMgmtRename, "modify-net-obj", 0,
+       kManageNetworkObjects, "mgmt2", "Workstation Properties", 0, "the removal of mgmt2"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const RenameState &rename = *c.rename;
+    std::string served;
+    ASSERT_TRUE(StartOn(CompoundRenameFrom(rename), served));
+    const auto before = CompoundRenameHeld(served, rename);
+    CNxSession *session = GetSession();
+    ASSERT_NE(session, nullptr);
+    const IdleHandlerBack idleBack;
+    size_t first = 0;
+    CompoundRenameObject person(rename);
+    person.armed = [&] {
+      first = Count();
+      ASSERT_EQ("ok", server->Command(CompoundRule(c.late, c.skip, false) + " mode=hold"));
+      // Only that request's wait runs into its time-out; the others are
+      // answered at once.
+      NxSetIdleHandler([&](LONG) -> BOOL {
+        if (NxInnermostMask() != (NX_MSG_TIMER | NX_MSG_PAINT | NX_MSG_SOCKET))
+          return FALSE;
+        const std::string seq = ":seq (" + std::to_string(session->GetSequence()) + ")";
+        // Once the server holds the request waited for.
+        for (;;) {
+          const auto all = server->Requests();
+          int seen = 0;
+          for (size_t i = first; i < all.size(); ++i) {
+            NxSet *request = nxset_from_string(all[i].second.c_str());
+            nxset_addref(request);
+            NxSet *subject = request ? request->Find(NxAtom("subject")) : nullptr;
+            const bool late = subject && strcmp(subject->Name().Text(), c.late) == 0 && seen++ == c.skip;
+            nxset_release(request);
+            if (all[i].second.find(seq) == std::string::npos)
+              continue;
+            if (late)
+              clock.Advance(int64_t(session->GetReplyTimeout()) * 1000 + 1);
+            return FALSE;
+          }
+          server->WaitRequests(all.size() + 1);
+        }
+      });
+    };
+    bool picked = false;
+    const std::vector<std::string> said = PickAnsweringBoxes(rename.manager, picked);
+    NxSetIdleHandler(nullptr);
+    ASSERT_TRUE(picked && person.given) << CompoundBracketed(said);
+    ASSERT_TRUE(CompoundSaysAll(said, 0, {"is not known"})) << CompoundBracketed(said);
+    if (c.laterObject) {
+      CompoundLaterSheet later(c.laterObject, c.laterSheet, c.laterComment);
+      const std::vector<std::string> more = PickAnsweringBoxes(c.laterManager, picked);
+      ASSERT_TRUE(picked && later.given) << CompoundBracketed(more);
+    }
+    ASSERT_EQ("ok", server->Command("release"));
+    Boxes later;
+    ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+    NxUiDriver::Settle();
+    const std::string told = CompoundBracketed(later.texts);
+    EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back"})) << told;
+    EXPECT_EQ(CompoundRenameHeld(served, rename), before)
+        << "on the server: " << CompoundRenameDescribed(CompoundRenameHeld(served, rename), rename) << "; " << told;
+    EXPECT_EQ(CompoundRenameShown(app->GetStore(), rename), before)
+        << "the editor: " << CompoundRenameDescribed(CompoundRenameShown(app->GetStore(), rename), rename);
+    if (*c.sentAgain)
+      EXPECT_TRUE(CompoundSaysInClause(later.texts, 0, "sent again", c.sentAgain)) << told;
+    if (*c.kept)
+      EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {c.kept, "keeps what its later OK saved"})) << told;
+    if (c.laterComment) {
+      EXPECT_EQ(CompoundCommentHeld(served, c.laterObject), CompoundLaterSheet::kCompoundLaterComment)
+          << "on the server; " << told;
+      EXPECT_EQ(CompoundCommentShown(app->GetStore(), c.laterObject), CompoundLaterSheet::kCompoundLaterComment)
+          << "in the editor; " << told;
+    }
+    ASSERT_NO_FATAL_FAILURE(Finish());
+  }
+}
+
+// Users > ops > Edit, alice taken out, OK, its save answered only after its
+// time-out; meanwhile alice > Edit, All Users taken off her Groups tab, OK,
+// which the server takes (her groups then name neither). ops's save then
+// refused late: ops holds alice again, here and on the server, and so
+// alice's record names ops again, here and there, keeping her own edit
+// (All Users holds her no more); the box says her update was sent.
+TEST_F(CompoundChangeSweep, HeldGroupEditRefusedLateNamesItInAUserSavedMeanwhile)
+{
+  const RemovalState plain{"", ID_MANAGE_USERS, "ops", NXCAT_USERS, "users.nxs", nullptr, {}};
+  std::string served;
+  ASSERT_TRUE(StartOn(plain, served));
+  ASSERT_EQ(CompoundOpsAndAlice(served), std::make_pair(true, true));
+  CNxSession *session = GetSession();
+  ASSERT_NE(session, nullptr);
+  const IdleHandlerBack idleBack;
+  {
+    CompoundOpsMembersChanged person;
+    person.armed = [&] {
+      ASSERT_EQ("ok",
+                server->Command(std::string("rule subject=set-user-group count=1 mode=hold") + kCompoundRefusal));
+      TimeOutEachRequestOnceHeld(session, "set-user-group");
+    };
+    bool picked = false;
+    const std::vector<std::string> said = PickAnsweringBoxes(ID_MANAGE_USERS, picked);
+    NxSetIdleHandler(nullptr);
+    ASSERT_TRUE(picked && person.given) << CompoundBracketed(said);
+  }
+  // alice's sheet: All Users taken off her Groups tab, OK.
+  struct AliceLeavesAllUsers : CompoundPersonHook {
+    bool given = false;
+    void RunModal(CWnd *wnd, UINT templateId) override
+    {
+      NxDialogDriver d(wnd);
+      if (templateId == IDD_ADD_OBJECT) {
+        CompoundPressInManager(wnd, d, "alice", IDC_ADDOBJ_EDIT);
+        return;
+      }
+      CString caption;
+      wnd->GetWindowText(caption);
+      if (!given && std::string(caption.GetString()).rfind("User Properties", 0) == 0) {
+        PickSheetTab(d, "Groups");
+        CWnd *page = d.Sheet() ? d.Sheet()->GetActivePage() : wnd;
+        NxDialogDriver groups(page);
+        ClickListBoxName(groups, IDC_USRGRP_MEMBER, "All Users");
+        NxUiDriver(page).Click(IDC_USRGRP_DELETE);
+        NxUiDriver(wnd).Click(IDOK);
+        given = !d.IsOpen();
+      }
+      if (d.IsOpen())
+        d.Click(IDCANCEL);
+    }
+  } alice;
+  bool picked = false;
+  const std::vector<std::string> meanwhile = PickAnsweringBoxes(ID_MANAGE_USERS, picked);
+  ASSERT_TRUE(picked && alice.given) << CompoundBracketed(meanwhile);
+  const RemovalState inAllUsers{"", 0, "alice", NXCAT_USERS, "users.nxs", nullptr, {{"All Users", Naming::Member}}};
+  ASSERT_TRUE(CompoundFilesHold(served, inAllUsers).naming.empty()) << CompoundBracketed(meanwhile);
+  ASSERT_EQ("ok", server->Command("release"));
+  Boxes later;
+  ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+  NxUiDriver::Settle();
+  const std::string more = CompoundBracketed(later.texts);
+  EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back here", "the save of ops"})) << more;
+  EXPECT_TRUE(CompoundSaysInClause(later.texts, 0, "sent again", "the update of alice")) << more;
+  EXPECT_EQ(CompoundOpsAndAlice(served), std::make_pair(true, true)) << "on the server; " << more;
+  EXPECT_EQ(CompoundOpsAndAliceShown(app->GetStore()), std::make_pair(true, true)) << "in the editor; " << more;
+  EXPECT_TRUE(CompoundFilesHold(served, inAllUsers).naming.empty()) << "alice's own edit lost; " << more;
+  EXPECT_TRUE(CompoundEditorShows(app->GetStore(), inAllUsers).naming.empty()) << "alice's own edit lost; " << more;
+}
+
+const EndRow kCompoundRefusalEndRows[] = {
+    {EndWay::Term, false, "SIGTERM while mgmt2's late refusal waits under the manager", false, EndWork::Unsaved},
+};
+
+class CompoundRefusalAtEndChild : public CompoundChangeSweep {
+protected:
+  const EndRow *row = EndRowOfThisChild(kCompoundRefusalEndRows);
+  void SetUp() override
+  {
+    WatchEndSignalsForRow(row, CompoundEndOnSignal);
+    CompoundChangeSweep::SetUp();
+  }
+};
+
+// The child: a rule added (other unsaved work), mgmt renamed mgmt2 with its
+// save answered only after its time-out; Network Objects again, and while
+// the manager stands the refusal comes and then the parent's signal.
+TEST_F(CompoundRefusalAtEndChild, RenamesMgmtAndEndsWhileItsRefusalWaits)
+{
+  if (!row)
+    GTEST_SKIP() << "run by CompoundChangeSweep.EndSignalSaysALateRefusalItTakesIn in a process of its own";
+  const std::string said = reg.dir() + "/stderr.txt";
+  const ScopedDataHome dataFolder(reg.dir() + "/data");
+  ASSERT_TRUE(StderrToFile(said));
+  std::string served;
+  ASSERT_TRUE(StartOn(kMgmtExternal, served));
+  SayToParent("file " + said);
+  SayToParent("folders " + reg.dir());
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_RULE_ADD_BOTTOM));
+  CNxSession *session = GetSession();
+  ASSERT_NE(session, nullptr);
+  const IdleHandlerBack idleBack;
+  {
+    CompoundRenameObject person(kMgmtRename);
+    person.armed = [&] {
+      ASSERT_EQ("ok", server->Command(std::string("rule subject=modify-net-obj count=1 mode=hold") + kCompoundRefusal));
+      TimeOutEachRequestOnceHeld(session, "modify-net-obj");
+    };
+    bool picked = false;
+    PickAnsweringBoxes(kManageNetworkObjects, picked);
+    NxSetIdleHandler(nullptr);
+    ASSERT_TRUE(picked && person.given);
+  }
+  struct Standing : CompoundPersonHook {
+    std::function<void()> meanwhile;
+    void RunModal(CWnd *wnd, UINT) override
+    {
+      meanwhile();
+      NxDialogDriver d(wnd);
+      if (d.IsOpen())
+        d.Click(IDCANCEL);
+    }
+  } standing;
+  standing.meanwhile = [&] {
+    ASSERT_EQ("ok", server->Command("release"));
+    ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+    ActToEnd(*row, app->GetMainFrame());
+    NxUiDriver::SettleUntil([] { return NxMessageBoxesEnded(); });
+  };
+  Boxes shown;
+  NxUiDriver(app->GetMainFrame()).PickMenu(kManageNetworkObjects);
+  const int code = app->Run();
+  app.reset();
+  EndRowChildExit(code);
+}
+
+// mgmt renamed mgmt2, its save refused by an answer that comes after its
+// time-out while the manager stands; then the end signal, which takes that
+// answer in before it keeps the unsaved work: the copy holds mgmt, not the
+// rename, and the end says so, the refusal's words before the copy's.
+TEST_F(CompoundChangeSweep, EndSignalSaysALateRefusalItTakesIn)
+{
+  RunEndRows("CompoundRefusalAtEndChild.RenamesMgmtAndEndsWhileItsRefusalWaits", kCompoundRefusalEndRows, false,
+             [&](const EndRow &, const std::string &text) {
+               const std::string kept = "rulewright: " + std::string(kCompoundKept);
+               const size_t at = text.find(kept);
+               ASSERT_NE(at, std::string::npos) << "no copy kept: " << text;
+               const size_t from = at + kept.size();
+               const std::string folder = text.substr(from, text.find('\n', from) - from);
+               const auto copy = CompoundRenameHeld(folder, kMgmtRename);
+               EXPECT_TRUE(copy.first.listed && !copy.second.listed)
+                   << CompoundRenameDescribed(copy, kMgmtRename) << ": " << text;
+               const size_t refused = text.find("Saving mgmt2 was refused by the server");
+               EXPECT_LT(refused, at) << "the end does not say the rename was refused: " << text;
+               EXPECT_NE(text.find("Taken back here: the save of mgmt2"), std::string::npos) << text;
+             });
+}
