@@ -202,22 +202,28 @@ void Settle(const AwaitedChange &change)
     return;
   }
   bool kept = change.refused;
-  if (!change.refused && !change.savedSince) {
-    // Removed on the server: here too, found again by its name (the object
-    // of then may have been read anew since), once the groups and users
-    // that name it have followed, as the rest of the same change.
-    CNxObject *object = change.category ? change.category->Lookup(change.name) : nullptr;
-    const RwRequestEnd rest = object ? RwFollowLateRemoval(object) : RW_REQUEST_DONE;
-    if (rest != RW_REQUEST_DONE) {
-      // Taken back (its box said so), or cut by the close: it stays. Its
-      // rest held by a part's late answer: it goes once that has followed.
-      CNxSession *session = GetSession();
-      if (!session || session->IsClosed())
+  bool cut = false;
+  // The groups and users that follow the removal, and the object's going
+  // here, are one change of the rules under one guard: a group a negated
+  // cell names leaving it out no more widens that cell as its own going
+  // would.
+  if (!change.refused && !change.savedSince)
+    RwChangeRulesGuarded([&] {
+      // Removed on the server: here too, found again by its name (the
+      // object of then may have been read anew since), once the groups and
+      // users that name it have followed, as the rest of the same change.
+      CNxObject *object = change.category ? change.category->Lookup(change.name) : nullptr;
+      const RwRequestEnd rest = object ? RwFollowLateRemoval(object) : RW_REQUEST_DONE;
+      if (rest != RW_REQUEST_DONE) {
+        // Taken back (its box said so), or cut by the close: it stays. Its
+        // rest held by a part's late answer: it goes once that has followed.
+        CNxSession *session = GetSession();
+        cut = !session || session->IsClosed();
+        kept = rest == RW_REQUEST_REFUSED;
         return;
-      kept = rest == RW_REQUEST_REFUSED;
-      object = nullptr;
-    }
-    if (object) {
+      }
+      if (!object)
+        return;
       CNxObjectStore *store = GetObjectStore();
       const int objectsWere = store ? store->IsObjectsModified() : 0;
       const int categoryWas = change.category->IsModified();
@@ -229,8 +235,10 @@ void Settle(const AwaitedChange &change)
         store->SetObjectsModified(objectsWere);
         change.category->SetModified(categoryWas);
       }
-    }
-  }
+    });
+  if (cut)
+    return;
+  RwTellRulesLeftOutBy(RwAnswerText(IDS_OBJECT_REMOVED_LATE, change.name));
   // Kept by the server after a save's tables went without it: the next
   // save puts it back.
   if (kept && change.savedWithout)
@@ -567,6 +575,28 @@ std::vector<CString> RwRemovalsTakenNotInCopy()
       add(change.name);
   }
   return names;
+}
+
+std::vector<CString> RwRemovalsWaiting()
+{
+  std::vector<CString> names = RwRemovalsNotKnown();
+  for (const CString &name : RwRemovalsTakenNotInCopy())
+    if (std::find(names.begin(), names.end(), name) == names.end())
+      names.push_back(name);
+  return names;
+}
+
+CRwOfferedObjects::CRwOfferedObjects(bool all)
+{
+  if (!all)
+    for (const CString &name : RwRemovalsWaiting())
+      m_waiting.insert(name.GetString());
+}
+
+bool CRwOfferedObjects::Offers(CNxObject *object) const
+{
+  const char *name = object ? object->GetName() : nullptr;
+  return object && (m_waiting.empty() || !name || !m_waiting.count(name));
 }
 
 bool RwRemovedByTheServer(const CString &name)

@@ -9,6 +9,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "common/nxobjstore.h"
@@ -128,6 +130,24 @@ std::vector<CString> RwRemovalsTakenNotInCopy();
 // its answer come meanwhile, sends nothing of it, since any save of it
 // would make the server hold it again.
 bool RwRemovedByTheServer(const CString &name);
+// The objects whose removal waits for its outcome here (RwRemovalsNotKnown
+// and RwRemovalsTakenNotInCopy): no window offers them to a rule's cell, a
+// group or a user group's access, since whatever took one now would lose
+// it when the answer comes (a cell it alone filled reading Any). The
+// managers still list them, as the removal leaves them until then.
+std::vector<CString> RwRemovalsWaiting();
+// What a window that gives objects to a rule's cell, a group or a user
+// group's access offers: every object but those RwRemovalsWaiting names,
+// read once for the window's list. all: a manager's list, which lists
+// them all.
+class CRwOfferedObjects {
+public:
+  explicit CRwOfferedObjects(bool all = false);
+  bool Offers(CNxObject *object) const;
+
+private:
+  std::unordered_set<std::string> m_waiting;
+};
 // name's removal, taken by the server, had the rest of its change cut by
 // the close: every later copy names it too (one the person asks a folder
 // for, or the end's).

@@ -844,19 +844,26 @@ void ResumeRest(CRwChange &later, const std::shared_ptr<RemovalRestPlan> &plan, 
   if (!session || session->IsClosed() || !plan->Stands())
     return;
   CNxObject *object = plan->object;
-  // The holders the parts taken left without the object, put back as they
-  // were while the answer was out, are without it here again; should the
-  // close cut the rest, the editor and the copy hold them as before.
-  later.RemovalTakenOf(plan->name);
-  for (size_t j = 0; j < from && j < plan->parts.size(); ++j) {
-    const RestPart &part = plan->parts[j];
-    if (part.undo && part.apply) {
-      later.Changing(part.holder);
-      part.apply();
+  // The holders' change and the object's going are one change of the
+  // rules: a group a negated cell names leaving the object out no more
+  // counts as the cell would.
+  RwChangeRulesGuarded([&] {
+    // The holders the parts taken left without the object, put back as
+    // they were while the answer was out, are without it here again;
+    // should the close cut the rest, the editor and the copy hold them as
+    // before.
+    later.RemovalTakenOf(plan->name);
+    for (size_t j = 0; j < from && j < plan->parts.size(); ++j) {
+      const RestPart &part = plan->parts[j];
+      if (part.undo && part.apply) {
+        later.Changing(part.holder);
+        part.apply();
+      }
     }
-  }
-  if (SendRest(later, plan, from) == RW_REQUEST_DONE && !session->IsClosed())
-    RwRemoveHereAsTheServerDid(object, plan->category, 0);
+    if (SendRest(later, plan, from) == RW_REQUEST_DONE && !session->IsClosed())
+      RwRemoveHereAsTheServerDid(object, plan->category, 0);
+  });
+  RwTellRulesLeftOutBy(RwAnswerText(IDS_OBJECT_REMOVED_LATE, plan->name));
 }
 
 }  // namespace
@@ -868,10 +875,14 @@ void RwRemoveHereAsTheServerDid(CNxObject *object, CNxObjectCategory *category, 
   if (NxSet *table = category->GetTable())
     NxRemoveListElementsNamed(table, object->GetName());
   // Where it is used now, not only where it was when the removal was sent:
-  // while the answer was out the person may have put it into a rule or a
-  // group, and no cell may keep it once it is gone.
+  // no cell may keep it once it is gone. What the rules meant when the
+  // person last saw them is kept: a rule its going would widen (a cell it
+  // alone filled, a negated cell or group that left it out) is left out,
+  // and a box names each.
+  const CString name = object->GetName();
   flags |= FindObjectReferences(RwGetRuleBaseSource(), object, category, 1, nullptr, 0);
-  RwRemoveObjectHere(RwGetRuleBaseSource(), RwRulesDocGrids(), object, flags);
+  RwChangeRulesGuarded([&] { RwRemoveObjectHere(RwGetRuleBaseSource(), RwRulesDocGrids(), object, flags); });
+  RwTellRulesLeftOutBy(RwAnswerText(IDS_OBJECT_REMOVED_LATE, name));
 }
 
 RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags, bool *removedThere)

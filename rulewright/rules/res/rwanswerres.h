@@ -116,9 +116,23 @@ enum : UINT {
   IDS_FILE_FETCHED_NOT_KNOWN = 63475,
   // A pair's secret given with a gateway's OK, named in its late refusal.
   IDS_NAME_SECRET_SAVE = 63476,
-  // The rules a take-back left out: an object it took out of the editor
-  // was the only one of a cell.
+  // The rules a late outcome left out (a take-back, a late removal): each
+  // would have meant more than it did. Each rule's line: the rule with its
+  // tab (and rule base), and what its cell would have read.
   IDS_RULES_LEFT_OUT_BY_TAKE_BACK = 63471,
+  IDS_RULE_OF_TAB = 63571,
+  IDS_TAB_IN_RULE_BASE = 63572,
+  IDS_RULE_CELL_WOULD_READ = 63573,
+  IDS_RULE_CELL_INSTEAD_OF = 63574,
+  IDS_RULE_CELL_LEAVES_OUT_LESS = 63575,
+  IDS_RULE_CELL_TAKES_IN_MORE = 63576,
+  IDS_RULE_LEFT_OUT_WITH = 63577,
+  IDS_RULE_CELL_READING = 63592,
+  IDS_RULE_CELL_READS_ANY = 63578,
+  IDS_RULE_CELL_READS_ALL = 63579,
+  IDS_RULE_CELL_READS_ORIGINAL = 63580,
+  // The words of the cells, by RuleCellRole (from RULECELL_SOURCE).
+  IDS_RULE_CELL_SOURCE = 63581,
   // A router import whose objects' saves wait for a late answer: what
   // waits with them, and, refused late, that nothing of it stays.
   IDS_IMPORT_RULE_BASE_WAITS = 63488,

@@ -78,6 +78,10 @@
 #include "rules/removeobjdlg.h"
 #include "rules/res/rwanswerres.h"
 #include "rules/rulesview.h"
+#include "bandwidth/qdrulesview.h"
+#include "bandwidth/qdview.h"
+#include "shell/maintabview.h"
+#include "tests/rulewright/support/cellinview.h"
 #include "rules/unanswered.h"
 #include "shell/mainfrm.h"
 #include "shell/rulewright.h"
@@ -2140,6 +2144,8 @@ struct CompoundNewOfKind : CompoundPersonHook {
   UINT otherField = 0;
   const char *other = nullptr;
   std::function<void()> armed;
+  // What the person does in the sheet besides (null: nothing), before OK.
+  std::function<void(NxDialogDriver &)> more;
   bool given = false;
   CompoundNewOfKind(UINT p, UINT field, const char *n) : pick(p), nameField(field), name(n) {}
   void RunModal(CWnd *wnd, UINT templateId) override
@@ -2161,6 +2167,8 @@ struct CompoundNewOfKind : CompoundPersonHook {
         ui.KeyIn(otherField, 'A', MK_CONTROL);
         ui.Type(other);
       }
+      if (more)
+        more(d);
       armed();
       ui.Click(IDOK);
       given = !d.IsOpen();
@@ -2308,6 +2316,233 @@ TEST_F(CompoundChangeSweep, ManagersNewRefusedLateLeavesTheEditor)
     EXPECT_FALSE(CompoundFilesHold(served, made).listed) << "the Save stored what the server refused";
     ASSERT_NO_FATAL_FAILURE(Finish());
   }
+}
+
+// The rules a take-back meets, one for each kind of cell and state: a new
+// workstation (nhg) whose save is answered past its time-out and refused
+// then, put meanwhile, as a person puts it, through each cell's Add window
+// (and the cell's Negate) and into dmz-servers. Each rule's state, the
+// cell it is put into, and what the take-back's box says of the rule (no
+// words: it stays, without nhg).
+struct TakeBackRow {
+  const char *state;
+  const char *rule;  // the rule's comment (the bandwidth rule: its name)
+  int cell;          // where nhg goes (-1: into dmz-servers)
+  bool negate;       // the cell negated after
+  bool leftOut;
+  const char *words;
+};
+
+const TakeBackRow kTakeBackRows[] = {
+    {"Source, positive alone", "take 1", NXRULE_SRC, false, true,
+     "of Security Policy (take 1): its Source would have read Any instead of nhg"},
+    {"Source, positive with another", "take 2", NXRULE_SRC, false, false, nullptr},
+    {"Destination, negated alone", "take 3", NXRULE_DST, true, true,
+     "of Security Policy (take 3): its Destination would have read Any instead of not nhg"},
+    {"Destination, negated with another", "take 4", NXRULE_DST, false, true,
+     "of Security Policy (take 4): its Destination would have read not dir-srv instead of not dir-srv, not nhg"},
+    {"a group's member, positive", "Public services in the DMZ", -1, false, false, nullptr},
+    {"a group's member, negated", "take 6", -1, false, true,
+     "of Security Policy (take 6): its Destination (not dmz-servers) would no longer have left out nhg"},
+    {"a translation rule's Original Source", "take 8", NXADTR_SRC, false, true,
+     "of Address Translation (take 8): its Original Source would have read Any instead of nhg"},
+    {"a bandwidth rule with sub-rules", "Office", NXRULE_SRC, false, true,
+     "Rule Office of Bandwidth Policy (Web and mail leaving through the perimeter): its Source would have read Any "
+     "instead of nhg\nRule Office\\Mail of Bandwidth Policy: left out with Office, the rule it belongs to\nRule "
+     "Office\\Default of Bandwidth Policy: left out with Office, the rule it belongs to"},
+};
+
+// The rules of those rows the policy lacks, after its own.
+constexpr const char *kTakeBackRules =
+    "\t\t:rule (\n:src (\n: (Any)\n)\n:dst (\n: (Any)\n)\n:services (\n: (Any)\n)\n:action (\n: accept\n)\n"
+    ":track (\n: Short\n)\n:install (\n: Gateways\n)\n:time (\n: (Any)\n)\n:comments (\"take 1\")\n)\n"
+    "\t\t:rule (\n:src (\n: web-srv\n)\n:dst (\n: (Any)\n)\n:services (\n: (Any)\n)\n:action (\n: accept\n)\n"
+    ":track (\n: Short\n)\n:install (\n: Gateways\n)\n:time (\n: (Any)\n)\n:comments (\"take 2\")\n)\n"
+    "\t\t:rule (\n:src (\n: (Any)\n)\n:dst (\n: (Any)\n)\n:services (\n: (Any)\n)\n:action (\n: accept\n)\n"
+    ":track (\n: Short\n)\n:install (\n: Gateways\n)\n:time (\n: (Any)\n)\n:comments (\"take 3\")\n)\n"
+    "\t\t:rule (\n:src (\n: (Any)\n)\n:dst (\n: dir-srv\n:op (\"not in\")\n)\n:services (\n: (Any)\n)\n"
+    ":action (\n: accept\n)\n:track (\n: Short\n)\n:install (\n: Gateways\n)\n:time (\n: (Any)\n)\n"
+    ":comments (\"take 4\")\n)\n"
+    "\t\t:rule (\n:src (\n: (Any)\n)\n:dst (\n: dmz-servers\n:op (\"not in\")\n)\n:services (\n: (Any)\n)\n"
+    ":action (\n: accept\n)\n:track (\n: Short\n)\n:install (\n: Gateways\n)\n:time (\n: (Any)\n)\n"
+    ":comments (\"take 6\")\n)\n"
+    "\t\t:rule_adtr (\n:src_adtr (\n: (Any)\n)\n:dst_adtr (\n: web-srv\n)\n:services_adtr (\n: (Any)\n)\n"
+    ":src_adtr_translated (\n: (Original)\n)\n:dst_adtr_translated (\n: (Original)\n)\n"
+    ":services_adtr_translated (\n: (Original)\n)\n:install (\n: Gateways\n)\n:comments (\"take 8\")\n)\n"
+    "\t\t:default (1)";
+
+// The grid of a main tab (a bandwidth tab's rules grid).
+CNxRulesView *CompoundGridOf(CMainTabView *tabs, int tab)
+{
+  CView *view = tabs ? tabs->GetViewAt(tab) : nullptr;
+  if (auto *bandwidth = dynamic_cast<CQDView *>(view))
+    return bandwidth->GetRulesView();
+  return dynamic_cast<CNxRulesView *>(view);
+}
+
+// Where the rule of that comment (or name) stands: its main tab and row.
+bool CompoundFindRule(CMainTabView *tabs, const std::string &rule, int &tab, int &row)
+{
+  for (tab = 0; tabs && tab < tabs->GetTabCount(); ++tab) {
+    CNxRulesView *grid = CompoundGridOf(tabs, tab);
+    for (row = 0; grid && row < grid->GetRuleCount(); ++row)
+      if (CNxRuleGeneral *r = grid->GetRule(row); r && (rule == r->GetComment().GetString() || rule == r->RuleName().GetString()))
+        return true;
+  }
+  return false;
+}
+
+// What the rule's cells name, each name with a space before and after.
+std::string CompoundRuleNames(CMainTabView *tabs, const std::string &rule)
+{
+  int tab = 0, row = 0;
+  if (!CompoundFindRule(tabs, rule, tab, row))
+    return "<no rule>";
+  CNxRuleGeneral *r = CompoundGridOf(tabs, tab)->GetRule(row);
+  std::string names = " ";
+  for (int c = 0; c < r->GetCellCount(); ++c)
+    for (int i = 0; r->GetCell(c) && i < r->GetCell(c)->GetCount(); ++i)
+      names += std::string(r->GetCell(c)->GetAt(i)->GetName()) + " ";
+  return names;
+}
+
+// The rule's cell right-clicked as a person does, and command picked from
+// its menu; the Add window's name picked and OK'd when add is given.
+void CompoundCellCommand(CMainTabView *tabs, const std::string &rule, int cell, UINT command, const char *add)
+{
+  int tab = 0, row = 0;
+  ASSERT_TRUE(CompoundFindRule(tabs, rule, tab, row)) << rule;
+  NxUiDriver(tabs).ClickTab(1, tab);
+  NxUiDriver::Settle();
+  CNxRulesView *grid = CompoundGridOf(tabs, tab);
+  int column = -1;
+  for (int c = 0; c < grid->GetColumnCount() && column < 0; ++c)
+    if (auto *objects = dynamic_cast<CObjectListColumn *>(grid->GetColumn(c)); objects && objects->GetCellIndex() == cell)
+      column = c;
+  ASSERT_GE(column, 0) << rule;
+  CRect at;
+  ASSERT_TRUE(ScrollCellIntoView(grid, row, column, at));
+  NxDialogScript script;
+  if (add)
+    script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+      ClickListBoxName(d, IDC_ADDOBJ_LIST, add);
+      NxUiDriver(d.Window()).Click(IDOK);
+    });
+  NxPopupMenuScript menus;
+  menus.Pick(command);
+  NxUiDriver(grid).RightClick(grid, CPoint(at.left + 12, at.top + 4));
+  NxUiDriver::Settle();
+  EXPECT_EQ(script.Remaining(), 0u) << rule;
+}
+
+// Network Objects > New > Workstation nhg, its save answered past its
+// time-out; meanwhile nhg goes into each row's cell (and dmz-servers);
+// its save refused then: one box gives the reason, says its save was taken
+// back and names each rule left out, with its tab, in the words of its
+// cell, the bandwidth rule's sub-rules too; the rules it narrowed stay
+// without it; and the next Save stores none of those left out.
+TEST_F(CompoundChangeSweep, ATakeBackLeavesOutEveryRuleItWouldWiden)
+{
+  RemovalState made{"", kManageNetworkObjects, "nhg", NXCAT_NETOBJ, "objects.nxs", "netobj", {}};
+  made.from = "\t\t:default (1)";
+  made.to = kTakeBackRules;
+  made.edited = "rules.nxs";
+  std::string served;
+  ASSERT_TRUE(StartOn(made, served));
+  g_bSecurityPolicy = g_bBandwidthPolicy = 1;
+  CNxSession *session = GetSession();
+  ASSERT_NE(session, nullptr);
+  const IdleHandlerBack idleBack;
+  CMainTabView *tabs = nullptr;
+  CNxRulesView *grid = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowSecurityGrid(tabs, grid));
+  CompoundNewOfKind person(32805, IDC_HOST_NAME, "nhg");
+  person.otherField = IDC_HOST_ADDRESS;
+  person.other = "192.0.2.57";
+  // Its automatic translation asked for on the NAT tab: the rules made
+  // from it go with it, and are not the person's to name.
+  person.more = [](NxDialogDriver &d) {
+    PickSheetTab(d, "NAT");
+    NxUiDriver page(d.Sheet()->GetActivePage());
+    page.Click(IDC_NAT_ADD_RULE);
+    page.KeyIn(IDC_NAT_ADDRESS, 'A', MK_CONTROL);
+    page.Type("203.0.113.57");
+  };
+  person.armed = [&] {
+    ASSERT_EQ("ok", server->Command(std::string("rule subject=modify-net-obj count=1 mode=hold") + kCompoundRefusal));
+    TimeOutEachRequestOnceHeld(session, "modify-net-obj");
+  };
+  bool picked = false;
+  PickAnsweringBoxes(kManageNetworkObjects, picked);
+  NxSetIdleHandler(nullptr);
+  ASSERT_TRUE(picked && person.given);
+  ASSERT_NE(app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("nhg"), nullptr) << "kept while its answer is out";
+  CNxRulesView *translation = CompoundGridOf(tabs, 1);
+  ASSERT_NE(translation, nullptr);
+  auto madeFromNhg = [&] {
+    int made = 0;
+    for (int r = 0; r < translation->GetRuleCount(); ++r)
+      if (auto *rule = dynamic_cast<CNxRuleAdTr *>(translation->GetRule(r)); rule && rule->IsAutomatic())
+        for (int c = 0; c < rule->GetCellCount(); ++c)
+          if (CompoundCellOfRow(translation, r, c) == "nhg") {
+            ++made;
+            break;
+          }
+    return made;
+  };
+  ASSERT_GE(madeFromNhg(), 1) << "the automatic translation rules of nhg";
+  {
+    Boxes shown;  // the translation grid's routing warning, read and OK'd
+    for (const TakeBackRow &row : kTakeBackRows) {
+      SCOPED_TRACE(row.state);
+      if (row.cell < 0)
+        continue;
+      ASSERT_NO_FATAL_FAILURE(CompoundCellCommand(tabs, row.rule, row.cell, ID_CELL_ADD, "nhg"));
+      if (row.negate)
+        ASSERT_NO_FATAL_FAILURE(CompoundCellCommand(tabs, row.rule, row.cell, ID_CELL_NEGATE, nullptr));
+      ASSERT_NE(CompoundRuleNames(tabs, row.rule).find(" nhg "), std::string::npos) << CompoundRuleNames(tabs, row.rule);
+    }
+    CompoundIntoDmzServers into("nhg");
+    bool groupPicked = false;
+    PickAnsweringBoxes(kManageNetworkObjects, groupPicked);
+    ASSERT_TRUE(into.given);
+  }
+  ASSERT_EQ("ok", server->Command("release"));
+  Boxes later;
+  ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+  NxUiDriver::Settle();
+  const std::string more = CompoundBracketed(later.texts);
+  ASSERT_EQ(later.texts.size(), 1u) << more;
+  EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back here", "the save of nhg",
+                                               "These rules were left out"}))
+      << more;
+  // Each rule left out is named once, the sub-rules too; the automatic
+  // rules made from nhg went with it and are named by no line.
+  size_t lines = 0, named = 0;
+  for (size_t at = later.texts[0].find("\nRule "); at != std::string::npos; at = later.texts[0].find("\nRule ", at + 1))
+    ++lines;
+  for (const TakeBackRow &row : kTakeBackRows)
+    named += row.leftOut ? 1 + (row.cell == NXRULE_SRC && std::string(row.rule) == "Office" ? 2 : 0) : 0;
+  EXPECT_EQ(lines, named) << more;
+  EXPECT_EQ(madeFromNhg(), 0) << "rules made from nhg stand after its take-back";
+  for (const TakeBackRow &row : kTakeBackRows) {
+    SCOPED_TRACE(row.state);
+    const std::string names = CompoundRuleNames(tabs, row.rule);
+    EXPECT_EQ(names == "<no rule>", row.leftOut) << names << more;
+    EXPECT_EQ(names.find(" nhg "), std::string::npos) << names;
+    if (row.words)
+      EXPECT_NE(later.texts[0].find(row.words), std::string::npos) << more;
+  }
+  bool saved = false;
+  PickAnsweringBoxes(ID_FILE_SAVE, saved);
+  ASSERT_TRUE(saved);
+  std::ifstream in(served + "/rules.nxs");
+  const std::string rules((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const TakeBackRow &row : kTakeBackRows)
+    if (row.leftOut && std::string(row.rule).rfind("take ", 0) == 0)
+      EXPECT_EQ(rules.find(std::string("(\"") + row.rule + "\")"), std::string::npos) << row.state << " was stored";
+  EXPECT_EQ(rules.find("nhg"), std::string::npos) << "a stored rule names nhg";
+  ASSERT_NO_FATAL_FAILURE(Finish());
 }
 
 // Users > ops > Edit, alice taken out, OK: the group's save and then
