@@ -67,6 +67,46 @@ TEST_P(EndDuringWaitTest, TheEndAskedDuringAStatusRequestEndsTheViewerAtOnce)
   EXPECT_FALSE(session->FollowsLateReply(follower));
 }
 
+// The server closes the connection; once "Server is disconnected !" is
+// answered the viewer logs in again, and the server, back but silent,
+// holds the login's answers. The end the person asks for meanwhile ends the
+// viewer at once, as during any other request's wait: no further attempt
+// to log in, and nothing waits for the silent server on the way out.
+TEST_P(EndDuringWaitTest, TheEndAskedDuringTheLoginAgainEndsTheViewerAtOnce)
+{
+  ASSERT_TRUE(app->InitInstance());
+  settle();
+  boxes.Answer(IDOK);  // "Server is disconnected !"
+  ASSERT_EQ("ok", server.Command("close"));
+  pumpUntil([&] { return !app->m_connected && boxes.Shown().size() == 1; });
+  ASSERT_EQ("Server is disconnected !", boxes.Shown()[0].text);
+  ASSERT_EQ("ok", server.Command("holdall on"));
+  NxUiDriver ui(frame());
+  NxHeldWaitScript script;
+  bool unheld = false;
+  ActDuringNextWait(
+      server, clock, script,
+      [&] {
+        if (GetParam() == WaitEndWay::kFileExit)
+          EXPECT_TRUE(ui.PickMenu(ID_APP_EXIT)) << "Exit could not be picked";
+        else
+          ui.CloseWindow();
+      },
+      &unheld);
+  const size_t recorded = server.Requests().size();
+  const int64_t asked = NxNowMs();
+  clock.Advance(5000);  // the reconnection's tick
+  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return app->m_pMainWnd == nullptr || script.Ran() > 0; }));
+  NxSetIdleHandler(nullptr);
+  EXPECT_EQ(1, script.Ran()) << "no wait of the login took the person's input";
+  EXPECT_FALSE(unheld) << "the wait took no input and ran into its time-out";
+  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return app->m_pMainWnd == nullptr; })) << "the viewer did not end";
+  EXPECT_EQ(nullptr, app->m_frame);
+  EXPECT_LT(NxNowMs() - asked, 5000 + 3000) << "the end waited for the silent server";
+  EXPECT_GT(server.Requests().size(), recorded) << "the viewer never logged in again";
+  EXPECT_EQ(1u, boxes.Shown().size()) << boxes.Shown().back().text;
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, EndDuringWaitTest, ::testing::Values(WaitEndWay::kFileExit, WaitEndWay::kWindowClose),
                          [](const ::testing::TestParamInfo<WaitEndWay> &info) {
                            return info.param == WaitEndWay::kFileExit ? "FileExit" : "WindowClose";
