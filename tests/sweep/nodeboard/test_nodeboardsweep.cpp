@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -515,6 +516,61 @@ TEST_F(NodeboardSweep, ACloseUnderTheTilesMenu)
   ASSERT_NE(nullptr, app->m_doc->FindEntry("gw00005"));
   EXPECT_EQ(updated, bool(app->m_doc->FindEntry("gw00005")->updated));
   EXPECT_EQ(1u, said.Count()) << "the person was told more: " << said.Texts().back();
+}
+
+// A close under each drop-down menu of the menu bar, opened as a person
+// opens it, one start each: the close is told once and the viewer stays.
+// While the connection is out, every item shows as its handler says, and
+// those that talk to the server or choose what is kept (Update Status,
+// Show/Hide Objects, Automatic Update, Options) show greyed; the viewer
+// then logs in again by itself, lists the modules again, and they are
+// offered again.
+TEST_F(NodeboardSweep, ACloseUnderEachDropDownMenu)
+{
+  const UINT kNeedTheServer[] = {ID_NB_UPDATE_STATUS, ID_NB_SHOW_HIDE, ID_NB_AUTO_UPDATE, ID_NB_OPTIONS};
+  std::optional<sweep::DefaultBoxes> said;
+  app.reset();
+  const size_t menus = sweep::UnderEachDropDownMenu(
+      [&]() -> CFrameWnd * {
+        NewApp();
+        if (!app->InitInstance())
+          return nullptr;
+        SettleAll();
+        said.emplace();
+        return frame();
+      },
+      [&] {
+        NxPumpScope scope(NX_MSG_ALL, false);
+        ASSERT_EQ("ok", server.Command("close"));
+        EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return said->Count() > 0; })) << "the close was not told";
+      },
+      [&] {
+        NxUiDriver::Settle();
+        EXPECT_EQ(std::vector<std::string>{"Server is disconnected !"}, said->Texts());
+        ASSERT_TRUE(app->m_pMainWnd && app->m_pMainWnd->m_hWnd) << "the viewer ended with the close";
+        ASSERT_FALSE(app->m_connected);
+        NxUiDriver ui(frame());
+        for (UINT id : kNeedTheServer)
+          EXPECT_FALSE(ui.MenuShows(id).enabled) << "command " << id << " offered while the connection is out";
+        for (const std::string &unlike : sweep::MenuItemsUnlikeTheirHandlers(frame()))
+          ADD_FAILURE() << unlike;
+        for (int tick = 0; tick < 4 && !app->m_connected; ++tick) {
+          clock.Advance(5000);
+          NxUiDriver::SettleUntil([&] { return app->m_connected != 0; }, 2000);
+        }
+        ASSERT_TRUE(app->m_connected) << "the viewer did not log in again";
+        SettleAll();
+        EXPECT_EQ(24u, app->m_doc->Modules().size()) << "the modules were not listed again";
+        for (UINT id : kNeedTheServer)
+          EXPECT_TRUE(ui.MenuShows(id).enabled) << "command " << id << " not offered once logged in again";
+        EXPECT_EQ(1u, said->Count()) << "the person was told more: " << said->Texts().back();
+      },
+      [&] {
+        EndApp();
+        said.reset();
+      });
+  std::cout << menus << " drop-down menus, a close under each\n";
+  EXPECT_GE(menus, 4u) << "the menu bar's drop-down menus were not all opened";
 }
 
 // The refused state: the server refuses the k-th request of one command
