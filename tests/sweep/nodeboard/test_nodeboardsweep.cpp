@@ -199,6 +199,54 @@ TEST_F(NodeboardSweep, LoggedInWithANoticeUnderEachWindow)
   }
 }
 
+// The same with a close under each dialog and box the sweep meets, and the
+// login again under it once "Server is disconnected !" is answered: the
+// module list the new connection gives waits while the window stands (the
+// status bar says so), so that nothing the person changed in it is filled
+// over; it is taken in once the windows have closed (seen under the next
+// window that stands alone, and at the end). Each window still does what
+// its buttons say.
+TEST_F(NodeboardSweep, LoggedInWithACloseAndTheLoginAgainUnderEachWindow)
+{
+  size_t pushed = 0;     // the module lists asked for at the last login again
+  bool waiting = false;  // a login again's reload waits for the windows
+  bool closing = false;  // under the close's own box: no close in the close
+  CString waits;
+  NxAddLateWorkResources();
+  waits.LoadString(IDS_LATE_ANSWER_WAITS);
+  SweepLoggedIn("a close and the login again under each window", [&] {
+    if (closing || !app || !app->m_connected)
+      return;
+    if (waiting && NxModalsStanding() == 1) {
+      EXPECT_GT(Subjects("get-candidates"), pushed) << "the login again's list was not taken in once its windows closed";
+      waiting = false;
+    }
+    const size_t listed = Subjects("get-candidates");
+    closing = true;
+    ASSERT_EQ("ok", server.Command("close"));
+    ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return !app->m_connected; })) << "the close was not seen";
+    for (int tick = 0; tick < 4 && !app->m_connected; ++tick) {
+      clock.Advance(5000);
+      NxUiDriver::SettleUntil([&] { return app->m_connected != 0; }, 2000);
+    }
+    closing = false;
+    ASSERT_TRUE(app->m_connected) << "the viewer did not log in again under the window";
+    SettleAll();
+    EXPECT_TRUE(NxLateWorkWaits()) << "the login again's reload did not wait for the window";
+    EXPECT_EQ(listed, Subjects("get-candidates")) << "the viewer listed the modules again under the window";
+    if (frame())
+      EXPECT_EQ(std::string(waits), std::string(NxFrameDriver(frame()).PaneText(0)))
+          << "the status bar does not say that the reload waits";
+    if (!waiting)
+      pushed = listed;
+    waiting = true;
+  });
+  if (app && app->m_doc && waiting && frame()) {
+    SettleAll();
+    EXPECT_GT(Subjects("get-candidates"), pushed) << "the last login again's list was not taken in";
+  }
+}
+
 // The same with a module's status told under each dialog, box and pop-up
 // menu the sweep meets, as the server tells it on its own or as the
 // answers of a fetch taken after its time-out come: gw00001's firewall
