@@ -425,7 +425,7 @@ TEST_F(NodeboardSweep, ClosedAtEachRequestOfEachCommand)
 // reloads and lays the tiles out again. Every item of the program's own
 // pop-up menu, once with another module gone and once with the module
 // right-clicked gone: the command acts on the module right-clicked, and on
-// no other.
+// no other; on the module right-clicked gone it acts on none, and says so.
 TEST_F(NodeboardSweep, ANoticeUnderEachItemOfTheTilesMenu)
 {
   const std::string original = dbDir + "/candidates.nxs";
@@ -518,7 +518,16 @@ TEST_F(NodeboardSweep, ANoticeUnderEachItemOfTheTilesMenu)
         EXPECT_EQ(was.second, it->second.second) << name << ": shown";
       }
       EXPECT_EQ(expected.size(), now.size());
-      EXPECT_EQ(0u, said.Count()) << said.Texts().front();
+      if (clickedGoes) {
+        // Said, never done in silence on a module the person no longer sees.
+        const std::string notDone = item.id == ID_NB_MODULE_HIDE ? "It was not hidden." : "Its status was not updated.";
+        EXPECT_EQ(std::vector<std::string>{"The module " + clicked +
+                                           " is no longer among the server's objects: another administrator has "
+                                           "changed them. " + notDone},
+                  said.Texts());
+      } else {
+        EXPECT_EQ(0u, said.Count()) << said.Texts().front();
+      }
       EndApp();
     }
   }
