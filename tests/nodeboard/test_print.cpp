@@ -492,8 +492,9 @@ TEST_F(NodeboardPrintTest, APrintWhileTheConnectionIsOutPrintsNothingAndSaysSo)
   person.Settle();
   for (const bool icons : {false, true}) {
     SCOPED_TRACE(icons ? "icons view" : "details view");
-    if (icons)
+    if (icons) {
       ASSERT_TRUE(person.PickMenu(ID_NB_ICONS_VIEW));
+    }
     if (!app->m_connected) {
       // Back for the next row: the viewer logs in again on its timer.
       for (int tick = 0; tick < 3 && !app->m_connected; ++tick) {

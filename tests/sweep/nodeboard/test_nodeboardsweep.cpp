@@ -234,9 +234,10 @@ TEST_F(NodeboardSweep, LoggedInWithACloseAndTheLoginAgainUnderEachWindow)
     SettleAll();
     EXPECT_TRUE(NxLateWorkWaits()) << "the login again's reload did not wait for the window";
     EXPECT_EQ(listed, Subjects("get-candidates")) << "the viewer listed the modules again under the window";
-    if (frame())
+    if (frame()) {
       EXPECT_EQ(std::string(waits), std::string(NxFrameDriver(frame()).PaneText(0)))
           << "the status bar does not say that the reload waits";
+    }
     if (!waiting)
       pushed = listed;
     waiting = true;
