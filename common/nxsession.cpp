@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <poll.h>
+#include <sys/socket.h>
 #include <strings.h>
 
 #include "common/lostrequest.h"
@@ -150,12 +152,55 @@ int CNxSession::ConnectSocket(const char *server, const char *clientKind) {
     m_connectFailure = m_connectAddress + ": " + socketReason(GetLastError());
     return 0;
   }
-  SetDeadline(NxNowMs() + int64_t(GetReplyTimeout()) * 1000);
-  BOOL ok = Connect(server, port);
-  int error = ok ? 0 : GetLastError();
-  SetDeadline(-1);
-  if (!ok) m_connectFailure = m_connectAddress + ": " + socketReason(error);
-  return ok ? 1 : 0;
+  int error = 0;
+  if (m_endableWaits) {
+    error = connectHeld(server, port);
+  } else {
+    SetDeadline(NxNowMs() + int64_t(GetReplyTimeout()) * 1000);
+    error = Connect(server, port) ? 0 : GetLastError();
+    SetDeadline(-1);
+  }
+  if (error && !m_ending) m_connectFailure = m_connectAddress + ": " + socketReason(error);
+  return error ? 0 : 1;
+}
+
+int CNxSession::connectHeld(const char *server, UINT port) {
+  if (CAsyncSocket::Connect(server, port)) return 0;
+  if (GetLastError() != WSAEWOULDBLOCK) return GetLastError();
+  // A server that takes no more connections leaves the wait to its time-out;
+  // meanwhile the person may end the program, as in the login's own waits.
+  const int64_t start = NxNowMs();
+  const int64_t limit = int64_t(GetReplyTimeout()) * 1000;
+  auto until = [&] {
+    const int64_t ending = NxEndSignalReplyDeadline();
+    return ending >= 0 ? std::min(start + limit, std::max(start, ending)) : start + limit;
+  };
+  int error = 0;
+  {
+    NxEndableWaitHold hold;
+    NxPumpScope scope(hold.Holds() ? kWaitClasses | NX_MSG_INPUT : kWaitClasses);
+    for (;;) {
+      pollfd p{static_cast<int>(m_hSocket), POLLOUT, 0};
+      if (poll(&p, 1, 0) > 0) {
+        socklen_t len = sizeof error;
+        getsockopt(m_hSocket, SOL_SOCKET, SO_ERROR, &error, &len);
+        break;
+      }
+      if (hold.Ended()) m_ending = true;
+      if (m_ending || NxNowMs() > until()) {
+        error = ETIMEDOUT;
+        break;
+      }
+      if (NxPumpMessage(NX_MSG_TIMER)) continue;
+      hold.Step(until() + 1);
+    }
+  }
+  if (error) {
+    Close();
+    return error;
+  }
+  ConnectWaited();
+  return 0;
 }
 
 void CNxSession::SetConnectFailure(const char *reason) {

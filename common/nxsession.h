@@ -276,6 +276,9 @@ public:
   void OnStringSet(NxSet *set) override;
 
 private:
+  // The socket's connect, waited for as a request's answer is in a program
+  // whose waits the person may end: 0, or why it failed.
+  int connectHeld(const char *server, UINT port);
   // One request waiting for its reply; nested requests (sent from a timer
   // during another's wait) stack up, and each takes the reply with its number.
   struct Waiter {
