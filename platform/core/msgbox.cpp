@@ -8,6 +8,7 @@
 
 #include "platform/core/modalstand.h"
 #include "platform/core/strtable.h"
+#include "platform/core/takebackbox.h"
 
 namespace {
 
@@ -17,6 +18,32 @@ std::string g_caption = "Nexora";
 std::atomic<bool> g_ended{false};
 // The windows that end with the boxes, innermost last (UI thread only).
 std::vector<const std::function<void()> *> g_closedWithBoxes;
+
+// The boxes standing now, innermost last (UI thread only): the window each
+// stands over, its depth among the service's open boxes, and whether its
+// window went while it stood.
+struct StandingBox {
+  const void *over;
+  size_t depth;
+  bool ended;
+};
+std::vector<StandingBox *> g_standingBoxes;
+const void *(*g_boxOwner)() = nullptr;
+
+NxStandingBoxes *ServiceBoxes(NxMessageBoxService *s) { return dynamic_cast<NxStandingBoxes *>(s); }
+
+// Shows one box through the service as standing over the window the layer
+// names; a box whose window went meanwhile answers its dismissal.
+template <class Show> int ShowStanding(NxMessageBoxService *s, UINT type, Show show)
+{
+  NxModalStanding standing;
+  NxStandingBoxes *open = ServiceBoxes(s);
+  StandingBox box{g_boxOwner ? g_boxOwner() : nullptr, open ? open->OpenBoxCount() : 0, false};
+  g_standingBoxes.push_back(&box);
+  const int answer = show();
+  std::erase(g_standingBoxes, &box);
+  return box.ended ? NxDismissButton(type) : answer;
+}
 
 std::string CurrentCaption()
 {
@@ -93,6 +120,25 @@ NxClosedWithBoxes::~NxClosedWithBoxes() { std::erase(g_closedWithBoxes, &m_close
 
 bool NxMessageBoxesEnded() { return g_ended.load(); }
 
+void NxSetBoxOwnerHook(const void *(*owner)()) { g_boxOwner = owner; }
+
+void NxEndBoxesOver(const void *owner)
+{
+  if (!owner)
+    return;
+  // The outermost box over the window; those opened inside its loop stand
+  // on it and go with it.
+  size_t from = 0;
+  while (from < g_standingBoxes.size() && (g_standingBoxes[from]->over != owner || g_standingBoxes[from]->ended))
+    ++from;
+  if (from == g_standingBoxes.size())
+    return;
+  for (size_t i = from; i < g_standingBoxes.size(); ++i)
+    g_standingBoxes[i]->ended = true;
+  if (NxStandingBoxes *open = ServiceBoxes(g_service.load()))
+    open->CloseBoxesFrom(g_standingBoxes[from]->depth);
+}
+
 std::string NxBoxShownText(const char *text)
 {
   std::string shown;
@@ -144,10 +190,10 @@ int ShowBox(const char *text, UINT type, bool whole)
     return NxDismissButton(type);
   const std::string caption = CurrentCaption();
   const std::string shown = whole ? std::string(text ? text : "") : NxBoxShownText(text);
-  if (NxMessageBoxService *s = g_service.load()) {
-    NxModalStanding standing;
-    return whole ? s->ShowWhole(shown.c_str(), caption.c_str(), type) : s->Show(shown.c_str(), caption.c_str(), type);
-  }
+  if (NxMessageBoxService *s = g_service.load())
+    return ShowStanding(s, type, [&] {
+      return whole ? s->ShowWhole(shown.c_str(), caption.c_str(), type) : s->Show(shown.c_str(), caption.c_str(), type);
+    });
   fprintf(stderr, "%s: %s\n", caption.c_str(), shown.c_str());
   return NxDismissButton(type);
 }
@@ -164,10 +210,8 @@ int NxMessageBoxCaptioned(const char *text, const char *caption, UINT type)
     return AfxMessageBox(text, type, 0);
   if (g_ended.load())
     return NxDismissButton(type);
-  if (NxMessageBoxService *s = g_service.load()) {
-    NxModalStanding standing;
-    return s->Show(NxBoxShownText(text).c_str(), caption, type);
-  }
+  if (NxMessageBoxService *s = g_service.load())
+    return ShowStanding(s, type, [&] { return s->Show(NxBoxShownText(text).c_str(), caption, type); });
   fprintf(stderr, "%s: %s\n", caption, NxBoxShownText(text).c_str());
   return NxDismissButton(type);
 }

@@ -290,6 +290,8 @@ void CDialog::EndDialog(int result)
 {
   m_result = result;
   m_ended = true;
+  // A box standing over the window ends with it, and does not stand alone after it.
+  NxEndBoxesOver(m_hWnd);
   if (m_hWnd && m_hWnd->widget)
     m_hWnd->widget->hide();
 }
