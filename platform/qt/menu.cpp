@@ -21,6 +21,7 @@
 #include "platform/qt/frame.h"
 #include "platform/qt/menuinternal.h"
 #include "platform/qt/wininternal.h"
+#include "platform/qt/windowteardown.h"
 #include "platform/qt/wndwatch.h"
 
 struct NxMenuItem {
@@ -479,7 +480,15 @@ UINT NxShowPopupMenu(CMenu *menu, int x, int y, CWnd *owner)
   // boxes, so that the person's work is kept as when no menu is up.
   NxPumpScope scope(NX_MSG_ALL, false);
   NxClosedWithBoxes endsWithBoxes([&shown] { shown.close(); });
+  // A menu of a window the program destroys meanwhile goes with it.
+  bool ownerGone = false;
+  NxEndsWithWindow endsWithOwner(owner, [&] {
+    ownerGone = true;
+    shown.close();
+  });
   shown.exec(QPoint(x, y));
+  if (ownerGone)
+    return 0;
   return NxMessageBoxesEnded() ? 0 : picked;
 }
 

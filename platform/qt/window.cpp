@@ -555,14 +555,17 @@ void NxDestroyWindow(HWND h)
 {
   if (!h)
     return;
-  // The boxes standing over the window or one of its children go with it.
+  // The boxes and the menus standing over the window or one of its children
+  // go with it.
   {
     std::vector<HWND> tree{h};
     for (size_t i = 0; i < tree.size(); ++i)
       for (NxWindowRec *c : tree[i]->children)
         tree.push_back(c);
-    for (HWND r : tree)
+    for (HWND r : tree) {
       NxEndBoxesOver(r);
+      NxEndLoopsOver(r);
+    }
   }
   if (h->parent) {
     auto &siblings = h->parent->children;

@@ -19,6 +19,7 @@
 #include "platform/qt/dialog.h"
 #include "platform/qt/dlgtemplate.h"
 #include "platform/qt/frame.h"
+#include "platform/qt/menu.h"
 #include "platform/qt/qtmsgbox.h"
 #include "platform/qt/qtqueue.h"
 #include "platform/qt/window.h"
@@ -116,6 +117,33 @@ TEST(WindowTeardown, AWindowDestroyedFromOutsideItsHandlersGoesAtOnce)
   ASSERT_TRUE(view->Create(nullptr, "view", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 100), frame, 1));
   frame->DestroyWindow();
   EXPECT_TRUE(viewDeleted);
+}
+
+// The screen's pop-up menu of a window the program destroys while the
+// menu stands (a close's OK ends the program): the menu goes with the
+// window and picks nothing.
+TEST(WindowTeardown, TheScreensPopupMenuGoesWithItsWindow)
+{
+  NxQtEnsureApplication();
+  auto *frame = new CFrameWnd;
+  frame->m_bNxAutoDelete = TRUE;
+  ASSERT_TRUE(frame->Create(nullptr, "frame", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 200)));
+  frame->ShowWindow(SW_SHOW);
+  CMenu menu;
+  ASSERT_TRUE(menu.CreatePopupMenu());
+  ASSERT_TRUE(menu.AppendMenu(MF_STRING, 100, "Hide"));
+  bool stoodOn = false, closedUnder = false;
+  QTimer::singleShot(0, [&] {
+    frame->DestroyWindow();
+    closedUnder = true;
+    if (QWidget *popup = QApplication::activePopupWidget()) {
+      stoodOn = popup->isVisible();
+      popup->close();  // as the person would, to go on
+    }
+  });
+  EXPECT_EQ(0u, NxShowPopupMenu(&menu, 10, 10, frame));
+  EXPECT_TRUE(closedUnder);
+  EXPECT_FALSE(stoodOn) << "the menu stood on after its window went";
 }
 
 enum : UINT { IDD_ASKING = 9411, IDC_ASK = 1001, IDC_FIELD = 1002 };
