@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/core/loopsover.h"
 #include "platform/core/modalstand.h"
 #include "platform/core/strtable.h"
 #include "platform/core/takebackbox.h"
@@ -19,30 +20,22 @@ std::atomic<bool> g_ended{false};
 // The windows that end with the boxes, innermost last (UI thread only).
 std::vector<const std::function<void()> *> g_closedWithBoxes;
 
-// The boxes standing now, innermost last (UI thread only): the window each
-// stands over, its depth among the service's open boxes, and whether its
-// window went while it stood.
-struct StandingBox {
-  const void *over;
-  size_t depth;
-  bool ended;
-};
-std::vector<StandingBox *> g_standingBoxes;
-const void *(*g_boxOwner)() = nullptr;
-
 NxStandingBoxes *ServiceBoxes(NxMessageBoxService *s) { return dynamic_cast<NxStandingBoxes *>(s); }
 
-// Shows one box through the service as standing over the window the layer
-// names; a box whose window went meanwhile answers its dismissal.
+// Shows one box through the service, standing over the window the layer
+// names: when that window goes, the box (and every box over it) closes,
+// and it answers its dismissal.
 template <class Show> int ShowStanding(NxMessageBoxService *s, UINT type, Show show)
 {
   NxModalStanding standing;
   NxStandingBoxes *open = ServiceBoxes(s);
-  StandingBox box{g_boxOwner ? g_boxOwner() : nullptr, open ? open->OpenBoxCount() : 0, false};
-  g_standingBoxes.push_back(&box);
+  const size_t depth = open ? open->OpenBoxCount() : 0;
+  NxLoopOverWindow loop(NxLoopOwner(), [open, depth] {
+    if (open)
+      open->CloseBoxesFrom(depth);
+  });
   const int answer = show();
-  std::erase(g_standingBoxes, &box);
-  return box.ended ? NxDismissButton(type) : answer;
+  return loop.Ended() ? NxDismissButton(type) : answer;
 }
 
 std::string CurrentCaption()
@@ -119,25 +112,6 @@ NxClosedWithBoxes::NxClosedWithBoxes(std::function<void()> close) : m_close(std:
 NxClosedWithBoxes::~NxClosedWithBoxes() { std::erase(g_closedWithBoxes, &m_close); }
 
 bool NxMessageBoxesEnded() { return g_ended.load(); }
-
-void NxSetBoxOwnerHook(const void *(*owner)()) { g_boxOwner = owner; }
-
-void NxEndBoxesOver(const void *owner)
-{
-  if (!owner)
-    return;
-  // The outermost box over the window; those opened inside its loop stand
-  // on it and go with it.
-  size_t from = 0;
-  while (from < g_standingBoxes.size() && (g_standingBoxes[from]->over != owner || g_standingBoxes[from]->ended))
-    ++from;
-  if (from == g_standingBoxes.size())
-    return;
-  for (size_t i = from; i < g_standingBoxes.size(); ++i)
-    g_standingBoxes[i]->ended = true;
-  if (NxStandingBoxes *open = ServiceBoxes(g_service.load()))
-    open->CloseBoxesFrom(g_standingBoxes[from]->depth);
-}
 
 std::string NxBoxShownText(const char *text)
 {

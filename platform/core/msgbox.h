@@ -82,15 +82,10 @@ private:
   std::function<void()> m_close;
 };
 
-// Each box stands over a window: the one the window layer names when the
-// box opens (the innermost modal window, else the active one). When that
-// window goes (its dialog ended, its window destroyed), the box goes with
-// it: NxEndBoxesOver closes every box standing over owner, and every box
-// opened inside one of them, innermost first, as dismissed; none of them
-// is shown again, and each returns its dismissal (NxDismissButton) to the
-// code that asked. Owners are compared, never reached. UI thread only.
-void NxSetBoxOwnerHook(const void *(*owner)());
-void NxEndBoxesOver(const void *owner);
+// Each box stands over a window (core/loopsover.h): when that window goes
+// (its dialog ended, its window destroyed), the box goes with it, with
+// every box opened inside it; none of them is shown again, and each returns
+// its dismissal (NxDismissButton) to the code that asked.
 
 // What a box shows of text: a text from the network (a server's reason)
 // may be of any length, and a box must stay on the screen with its buttons.

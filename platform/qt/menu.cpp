@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/core/loopsover.h"
 #include "platform/core/modalstand.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/msgqueue.h"
@@ -21,7 +22,6 @@
 #include "platform/qt/frame.h"
 #include "platform/qt/menuinternal.h"
 #include "platform/qt/wininternal.h"
-#include "platform/qt/windowteardown.h"
 #include "platform/qt/wndwatch.h"
 
 struct NxMenuItem {
@@ -481,13 +481,9 @@ UINT NxShowPopupMenu(CMenu *menu, int x, int y, CWnd *owner)
   NxPumpScope scope(NX_MSG_ALL, false);
   NxClosedWithBoxes endsWithBoxes([&shown] { shown.close(); });
   // A menu of a window the program destroys meanwhile goes with it.
-  bool ownerGone = false;
-  NxEndsWithWindow endsWithOwner(owner, [&] {
-    ownerGone = true;
-    shown.close();
-  });
+  NxLoopOverWindow overOwner(owner->m_hWnd, [&shown] { shown.close(); });
   shown.exec(QPoint(x, y));
-  if (ownerGone)
+  if (overOwner.Ended())
     return 0;
   return NxMessageBoxesEnded() ? 0 : picked;
 }

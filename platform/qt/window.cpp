@@ -26,7 +26,7 @@
 #include <cstring>
 
 #include "platform/core/modalstand.h"
-#include "platform/core/msgbox.h"
+#include "platform/core/loopsover.h"
 #include "platform/core/timers.h"
 #include "platform/qt/cdcinternal.h"
 #include "platform/qt/controls.h"
@@ -490,13 +490,13 @@ QString NxShownText(const char *text)
 // Qt reads '&' and "&&" in button, group box and tab texts as these texts mean them.
 QString NxMnemonicText(const char *text) { return NxQStr(text); }
 
-const void *NxBoxOwner();
+const void *NxLoopOwnerWindow();
 
 HWND NxAttachWindow(QWidget *widget, CWnd *owner, HWND parent, UINT id, int kind, DWORD style)
 {
-  // The boxes learn which window they stand over once there are windows.
-  static const bool boxesKnowTheirWindow = (NxSetBoxOwnerHook(&NxBoxOwner), true);
-  (void)boxesKnowTheirWindow;
+  // The boxes and menus learn which window they stand over once there are windows.
+  static const bool loopsKnowTheirWindow = (NxSetLoopOwnerHook(&NxLoopOwnerWindow), true);
+  (void)loopsKnowTheirWindow;
   auto *h = new NxWindowRec;
   h->widget = widget;
   h->id = id;
@@ -562,10 +562,8 @@ void NxDestroyWindow(HWND h)
     for (size_t i = 0; i < tree.size(); ++i)
       for (NxWindowRec *c : tree[i]->children)
         tree.push_back(c);
-    for (HWND r : tree) {
-      NxEndBoxesOver(r);
+    for (HWND r : tree)
       NxEndLoopsOver(r);
-    }
   }
   if (h->parent) {
     auto &siblings = h->parent->children;
@@ -1644,9 +1642,9 @@ NxOkPress::~NxOkPress()
     g_okPressWatch->Handled(m_wnd, m_depth, m_ended);
 }
 
-// The window a box opened now stands over: the innermost modal window whose
-// loop runs, else the active window of ours, else the main window.
-const void *NxBoxOwner()
+// The window a loop opened now (a box) stands over: the innermost modal
+// window whose loop runs, else the active window of ours, else the main window.
+const void *NxLoopOwnerWindow()
 {
   for (auto it = g_runningModals.rbegin(); it != g_runningModals.rend(); ++it)
     if ((*it)->m_hWnd)

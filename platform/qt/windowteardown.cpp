@@ -15,9 +15,6 @@ std::unordered_map<const CWnd *, int> &Running()
   return *running;
 }
 
-// The loops standing over windows, innermost last.
-std::vector<NxEndsWithWindow *> g_loops;
-
 // The windows destroyed under a handler of theirs, each with its objects in
 // order (few: one close at a time).
 std::vector<std::vector<CWnd *>> g_waiting;
@@ -84,34 +81,9 @@ void NxTearDownObjects(std::vector<CWnd *> owners)
   g_waiting.push_back(std::move(owners));
 }
 
-bool NxTeardownsWaiting() { return !g_waiting.empty(); }
-
 void NxTeardownForget(const CWnd *wnd)
 {
   for (auto &owners : g_waiting)
     std::replace(owners.begin(), owners.end(), const_cast<CWnd *>(wnd), static_cast<CWnd *>(nullptr));
   // The count stays: the handler that runs returns through it.
-}
-
-NxEndsWithWindow::NxEndsWithWindow(CWnd *wnd, std::function<void()> end)
-    : m_window(wnd ? wnd->m_hWnd : nullptr), m_end(std::move(end))
-{
-  g_loops.push_back(this);
-}
-
-NxEndsWithWindow::~NxEndsWithWindow() { std::erase(g_loops, this); }
-
-void NxEndLoopsOver(const void *window)
-{
-  if (!window)
-    return;
-  // Innermost first; an end may take others off the list.
-  std::vector<NxEndsWithWindow *> standing = g_loops;
-  for (auto it = standing.rbegin(); it != standing.rend(); ++it) {
-    if (std::find(g_loops.begin(), g_loops.end(), *it) == g_loops.end() || (*it)->m_window != window)
-      continue;
-    (*it)->m_window = nullptr;  // once
-    if ((*it)->m_end)
-      (*it)->m_end();
-  }
 }

@@ -9,7 +9,6 @@
 // and every watch on its objects says gone. UI thread only.
 #pragma once
 
-#include <functional>
 #include <vector>
 
 class CWnd;
@@ -31,27 +30,6 @@ private:
 // runs (children first): run now, or, while a handler of any of them runs,
 // all together once the last such handler has returned.
 void NxTearDownObjects(std::vector<CWnd *> owners);
-
-// Whether deletions wait for handlers to return now (for tests).
-bool NxTeardownsWaiting();
-
-// A loop that stands over a window (a pop-up menu of it) for the object's
-// life: the window's destruction ends it (end runs once), innermost first
-// with the boxes over the window, so that it does not stand on alone.
-class NxEndsWithWindow {
-public:
-  NxEndsWithWindow(CWnd *wnd, std::function<void()> end);
-  ~NxEndsWithWindow();
-  NxEndsWithWindow(const NxEndsWithWindow &) = delete;
-  NxEndsWithWindow &operator=(const NxEndsWithWindow &) = delete;
-
-private:
-  friend void NxEndLoopsOver(const void *window);
-  const void *m_window;
-  std::function<void()> m_end;
-};
-// Run as a window is destroyed: every loop standing over it ends.
-void NxEndLoopsOver(const void *window);
 
 // Run by the window object's destructor: an object deleted by its owner
 // meanwhile is not deleted again.
