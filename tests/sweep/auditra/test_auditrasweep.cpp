@@ -364,6 +364,7 @@ TEST_F(AuditraSweep, ACloseUnderEachBoxOfEachDialogOfTheMenus)
     UINT dialog;
     NxDialogScript::Step raise;  // what the person does in the dialog before OK
     const char *box;
+    std::function<void(NxUiDriver &)> prepare = nullptr;  // what the person does first
   };
   const auto emptyFind = [](NxDialogDriver &d) { d.Type(1023, ""); };
   const auto tooWide = [](NxDialogDriver &d) { d.Type(IDC_WIDTH_EDIT, "9999"); };
@@ -390,12 +391,35 @@ TEST_F(AuditraSweep, ACloseUnderEachBoxOfEachDialogOfTheMenus)
        "Value is required!"},
       {"File > Save As", 0, [](NxUiDriver &ui) { ui.Key('S', MK_CONTROL); }, CLogFileDlg::IDD_SAVE,
        [](NxDialogDriver &d) { d.Type(CLogFileDlg::IDC_FILE_COMBO, "nx.vlog"); }, "Illegal Log File Name."},
+      // In Active mode, addresses resolved, a record's double-click blocks
+      // its connection: For, no hours.
+      {"a double-click's Block Intruder", 0,
+       [&, this](NxUiDriver &ui) { ui.DoubleClick(View(), sourceOfARecord()); }, 235,
+       [](NxDialogDriver &d) {
+         d.Click(1064);
+         d.Click(1016);
+         d.Type(1066, "");
+       },
+       "Please enter an integer.",
+       [this](NxUiDriver &ui) {
+         ASSERT_EQ("ok", server.Command("log nx.vlog=60"));
+         ASSERT_TRUE(ui.PickComboItem(IDC_MODE_COMBO, 2));
+         Settle();
+         int ticked = -1;
+         ASSERT_NO_FATAL_FAILURE(ResolveAddressesThroughOptions(ui, ticked));
+         NxUiDriver::Settle();
+         Settle();
+       }},
   };
   for (const Way &way : ways) {
     SCOPED_TRACE(std::string("a close under the box of ") + way.name);
     ASSERT_TRUE(StartAlice());
     Settle();
     ASSERT_GT(Client().FilledCount(), 0);
+    if (way.prepare) {
+      NxUiDriver ui(Frame());
+      ASSERT_NO_FATAL_FAILURE(way.prepare(ui));
+    }
     sweep::DefaultBoxes said;
     bool closed = false;
     said.underEach = [&] {
@@ -566,6 +590,7 @@ protected:
          EXPECT_TRUE(ui.PressToolButton(ID_BLOCK_INTRUDER));
        },
        [this](NxUiDriver &ui) {
+         ASSERT_EQ("ok", server.Command("log nx.vlog=60"));
          ASSERT_TRUE(ui.PickComboItem(IDC_MODE_COMBO, 2));
          Settle();
          int ticked = -1;
