@@ -389,7 +389,8 @@ TEST_F(AuditraSweep, ACloseUnderEachBoxOfEachDialogOfTheMenus)
       {"Edit > Find > Source", 0,
        [this](NxUiDriver &) { EXPECT_TRUE(sweep::PickMenuItem(Frame(), "Edit > Find > Source")); }, 150, emptyFind,
        "Value is required!"},
-      {"File > Save As", 0, [](NxUiDriver &ui) { ui.Key('S', MK_CONTROL); }, CLogFileDlg::IDD_SAVE,
+      {"File > Save As", 0, [this](NxUiDriver &) { EXPECT_TRUE(sweep::PickMenuItem(Frame(), "File > Save As")); },
+       CLogFileDlg::IDD_SAVE,
        [](NxDialogDriver &d) { d.Type(CLogFileDlg::IDC_FILE_COMBO, "nx.vlog"); }, "Illegal Log File Name."},
       // In Active mode, addresses resolved, a record's double-click blocks
       // its connection: For, no hours.
