@@ -14,10 +14,13 @@
 #include "common/serveroperationdlg.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
 
+#include "platform/core/endsignals.h"
 #include "platform/qt/filedlg.h"
 
 namespace {
@@ -182,13 +185,17 @@ TEST(AuditraEndSettings, AnExportEndedWithTheViewerLeavesNoFile)
 // A signal after the selection was changed (a column hidden from View >
 // Hide / Unhide), which Exit would have offered to save, or the server's
 // close, whose box ends the viewer without a question: the viewer names
-// the selection on its standard error, as not saved, and says why. The
-// close's row is the program's own end (no signal is sent).
+// the selection on its standard error, as not saved, and says why, once:
+// a signal on top of the close says it no second time. The close's rows are
+// the program's own end (the parent sends no signal; the last row's child
+// signals itself once the close has ended the viewer).
 const EndRow kSelectionEndRows[] = {
     {EndWay::Hup, false, "SIGHUP after the selection was changed"},
     {EndWay::Exit, false, "the server's close after the selection was changed"},
+    {EndWay::Exit, false, "the server's close, then SIGHUP, after the selection was changed"},
 };
 const EndRow &kSelectionLostRow = kSelectionEndRows[1];
+const EndRow &kSelectionLostThenSignalRow = kSelectionEndRows[2];
 
 class AuditraSelectionEndChild : public AuditraEndRowChild {
 protected:
@@ -214,10 +221,21 @@ TEST_F(AuditraSelectionEndChild, EndsWithTheSelectionChanged)
   NxUiDriver ui(Frame());
   ASSERT_TRUE(ui.PickMenu(ID_VISIBLE_FIRST + UINT(time)));
   ASSERT_TRUE(app->m_pDoc->IsModified());
-  if (row == &kSelectionLostRow)
+  if (row == &kSelectionLostRow || row == &kSelectionLostThenSignalRow)
     ASSERT_EQ("ok", server.Command("close"));  // "Server is disconnected !", answered OK, ends it
   else
     ActToEnd(*row, Frame());
+  if (row == &kSelectionLostThenSignalRow) {
+    // Once the close has ended the viewer, a signal comes before the loop
+    // unwinds, and is taken there.
+    ASSERT_TRUE(NxPumpUntil([&] {
+      return !boxes.Shown().empty() && boxes.Shown().back().text == "Server is disconnected !";
+    })) << "the close was not told";
+    ASSERT_EQ(0, kill(getpid(), SIGHUP));
+    pollfd waiting = {NxEndSignalWaitingFd(), POLLIN, 0};
+    ASSERT_EQ(1, poll(&waiting, 1, kNxWaitBoundMs)) << "the signal never waited to be taken";
+    ASSERT_TRUE(NxTakeWaitingEndSignal());
+  }
   const int code = app->Run();
   app.reset();
   EndRowChildExit(code);
@@ -227,10 +245,13 @@ TEST(AuditraEndSettings, ASignalOrTheServersCloseAfterAChangedSelectionNamesItAs
 {
   RunEndRows("AuditraSelectionEndChild.EndsWithTheSelectionChanged", kSelectionEndRows, false,
              [](const EndRow &row, const std::string &text) {
-               EXPECT_NE(std::string::npos, text.find("the changes to the selection ")) << text;
+               const size_t said = text.find("the changes to the selection ");
+               EXPECT_NE(std::string::npos, said) << text;
+               EXPECT_EQ(std::string::npos, text.find("the changes to the selection ", said + 1))
+                   << "the selection was said twice:\n" << text;
                EXPECT_NE(std::string::npos, text.find("logview.nx were not saved")) << text;
-               const char *why = &row == &kSelectionLostRow ? "the connection to the server was lost"
-                                                            : "the viewer was ended by a signal";
+               const char *why = &row != &kSelectionEndRows[0] ? "the connection to the server was lost"
+                                                                : "the viewer was ended by a signal";
                EXPECT_NE(std::string::npos, text.find(why)) << text;
              });
 }
