@@ -19,6 +19,7 @@
 #include "platform/core/endsignals.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/msgqueue.h"
+#include "platform/core/takebackbox.h"
 #include "platform/qt/heldwait.h"
 
 namespace {
@@ -104,6 +105,7 @@ CNxSession::CNxSession()
       m_permissions(0), m_serverMajor(-1), m_serverMinor(-1), m_hasBinarySubject(false), m_closed(false), m_unawaited{}, m_unawaitedNext(0) {}
 
 CNxSession::~CNxSession() {
+  takeBackNoReplyBoxes();
   for (Run *run : m_runs) delete run;
   nxset_release(m_versionReply);
   // Handlers outlive the session in some programs' teardown: they must not
@@ -519,7 +521,14 @@ int CNxSession::PumpMessages() {
 
 void CNxSession::tellNoReply(bool lost) {
   if (!lost) {
-    AfxMessageBox(UINT(GetAppMessageId(3)), MB_OK | MB_ICONWARNING);
+    // The box stands for this connection's request: a close under it, or
+    // the session's end, takes it away, and it never stands over what the
+    // program does after the close (a login again).
+    NxTakeBackBox box;
+    m_noReplyBoxes.push_back(&box);
+    box.Ask(UINT(GetAppMessageId(3)), MB_OK | MB_ICONWARNING);
+    if (box.TakenBack()) return;  // the session may be gone
+    std::erase(m_noReplyBoxes, &box);
     return;
   }
   // A closed connection is no silent server: it is said as it is, once,
@@ -534,6 +543,13 @@ void CNxSession::tellNoReply(bool lost) {
     return;
   }
   AfxMessageBox(kClosedText, MB_OK | MB_ICONSTOP);
+}
+
+void CNxSession::takeBackNoReplyBoxes() {
+  std::vector<NxTakeBackBox *> standing = std::move(m_noReplyBoxes);
+  m_noReplyBoxes.clear();
+  // Innermost first, as their loops unwind.
+  for (auto it = standing.rbegin(); it != standing.rend(); ++it) (*it)->TakeBack();
 }
 
 void CNxSession::FollowLateReply(const void *owner, LateReply onLate) {
@@ -782,6 +798,7 @@ bool CNxSession::IsClosedByNow() {
 
 void CNxSession::OnClose(int error) {
   m_closed = true;
+  takeBackNoReplyBoxes();
   if (CNxNotifyHandler *h = FindHandler("AppOnCloseSocket"); h && !m_closeHandled) {
     m_closeHandled = true;
     h->OnNotification(nullptr);

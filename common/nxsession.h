@@ -20,6 +20,8 @@
 #include "common/nxconnect.h"
 #include "platform/core/object.h"
 
+class NxTakeBackBox;
+
 class NxSet;
 class CNxSession;
 
@@ -305,6 +307,9 @@ private:
   std::function<void(bool)> m_waitWatch;
   // The close was given to the "AppOnCloseSocket" handler, which tells it.
   bool m_closeHandled = false;
+  // The "No response from server!" boxes standing, outermost first: each
+  // speaks of a request of this connection, and goes with it.
+  std::vector<NxTakeBackBox *> m_noReplyBoxes;
   std::string m_connectFailure;
   std::string m_connectAddress;  // "SERVER, port N" of the last connection
   // Counts the connections made: a request waits only on the one it went out on.
@@ -356,6 +361,9 @@ private:
   // Says that a waited-for reply will not come: "No response from server!",
   // or, when the connection was lost, that the server closed it.
   void tellNoReply(bool lost);
+  // Takes away the "No response from server!" boxes standing: the
+  // connection they speak of closed, or the session ends.
+  void takeBackNoReplyBoxes();
   NxSet *buildCommand(const char *subject, NxSet *body, int number, bool noReply, bool async);
   void deliverReply(NxSet *set, bool textForm);
 };

@@ -6,8 +6,10 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/core/loopsover.h"
 #include "platform/core/modalstand.h"
 #include "platform/core/strtable.h"
+#include "platform/core/takebackbox.h"
 
 namespace {
 
@@ -17,6 +19,24 @@ std::string g_caption = "Nexora";
 std::atomic<bool> g_ended{false};
 // The windows that end with the boxes, innermost last (UI thread only).
 std::vector<const std::function<void()> *> g_closedWithBoxes;
+
+NxStandingBoxes *ServiceBoxes(NxMessageBoxService *s) { return dynamic_cast<NxStandingBoxes *>(s); }
+
+// Shows one box through the service, standing over the window the layer
+// names: when that window goes, the box (and every box over it) closes,
+// and it answers its dismissal.
+template <class Show> int ShowStanding(NxMessageBoxService *s, UINT type, Show show)
+{
+  NxModalStanding standing;
+  NxStandingBoxes *open = ServiceBoxes(s);
+  const size_t depth = open ? open->OpenBoxCount() : 0;
+  NxLoopOverWindow loop(NxLoopOwner(), [open, depth] {
+    if (open)
+      open->CloseBoxesFrom(depth);
+  });
+  const int answer = show();
+  return loop.Ended() ? NxDismissButton(type) : answer;
+}
 
 std::string CurrentCaption()
 {
@@ -144,10 +164,10 @@ int ShowBox(const char *text, UINT type, bool whole)
     return NxDismissButton(type);
   const std::string caption = CurrentCaption();
   const std::string shown = whole ? std::string(text ? text : "") : NxBoxShownText(text);
-  if (NxMessageBoxService *s = g_service.load()) {
-    NxModalStanding standing;
-    return whole ? s->ShowWhole(shown.c_str(), caption.c_str(), type) : s->Show(shown.c_str(), caption.c_str(), type);
-  }
+  if (NxMessageBoxService *s = g_service.load())
+    return ShowStanding(s, type, [&] {
+      return whole ? s->ShowWhole(shown.c_str(), caption.c_str(), type) : s->Show(shown.c_str(), caption.c_str(), type);
+    });
   fprintf(stderr, "%s: %s\n", caption.c_str(), shown.c_str());
   return NxDismissButton(type);
 }
@@ -164,10 +184,8 @@ int NxMessageBoxCaptioned(const char *text, const char *caption, UINT type)
     return AfxMessageBox(text, type, 0);
   if (g_ended.load())
     return NxDismissButton(type);
-  if (NxMessageBoxService *s = g_service.load()) {
-    NxModalStanding standing;
-    return s->Show(NxBoxShownText(text).c_str(), caption, type);
-  }
+  if (NxMessageBoxService *s = g_service.load())
+    return ShowStanding(s, type, [&] { return s->Show(NxBoxShownText(text).c_str(), caption, type); });
   fprintf(stderr, "%s: %s\n", caption, NxBoxShownText(text).c_str());
   return NxDismissButton(type);
 }

@@ -82,6 +82,11 @@ private:
   std::function<void()> m_close;
 };
 
+// Each box stands over a window (core/loopsover.h): when that window goes
+// (its dialog ended, its window destroyed), the box goes with it, with
+// every box opened inside it; none of them is shown again, and each returns
+// its dismissal (NxDismissButton) to the code that asked.
+
 // What a box shows of text: a text from the network (a server's reason)
 // may be of any length, and a box must stay on the screen with its buttons.
 // Past NX_BOX_TEXT_MAX bytes or NX_BOX_LINES_MAX lines (counted at every

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/core/loopsover.h"
 #include "platform/core/msgbox.h"
 #include "platform/qt/afxids.h"
 #include "platform/qt/firstpaint.h"
@@ -290,6 +291,8 @@ void CDialog::EndDialog(int result)
 {
   m_result = result;
   m_ended = true;
+  // A box standing over the window ends with it, and does not stand alone after it.
+  NxEndLoopsOver(m_hWnd);
   if (m_hWnd && m_hWnd->widget)
     m_hWnd->widget->hide();
 }

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/core/loopsover.h"
 #include "platform/core/modalstand.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/msgqueue.h"
@@ -479,7 +480,11 @@ UINT NxShowPopupMenu(CMenu *menu, int x, int y, CWnd *owner)
   // boxes, so that the person's work is kept as when no menu is up.
   NxPumpScope scope(NX_MSG_ALL, false);
   NxClosedWithBoxes endsWithBoxes([&shown] { shown.close(); });
+  // A menu of a window the program destroys meanwhile goes with it.
+  NxLoopOverWindow overOwner(owner->m_hWnd, [&shown] { shown.close(); });
   shown.exec(QPoint(x, y));
+  if (overOwner.Ended())
+    return 0;
   return NxMessageBoxesEnded() ? 0 : picked;
 }
 

@@ -8,6 +8,9 @@
 #include <QTabBar>
 #include <QWidget>
 
+#include "platform/core/loopsover.h"
+#include "platform/core/msgbox.h"
+
 #include <algorithm>
 
 #include "platform/core/strtable.h"
@@ -610,6 +613,8 @@ void CPropertySheet::EndDialog(int result)
 {
   m_result = result;
   m_ended = true;
+  // A box standing over the window ends with it, and does not stand alone after it.
+  NxEndLoopsOver(m_hWnd);
   if (m_hWnd && m_hWnd->widget)
     m_hWnd->widget->hide();
 }

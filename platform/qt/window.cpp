@@ -26,6 +26,7 @@
 #include <cstring>
 
 #include "platform/core/modalstand.h"
+#include "platform/core/loopsover.h"
 #include "platform/core/timers.h"
 #include "platform/qt/cdcinternal.h"
 #include "platform/qt/controls.h"
@@ -37,6 +38,7 @@
 #include "platform/qt/winapp.h"
 #include "platform/qt/wininternal.h"
 #include "platform/qt/winutil.h"
+#include "platform/qt/windowteardown.h"
 #include "platform/qt/wndwatch.h"
 
 namespace {
@@ -286,6 +288,8 @@ bool InputFilter::eventFilter(QObject *object, QEvent *event)
   if (!h || !h->owner || object == g_passThrough)
     return false;
   CWnd *wnd = h->owner;
+  // The window's objects stay while its handlers run (see windowteardown.h).
+  NxHandlerRuns runs(wnd);
   switch (event->type()) {
   case QEvent::MouseButtonPress:
   case QEvent::MouseButtonRelease:
@@ -350,6 +354,7 @@ bool InputFilter::eventFilter(QObject *object, QEvent *event)
     QPoint p = target->widget->mapFromGlobal(me->globalPosition().toPoint());
     UINT flags = ButtonFlags(me);
     CWnd *to = target->owner;
+    NxHandlerRuns toRuns(to);
     return Handled(target, [&] {
       if (move)
         to->OnMouseMove(flags, CPoint(p.x(), p.y()));
@@ -485,8 +490,13 @@ QString NxShownText(const char *text)
 // Qt reads '&' and "&&" in button, group box and tab texts as these texts mean them.
 QString NxMnemonicText(const char *text) { return NxQStr(text); }
 
+const void *NxLoopOwnerWindow();
+
 HWND NxAttachWindow(QWidget *widget, CWnd *owner, HWND parent, UINT id, int kind, DWORD style)
 {
+  // The boxes and menus learn which window they stand over once there are windows.
+  static const bool loopsKnowTheirWindow = (NxSetLoopOwnerHook(&NxLoopOwnerWindow), true);
+  (void)loopsKnowTheirWindow;
   auto *h = new NxWindowRec;
   h->widget = widget;
   h->id = id;
@@ -545,6 +555,16 @@ void NxDestroyWindow(HWND h)
 {
   if (!h)
     return;
+  // The boxes and the menus standing over the window or one of its children
+  // go with it.
+  {
+    std::vector<HWND> tree{h};
+    for (size_t i = 0; i < tree.size(); ++i)
+      for (NxWindowRec *c : tree[i]->children)
+        tree.push_back(c);
+    for (HWND r : tree)
+      NxEndLoopsOver(r);
+  }
   if (h->parent) {
     auto &siblings = h->parent->children;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), h), siblings.end());
@@ -579,9 +599,9 @@ void NxDestroyWindow(HWND h)
     }
     delete r;
   }
-  // Children first: an object made by the layer goes after its window.
-  for (auto it = owners.rbegin(); it != owners.rend(); ++it)
-    (*it)->PostNcDestroy();
+  // Children first: an object made by the layer goes after its window, and
+  // not under a handler of it that still runs.
+  NxTearDownObjects(std::vector<CWnd *>(owners.rbegin(), owners.rend()));
 }
 
 void NxNotifyParent(HWND control, int trigger)
@@ -708,6 +728,7 @@ void NxWndWatchForget(const CWnd *wnd)
 CWnd::~CWnd()
 {
   NxWndWatchForget(this);
+  NxTeardownForget(this);
   m_bNxAutoDelete = FALSE;  // being deleted already
   if (!m_hWnd)
     return;
@@ -1133,7 +1154,11 @@ BOOL CWnd::DestroyWindow()
   return TRUE;
 }
 
-LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) { return WindowProc(message, wParam, lParam); }
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+  NxHandlerRuns runs(this);
+  return WindowProc(message, wParam, lParam);
+}
 
 BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -1151,6 +1176,7 @@ void CWnd::DoDataExchange(CDataExchange *) {}
 
 LRESULT CWnd::DispatchQueuedMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
+  NxHandlerRuns runs(this);
   return WindowProc(message, wParam, lParam);
 }
 
@@ -1590,6 +1616,8 @@ namespace {
 
 int g_modalDepth = 0;
 NxOkPressWatch *g_okPressWatch = nullptr;
+// The modal windows whose loops run now, innermost last.
+std::vector<CWnd *> g_runningModals;
 
 struct ModalDepthStep {
   ModalDepthStep() { ++g_modalDepth; }
@@ -1614,10 +1642,28 @@ NxOkPress::~NxOkPress()
     g_okPressWatch->Handled(m_wnd, m_depth, m_ended);
 }
 
+// The window a loop opened now (a box) stands over: the innermost modal
+// window whose loop runs, else the active window of ours, else the main window.
+const void *NxLoopOwnerWindow()
+{
+  for (auto it = g_runningModals.rbegin(); it != g_runningModals.rend(); ++it)
+    if ((*it)->m_hWnd)
+      return (*it)->m_hWnd;
+  if (HWND active = NxRecOf(QApplication::activeWindow()))
+    return active;
+  CWnd *main = AfxGetMainWnd();
+  return main ? main->m_hWnd : nullptr;
+}
+
 BOOL NxRunModal(CWnd *wnd, UINT templateId, bool (*done)(void *), void *context)
 {
   ModalDepthStep step;
   NxModalStanding standing;
+  g_runningModals.push_back(wnd);
+  struct Unwind {
+    CWnd *wnd;
+    ~Unwind() { std::erase(g_runningModals, wnd); }
+  } unwind{wnd};
   if (g_modalHook) {
     g_modalHook->RunModal(wnd, templateId);
     return TRUE;

@@ -343,6 +343,121 @@ TEST_F(AuditraSweep, ACloseUnderEachDropDownMenu)
   EXPECT_GE(menus, 5u) << "the menu bar's drop-down menus were not all opened";
 }
 
+// A close under the box of each dialog reached from the column's menu
+// (a right-click on a heading or a record, a double-click on a record) and
+// from the drop-down menus, three loops deep: the menu, the dialog, and the
+// box its OK shows. One start each. The close takes the box away with its
+// dialog, is told once, and its OK ends the program; nothing of the gone
+// window is touched as the loops unwind (the sanitizers see it), and the
+// box does not stand again after the close.
+TEST_F(AuditraSweep, ACloseUnderEachBoxOfEachDialogOfTheMenus)
+{
+  // The first record in the Source column.
+  const auto sourceOfARecord = [this] {
+    CAuditraColumnLayout *layout = View()->Layout();
+    int left = 0;
+    for (int i = 0; i < layout->FindColumn("src"); ++i)
+      left += layout->IsColumnShown(i) ? layout->GetColumnWidthAt(i) : 0;
+    return CPoint(left + 10 - View()->GetScrollPosition().x, CNxColumnLayout::RowTop(0) + CNxColumnLayout::kRowHeight / 2);
+  };
+  struct Way {
+    const char *name;
+    UINT pick;  // the column menu's item, 0 for none
+    std::function<void(NxUiDriver &)> open;
+    UINT dialog;
+    NxDialogScript::Step raise;  // what the person does in the dialog before OK
+    const char *box;
+    std::function<void(NxUiDriver &)> prepare = nullptr;  // what the person does first
+  };
+  const auto emptyFind = [](NxDialogDriver &d) { d.Type(1023, ""); };
+  const auto tooWide = [](NxDialogDriver &d) { d.Type(IDC_WIDTH_EDIT, "9999"); };
+  const auto noValue = [](NxDialogDriver &d) {
+    auto *list = static_cast<CNxObjSelectListbox *>(d.Item(1108));
+    for (int i = 0; i < list->GetCount(); ++i)
+      if (list->GetCheck(i))
+        d.ClickItem(1108, i, 2);  // its box unticked
+  };
+  const std::vector<Way> ways = {
+      {"the Source heading's Find...", ID_COLUMN_FIND, [this](NxUiDriver &ui) { RightClickColumnHeader(ui, "src"); },
+       150, emptyFind, "Value is required!"},
+      {"the Source heading's Width...", ID_COLUMN_WIDTH, [this](NxUiDriver &ui) { RightClickColumnHeader(ui, "src"); },
+       IDD_COLUMN_WIDTH, tooWide, "The width of a column is limited to 5000"},
+      {"the Product heading's Selection...", ID_COLUMN_SELECTION,
+       [this](NxUiDriver &ui) { RightClickColumnHeader(ui, "product"); }, 226, noValue, "An empty set is not valid!"},
+      {"a record's Find...", ID_COLUMN_FIND,
+       [&, this](NxUiDriver &ui) { ui.RightClick(View(), sourceOfARecord()); }, 150, emptyFind, "Value is required!"},
+      {"a double-click's Find...", ID_COLUMN_FIND,
+       [&, this](NxUiDriver &ui) { ui.DoubleClick(View(), sourceOfARecord()); }, 150, emptyFind,
+       "Value is required!"},
+      {"Edit > Find > Source", 0,
+       [this](NxUiDriver &) { EXPECT_TRUE(sweep::PickMenuItem(Frame(), "Edit > Find > Source")); }, 150, emptyFind,
+       "Value is required!"},
+      {"File > Save As", 0, [this](NxUiDriver &) { EXPECT_TRUE(sweep::PickMenuItem(Frame(), "File > Save As")); },
+       CLogFileDlg::IDD_SAVE,
+       [](NxDialogDriver &d) { d.Type(CLogFileDlg::IDC_FILE_COMBO, "nx.vlog"); }, "Illegal Log File Name."},
+      // In Active mode, addresses resolved, a record's double-click blocks
+      // its connection: For, no hours.
+      {"a double-click's Block Intruder", 0,
+       [&, this](NxUiDriver &ui) { ui.DoubleClick(View(), sourceOfARecord()); }, 235,
+       [](NxDialogDriver &d) {
+         d.Click(1064);
+         d.Click(1016);
+         d.Type(1066, "");
+       },
+       "Please enter an integer.",
+       [this](NxUiDriver &ui) {
+         ASSERT_EQ("ok", server.Command("log nx.vlog=60"));
+         ASSERT_TRUE(ui.PickComboItem(IDC_MODE_COMBO, 2));
+         Settle();
+         int ticked = -1;
+         ASSERT_NO_FATAL_FAILURE(ResolveAddressesThroughOptions(ui, ticked));
+         NxUiDriver::Settle();
+         Settle();
+       }},
+  };
+  for (const Way &way : ways) {
+    SCOPED_TRACE(std::string("a close under the box of ") + way.name);
+    ASSERT_TRUE(StartAlice());
+    Settle();
+    ASSERT_GT(Client().FilledCount(), 0);
+    if (way.prepare) {
+      NxUiDriver ui(Frame());
+      ASSERT_NO_FATAL_FAILURE(way.prepare(ui));
+    }
+    sweep::DefaultBoxes said;
+    bool closed = false;
+    said.underEach = [&] {
+      if (closed)
+        return;
+      closed = true;
+      // The program's messages run while the box stands.
+      NxPumpScope scope(NX_MSG_ALL, false);
+      ASSERT_EQ("ok", server.Command("close"));
+      EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return said.Count() > 1; })) << "the close was not told";
+      NxUiDriver::Settle();
+    };
+    {
+      NxPopupMenuPicks menus;
+      if (way.pick)
+        menus.Pick(way.pick);
+      NxDialogScript script;
+      script.Expect(way.dialog, [&](NxDialogDriver &d) {
+        way.raise(d);
+        d.Click(IDOK);
+      });
+      NxUiDriver ui(Frame());
+      ASSERT_NO_FATAL_FAILURE(way.open(ui));
+      NxUiDriver::Settle();
+      EXPECT_EQ(0u, script.Remaining()) << "the dialog did not open";
+    }
+    NxUiDriver::Settle();
+    EXPECT_EQ((std::vector<std::string>{way.box, "Server is disconnected !"}), said.Texts());
+    EXPECT_EQ(std::vector<std::string>{way.box}, said.TakenAway()) << "the box outlived its dialog's close";
+    EXPECT_FALSE(MainWindowOpen()) << "the program went on with its connection closed";
+    Quit();
+  }
+}
+
 TEST_F(AuditraSweep, LocalMode)
 {
   ASSERT_TRUE(Start({"connect", "*local", "alice", "pw"}));
@@ -479,6 +594,7 @@ protected:
          EXPECT_TRUE(ui.PressToolButton(ID_BLOCK_INTRUDER));
        },
        [this](NxUiDriver &ui) {
+         ASSERT_EQ("ok", server.Command("log nx.vlog=60"));
          ASSERT_TRUE(ui.PickComboItem(IDC_MODE_COMBO, 2));
          Settle();
          int ticked = -1;

@@ -436,6 +436,56 @@ TEST_F(FlowatchSweep, ClosedAtEachRequestOfEachCommand)
   std::cout << starts << " starts\n";
 }
 
+// A close under the box a Session Setup's OK shows (its interval left
+// empty), on the first sheet of the start and on the one the Monitor
+// menu opens, one start each: the box goes with its sheet, the close is
+// told once, and its OK ends the monitor.
+TEST_F(FlowatchSweep, ACloseUnderTheBoxOfEachSessionSetup)
+{
+  const auto wordForInterval = [](NxDialogDriver &d) {
+    d.Type(IDC_SETUP_INTERVAL, "");
+    d.Click(IDOK);
+  };
+  for (const bool first : {true, false}) {
+    SCOPED_TRACE(first ? "the first Session Setup" : "Monitor > Session Setup");
+    std::ofstream(folder / "alice_127.0.0.1_rtm_setup.C") << kThreeServices;
+    sweep::DefaultBoxes said;
+    said.underEach = [&] {
+      if (said.Count() > 1)
+        return;
+      NxPumpScope scope(NX_MSG_ALL, false);
+      ASSERT_EQ("ok", server.Command("close"));
+      EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return said.Count() > 1; })) << "the close was not told";
+    };
+    bool started = false;
+    {
+      NxDialogScript script;
+      if (first)
+        script.Expect("Session Setup", wordForInterval);
+      else
+        script.Expect("Session Setup", [](NxDialogDriver &d) { d.Click(IDOK); });
+      NewApp();
+      started = app->InitInstance();
+      EXPECT_EQ(0u, script.Remaining());
+    }
+    if (!first) {
+      ASSERT_TRUE(started);
+      NxDialogScript script;
+      script.Expect("Session Setup", wordForInterval);
+      NxUiDriver ui(frame());
+      EXPECT_TRUE(ui.PickMenu(ID_SESSION_SETUP));
+      EXPECT_EQ(0u, script.Remaining());
+    }
+    if (started)
+      EXPECT_TRUE(NxUiDriver::SettleUntil([this] { return !app || !app->m_pMainWnd; }))
+          << "the monitor stays open on a closed connection";
+    EXPECT_EQ((std::vector<std::string>{"Please enter an integer.", "Server is disconnected !"}), said.Texts());
+    EXPECT_EQ(std::vector<std::string>{"Please enter an integer."}, said.TakenAway())
+        << "the box outlived its sheet's close";
+    EndApp();
+  }
+}
+
 // The start's unanswered state: the server answers nothing from one
 // request of the start on (each of the login's three messages, then each
 // request the start sends before the main window shows, the first Session

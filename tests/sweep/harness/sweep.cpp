@@ -205,9 +205,22 @@ DefaultBoxes::~DefaultBoxes() { NxSetMessageBoxService(m_prev); }
 int DefaultBoxes::Show(const char *text, const char *, UINT type)
 {
   m_texts.emplace_back(text ? text : "");
+  m_open.push_back({m_texts.size() - 1, false});
   if (underEach)
     underEach();
-  return NxDefaultButton(type);
+  const bool closed = m_open.back().closed;
+  m_open.pop_back();
+  return closed ? NxDismissButton(type) : NxDefaultButton(type);
+}
+
+void DefaultBoxes::CloseBoxesFrom(size_t depth)
+{
+  // Innermost first, as the screen's close them.
+  for (size_t i = m_open.size(); i > depth; --i)
+    if (!m_open[i - 1].closed) {
+      m_open[i - 1].closed = true;
+      m_takenAway.push_back(m_texts[m_open[i - 1].text]);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 
 #include "platform/core/msgbox.h"
 #include "platform/core/process.h"
+#include "platform/core/takebackbox.h"
 #include "platform/qt/frame.h"
 #include "platform/qt/window.h"
 
@@ -47,19 +48,32 @@ struct KnownFault {
 
 // Answers every message box with its default button (the one Enter
 // presses), as a person who only presses Enter would, and counts them.
-class DefaultBoxes : public NxMessageBoxService {
+// A box stands while what runs under it (underEach) runs: one the program
+// closes meanwhile, as the screen's would go, is noted as taken away.
+class DefaultBoxes : public NxMessageBoxService, public NxStandingBoxes {
 public:
   DefaultBoxes();
   ~DefaultBoxes() override;
   int Show(const char *text, const char *caption, UINT type) override;
   size_t Count() const { return m_texts.size(); }
   const std::vector<std::string> &Texts() const { return m_texts; }
+  // The boxes the program closed while they stood, in the order closed.
+  const std::vector<std::string> &TakenAway() const { return m_takenAway; }
+  size_t OpenBoxCount() override { return m_open.size(); }
+  void CloseBoxesFrom(size_t depth) override;
+  void CloseOpenBoxes() override { CloseBoxesFrom(0); }
   // What the peer does while each box stands (the program's underEachWindow).
   std::function<void()> underEach;
 
 private:
   NxMessageBoxService *m_prev;
   std::vector<std::string> m_texts;
+  struct Open {
+    size_t text;  // its index in m_texts
+    bool closed;
+  };
+  std::vector<Open> m_open;
+  std::vector<std::string> m_takenAway;
 };
 
 // Pop-up menus: each is recorded and dismissed, unless the sweep queued a

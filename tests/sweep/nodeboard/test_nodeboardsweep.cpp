@@ -576,6 +576,50 @@ TEST_F(NodeboardSweep, ACloseUnderTheTilesMenu)
   EXPECT_EQ(1u, said.Count()) << "the person was told more: " << said.Texts().back();
 }
 
+// A close under the box that says Update Status was never answered: the
+// box speaks of a request of the connection that went, and goes with it;
+// the close is told, the viewer logs in again under its box, and after its
+// OK nothing of the old connection stands over the grid.
+TEST_F(NodeboardSweep, ACloseUnderTheBoxOfAnUnansweredUpdate)
+{
+  ASSERT_TRUE(app->InitInstance());
+  SettleAll();
+  ASSERT_TRUE(server.Rule("subject=fetch-product-statuses mode=none count=1"));
+  const size_t asked = Subjects("fetch-product-statuses");
+  // The request's time passes once the server holds it.
+  bool passed = false;
+  NxSetIdleHandler([&](LONG) {
+    if (!passed && Subjects("fetch-product-statuses") > asked) {
+      passed = true;
+      clock.Advance(15001);
+    }
+    return FALSE;
+  });
+  sweep::DefaultBoxes said;
+  said.underEach = [&] {
+    NxPumpScope scope(NX_MSG_ALL, false);
+    if (said.Count() == 1) {
+      ASSERT_EQ("ok", server.Command("close"));
+      EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return said.Count() > 1; })) << "the close was not told";
+      return;
+    }
+    // Under the close's box the viewer logs in again.
+    for (int tick = 0; tick < 4 && !app->m_connected; ++tick) {
+      clock.Advance(5000);
+      NxUiDriver::SettleUntil([&] { return app->m_connected != 0; }, 2000);
+    }
+  };
+  NxUiDriver ui(frame());
+  EXPECT_TRUE(ui.PickMenu(ID_NB_UPDATE_STATUS));
+  SettleAll();
+  NxSetIdleHandler(nullptr);
+  ASSERT_TRUE(passed) << "Update Status asked nothing";
+  EXPECT_EQ((std::vector<std::string>{"No response from server!", "Server is disconnected !"}), said.Texts());
+  EXPECT_EQ(std::vector<std::string>{"No response from server!"}, said.TakenAway())
+      << "the box of the gone connection's request outlived it";
+  EXPECT_TRUE(app->m_connected) << "the viewer did not log in again";
+}
+
 // A close under each drop-down menu of the menu bar, opened as a person
 // opens it, one start each: the close is told once and the viewer stays.
 // While the connection is out, every item shows as its handler says, and

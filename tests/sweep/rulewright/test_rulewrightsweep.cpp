@@ -2140,6 +2140,47 @@ TEST_F(RulewrightSweep, ACloseUnderEachRuleCellsMenu)
   EXPECT_GE(closed, 10u) << "of " << cells.size() << " cells right-clicked";
 }
 
+// A close under the box of a window a rule cell's double-click opens, three
+// loops deep (the double-click's handler, the window, the box its OK
+// shows): rule 1's Comment, a double quote typed, OK. The box goes with its
+// window, the close is told once, and its OK ends the editor; nothing of
+// the grid is touched as the loops unwind.
+TEST_F(RulewrightSweep, ACloseUnderTheBoxOfARuleCellsWindow)
+{
+  Serve();
+  ASSERT_TRUE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
+  CMainTabView *tabs = nullptr;
+  CNxRulesView *security = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowSecurityGrid(tabs, security));
+  const int comment = security->GetColumnCount() - 1;
+  ASSERT_NE(nullptr, dynamic_cast<CCommentColumn *>(security->GetColumn(comment)));
+  sweep::DefaultBoxes said;
+  said.underEach = [&] {
+    if (said.Count() > 1)
+      return;
+    NxPumpScope scope(NX_MSG_ALL, false);
+    ASSERT_EQ("ok", server->Command("close"));
+    EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return said.Count() > 1; })) << "the close was not told";
+  };
+  {
+    NxDialogScript script;
+    script.Expect(319, [](NxDialogDriver &d) {
+      d.Type(1279, "say \"hi\"");
+      d.Click(IDOK);
+    });
+    ASSERT_TRUE(DoubleClickRuleCell(app->GetMainFrame(), tabs, 0, 0, comment));
+    NxUiDriver::Settle();
+    EXPECT_EQ(0u, script.Remaining()) << "the Comment window did not open";
+  }
+  ASSERT_EQ(2u, said.Count()) << (said.Count() ? said.Texts().front() : std::string());
+  EXPECT_EQ("Server is disconnected !", said.Texts()[1]);
+  EXPECT_EQ(std::vector<std::string>{said.Texts()[0]}, said.TakenAway()) << "the box outlived its window's close";
+  EXPECT_EQ(nullptr, app->GetMainFrame()) << "the editor went on with its connection closed";
+  app->ExitInstance();
+  app.reset();
+  NxResetQueue();
+}
+
 TEST_F(RulewrightSweep, Alice)
 {
   Serve();
