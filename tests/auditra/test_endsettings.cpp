@@ -180,15 +180,26 @@ TEST(AuditraEndSettings, AnExportEndedWithTheViewerLeavesNoFile)
 }
 
 // A signal after the selection was changed (a column hidden from View >
-// Hide / Unhide), which Exit would have offered to save, or the server's
-// close, whose box ends the viewer without a question: the viewer names
+// Hide / Unhide), which Exit would have offered to save, or the end of the
+// connection (the server's close, a garbled packet, a header cut by the
+// close), whose box ends the viewer without a question: the viewer names
 // the selection on its standard error, as not saved, and says why. The
-// close's row is the program's own end (no signal is sent).
+// rows of the connection's end are the program's own end (no signal is
+// sent), each the row of kConnectionEndRows of the same place.
 const EndRow kSelectionEndRows[] = {
     {EndWay::Hup, false, "SIGHUP after the selection was changed"},
     {EndWay::Exit, false, "the server's close after the selection was changed"},
+    {EndWay::Exit, false, "a garbled packet after the selection was changed"},
+    {EndWay::Exit, false, "a header cut by the server's close after the selection was changed"},
 };
-const EndRow &kSelectionLostRow = kSelectionEndRows[1];
+constexpr size_t kFirstSelectionLostRow = 1;
+
+// The way the connection ends in a row of kSelectionEndRows, or null.
+const ConnectionEndRow *ConnectionEndOf(const EndRow &row)
+{
+  const size_t at = size_t(&row - kSelectionEndRows);
+  return at >= kFirstSelectionLostRow ? &kConnectionEndRows[at - kFirstSelectionLostRow] : nullptr;
+}
 
 class AuditraSelectionEndChild : public AuditraEndRowChild {
 protected:
@@ -214,8 +225,8 @@ TEST_F(AuditraSelectionEndChild, EndsWithTheSelectionChanged)
   NxUiDriver ui(Frame());
   ASSERT_TRUE(ui.PickMenu(ID_VISIBLE_FIRST + UINT(time)));
   ASSERT_TRUE(app->m_pDoc->IsModified());
-  if (row == &kSelectionLostRow)
-    ASSERT_EQ("ok", server.Command("close"));  // "Server is disconnected !", answered OK, ends it
+  if (const ConnectionEndRow *end = ConnectionEndOf(*row))
+    ASSERT_TRUE(EndTheConnection(server, *end));  // "Server is disconnected !", answered OK, ends it
   else
     ActToEnd(*row, Frame());
   const int code = app->Run();
@@ -223,14 +234,14 @@ TEST_F(AuditraSelectionEndChild, EndsWithTheSelectionChanged)
   EndRowChildExit(code);
 }
 
-TEST(AuditraEndSettings, ASignalOrTheServersCloseAfterAChangedSelectionNamesItAsNotSaved)
+TEST(AuditraEndSettings, ASignalOrTheConnectionsEndAfterAChangedSelectionNamesItAsNotSaved)
 {
   RunEndRows("AuditraSelectionEndChild.EndsWithTheSelectionChanged", kSelectionEndRows, false,
              [](const EndRow &row, const std::string &text) {
                EXPECT_NE(std::string::npos, text.find("the changes to the selection ")) << text;
                EXPECT_NE(std::string::npos, text.find("logview.nx were not saved")) << text;
-               const char *why = &row == &kSelectionLostRow ? "the connection to the server was lost"
-                                                            : "the viewer was ended by a signal";
+               const char *why = ConnectionEndOf(row) ? "the connection to the server was lost"
+                                                      : "the viewer was ended by a signal";
                EXPECT_NE(std::string::npos, text.find(why)) << text;
              });
 }
