@@ -102,7 +102,7 @@ TEST_F(ConnectionTest, AStreamWithoutPacketBordersEndsAsTheServersCloseDoes) {
     }
     if (c.text) boxes.Answer(IDOK);
     pumpUntil([&] { return !closed.boxesBefore.empty(); });
-    EXPECT_TRUE(session->IsClosed());
+    ASSERT_TRUE(session->IsClosed());
     EXPECT_FALSE(NxQuitPosted()) << "the close handler, not the connection, ends a program";
     ASSERT_EQ(c.text ? 1u : 0u, boxes.Shown().size());
     ASSERT_EQ(1u, closed.boxesBefore.size());
@@ -124,6 +124,7 @@ TEST_F(ConnectionTest, AfterABadHeaderFurtherBytesRaiseNoMoreNotices) {
   ASSERT_EQ("ok", server.Command("raw 0000000900000000" + std::string(64, 'a')));
   boxes.Answer(IDOK);
   pumpUntil([&] { return session->IsClosed(); });
+  ASSERT_TRUE(session->IsClosed());
   int notices = 0;
   while (notices < 50 && NxPumpMessage(NX_MSG_SOCKET)) ++notices;
   EXPECT_LT(notices, 50);
