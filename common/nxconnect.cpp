@@ -261,8 +261,8 @@ void CNxConnection::OnReceiveReadData(int error) {
   }
   // A read the time-out stops inside a packet keeps what came: the bytes
   // that come next are that packet's rest, not a header of their own.
-  SetDeadline(ioDeadline());
   if (m_readState == 0) {
+    SetDeadline(ioDeadline());
     const ReadEnd end = readOn(m_header.bytes, sizeof m_header.bytes, m_headerHave);
     SetDeadline(-1);
     if (end == ReadEnd::Later) {
@@ -283,12 +283,10 @@ void CNxConnection::OnReceiveReadData(int error) {
     (m_header.Kind() == NX_PACKET_BINARY_DATA ? m_binaryBuffer : m_body).clear();
     return;
   }
-  if (m_readState != 1) {
-    SetDeadline(-1);
-    return;
-  }
+  if (m_readState != 1) return;
   const uint32_t kind = m_header.Kind(), length = m_header.Length();
   std::vector<unsigned char> &body = kind == NX_PACKET_BINARY_DATA ? m_binaryBuffer : m_body;
+  SetDeadline(ioDeadline());
   const ReadEnd end = readBody(body, length);
   SetDeadline(-1);
   if (end == ReadEnd::Later) {
