@@ -704,14 +704,14 @@ bool CNxSession::IsClosedByNow() {
 
 void CNxSession::OnClose(int error) {
   m_closed = true;
-  // A stream that lost its packet borders says why first; the close is
-  // then told as the server's own would be, and nothing told meanwhile (a
-  // request a timer sends under that box) tells it in its place.
+  // A stream that lost its packet borders says why first (the connection's
+  // own OnClose); the close is then told as the server's own would be, and
+  // nothing told meanwhile (a request a timer sends under that box) tells
+  // it in its place. The handler comes last: it may end what owns the session.
   const bool tell = !m_closeHandled && FindHandler("AppOnCloseSocket");
   if (tell)
     m_closeHandled = true;
-  TellWhyTheStreamEnded();
+  CNxConnection::OnClose(error);
   if (CNxNotifyHandler *h = FindHandler("AppOnCloseSocket"); h && tell)
     h->OnNotification(nullptr);
-  CNxConnection::OnClose(error);
 }
