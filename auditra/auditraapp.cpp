@@ -25,6 +25,7 @@
 #include "common/statushandler.h"
 #include "common/viewerdlgs.h"
 #include "nxu/error.h"
+#include "nxu/safefile.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/msgqueue.h"
@@ -133,7 +134,7 @@ BOOL CAuditraApp::InitInstance()
 {
   // What was there before this start and nobody holds now, a killed
   // instance left; what another instance writes is its own.
-  const time_t started = time(nullptr);
+  const struct timespec started = nxfile_clock_now();
   AuditraInstallResources();
   // The status window names each step of the objects load in the viewer's words.
   NxSetStatusTexts(kNxStatusTextsLogViewer);
@@ -425,8 +426,12 @@ void AuditraTellSelectionNotSaved(const char *why)
   CAuditraApp *app = AuditraApp();
   CAuditraDoc *doc = app ? app->m_pDoc : nullptr;
   // The question Exit asks ("Save changes to Selection: ...?") has nobody to
-  // answer it now: what it would have saved is said to be lost.
-  if (doc && doc->IsModified() && CAuditraDoc::CanWrite()) {
+  // answer it now: what it would have saved is said to be lost, once, with
+  // the first reason (a signal during the close's box, or after it, ends
+  // the same end).
+  static bool told = false;
+  if (!told && doc && doc->IsModified() && CAuditraDoc::CanWrite()) {
+    told = true;
     const CString target = doc->SaveTarget();
     const CString &named = !target.IsEmpty() ? target : doc->GetSelectionPath();
     fprintf(stderr, "auditra: the changes to the selection %s were not saved: %s\n",

@@ -304,10 +304,13 @@ void CAuditraView::OnDraw(CDC *dc)
 void CAuditraView::MarkSelectedColumns()
 {
   m_layout->SetHeaderTextColor(RGB(0, 0, 0));
-  if (!IsApplySelections() || !m_selections)
+  // With a server, the headings show the criteria it applies to the records
+  // shown, not ones it refused or has not taken yet.
+  NxSet *applied = GetSession() ? m_client->AppliedSelection() : m_selections;
+  if (!IsApplySelections() || !applied)
     return;
-  for (int i = 0; i < m_selections->Count(); ++i) {
-    NxSet *criterion = m_selections->ValueAt(i);
+  for (int i = 0; i < applied->Count(); ++i) {
+    NxSet *criterion = applied->ValueAt(i);
     const char *type = Text(criterion, "type");
     int index = type ? m_layout->FindColumn(type) : -1;
     if (CAuditraListColumn *c = m_layout->GetColumn(index))

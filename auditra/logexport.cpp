@@ -323,11 +323,15 @@ void CLogExporter::Run()
     return;
   }
   // The file named, with why the system would not make or write it (a
-  // folder at its name, a full disk): a file made is said not written.
+  // folder at its name, a full disk): a file made is said not written, and
+  // one whose folder refused its replacement beside it not replaced (it
+  // could be opened well enough).
   auto unableToWrite = [&] {
     CString message;
     if (handler.FileMade())
       message = "Unable to write file: " + path;
+    else if (handler.FileError() == NXFILE_FOLDER_NOT_WRITABLE)
+      message = "Unable to replace file: " + path;
     else
       AfxFormatString1(message, 256, path);
     if (handler.FileError())

@@ -63,13 +63,17 @@ BEGIN_MESSAGE_MAP(CLogFileDlg, CDialog)
   ON_LBN_DBLCLK(CLogFileDlg::IDC_FILE_LIST, OnListDoubleClick)
 END_MESSAGE_MAP()
 
-NxSet *GetLogFilesList()
+NxSet *GetLogFilesList(bool *answered)
 {
+  if (answered)
+    *answered = false;
   CNxSession *session = GetSession();
   if (!session)
     return nullptr;
   NxSet *reply = nullptr;
   int rc = session->SendCommand("get-auditra-records-files-list", nullptr, &reply, 1, 1, 0, 1);
+  if (answered)
+    *answered = rc == 0 && reply;
   NxSet *body = rc == 0 && reply ? reply->Find(NxAtom("body")) : nullptr;
   if (body)
     nxset_addref(body);
@@ -87,10 +91,14 @@ CLogFileDlg::~CLogFileDlg() { nxset_release(m_list); }
 bool CLogFileDlg::FetchList()
 {
   nxset_release(m_list);
-  m_list = GetLogFilesList();
+  bool answered = false;
+  m_list = GetLogFilesList(&answered);
   m_fetched = true;
   CNxSession *session = GetSession();
-  return !(session && session->IsEnding());
+  // A list the server did not send (unanswered or refused, which the
+  // session has said) is no empty list: the dialog would show the server
+  // holding no log, and Save As would replace one without asking.
+  return answered && !(session && session->IsEnding());
 }
 
 BOOL CLogFileDlg::OnInitDialog()

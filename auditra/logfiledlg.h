@@ -11,8 +11,9 @@ class NxSet;
 
 // The server's list of log files (its anonymous entries name them; one
 // reference for the caller), or null without a session or when the request
-// failed (the session has shown its error).
-NxSet *GetLogFilesList();
+// failed (the session has shown its error). answered, when given, says
+// whether the server sent the list (an answer without entries lists none).
+NxSet *GetLogFilesList(bool *answered = nullptr);
 
 class CLogFileDlg : public CDialog {
 public:
@@ -25,7 +26,8 @@ public:
 
   // Asks the server for its list of logs before the dialog opens, so that
   // the person may end the program while the list is awaited; false when
-  // the person did (the dialog is not to open).
+  // the person did, or when the list did not come (the dialog is not to
+  // open).
   bool FetchList();
 
   BOOL OnInitDialog() override;

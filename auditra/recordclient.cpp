@@ -161,6 +161,7 @@ CAuditraRecordClient::~CAuditraRecordClient()
   for (NxSet *n : m_deferred)
     nxset_release(n);
   nxset_release(m_lastBody);
+  nxset_release(m_appliedSelection);
 }
 
 int CAuditraRecordClient::FilledCount() const
@@ -377,6 +378,10 @@ std::string RefusedRequest(const CString &event, const CString &subEvent, NxSet 
     if (subEvent == "selection")
       return "the selection criteria";
   }
+  if (event == "selection")
+    return "the selection criteria";
+  if (event == "options")
+    return "the options";
   return "to send the log records";
 }
 
@@ -391,6 +396,35 @@ bool ChangesTheServer(const CString &event, const CString &subEvent)
 {
   return event == "block_intruder" || event == "clear_block_intruder" || event == "file_records_new" ||
          event == "file_records_purge" || (event == "setup_without_get_records" && subEvent == "file_records_save");
+}
+
+// The person's own move of the window or its records, as the given-up
+// request's box names it when it was dropped with it; empty for what no
+// person asked for (the online poll, a resize, the setup that goes first
+// again, a reload of the objects).
+std::string MoveWords(const CString &event)
+{
+  static const struct {
+    const char *event, *words;
+  } kMoves[] = {
+      {"goto_top", "Go To Top"},
+      {"goto_bottom", "Go To Bottom"},
+      {"page_forward", "Page Down"},
+      {"page_backward", "Page Up"},
+      {"lines_forward", "Line Down"},
+      {"line_backward", "Line Up"},
+      {"thumb_position", "the move of the scroll bar"},
+      {"thumb_position_lc", "the move of the scroll bar"},
+      {"refresh", "Reload"},
+      {"search", "Find"},
+      {"selection", "the selection criteria's records"},
+      {"options", "the options' records"},
+      {"get_intruder", "Block Intruder"},
+  };
+  for (const auto &m : kMoves)
+    if (event == m.event)
+      return m.words;
+  return std::string();
 }
 
 std::string GivenUpWords(const CString &event, const CString &subEvent, NxSet *lastBody, bool online)
@@ -969,9 +1003,16 @@ void CAuditraRecordClient::OnAbortUnanswered()
   std::string words = GivenUpWords(OutstandingEvent(), type ? type->Name().Text() : "", m_lastBody, m_view->IsOnline());
   // What waited behind it goes with it: a change of the server's logs or
   // blocks the person asked for is said not sent, not left to be thought done.
+  // The person's moves behind it are named too: each is dropped, and the
+  // window shows no records of it.
+  std::string moves;
   for (const Event &e : m_queue) {
-    if (!ChangesTheServer(e.name, e.subEvent))
+    if (!ChangesTheServer(e.name, e.subEvent)) {
+      const std::string move = MoveWords(e.name);
+      if (!move.empty() && moves.find(move) == std::string::npos)
+        moves += (moves.empty() ? "" : ", ") + move;
       continue;
+    }
     // The file a queued request names is its parameter.
     NxSet *named = nullptr;
     if (e.parameter && *e.parameter->Name().Text()) {
@@ -982,6 +1023,8 @@ void CAuditraRecordClient::OnAbortUnanswered()
     words += "\nThe request " + RefusedRequest(e.name, e.subEvent, named) + " was not sent.";
     nxset_release(named);
   }
+  if (!moves.empty())
+    words += "\nNot done, picked while it waited: " + moves + ".";
   AfxMessageBox(words.c_str(), MB_OK | MB_ICONWARNING);
   // Once the person knows, the request is counted lost: no answer is
   // waited for any more, and the next command is sent. An answer that came
@@ -1242,6 +1285,8 @@ void CAuditraRecordClient::OnNotification(NxSet *n)
   if (status == "done" || status == "ok" || status == "error") {
     // The question about this request is answered by its answer.
     TakeBackQuestion();
+    if (!discarded)
+      NoteSelectionAnswered(status == "error");
     m_outstanding = "";
     nxset_release(m_lastBody);
     m_lastBody = nullptr;
@@ -1254,6 +1299,23 @@ void CAuditraRecordClient::OnNotification(NxSet *n)
     SetState(1);
   if (reopen)
     ShowLogAgain();
+}
+
+void CAuditraRecordClient::NoteSelectionAnswered(bool refused)
+{
+  NxSet *type = m_lastBody ? m_lastBody->Find(NxAtom("parameter_type")) : nullptr;
+  if (!type || strcmp(type->Name().Text(), "selection") != 0)
+    return;
+  if (!refused) {
+    NxSet *taken = m_lastBody->Find(NxAtom("selection"));
+    if (taken)
+      nxset_addref(taken);
+    nxset_release(m_appliedSelection);
+    m_appliedSelection = taken;
+  }
+  // A refused selection was drawn as applied while it was out: the
+  // headings go back to what the server applies.
+  m_view->Repaint();
 }
 
 void CAuditraRecordClient::OnFileReply(NxSet *, NxSet *body, const CString &status)

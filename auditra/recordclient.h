@@ -151,6 +151,11 @@ public:
   // One notification of the record or log-init subjects.
   void OnNotification(NxSet *notification);
 
+  // The selection criteria the server applies: those of the last selection
+  // it took (one it refused, in time or late, leaves the one before); null
+  // until it took one. What the view draws as applied.
+  NxSet *AppliedSelection() const { return m_appliedSelection; }
+
   const CAuditraLogRecord &GetRecord(int slot) const { return m_page[slot]; }
   // The record the log window shows in row slot: the screen's page, also
   // while a printed page is held in its place.
@@ -246,6 +251,9 @@ private:
   // was stopped, the connection closed, the client goes): the box closes
   // unanswered.
   void TakeBackQuestion();
+  // The outstanding request's answer has come whole: a selection it
+  // carried is the one the server applies from now on, unless refused.
+  void NoteSelectionAnswered(bool refused);
   // The user event of the outstanding request ("" for none).
   CString OutstandingEvent() const;
 
@@ -272,6 +280,7 @@ private:
   bool m_endOfFile = false;
   CString m_outstanding;
   NxSet *m_lastBody = nullptr;
+  NxSet *m_appliedSelection = nullptr;  // one reference held
   int m_notificationCount = 0;
   std::deque<Event> m_queue;
   // The sequence numbers of the requests counted lost whose last answer

@@ -9,6 +9,38 @@
 
 namespace {
 
+int g_answersAwaited = 0;
+
+// The main frame's status bar, when it stands.
+CFrameWnd *StatusFrame()
+{
+  auto *frame = dynamic_cast<CFrameWnd *>(AfxGetMainWnd());
+  auto *bar = frame && frame->m_hWnd ? dynamic_cast<CStatusBar *>(frame->GetMessageBar()) : nullptr;
+  return bar && bar->m_hWnd ? frame : nullptr;
+}
+
+std::function<bool()> &AnswersOut()
+{
+  static std::function<bool()> out;
+  return out;
+}
+
+bool AnswerAwaited() { return g_answersAwaited > 0 || (AnswersOut() && AnswersOut()()); }
+
+// Once no answer is awaited, the status bar's word that one is goes; a word
+// the work put there since stays.
+void SayAwaitedNoMore()
+{
+  CFrameWnd *frame = StatusFrame();
+  if (!frame || AnswerAwaited())
+    return;
+  NxAddLateWorkResources();
+  CString awaited;
+  awaited.LoadString(IDS_LATE_ANSWER_AWAITED);
+  if (dynamic_cast<CStatusBar *>(frame->GetMessageBar())->GetPaneText(0) == awaited)
+    frame->SetMessageText(AFX_IDS_IDLEMESSAGE);
+}
+
 // The work, run by a message posted to it. It runs only while no dialog,
 // sheet, box or menu stands; meanwhile the status bar says that an answer
 // waits, and the work runs, in the order it came, once the last of those
@@ -93,6 +125,8 @@ private:
     ++m_running;
     work();
     --m_running;
+    // The answer it took in may have been the last one awaited.
+    SayAwaitedNoMore();
   }
   void Post()
   {
@@ -186,23 +220,30 @@ bool NxRunningLateWork() { return LaterWork::Instance().Running(); }
 
 void NxSetLateWorkSay(std::function<void()> say) { LaterWork::Instance().SetSay(std::move(say)); }
 
-namespace {
 
-int g_answersAwaited = 0;
+void NxSetLateAnswersOut(std::function<bool()> out) { AnswersOut() = std::move(out); }
 
-// The main frame's status bar, when it stands.
-CFrameWnd *StatusFrame()
+void NxKeepIdleWordTrue()
 {
-  auto *frame = dynamic_cast<CFrameWnd *>(AfxGetMainWnd());
-  auto *bar = frame && frame->m_hWnd ? dynamic_cast<CStatusBar *>(frame->GetMessageBar()) : nullptr;
-  return bar && bar->m_hWnd ? frame : nullptr;
+  CFrameWnd *frame = StatusFrame();
+  if (!frame)
+    return;
+  NxAddLateWorkResources();
+  CString idle, awaited, want;
+  idle.LoadString(AFX_IDS_IDLEMESSAGE);
+  awaited.LoadString(IDS_LATE_ANSWER_AWAITED);
+  if (!NxLateWorkWaitText(want))
+    want = idle;
+  // Only the idle words are the frame's to put right: any other is what a
+  // command said, and stays.
+  const CString shown = dynamic_cast<CStatusBar *>(frame->GetMessageBar())->GetPaneText(0);
+  if ((shown == idle || shown == awaited) && shown != want)
+    frame->SetMessageText(AFX_IDS_IDLEMESSAGE);
 }
-
-}  // namespace
 
 bool NxLateWorkWaitText(CString &message)
 {
-  if (!NxLateWorkWaits() && g_answersAwaited == 0)
+  if (!NxLateWorkWaits() && !AnswerAwaited())
     return false;
   NxAddLateWorkResources();
   message.LoadString(NxLateWorkWaits() ? LaterWork::Instance().WaitWord() : UINT(IDS_LATE_ANSWER_AWAITED));
@@ -221,14 +262,7 @@ NxLateAnswerAwaited::~NxLateAnswerAwaited()
 {
   --g_answersAwaited;
   // The word goes with the wait; one the work put there since stays.
-  CFrameWnd *frame = StatusFrame();
-  if (!frame || g_answersAwaited > 0)
-    return;
-  NxAddLateWorkResources();
-  CString awaited;
-  awaited.LoadString(IDS_LATE_ANSWER_AWAITED);
-  if (dynamic_cast<CStatusBar *>(frame->GetMessageBar())->GetPaneText(0) == awaited)
-    frame->SetMessageText(AFX_IDS_IDLEMESSAGE);
+  SayAwaitedNoMore();
 }
 
 bool NxLateAnswerAwaitedNow() { return g_answersAwaited > 0; }

@@ -69,3 +69,12 @@ public:
 };
 // Whether one stands.
 bool NxLateAnswerAwaitedNow();
+// Whether the program awaits the late answer of a change the person gave
+// though no window waits for it (a removal whose answer did not come in
+// time): the status bar's idle text then says that an answer is awaited,
+// as while a window waits for one, not that the program is ready.
+void NxSetLateAnswersOut(std::function<bool()> out);
+// The frame's idle turn: the status bar's idle word follows whether an
+// answer is awaited now, whichever way that changed since it was said (a
+// removal's not-known box that left "Ready" behind it).
+void NxKeepIdleWordTrue();

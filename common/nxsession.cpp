@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <poll.h>
+#include <sys/socket.h>
 #include <strings.h>
 
 #include "common/lostrequest.h"
@@ -150,12 +152,55 @@ int CNxSession::ConnectSocket(const char *server, const char *clientKind) {
     m_connectFailure = m_connectAddress + ": " + socketReason(GetLastError());
     return 0;
   }
-  SetDeadline(NxNowMs() + int64_t(GetReplyTimeout()) * 1000);
-  BOOL ok = Connect(server, port);
-  int error = ok ? 0 : GetLastError();
-  SetDeadline(-1);
-  if (!ok) m_connectFailure = m_connectAddress + ": " + socketReason(error);
-  return ok ? 1 : 0;
+  int error = 0;
+  if (m_endableWaits) {
+    error = connectHeld(server, port);
+  } else {
+    SetDeadline(NxNowMs() + int64_t(GetReplyTimeout()) * 1000);
+    error = Connect(server, port) ? 0 : GetLastError();
+    SetDeadline(-1);
+  }
+  if (error && !m_ending) m_connectFailure = m_connectAddress + ": " + socketReason(error);
+  return error ? 0 : 1;
+}
+
+int CNxSession::connectHeld(const char *server, UINT port) {
+  if (CAsyncSocket::Connect(server, port)) return 0;
+  if (GetLastError() != WSAEWOULDBLOCK) return GetLastError();
+  // A server that takes no more connections leaves the wait to its time-out;
+  // meanwhile the person may end the program, as in the login's own waits.
+  const int64_t start = NxNowMs();
+  const int64_t limit = int64_t(GetReplyTimeout()) * 1000;
+  auto until = [&] {
+    const int64_t ending = NxEndSignalReplyDeadline();
+    return ending >= 0 ? std::min(start + limit, std::max(start, ending)) : start + limit;
+  };
+  int error = 0;
+  {
+    NxEndableWaitHold hold;
+    NxPumpScope scope(hold.Holds() ? kWaitClasses | NX_MSG_INPUT : kWaitClasses);
+    for (;;) {
+      pollfd p{static_cast<int>(m_hSocket), POLLOUT, 0};
+      if (poll(&p, 1, 0) > 0) {
+        socklen_t len = sizeof error;
+        getsockopt(m_hSocket, SOL_SOCKET, SO_ERROR, &error, &len);
+        break;
+      }
+      if (hold.Ended()) m_ending = true;
+      if (m_ending || NxNowMs() > until()) {
+        error = ETIMEDOUT;
+        break;
+      }
+      if (NxPumpMessage(NX_MSG_TIMER)) continue;
+      hold.Step(until() + 1);
+    }
+  }
+  if (error) {
+    Close();
+    return error;
+  }
+  ConnectWaited();
+  return 0;
 }
 
 void CNxSession::SetConnectFailure(const char *reason) {
@@ -193,6 +238,11 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
   if (run && !onLate) {
     onLate = run->onLate;
     lateOwner = run->owner;
+  }
+  // Nobody else follows it: its late answer still has an owner.
+  if (!onLate && m_plainFollow && subject && numbered && wait) {
+    onLate = [follow = m_plainFollow, said = std::string(subject)](NxSet *reply) { follow(said.c_str(), reply); };
+    lateOwner = PlainLateOwner();
   }
   if (m_ending && wait) {
     // The person asked for the program's end during an earlier wait: the
@@ -590,10 +640,32 @@ void CNxSession::TellRefusal(const char *subject, const char *reason) {
   else if (reason && *reason) AfxMessageBox(reason, MB_OK | MB_ICONWARNING);
 }
 
+void CNxSession::TellLateRefusal(const char *subject, const char *reason) {
+  bool teller = false;
+  for (const Run *run : m_runs) teller = teller || run->tell;
+  if (teller || !m_plainLateTeller) {
+    TellRefusal(subject, reason);
+    return;
+  }
+  if (!noteRefusal(subject, reason)) return;
+  for (Run *run : m_runs) run->told = true;
+  m_plainLateTeller(subject ? subject : "", reason ? reason : "");
+}
+
 bool CNxSession::FollowsLateReply(const void *owner) const {
   for (auto &f : m_follows)
     if (f.second.owner == owner) return true;
   return false;
+}
+
+std::vector<std::string> CNxSession::FollowedSubjects(const void *owner) const {
+  std::vector<std::pair<int, std::string>> followed;
+  for (const auto &f : m_follows)
+    if (f.second.owner == owner) followed.emplace_back(f.first, f.second.subject);
+  std::sort(followed.begin(), followed.end());
+  std::vector<std::string> subjects;
+  for (auto &f : followed) subjects.push_back(std::move(f.second));
+  return subjects;
 }
 
 std::string CNxSession::FollowedSubject(int number) const {
@@ -619,7 +691,9 @@ void CNxSession::deliverReply(NxSet *set, bool textForm) {
       const char *subject = attrText(set, "subject");
       bool taken = false;
       auto watched = m_watches.find(number);
-      if (watched != m_watches.end() && subject && !strcasecmp(subject, watched->second.subject.c_str())) {
+      const bool seen =
+          watched != m_watches.end() && subject && !strcasecmp(subject, watched->second.subject.c_str());
+      if (seen) {
         // A copy: the watch may end the window that forgets it.
         LateWatch watch = watched->second.watch;
         if (!(set->RefCount() & ~1)) nxset_addref(set);
@@ -629,7 +703,11 @@ void CNxSession::deliverReply(NxSet *set, bool textForm) {
       if (it != m_follows.end()) {
         Follow follow = std::move(it->second);
         m_follows.erase(it);
-        if (!taken && subject && !strcasecmp(subject, follow.subject.c_str())) {
+        // The window that watched it owns an answer it let by (an
+        // operation the server took, whose end the window waits for): the
+        // plain follower, who owns only what nobody else does, says nothing.
+        const bool window = seen && follow.owner == PlainLateOwner();
+        if (!taken && !window && subject && !strcasecmp(subject, follow.subject.c_str())) {
           if (!(set->RefCount() & ~1)) nxset_addref(set);
           follow.onLate(set);
         }

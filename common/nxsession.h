@@ -117,6 +117,9 @@ public:
   // request settles what an older one's late reply would say).
   void ForgetLateReplies(const void *owner);
   bool FollowsLateReply(const void *owner) const;
+  // The subjects of the requests followed for owner whose late replies
+  // have not come, in the order sent.
+  std::vector<std::string> FollowedSubjects(const void *owner) const;
   // A window that waits on the request numbered number for more than its
   // reply (a long operation's end, which only a reply that accepts the
   // request can bring): its reply, should it come after the time-out with
@@ -194,6 +197,21 @@ public:
   // sent with showError outside any run, or in runs without a teller): a
   // program names there what was refused. Without one, the reason alone.
   void SetPlainRefusalTeller(RefusalTeller tell) { m_plainTeller = std::move(tell); }
+  // The owner of every late answer nobody else follows: a request that
+  // waits and gets no answer in time, sent by work that follows none of its
+  // own (a question's window, a send of one piece of work whose run follows
+  // nothing), is followed for it all the same, so that no late answer goes
+  // untold. Its reply comes with the request's subject.
+  using PlainLateReply = std::function<void(const char *subject, NxSet *reply)>;
+  void SetPlainLateFollower(PlainLateReply follow) { m_plainFollow = std::move(follow); }
+  // Who follows for it, for FollowsLateReply and ForgetLateReplies.
+  const void *PlainLateOwner() const { return &m_plainFollow; }
+  // A refusal that comes after its request's time-out and that the work
+  // that sent it tells (an operation's window that still waited): a run's
+  // teller tells it as TellRefusal does; without one the plain late teller,
+  // which names what was refused though no window asks any more.
+  void TellLateRefusal(const char *subject, const char *reason);
+  void SetPlainLateTeller(RefusalTeller tell) { m_plainLateTeller = std::move(tell); }
   // The refusal told by a caller's own report instead of a box: noted in
   // the standing runs, so that nothing of the same work boxes it again.
   void NoteRefusalTold(const char *subject, const char *reason);
@@ -258,6 +276,9 @@ public:
   void OnStringSet(NxSet *set) override;
 
 private:
+  // The socket's connect, waited for as a request's answer is in a program
+  // whose waits the person may end: 0, or why it failed.
+  int connectHeld(const char *server, UINT port);
   // One request waiting for its reply; nested requests (sent from a timer
   // during another's wait) stack up, and each takes the reply with its number.
   struct Waiter {
@@ -317,6 +338,8 @@ private:
   // The standing runs, outermost first.
   std::vector<Run *> m_runs;
   RefusalTeller m_plainTeller;
+  RefusalTeller m_plainLateTeller;
+  PlainLateReply m_plainFollow;
   // Notes a refusal in every standing run; true when none had told one yet.
   bool noteRefusal(const char *subject, const char *reason);
   // What FollowLateReply asked for the next waiting request.

@@ -30,18 +30,10 @@ namespace {
 CNxSetFileBatch *g_current = nullptr;
 std::function<bool(int)> g_renameHook;
 
-// When this program started, to the file system's own precision (its times
-// come from the coarse clock): temporaries changed since may belong to a save
-// that is still running (this one's), never to a killed one. Whole seconds
-// would spare a killed save's temporaries made in the second this run began.
-struct timespec ProgramStartNow()
-{
-  struct timespec now {};
-  if (clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0)
-    clock_gettime(CLOCK_REALTIME, &now);
-  return now;
-}
-const struct timespec g_programStart = ProgramStartNow();
+// When this program started, to the file system's own precision:
+// temporaries changed since may belong to a save that is still running
+// (this one's), never to a killed one.
+const struct timespec g_programStart = nxfile_clock_now();
 
 void ShowSaveError(const char *path)
 {

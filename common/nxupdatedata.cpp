@@ -20,17 +20,24 @@ CNxUpdateDataHandler::CNxUpdateDataHandler(int command, CWnd *window, bool heldU
 
 CNxUpdateDataHandler::~CNxUpdateDataHandler() { NxForgetLater(this); }
 
-void CNxUpdateDataHandler::OnNotification(NxSet *) {
+void CNxUpdateDataHandler::OnNotification(NxSet *) { Reload(true); }
+
+void CNxUpdateDataHandler::Reload(bool notice) {
   if (!m_heldUnderWindows) {
     PostCommand();
     return;
   }
-  // Several notices while a window stands need one reload once it closes.
+  // Several notices (and a login again) while a window stands need one
+  // reload once it closes.
   NxForgetLater(this);
-  NxRunLaterForNotice(this, [this] {
+  auto reload = [this] {
     if (m_window && m_window->GetSafeHwnd())
       m_window->SendMessage(WM_COMMAND, WPARAM(m_command), 0);
-  });
+  };
+  if (notice)
+    NxRunLaterForNotice(this, std::move(reload));
+  else
+    NxRunLater(this, std::move(reload));
 }
 
 int CNxUpdateDataHandler::PostCommand() {

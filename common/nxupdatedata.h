@@ -24,6 +24,13 @@ public:
   // Posts WM_COMMAND (command, 0) to the window, or, held under windows,
   // sends it once none stands.
   void OnNotification(NxSet *set) override;
+  // The same reload, asked by the program itself (a login again after a
+  // lost connection): held under windows as a notice's is, so that what
+  // the person changes in an open window is not filled over from the
+  // server; one reload for all that came while the windows stood.
+  // notice: the status bar says meanwhile that a change waits, not that
+  // an answer does.
+  void Reload(bool notice);
   void OnBinaryData(const unsigned char *, int) override {}
   int PostCommand();
 

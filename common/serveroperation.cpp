@@ -50,7 +50,7 @@ NxOperationOutcome RunServerOperation(CServerOperationDlg &dialog, COperationRes
   auto refusedLate = [&] {
     done.m_resultText = late.reason;
     done.m_error = 1;
-    session->TellRefusal(subject, late.reason.GetString());
+    session->TellLateRefusal(subject, late.reason.GetString());
     return NX_OPERATION_NOT_STARTED;
   };
   NxSet *reply = nullptr;

@@ -467,7 +467,7 @@ BOOL CFlowatchApp::InitInstance()
 {
   // What was there before this start and nobody holds now, a killed
   // instance left; what another instance writes is its own.
-  const time_t started = time(nullptr);
+  const struct timespec started = nxfile_clock_now();
   // The setup file and the programs started from here go to the folder the
   // person started from (or the home folder when that is the program's own).
   NxRememberStartFolder();

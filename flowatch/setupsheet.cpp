@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "common/latework.h"
+#include "common/modulegone.h"
 #include "common/nxcolor.h"
 #include "common/nxgroupobj.h"
 #include "common/nxiftarget.h"
@@ -879,9 +880,7 @@ INT_PTR RunSessionSetupSheet(NxSet **setup, int presetMaximum, SetupSheetResult 
     const char *module = nxobj_get(copy, "module");
     CNxObjectStore *store = GetObjectStore();
     if (module && *module && store && !store->FindObject(module)) {
-      CString text;
-      AfxFormatString1(text, IDS_SETUP_MODULE_GONE, module);
-      AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+      NxTellModuleGone(module, "No session was set up on it.");
       answer = IDCANCEL;
     }
   }

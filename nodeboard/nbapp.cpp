@@ -92,7 +92,7 @@ BOOL CNodeboardApp::InitInstance()
 {
   // What was there before this start and nobody holds now, a killed
   // instance left; what another instance writes is its own.
-  const time_t started = time(nullptr);
+  const struct timespec started = nxfile_clock_now();
   NbInstallResources();
   NxAddStatusResources(NX_PROGRAM_STATUS_VIEWER);
   NxSetStatusTexts(kNxStatusTextsStatusViewer);

@@ -67,6 +67,7 @@ BEGIN_MESSAGE_MAP(CSsDoc, CDocument)
   ON_COMMAND(ID_NB_TELL_DAMAGED, OnTellDamaged)
   ON_UPDATE_COMMAND_UI(ID_NB_UPDATE_STATUS, OnUpdateUpdateStatus)
   ON_COMMAND(ID_NB_OPTIONS, OnOptions)
+  ON_UPDATE_COMMAND_UI(ID_NB_OPTIONS, OnUpdateOptions)
   ON_COMMAND(ID_FILE_OPEN, OnOpen)
   ON_COMMAND(ID_FILE_SAVE, OnSave)
   ON_COMMAND(ID_FILE_SAVE_AS, OnSaveAs)
@@ -650,20 +651,36 @@ void CSsDoc::ReloadAfterReconnection()
       session->SendCommand("register-service", body, nullptr, 1, 1, 0, 1);
       nxset_release(body);
     }
+    // The alerts are the connection's, not a window's: the new one sends
+    // them from now on, whatever window stands.
+    subscribeAlerts();
   }
-  ReloadModules();
+  // The module list the new connection gives would fill over the ticks the
+  // person changed in an open Show/Hide Objects or Automatic Update: it
+  // waits for the windows, as a notice's reload does, and is one reload
+  // with any notice that comes meanwhile.
+  if (m_updateHandler)
+    m_updateHandler->Reload(false);
+  else
+    ReloadModules();
+}
+
+void CSsDoc::subscribeAlerts()
+{
+  CNxSession *session = GetSession();
+  if (!session)
+    return;
+  NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
+  AddLeaf(body, "service", "nxm-alert");
+  NbSubscribing subscribing(kNbAlertsRefused);
+  session->SendCommand("register-service", body, nullptr, 1, 1, 0, 1);
+  nxset_release(body);
 }
 
 void CSsDoc::ReloadModules()
 {
   ReloadObjectStore();
-  if (CNxSession *session = GetSession()) {
-    NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
-    AddLeaf(body, "service", "nxm-alert");
-    NbSubscribing subscribing(kNbAlertsRefused);
-    session->SendCommand("register-service", body, nullptr, 1, 1, 0, 1);
-    nxset_release(body);
-  }
+  subscribeAlerts();
   // The reload discarded every object: each entry finds its object again by
   // name, and an entry whose object is gone leaves with its status.
   bool dropped = dropModules([this](CSsModuleEntry *e) {
@@ -731,5 +748,9 @@ void CSsDoc::ReloadModules()
 }
 
 void CSsDoc::OnUpdateStatus() { RequestStatuses(nullptr, 1); }
+
+// The actions chosen while the connection is out would not be kept (the
+// close wrote the settings as they stood): Options does not open then.
+void CSsDoc::OnUpdateOptions(CCmdUI *cmdUI) { cmdUI->Enable(m_host->IsConnected()); }
 
 void CSsDoc::OnUpdateUpdateStatus(CCmdUI *cmdUI) { cmdUI->Enable(m_outstanding == 0 && m_host->IsConnected()); }

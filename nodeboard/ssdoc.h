@@ -90,8 +90,9 @@ public:
   void TakeCandidates(NxSet *candidates);
   void ReloadModules();
   // After the program logged in again: the new connection has none of the
-  // old one's subscriptions, so the object-store updates are asked for again
-  // (the alerts are by every reload), then the modules are reloaded.
+  // old one's subscriptions, so the object-store updates and the alerts are
+  // asked for again at once; the modules are reloaded once no window
+  // stands (as a notice's reload is), not from under an open one.
   void ReloadAfterReconnection();
   void OnOperationDone(NxSet *notification);
   void OnProductInfo(NxSet *notification);
@@ -165,10 +166,13 @@ public:
 protected:
   afx_msg void OnUpdateStatus();
   afx_msg void OnUpdateUpdateStatus(CCmdUI *cmdUI);
+  afx_msg void OnUpdateOptions(CCmdUI *cmdUI);
   afx_msg void OnTellDamaged();
   DECLARE_MESSAGE_MAP()
 
 private:
+  // "register-service" for the alerts, on every reload and login again.
+  void subscribeAlerts();
   CSsDocHost m_defaultHost;
   CSsDocHost *m_host = &m_defaultHost;
   std::vector<CSsCompStat *> m_compStats;

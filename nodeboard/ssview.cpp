@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/latework.h"
+#include "common/modulegone.h"
 #include "common/nxbaseobj.h"
 #include "nodeboard/res/nbres.h"
 #include "common/nxsession.h"
@@ -83,8 +85,8 @@ BEGIN_MESSAGE_MAP(CSsView, CScrollView)
   ON_COMMAND(ID_NB_ALERTS, OnAlerts)
   ON_COMMAND(ID_NB_SHOW_HIDE, OnShowHide)
   ON_COMMAND(ID_NB_AUTO_UPDATE, OnAutoUpdate)
-  ON_UPDATE_COMMAND_UI(ID_NB_SHOW_HIDE, OnUpdateShowHide)
-  ON_UPDATE_COMMAND_UI(ID_NB_AUTO_UPDATE, OnUpdateAutoUpdate)
+  ON_UPDATE_COMMAND_UI(ID_NB_SHOW_HIDE, OnUpdateSelectModules)
+  ON_UPDATE_COMMAND_UI(ID_NB_AUTO_UPDATE, OnUpdateSelectModules)
   ON_UPDATE_COMMAND_UI(ID_NB_REALTIME_MONITOR, OnUpdateRealTimeMonitor)
   ON_MESSAGE(WM_REDRAW_UP_HEADER, OnRedrawUpHeader)
   ON_MESSAGE(WM_RESIZE_CONTROLS, OnResizeControls)
@@ -474,9 +476,10 @@ void CSsView::OnUpdateProductDetails(CCmdUI *cmdUI)
   cmdUI->SetCheck(on && m_products[k] == 1 ? 1 : 0);
 }
 
-void CSsView::OnUpdateShowHide(CCmdUI *cmdUI) { cmdUI->Enable(GetDocument()->OutstandingFetches() == 0); }
-
-void CSsView::OnUpdateAutoUpdate(CCmdUI *cmdUI)
+// Show/Hide Objects and Automatic Update: a choice made while the
+// connection is out would not be kept (the close wrote the settings as they
+// stood), so neither opens then.
+void CSsView::OnUpdateSelectModules(CCmdUI *cmdUI)
 {
   cmdUI->Enable(GetDocument()->OutstandingFetches() == 0 && m_host->IsConnected());
 }
@@ -778,11 +781,30 @@ void CSsView::OnRButtonDown(UINT flags, CPoint point)
   CScrollView::OnRButtonDown(flags, point);
 }
 
+// The module whose tile the menu was opened on, once what came while the
+// menu stood (another administrator's change, a login again) is taken in:
+// a module the server no longer lists is said to be gone, with what the
+// command therefore did not do, never acted on in silence. Null then, or
+// when the view went meanwhile.
+CSsModuleEntry *CSsView::menuModule(const char *notDone)
+{
+  const CString name = m_contextModule;
+  if (name.IsEmpty())
+    return nullptr;
+  NxWndWatch self(this);
+  NxRunLateWorkNow();
+  if (self.Gone() || !m_hWnd)
+    return nullptr;
+  CSsModuleEntry *entry = GetDocument()->FindEntry(name);
+  if (!entry)
+    NxTellModuleGone(name, notDone);
+  return entry;
+}
+
 void CSsView::OnModuleUpdate()
 {
   CSsDoc *doc = GetDocument();
-  const CString name = m_contextModule;
-  CSsModuleEntry *entry = name.IsEmpty() ? nullptr : doc->FindEntry(name);
+  CSsModuleEntry *entry = menuModule("Its status was not updated.");
   if (!entry)
     return;
   if (entry->updated) {
@@ -800,12 +822,11 @@ void CSsView::OnModuleUpdate()
 void CSsView::OnModuleHide()
 {
   CSsDoc *doc = GetDocument();
-  const CString name = m_contextModule;
-  CSsModuleEntry *entry = name.IsEmpty() ? nullptr : doc->FindEntry(name);
+  CSsModuleEntry *entry = menuModule("It was not hidden.");
   if (!entry)
     return;
   doc->SetEntryShown(entry, 0);
-  doc->Table().SetShown(name, 0);
+  doc->Table().SetShown(entry->name, 0);
   Invalidate();
   RefillRows();
   recomputeTiles();

@@ -14,6 +14,7 @@
 #include "platform/qt/view.h"
 
 class CSsDoc;
+struct CSsModuleEntry;
 class CSSPropertySheet;
 class CSsAlertsDlg;
 class CAlertNotifyHandler;
@@ -117,8 +118,7 @@ protected:
   afx_msg void OnAlerts();
   afx_msg void OnShowHide();
   afx_msg void OnAutoUpdate();
-  afx_msg void OnUpdateShowHide(CCmdUI *cmdUI);
-  afx_msg void OnUpdateAutoUpdate(CCmdUI *cmdUI);
+  afx_msg void OnUpdateSelectModules(CCmdUI *cmdUI);
   afx_msg void OnUpdateRealTimeMonitor(CCmdUI *cmdUI);
   afx_msg LRESULT OnRedrawUpHeader(WPARAM, LPARAM);
   afx_msg LRESULT OnResizeControls(WPARAM, LPARAM);
@@ -132,6 +132,9 @@ private:
   void nudgeModeButton(UINT command, bool checked);
   void listMetrics(int *rowHeight, int *headingHeight);
   int listWidth();
+  bool toldNothingToPrint();
+  bool waitForStatuses();
+  CSsModuleEntry *menuModule(const char *notDone);
   void printRows(CDC *dc, int first, int end, const NxPrintStrip &strip);
   void printTiles(CDC *dc, int first, int end);
 

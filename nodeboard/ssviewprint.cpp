@@ -10,8 +10,14 @@
 #include <cstdint>
 
 #include "common/latework.h"
+#include "common/nxsession.h"
 #include "nodeboard/ssdoc.h"
 #include "nodeboard/ssview.h"
+#include "platform/core/apphooks.h"
+#include "platform/core/clock.h"
+#include "platform/core/msgbox.h"
+#include "platform/qt/afxids.h"
+#include "platform/qt/heldwait.h"
 #include "platform/qt/print.h"
 
 namespace {
@@ -43,15 +49,54 @@ int CSsView::listWidth()
   return std::max(1, total);
 }
 
+// While the connection is out the view knows no module's status: a job
+// would be blank sheets. The person is told instead, and nothing is printed.
+bool CSsView::toldNothingToPrint()
+{
+  if (m_host->IsConnected())
+    return false;
+  AfxMessageBox("The connection to the server is lost: the modules' statuses are not known until the viewer has "
+                "logged in again. Nothing was printed.",
+                MB_OK | MB_ICONEXCLAMATION);
+  return true;
+}
+
+// The statuses that a reload taken in just now asked for (a login again or
+// another administrator's change while the Print dialog stood): the pages
+// wait for them as the list does, no longer than a request waits for its
+// answer. Exit and the main window's close end the wait, and the job with
+// it: false then.
+bool CSsView::waitForStatuses()
+{
+  CSsDoc *doc = GetDocument();
+  CNxSession *session = GetSession();
+  if (!doc || !session || doc->OutstandingFetches() == 0)
+    return true;
+  NxInputHold hold;
+  hold.AdmitCommand(ID_APP_EXIT);
+  hold.AdmitFrameClose(AfxGetMainWnd());
+  const int64_t deadline = NxNowMs() + int64_t(session->GetReplyTimeout()) * 1000;
+  while (doc->OutstandingFetches() > 0 && m_host->IsConnected() && NxNowMs() < deadline &&
+         NxHeldWaitStep(deadline)) {
+  }
+  if (hold.Ended())
+    return false;
+  NxRunLateWorkNow();
+  return true;
+}
+
 BOOL CSsView::OnPreparePrinting(CPrintInfo *info)
 {
-  if (!DoPreparePrinting(info))
+  if (toldNothingToPrint() || !DoPreparePrinting(info))
     return FALSE;
   // The pages show what the person printed: the statuses and modules that
   // came while the Print dialog stood (a reconnection's, an update's) are
-  // taken in before the job is laid out, not left waiting behind it.
+  // taken in before the job is laid out, not left waiting behind it. A
+  // close while it stood leaves nothing to print.
   NxRunLateWorkNow();
-  return TRUE;
+  if (!waitForStatuses())
+    return FALSE;
+  return toldNothingToPrint() ? FALSE : TRUE;
 }
 
 void CSsView::OnBeginPrinting(CDC *dc, CPrintInfo *info)
@@ -93,6 +138,13 @@ void CSsView::OnBeginPrinting(CDC *dc, CPrintInfo *info)
 void CSsView::OnPrepareDC(CDC *dc, CPrintInfo *info)
 {
   CScrollView::OnPrepareDC(dc, info);
+  // A close between the pages: the pages still to come are not known, and
+  // the job stops there rather than going on blank.
+  if (dc->IsPrinting() && info && !m_host->IsConnected()) {
+    info->m_bContinuePrinting = FALSE;
+    info->m_bNxPageNotKnown = TRUE;
+    return;
+  }
   if (dc->IsPrinting() && info)
     NxPrintMapPage(dc, m_printScale);
 }

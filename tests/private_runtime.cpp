@@ -4,7 +4,8 @@
 // could be answered by another test's program. Each test program gets a
 // runtime folder of its own, which the programs and servers it starts
 // inherit; a test that needs a fresh one sets it itself (ScopedRuntimeDir).
-// The person's settings, data and state folders are no test's either: a test
+// The person's settings, data and state folders, and the registry
+// NX_REGISTRY_DIR names, are no test's either: a test
 // that prints keeps the journal of its temporaries in the settings folder, a
 // program that keeps work writes its recovery copy in the data folder. The
 // test program's folders of these kinds are in the runtime folder and go
@@ -20,6 +21,8 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "tests/support/testfolder.h"
+
 namespace {
 
 struct PrivateRuntimeFolder {
@@ -32,20 +35,22 @@ struct PrivateRuntimeFolder {
     // by a signal, say) makes its folder inside its parent's: a child that
     // ends without running its destructors leaves it to the parent's
     // clean-up rather than to the temporary folder for good.
-    std::string tmpl = "/tmp/nx-test-run-XXXXXX";
     const char *parent = getenv("NX_TEST_RUNTIME_PARENT");
-    struct stat st;
-    if (parent && *parent && stat(parent, &st) == 0 && S_ISDIR(st.st_mode))
-      tmpl = std::string(parent) + "/run-XXXXXX";
-    if (!mkdtemp(tmpl.data()))
+    const bool startedByATest = parent && *parent;
+    dir = NxMakeTestFolder(startedByATest ? "run-" : "nx-test-run-");
+    if (dir.empty())
       return;  // the shared folder then, as before
-    dir = tmpl.c_str();
-    chmod(dir.c_str(), 0700);
     setenv("NX_TEST_RUNTIME_PARENT", dir.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
     setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
+    // The registry NX_REGISTRY_DIR names when CTest or a person starts the
+    // program is the person's (or a CI's) too: the keys tests write (App
+    // Paths, the journal of temporaries) go into the program's own. One
+    // started by a test keeps the registry that test gave it.
+    if (!startedByATest)
+      setenv("NX_REGISTRY_DIR", (dir + "/registry").c_str(), 1);
   }
   ~PrivateRuntimeFolder()
   {

@@ -28,9 +28,6 @@ const NxStringResource kStrings[] = {
     {IDS_APP_TITLE, "Norvane Real-Time Monitor"},
     {AFX_IDS_IDLEMESSAGE, "Ready"},
     {IDS_WAITING_FOR_SERVER, "Waiting for the server's answer..."},
-    {IDS_SETUP_MODULE_GONE,
-     "The module %1 is no longer among the server's objects: another administrator has changed them. No session "
-     "was set up on it."},
     {ID_APP_EXIT, "Quit the application\nExit"},
     {ID_APP_ABOUT, "Display program information, version number and copyright\nAbout"},
     {ID_SESSION_SETUP, "Change the module, interface and data of the session\nSession Setup"},

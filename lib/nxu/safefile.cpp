@@ -147,17 +147,29 @@ template <class Accept> int ClearNoted(const struct timespec &before, Accept acc
       close(fd);
       continue;
     }
+    // The temporary may have been written after its note, up to the kill:
+    // one there but not (yet) known as left behind keeps its note, so that
+    // a later start still finds it.
+    bool kept = false;
     if (!noted.empty()) {
       const std::string dir = DirOf(noted), base = BaseOf(noted);
       if (DIR *td = nxfile_open_folder(dir.c_str())) {
         int tfd = OpenLeftBehind(dirfd(td), base.c_str(), before);
+        struct stat st;
         if (tfd >= 0) {
           if (unlinkat(dirfd(td), base.c_str(), 0) == 0)
             ++removed;
           close(tfd);
+        } else if (fstatat(dirfd(td), base.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+                   st.st_uid == geteuid()) {
+          kept = true;
         }
         closedir(td);
       }
+    }
+    if (kept) {
+      close(fd);
+      continue;
     }
     unlinkat(dfd, name.c_str(), 0);
     close(fd);
@@ -210,9 +222,17 @@ void NxTemporaryNote::LeaveAsKilled()
   m_fd = -1;
 }
 
-int nxfile_clear_killed_temporaries(time_t olderThan)
+struct timespec nxfile_clock_now()
 {
-  return ClearNoted(Seconds(olderThan), [](const std::string &) { return true; });
+  struct timespec now {};
+  if (clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0)
+    clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}
+
+int nxfile_clear_killed_temporaries(const struct timespec &before)
+{
+  return ClearNoted(before, [](const std::string &) { return true; });
 }
 
 int nxfile_clear_killed_temporaries_in(const char *folder, bool (*isTemporary)(const char *name),
@@ -333,7 +353,7 @@ int nxfile_open_left_behind(int dfd, const char *name, time_t olderThan)
   return OpenLeftBehind(dfd, name, Seconds(olderThan));
 }
 
-int nxfile_remove_stale_temporaries(const char *path, time_t olderThan)
+int nxfile_remove_stale_temporaries(const char *path, const struct timespec &before)
 {
   if (!path || !*path)
     return 0;
@@ -341,7 +361,7 @@ int nxfile_remove_stale_temporaries(const char *path, time_t olderThan)
   if (target.empty())
     return 0;
   const std::string dir = DirOf(target), name = BaseOf(target);
-  return ClearNoted(Seconds(olderThan), [&](const std::string &noted) {
+  return ClearNoted(before, [&](const std::string &noted) {
     return DirOf(noted) == dir && nxfile_is_temporary_of(BaseOf(noted).c_str(), name.c_str());
   });
 }

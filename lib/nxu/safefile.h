@@ -79,13 +79,19 @@ private:
   int m_fd = -1;
 };
 
+// The file system's clock now, to its own precision (its times come from the
+// coarse clock): a program's start so taken is before every file a killed
+// run left, also one it wrote in the second this run began.
+struct timespec nxfile_clock_now();
+
 // Removes what killed programs left, as the journal names it: for each note
-// that no running program holds and that was written before olderThan, the
+// that no running program holds and that was written before `before`, the
 // file it names when that is a regular file of the user's, last changed
-// before olderThan and locked by no running program; then the note (a note
-// not of the journal's form names nothing and goes). Returns how many
-// temporaries were removed.
-int nxfile_clear_killed_temporaries(time_t olderThan);
+// before `before` and locked by no running program; then the note (a note
+// not of the journal's form names nothing and goes; one whose file is there
+// but not yet known as left behind stays, for a later start to clear it).
+// Returns how many temporaries were removed.
+int nxfile_clear_killed_temporaries(const struct timespec &before);
 // The same for the temporaries in folder whose file names isTemporary
 // accepts, with `before` to the nanosecond (a file system's times are finer
 // than seconds: a kill in the second a program started is still before it).
@@ -101,11 +107,11 @@ DIR *nxfile_open_folder(const char *path);
 int nxfile_open_left_behind(int dfd, const char *name, time_t olderThan);
 // Removes the temporaries of path that a killed program left, as the
 // journal names them (nxfile_clear_killed_temporaries, for path's own
-// temporaries only): last changed before `olderThan` (the running program's
+// temporaries only): last changed before `before` (the running program's
 // start, so that another program's save in progress is left alone) and
 // locked by no NxFileReplace of a running program (another instance's long
 // print or pending save). Returns how many were removed.
-int nxfile_remove_stale_temporaries(const char *path, time_t olderThan);
+int nxfile_remove_stale_temporaries(const char *path, const struct timespec &before);
 
 // One replacement of a file. Open() makes the temporary; write to File();
 // Commit() syncs and closes it and renames it over the target. Anything not

@@ -162,11 +162,34 @@ BOOL CDocument::DoSave(const char *path, BOOL replace)
   return TRUE;
 }
 
+namespace {
+
+// The documents whose close is on the stack now.
+std::vector<const CDocument *> &ClosingDocuments()
+{
+  static std::vector<const CDocument *> closing;
+  return closing;
+}
+
+}  // namespace
+
+void CDocument::NxCloseDocument()
+{
+  std::vector<const CDocument *> &closing = ClosingDocuments();
+  if (std::find(closing.begin(), closing.end(), this) != closing.end())
+    return;
+  // Kept by address only: the close may free the document.
+  const CDocument *self = this;
+  closing.push_back(self);
+  OnCloseDocument();
+  closing.erase(std::find(closing.begin(), closing.end(), self));
+}
+
 void CDocument::OnFileSave() { DoFileSave(); }
 void CDocument::OnFileClose()
 {
   if (SaveModified())
-    OnCloseDocument();
+    NxCloseDocument();
 }
 
 BOOL CDocument::OnCmdMsg(UINT id, int code, void *extra, AFX_CMDHANDLERINFO *info)
@@ -252,7 +275,7 @@ BOOL CDocTemplate::SaveAllModified()
 void CDocTemplate::CloseAllDocuments(BOOL)
 {
   if (CDocument *doc = GetDocument())
-    doc->OnCloseDocument();
+    doc->NxCloseDocument();
 }
 
 BOOL CDocTemplate::GetDocString(CString &text, int index) const

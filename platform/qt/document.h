@@ -57,6 +57,12 @@ public:
   virtual BOOL OnOpenDocument(const char *path);
   virtual BOOL OnSaveDocument(const char *path);
   virtual void OnCloseDocument();
+  // How the layer closes a document (its frame's close, File > Close, the
+  // template's end): OnCloseDocument, unless the document's close already
+  // runs further up the stack (a box of that close stands, and the end
+  // asks for the close again from its loop). That close ends it: this one
+  // does nothing, so that the document is not freed under it.
+  void NxCloseDocument();
   // Asked before the document is closed or replaced: a modified document asks
   // "Save changes to <title>?" with Yes, No and Cancel. Yes saves (DoFileSave),
   // No goes on, Cancel (or a failed save) keeps it: FALSE.

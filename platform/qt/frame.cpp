@@ -727,7 +727,7 @@ void CFrameWnd::OnClose()
     return;
   if (doc && doc->GetDocTemplate()) {
     // A template's document closes with its frame, and takes the frame with it.
-    doc->OnCloseDocument();
+    doc->NxCloseDocument();
     return;
   }
   DestroyWindow();

@@ -522,8 +522,13 @@ BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd *owner, LPCRECT)
   }
   if (flags & TPM_RETURNCMD)
     return BOOL(picked);
-  if (picked && !(flags & TPM_NONOTIFY))
+  if (picked && !(flags & TPM_NONOTIFY)) {
+    // Gone from the screen, the menu holds back no late work that the
+    // command takes in before it acts (NxRunLateWorkNow), as a drop-down
+    // menu's picked command does.
+    NxPickedCommandRuns running;
     owner->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(picked), 0), 0);
+  }
   return TRUE;
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,11 +82,12 @@ CRect NxPrintableArea(const NxPageSetup &setup);
 std::string NxUserDocumentsFolder();
 // Removes what killed print jobs (and the programs' other file writes) left:
 // the temporaries the journal names (NxClearKilledPrintJobs), wherever the
-// person had the job write, last written before olderThan (the program's
-// start) and held by no running job; never a file for its name alone. The
-// title is the document's, whose file the print dialog proposes. How many
-// were removed.
-int NxRemoveStalePrintTemporaries(const char *docTitle, long long olderThan);
+// person had the job write, last written before `before` (the program's
+// start, nxfile_clock_now: to the nanosecond, so that a job killed in the
+// second the program starts again is still cleared) and held by no running
+// job; never a file for its name alone. The title is the document's, whose
+// file the print dialog proposes. How many were removed.
+int NxRemoveStalePrintTemporaries(const char *docTitle, const struct timespec &before);
 
 class CPrintDialog : public CDialog {
 public:

@@ -165,11 +165,11 @@ std::string NxUserDocumentsFolder()
   return NxStdStr(QDir::homePath()).GetString();
 }
 
-int NxRemoveStalePrintTemporaries(const char *, long long olderThan)
+int NxRemoveStalePrintTemporaries(const char *, const struct timespec &before)
 {
   // Wherever the job wrote, the journal names its temporary; a file beside
   // the proposed one that only looks like one is the person's.
-  return NxClearKilledPrintJobs(time_t(olderThan));
+  return NxClearKilledPrintJobs(before);
 }
 
 CPrintDialog::CPrintDialog(BOOL printSetupOnly, DWORD flags, CWnd *parent)

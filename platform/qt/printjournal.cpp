@@ -4,4 +4,4 @@
 
 std::string NxPrintJobNoteFolder() { return nxfile_journal_folder(); }
 
-int NxClearKilledPrintJobs(time_t olderThan) { return nxfile_clear_killed_temporaries(olderThan); }
+int NxClearKilledPrintJobs(const struct timespec &before) { return nxfile_clear_killed_temporaries(before); }

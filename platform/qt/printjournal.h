@@ -14,4 +14,4 @@ std::string NxPrintJobNoteFolder();
 
 // Clears what killed programs left, as the journal names it
 // (nxfile_clear_killed_temporaries). How many temporaries were removed.
-int NxClearKilledPrintJobs(time_t olderThan);
+int NxClearKilledPrintJobs(const struct timespec &before);

@@ -19,12 +19,18 @@
 
 namespace {
 
-// The window a box stands over: the active one while it is a live window of
-// ours, else the main window, else none. A destroyed window's widget lingers
-// until its deferred deletion and must never become a parent: it would take
-// the box with it.
+// The window a box stands over: the innermost modal window of ours that
+// stands (a box told while a sheet or a wizard stands belongs to it, even
+// when the window manager has made the main window active meanwhile, as it
+// does when a window over the sheet closes: parented to the main window,
+// the box would raise it over the sheet, hiding the sheet until its OK),
+// else the active one while it is a live window of ours, else the main
+// window, else none. A destroyed window's widget lingers until its deferred
+// deletion and must never become a parent: it would take the box with it.
 QWidget *BoxParent()
 {
+  if (QWidget *modal = QApplication::activeModalWidget(); modal && modal->isVisible() && NxRecOf(modal))
+    return modal;
   if (QWidget *active = QApplication::activeWindow(); active && NxRecOf(active))
     return active;
   CWnd *main = AfxGetMainWnd();

@@ -15,6 +15,7 @@
 #include "netobj/res/rwnetobjres.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
+#include "rules/awaitedchanges.h"
 #include "rules/editcopy.h"
 #include "rules/editobject.h"
 #include "rules/editorhost.h"
@@ -119,6 +120,9 @@ void CGroupObjDlg::FillLists()
   if (category) {
     // The members once, so that the walk over the category stays linear.
     CMapPtrToPtr members;
+    // No object whose removal waits for its answer: the group would lose
+    // it then (a negated cell naming the group leaving it out no more).
+    const CRwOfferedObjects offered;
     for (POSITION pos = m_group->GetMembers().GetHeadPosition(); pos;)
       members.SetAt(m_group->GetMembers().GetNext(pos), nullptr);
     for (POSITION pos = category->GetStartPosition(); pos;) {
@@ -129,7 +133,7 @@ void CGroupObjDlg::FillLists()
         continue;
       if (members.Lookup(object, unused))
         m_inList.AddObject(object);
-      else if (Offered(object))
+      else if (Offered(object) && offered.Offers(object))
         m_outList.AddObject(object);
     }
   }

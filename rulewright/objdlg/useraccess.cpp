@@ -11,6 +11,7 @@
 #include "objdlg/res/rwuserres.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
+#include "rules/awaitedchanges.h"
 #include "rules/editobject.h"
 
 namespace {
@@ -64,11 +65,14 @@ void CUserAccessDlg::FillGroups()
   m_groups.ResetContent();
   std::vector<CNxObject *> groups;
   CNxObjectStore *store = GetObjectStore();
+  // A group whose removal waits for its answer is not offered: the access
+  // would lose it then, and read Any.
+  const CRwOfferedObjects offered;
   if (CNxObjectCategory *users = store ? store->GetUsers(2) : nullptr)
     for (POSITION pos = users->GetStartPosition(); pos;) {
       CNxObject *object = nullptr;
       users->GetNextObject(pos, object);
-      if (object && object->IsKindOf(RUNTIME_CLASS(CNxUserGroupObj)))
+      if (object && object->IsKindOf(RUNTIME_CLASS(CNxUserGroupObj)) && offered.Offers(object))
         groups.push_back(object);
     }
   std::sort(groups.begin(), groups.end(),
@@ -89,11 +93,12 @@ void CUserAccessDlg::FillLocations()
 {
   m_locations.ResetContent();
   CNxObjectStore *store = GetObjectStore();
+  const CRwOfferedObjects offered;
   if (CNxObjectCategory *objects = store ? store->GetCategory(NXCAT_NETOBJ) : nullptr)
     for (POSITION pos = objects->GetStartPosition(); pos;) {
       CNxObject *object = nullptr;
       objects->GetNextObject(pos, object);
-      if (!object || !object->GetSet())
+      if (!object || !object->GetSet() || !offered.Offers(object))
         continue;
       NxSet *set = object->GetSet();
       if (AttrEquals(set, NxAtom("type"), "domain") || AttrEquals(set, NxAtom("type"), "logical"))

@@ -124,8 +124,15 @@ void CommitProperties(CNxObjectStore *store, CNxRulesDoc *doc)
     // connection lost at the send keeps it in the copy.
     CRwStandingChange given;
     CRwRequestRun run(session, IDS_COMMAND_PROPERTIES, IDS_PROPERTIES_GO_WITH_SAVE);
-    if (store->SendProperties())
+    if (store->SendProperties()) {
       RwShowOutcome("send-properties", kSaysDone, IDS_PROPERTIES_SAVED);
+      return;
+    }
+    // No answer in time: neither taken nor refused. The properties stay
+    // marked for the next Save, and the late answer is told when it comes.
+    if (!run.End().unanswered.empty())
+      if (UINT id = RwOutcomeWord("send-properties", kSaysNotKnown, IDS_PROPERTIES_NOT_KNOWN))
+        AfxMessageBox(RwAnswerText(id, ""), MB_OK | MB_ICONINFORMATION);
   } else if (doc) {
     doc->SetCurrentKindModified();
   }

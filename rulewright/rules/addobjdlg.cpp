@@ -40,6 +40,7 @@
 #include "rules/res/rwanswerres.h"
 #include "rules/res/rwaddobjres.h"
 #include "rules/rulecolumns.h"
+#include "rules/ruleguard.h"
 #include "rules/rulesview.h"
 #include "rules/unreadfiles.h"
 
@@ -165,59 +166,6 @@ int RwRemoveObjectHere(CRuleBaseSource *source, const std::vector<CNxRulesView *
   return autoAdtr;
 }
 
-namespace {
-
-// The words of the rules take-backs left out, for the box that tells of
-// the take-back.
-std::vector<CString> &RulesLeftOut()
-{
-  static std::vector<CString> left;
-  return left;
-}
-
-// The rules of source in which object is the only object of a cell (which
-// would read Any, or Original, once it went) are deleted, each noted by
-// its number as the grid numbers it, its comment and, outside the rule
-// base on show, its rule base.
-void LeaveOutRulesNamingOnly(CRuleBaseSource *source, CNxObject *object)
-{
-  for (int kind = 0; source && kind < 3; ++kind) {
-    CRuleBase *selected = source->GetSelectedRuleBase(kind);
-    bool changed = false, shownChanged = false;
-    for (int i = 0; i < source->GetRuleBaseCount(kind); ++i) {
-      CRuleBase *base = source->GetRuleBaseAt(kind, i);
-      for (int t = 0; base && t < base->GetTabCount(); ++t) {
-        CRuleBaseTab *tab = base->GetTab(t);
-        // From the last row: each is numbered as it stood, and the box
-        // lists them in the grid's order.
-        std::vector<CString> words;
-        for (int row = tab->GetRuleCount() - 1; row >= 0; --row) {
-          CNxRuleGeneral *rule = tab->GetRule(row);
-          if (!rule || !rule->EmptiedCellValues(object))
-            continue;
-          CString line = base == selected ? CString("Rule ") : base->GetName() + ", rule ";
-          line += std::to_string(row + 1).c_str();
-          if (!rule->GetComment().IsEmpty())
-            line += " (" + rule->GetComment() + ")";
-          line += CString(": \"") + object->GetName() + "\"";
-          words.insert(words.begin(), line);
-          tab->DeleteRule(row);
-          changed = true;
-          shownChanged = shownChanged || base == selected;
-        }
-        for (const CString &line : words)
-          RulesLeftOut().push_back(line);
-      }
-    }
-    if (changed)
-      source->SetKindModified(kind);
-    if (shownChanged)
-      source->SelectedRulesChanged(kind);
-  }
-}
-
-}  // namespace
-
 void RwTakeBackObjectHere(CNxObject *object)
 {
   if (!object)
@@ -227,25 +175,8 @@ void RwTakeBackObjectHere(CNxObject *object)
     if (NxSet *table = category->GetTable())
       NxRemoveListElementsNamed(table, object->GetName());
   CRuleBaseSource *source = RwGetRuleBaseSource();
-  const std::vector<CNxRulesView *> grids = RwRulesDocGrids();
-  {
-    CRwCurrentRulesKept kept(grids);
-    LeaveOutRulesNamingOnly(source, object);
-  }
   const unsigned flags = FindObjectReferences(source, object, category, 1, nullptr, 0);
-  RwRemoveObjectHere(source, grids, object, flags);
-}
-
-CString RwTakeRulesLeftOutText()
-{
-  std::vector<CString> left;
-  left.swap(RulesLeftOut());
-  if (left.empty())
-    return CString();
-  CString lines;
-  for (const CString &line : left)
-    lines += "\n" + line;
-  return "\n\n" + RwAnswerText(IDS_RULES_LEFT_OUT_BY_TAKE_BACK, lines);
+  RwChangeRulesGuarded([&] { RwRemoveObjectHere(source, RwRulesDocGrids(), object, flags); });
 }
 
 void CAddObjDialog::ForgetObject(CNxObject *object)
@@ -443,19 +374,24 @@ void CAddObjDialog::FillList(CNxObjListbox *list, CNxObjectCategory *category, c
   if (filterBroken)
     AfxMessageBox(612);  // once: nothing passes a filter that does not parse
   list->ResetContent();
+  // A picker offers no object whose removal waits for its answer: a cell
+  // given one now would lose it then. A manager lists it as the removal
+  // leaves it until then.
+  const CRwOfferedObjects offered(m_managerMode != 0);
   // A category may hold tens of thousands of objects: the list takes them
   // in one insertion.
   std::vector<CNxObject *> listed;
   CNxObject *object = nullptr;
   for (POSITION pos = category ? category->GetStartPosition() : nullptr; pos;) {
     category->GetNextObject(pos, object);
-    if (!passes(object) || filterBroken || (useFilter && !FilterAccepts(&filter, object, 0)))
+    if (!passes(object) || filterBroken || (useFilter && !FilterAccepts(&filter, object, 0)) ||
+        !offered.Offers(object))
       continue;
     listed.push_back(object);
   }
   for (POSITION pos = additional ? additional->GetStartPosition() : nullptr; pos;) {
     additional->GetNextObject(pos, object);
-    if (passes(object))
+    if (passes(object) && offered.Offers(object))
       listed.push_back(object);
   }
   list->AddObjects(listed.data(), int(listed.size()));
@@ -1001,6 +937,10 @@ void CAddObjDialog::OnRemove()
     // Not removed there (refused, not known), or the connection went while
     // the rest was sent: the object stays as the editor, and its copy, hold it.
     if (!removedThere || session->IsClosed()) {
+      // A picker offers it no more while its removal waits (a manager
+      // lists it until the answer).
+      if (!m_managerMode && !CRwOfferedObjects(false).Offers(object))
+        ForgetObject(object);
       m_list.Invalidate();
       return;
     }

@@ -13,6 +13,7 @@
 #include "common/nxwriteperm.h"
 #include "platform/qt/dialog.h"
 #include "rules/dialogsize.h"
+#include "rules/ruleguard.h"
 
 class CNxObject;
 class CNxObjectCategory;
@@ -170,16 +171,12 @@ int RwRemoveObjectHere(CRuleBaseSource *source, const std::vector<CNxRulesView *
                        unsigned flags);
 // Takes out of the editor an object a take-back undoes the making of (its
 // save refused by a late answer, or a made object taken back with its
-// change): as RwRemoveObjectHere, from its category's table too. A rule
-// in which it is the only object of a cell goes before it does: the cell
-// emptied would read Any, and a take-back never leaves a rule meaning more
-// than the person made it. Those rules are noted for the box that tells of
-// the take-back (RwTakeRulesLeftOutText).
+// change): as RwRemoveObjectHere, from its category's table too, under the
+// guard of the rules' meaning (RwChangeRulesGuarded): a rule it leaves
+// taking in more than the person made it (a cell it alone filled reading
+// Any, a negated cell or a group there leaving it out no more) is left out
+// and noted for the take-back's box (RwTakeRulesLeftOutText).
 void RwTakeBackObjectHere(CNxObject *object);
-// The words of the rules the take-backs since the last call left out
-// ("\n\n" and a sentence naming each), and the note emptied; empty when
-// none was.
-CString RwTakeRulesLeftOutText();
 // Every rule grid of the rules document.
 std::vector<CNxRulesView *> RwRulesDocGrids();
 // Every rule grid laid out and painted again (its rows keep pictures of

@@ -1,6 +1,7 @@
 #include "rules/awaitedchanges.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "common/latework.h"
@@ -12,12 +13,18 @@
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/clock.h"
+#include "platform/core/msgbox.h"
 #include "platform/core/msgqueue.h"
+#include "platform/core/takebackbox.h"
 #include "rules/addobjdlg.h"
 #include "rules/editobject.h"
+#include "rules/editorhost.h"
+#include "rules/lateowner.h"
 #include "rules/objectchange.h"
 #include "rules/objrefs.h"
+#include "rules/readback.h"
 #include "rules/requestoutcomes.h"
+#include "rules/rulesdoc.h"
 #include "rules/res/rwanswerres.h"
 #include "rules/unanswered.h"
 
@@ -50,13 +57,16 @@ struct AwaitedChange {
   // A policy Save stored the object tables and the rules while the answer
   // was out: they went as the change had left them.
   bool storedSince = false;
+  // A save's name before its edit, of a rename (empty: none).
+  CString former;
 };
 
 // A late refusal's box: what was refused (the object's save or removal, or
-// the change and its part), the server's words, and what went back here.
+// the change and its part), the server's words, what went back here, and
+// what was sent for the server to hold what is shown here.
 // Nothing is said of a refusal without words that took nothing back.
 void TellLateRefusal(const AwaitedChange &change, const std::vector<CString> &back, const CString &more = CString(),
-                     bool heldBySave = false)
+                     bool heldBySave = false, const RwSentToServer &sent = RwSentToServer())
 {
   if (change.reason.IsEmpty() && back.empty() && more.IsEmpty())
     return;
@@ -74,10 +84,22 @@ void TellLateRefusal(const AwaitedChange &change, const std::vector<CString> &ba
   if (!back.empty() && word(backWord))
     text += "\n\n" + RwAnswerText(backWord, RwPartList(back));
   text += more;
+  if (!sent.taken.empty() && word(IDS_CHANGE_SENT_AGAIN))
+    text += "\n\n" + RwAnswerText(IDS_CHANGE_SENT_AGAIN, RwPartList(sent.taken));
+  if (!sent.refused.empty() && word(IDS_CHANGE_NOT_TAKEN_BACK_HELD))
+    text += "\n\n" + RwAnswerText(IDS_CHANGE_NOT_TAKEN_BACK_HELD, RwPartList(sent.refused));
   text += RwTakeRulesLeftOutText();
   // The rules behind the box show what it says went back, not what the
   // refused change had them name.
   RwRedrawRuleGrids();
+  // Taken in by the program's end (an end signal), which shows no box: the
+  // end says it on standard error, before it names the copy of the unsaved
+  // work, which then lacks what the refusal took back.
+  if (NxMessageBoxesEnded()) {
+    std::fprintf(stderr, "rulewright: %s\n", static_cast<const char *>(text));
+    std::fflush(stderr);
+    return;
+  }
   AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
 
@@ -144,17 +166,28 @@ void Settle(const AwaitedChange &change)
     if (change.refused && (change.takeBack || change.changeBack)) {
       bool inTables = false;
       const bool named = change.storedSince && SavedObject(change, &inTables);
+      // What the take-back sends as it puts the editor back is named too.
+      CRwSentByTakeBack sentBack;
       if (change.takeBack) {
         const std::vector<CString> back = change.takeBack();
         const bool held = named && MarkHeldBySave(change, inTables, named);
-        TellLateRefusal(change, back, CString(), held);
+        // The server may hold more than the editor took back (a part it
+        // took, a later sheet's save): read back and brought to what is
+        // shown. What a policy Save stored meanwhile waits for the next.
+        RwSentToServer sent = sentBack.Sent();
+        if (!held) {
+          const RwSentToServer readBack = RwBringServerToShown(change.category, change.former, change.name);
+          sent.taken.insert(sent.taken.end(), readBack.taken.begin(), readBack.taken.end());
+          sent.refused.insert(sent.refused.end(), readBack.refused.begin(), readBack.refused.end());
+        }
+        TellLateRefusal(change, back, CString(), held, sent);
       } else {
         // The change words what goes back as it goes: the tables' object
         // is known to be held before.
         const CString more = change.changeBack(named && inTables);
         if (named)
           MarkHeldBySave(change, inTables, named);
-        TellLateRefusal(change, {}, more);
+        TellLateRefusal(change, {}, more, false, sentBack.Sent());
       }
     }
     // A part that only read (a secret read before its removal) has no
@@ -169,22 +202,28 @@ void Settle(const AwaitedChange &change)
     return;
   }
   bool kept = change.refused;
-  if (!change.refused && !change.savedSince) {
-    // Removed on the server: here too, found again by its name (the object
-    // of then may have been read anew since), once the groups and users
-    // that name it have followed, as the rest of the same change.
-    CNxObject *object = change.category ? change.category->Lookup(change.name) : nullptr;
-    const RwRequestEnd rest = object ? RwFollowLateRemoval(object) : RW_REQUEST_DONE;
-    if (rest != RW_REQUEST_DONE) {
-      // Taken back (its box said so), or cut by the close: it stays. Its
-      // rest held by a part's late answer: it goes once that has followed.
-      CNxSession *session = GetSession();
-      if (!session || session->IsClosed())
+  bool cut = false;
+  // The groups and users that follow the removal, and the object's going
+  // here, are one change of the rules under one guard: a group a negated
+  // cell names leaving it out no more widens that cell as its own going
+  // would.
+  if (!change.refused && !change.savedSince)
+    RwChangeRulesGuarded([&] {
+      // Removed on the server: here too, found again by its name (the
+      // object of then may have been read anew since), once the groups and
+      // users that name it have followed, as the rest of the same change.
+      CNxObject *object = change.category ? change.category->Lookup(change.name) : nullptr;
+      const RwRequestEnd rest = object ? RwFollowLateRemoval(object) : RW_REQUEST_DONE;
+      if (rest != RW_REQUEST_DONE) {
+        // Taken back (its box said so), or cut by the close: it stays. Its
+        // rest held by a part's late answer: it goes once that has followed.
+        CNxSession *session = GetSession();
+        cut = !session || session->IsClosed();
+        kept = rest == RW_REQUEST_REFUSED;
         return;
-      kept = rest == RW_REQUEST_REFUSED;
-      object = nullptr;
-    }
-    if (object) {
+      }
+      if (!object)
+        return;
       CNxObjectStore *store = GetObjectStore();
       const int objectsWere = store ? store->IsObjectsModified() : 0;
       const int categoryWas = change.category->IsModified();
@@ -196,8 +235,10 @@ void Settle(const AwaitedChange &change)
         store->SetObjectsModified(objectsWere);
         change.category->SetModified(categoryWas);
       }
-    }
-  }
+    });
+  if (cut)
+    return;
+  RwTellRulesLeftOutBy(RwAnswerText(IDS_OBJECT_REMOVED_LATE, change.name));
   // Kept by the server after a save's tables went without it: the next
   // save puts it back.
   if (kept && change.savedWithout)
@@ -371,6 +412,8 @@ void RwHeardLateAnswer(NxSet *reply)
   // the same, to a copy written before that change ends.
   if (!awaited)
     EarlyAnswers().push_back(EarlyAnswer{answer, false});
+  else
+    RwNotKnownAnswerCame();
   // What the answer made the editor follow (a take-back, a rename, a
   // removal) may be in rules the grids show.
   RwRunLater(RwLateAnswerFollower(), [answer] {
@@ -400,7 +443,8 @@ void RwAwaitChangePart(int number, const CString &name, const CString &change, c
                                     part,
                                     nullptr,
                                     CString(),
-                                    false});
+                                    false,
+                                    CString()});
   TakeOnEarlyAnswers({number});
 }
 
@@ -449,6 +493,14 @@ std::vector<CString> RwChangesNotKnown()
     if (std::find(parts.begin(), parts.end(), part) == parts.end())
       parts.push_back(part);
   }
+  // Every other change a person gave that is out: the sends nobody but the
+  // plain follower awaits (the properties), and a policy Save.
+  for (const CString &part : RwPlainChangesNotKnown())
+    if (std::find(parts.begin(), parts.end(), part) == parts.end())
+      parts.push_back(part);
+  if (CEditorHost *host = RwGetEditorHost())
+    if (CNxRulesDoc *doc = host->GetRulesDoc(); doc && doc->IsSaveAwaited())
+      parts.push_back(RwAnswerText(IDS_PART_POLICY_SAVE, ""));
   return parts;
 }
 
@@ -456,6 +508,45 @@ CString RwChangesNotKnownText()
 {
   const std::vector<CString> parts = RwChangesNotKnown();
   return parts.empty() ? CString() : RwAnswerText(IDS_PARTS_NOT_KNOWN, RwPartList(parts));
+}
+
+namespace {
+
+// The question standing that names changes not known, while one does.
+NxTakeBackBox *&NotKnownQuestion()
+{
+  static NxTakeBackBox *question = nullptr;
+  return question;
+}
+
+}  // namespace
+
+int RwAskNamingNotKnown(const CString &text, UINT type)
+{
+  for (;;) {
+    RwTakeInLateWork();
+    const CString notKnown = RwChangesNotKnownText();
+    const CString question = notKnown.IsEmpty() ? text : text.IsEmpty() ? notKnown : text + "\n\n" + notKnown;
+    // Nothing to ask or name (their answers came meanwhile): no box.
+    if (question.IsEmpty())
+      return IDOK;
+    NxTakeBackBox box;
+    NxTakeBackBox *const outer = NotKnownQuestion();
+    if (!notKnown.IsEmpty())
+      NotKnownQuestion() = &box;
+    const int answer = box.Ask(question, type);
+    NotKnownQuestion() = outer;
+    if (!box.TakenBack())
+      return answer;
+  }
+}
+
+void RwNotKnownAnswerCame()
+{
+  if (NxTakeBackBox *question = NotKnownQuestion()) {
+    NotKnownQuestion() = nullptr;
+    question->TakeBack();
+  }
 }
 
 std::vector<CString> RwRemovalsTakenNotInCopy()
@@ -486,6 +577,28 @@ std::vector<CString> RwRemovalsTakenNotInCopy()
   return names;
 }
 
+std::vector<CString> RwRemovalsWaiting()
+{
+  std::vector<CString> names = RwRemovalsNotKnown();
+  for (const CString &name : RwRemovalsTakenNotInCopy())
+    if (std::find(names.begin(), names.end(), name) == names.end())
+      names.push_back(name);
+  return names;
+}
+
+CRwOfferedObjects::CRwOfferedObjects(bool all)
+{
+  if (!all)
+    for (const CString &name : RwRemovalsWaiting())
+      m_waiting.insert(name.GetString());
+}
+
+bool CRwOfferedObjects::Offers(CNxObject *object) const
+{
+  const char *name = object ? object->GetName() : nullptr;
+  return object && (m_waiting.empty() || !name || !m_waiting.count(name));
+}
+
 bool RwRemovedByTheServer(const CString &name)
 {
   const std::vector<CString> removed = RwRemovalsTakenNotInCopy();
@@ -502,7 +615,7 @@ void CObjectChangeSend::TellCutByTheClose()
 
 CObjectChangeSend::CObjectChangeSend(CNxObject *object, Kind kind, unsigned removalFlags, const char *former)
     : m_run(nullptr), m_kind(kind), m_name(object ? object->GetName() : ""),
-      m_category(object ? object->GetCategory() : nullptr), m_flags(removalFlags),
+      m_category(object ? object->GetCategory() : nullptr), m_flags(removalFlags), m_former(former ? former : ""),
       m_inHand(std::make_unique<CRwObjectInHand>(m_name, former, kind == REMOVAL))
 {
   if (CNxSession *session = GetSession())
@@ -560,7 +673,7 @@ RwRequestEnd CObjectChangeSend::End(bool sent)
   const std::string subject = session ? session->FollowedSubject(end.unanswered.front()) : std::string();
   Awaited().push_back(AwaitedChange{m_kind, subject, m_name, m_category, m_flags, end.unanswered, false, false,
                                     std::move(m_then), nullptr, false, std::move(m_takeBack), CString(), CString(),
-                                    nullptr, CString(), false});
+                                    nullptr, CString(), false, m_former});
   TakeOnEarlyAnswers(end.unanswered);
   if (m_kind == SAVE)
     RwTellObjectSaveNotKnown(subject.c_str(), m_name);

@@ -9,6 +9,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "common/nxobjstore.h"
@@ -67,6 +69,7 @@ private:
   CString m_name;
   CNxObjectCategory *m_category;
   unsigned m_flags;
+  CString m_former;  // a rename's name before
   int m_after = 0;  // the session's last request number before its own
   bool m_ended = false;
   bool m_toldCut = false;
@@ -100,12 +103,23 @@ void RwTakeBackWhenPartRefused(int number, std::function<CString(bool heldBySave
 // They stay here, and in a copy of the unsaved work, as they were.
 std::vector<CString> RwRemovalsNotKnown();
 // The changes whose late answers have not come, in the words of their
-// parts ("the save of a", "the removal of b"): what the server did with
-// them is not known. The end names them, since it leaves them so for good.
+// parts ("the save of a", "the removal of b", "the properties", "the save
+// of the policy"): what the server did with them is not known. The end
+// names them, since it leaves them so for good, and so do Open and New.
 std::vector<CString> RwChangesNotKnown();
 // Their sentence ("Not known, the server has not answered yet: ..."), or
 // nothing when every answer has come.
 CString RwChangesNotKnownText();
+// Asks text (a question of type) with that sentence after it, once what
+// came has been taken in. Should an answer of a change it names come while
+// it stands, the question goes and is asked again in the words true then,
+// so that it never names as not known what the server has answered. An
+// empty text: the sentence alone, in a box of its own (none once every
+// answer has come).
+int RwAskNamingNotKnown(const CString &text, UINT type);
+// An answer the editor awaited came: a question that names the changes not
+// known goes, to be asked again.
+void RwNotKnownAnswerCame();
 // The objects whose removal the server took while the editor still holds
 // them and what names them as before (the rest of their change cut by the
 // close or under way, or their late answer not yet taken in): a copy
@@ -116,6 +130,24 @@ std::vector<CString> RwRemovalsTakenNotInCopy();
 // its answer come meanwhile, sends nothing of it, since any save of it
 // would make the server hold it again.
 bool RwRemovedByTheServer(const CString &name);
+// The objects whose removal waits for its outcome here (RwRemovalsNotKnown
+// and RwRemovalsTakenNotInCopy): no window offers them to a rule's cell, a
+// group or a user group's access, since whatever took one now would lose
+// it when the answer comes (a cell it alone filled reading Any). The
+// managers still list them, as the removal leaves them until then.
+std::vector<CString> RwRemovalsWaiting();
+// What a window that gives objects to a rule's cell, a group or a user
+// group's access offers: every object but those RwRemovalsWaiting names,
+// read once for the window's list. all: a manager's list, which lists
+// them all.
+class CRwOfferedObjects {
+public:
+  explicit CRwOfferedObjects(bool all = false);
+  bool Offers(CNxObject *object) const;
+
+private:
+  std::unordered_set<std::string> m_waiting;
+};
 // name's removal, taken by the server, had the rest of its change cut by
 // the close: every later copy names it too (one the person asks a folder
 // for, or the end's).

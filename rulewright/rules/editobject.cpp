@@ -11,6 +11,7 @@
 #include "common/nxkeyobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
+#include "common/nxrefwalk.h"
 #include "common/nxrenamemark.h"
 #include "common/nxsession.h"
 #include "common/nxusrgroups.h"
@@ -310,13 +311,22 @@ using RwNotSent = std::shared_ptr<std::vector<CString>>;
 bool FollowMembership(CRwChange *change, CNxObject *object, const char *oldName, const RwNotSent &only = nullptr);
 
 // A referrer of a rename, named anew here, whose update waits for the
-// answer of a part before it: its set as it was, and where to find it
-// again.
+// answer of a part before it: its set as it was, as named anew, and where
+// to find it again; the rename's names, new and former.
 struct HeldReferrer {
   CNxObjectCategory *category;
   CString name;
   RwHeldSet prior;
+  RwHeldSet named;
+  CString renamed, former;
 };
+
+// A held referrer of object, just named anew (prior: its set before).
+HeldReferrer HoldReferrer(CNxObject *referrer, NxSet *prior, const CString &renamed, const CString &former)
+{
+  return HeldReferrer{referrer->GetCategory(), referrer->GetName(), RwHoldSetCopy(prior),
+                      RwHoldSetCopy(referrer->GetSet()), renamed, former};
+}
 using RwHeldReferrers = std::shared_ptr<std::vector<HeldReferrer>>;
 
 // The held referrers from the from-th on, named as parts the change will send.
@@ -328,15 +338,23 @@ void PlanHeldReferrers(CRwChange &change, const RwHeldReferrers &referrers, size
 
 // The held referrers from the from-th on, each still the one listed under
 // its name, put back here as they were (the server never had them named
-// anew): the words of what went back.
+// anew): the words of what went back. One a later sheet saved meanwhile
+// (the server took it naming the new name) has only the name taken back:
+// it keeps what that sheet gave, as the server does once the rename goes
+// back there, which renames what names it.
 std::vector<CString> PutHeldReferrersBack(const RwHeldReferrers &referrers, size_t from)
 {
   std::vector<CString> back;
   for (size_t i = from; i < referrers->size(); ++i) {
     const HeldReferrer &r = (*referrers)[i];
     CNxObject *referrer = r.category->Lookup(r.name);
-    if (!referrer || !r.prior)
+    if (!referrer || !r.prior || !referrer->GetSet())
       continue;
+    if (r.named && !NxSameSetTree(referrer->GetSet(), r.named.get())) {
+      NxRetargetReferences(referrer->GetSet(), r.renamed, r.former);
+      back.push_back(RwAnswerText(IDS_PART_NAME_BACK_KEPT, r.name, r.renamed));
+      continue;
+    }
     RwPutSetBack(referrer, r.prior.get());
     back.push_back(RwAnswerText(IDS_PART_UPDATE_OF, r.name));
   }
@@ -441,8 +459,7 @@ bool FollowRename(CRwChange &change, CNxObject *object, CNxObjectCategory *categ
                            // anew here alone until that answer.
                            if (*held) {
                              change.Planned(part);
-                             waiting->push_back(
-                                 HeldReferrer{referrer->GetCategory(), referrer->GetName(), RwHoldSetCopy(prior)});
+                             waiting->push_back(HoldReferrer(referrer, prior, name, former));
                              return true;
                            }
                            switch (UpdateReferrer(change, referrer, prior, send, waiting, 0, name, category,
@@ -708,8 +725,8 @@ bool FollowOnceAnswered(CNxObject *object, CNxObjectCategory *category, const CS
   if (renamed)
     RenameObjectReferences(
         object, category, former, nullptr,
-        [referrers](CNxObject *referrer, NxSet *prior, const std::function<bool()> &) {
-          referrers->push_back(HeldReferrer{referrer->GetCategory(), referrer->GetName(), RwHoldSetCopy(prior)});
+        [referrers, now, former](CNxObject *referrer, NxSet *prior, const std::function<bool()> &) {
+          referrers->push_back(HoldReferrer(referrer, prior, now, former));
           return true;
         });
   return true;

@@ -26,6 +26,7 @@
 #include "rules/editobject.h"
 #include "rules/editorhost.h"
 #include "rules/objrefs.h"
+#include "rules/readback.h"
 #include "rules/res/rwanswerres.h"
 
 namespace {
@@ -843,19 +844,26 @@ void ResumeRest(CRwChange &later, const std::shared_ptr<RemovalRestPlan> &plan, 
   if (!session || session->IsClosed() || !plan->Stands())
     return;
   CNxObject *object = plan->object;
-  // The holders the parts taken left without the object, put back as they
-  // were while the answer was out, are without it here again; should the
-  // close cut the rest, the editor and the copy hold them as before.
-  later.RemovalTakenOf(plan->name);
-  for (size_t j = 0; j < from && j < plan->parts.size(); ++j) {
-    const RestPart &part = plan->parts[j];
-    if (part.undo && part.apply) {
-      later.Changing(part.holder);
-      part.apply();
+  // The holders' change and the object's going are one change of the
+  // rules: a group a negated cell names leaving the object out no more
+  // counts as the cell would.
+  RwChangeRulesGuarded([&] {
+    // The holders the parts taken left without the object, put back as
+    // they were while the answer was out, are without it here again;
+    // should the close cut the rest, the editor and the copy hold them as
+    // before.
+    later.RemovalTakenOf(plan->name);
+    for (size_t j = 0; j < from && j < plan->parts.size(); ++j) {
+      const RestPart &part = plan->parts[j];
+      if (part.undo && part.apply) {
+        later.Changing(part.holder);
+        part.apply();
+      }
     }
-  }
-  if (SendRest(later, plan, from) == RW_REQUEST_DONE && !session->IsClosed())
-    RwRemoveHereAsTheServerDid(object, plan->category, 0);
+    if (SendRest(later, plan, from) == RW_REQUEST_DONE && !session->IsClosed())
+      RwRemoveHereAsTheServerDid(object, plan->category, 0);
+  });
+  RwTellRulesLeftOutBy(RwAnswerText(IDS_OBJECT_REMOVED_LATE, plan->name));
 }
 
 }  // namespace
@@ -867,10 +875,14 @@ void RwRemoveHereAsTheServerDid(CNxObject *object, CNxObjectCategory *category, 
   if (NxSet *table = category->GetTable())
     NxRemoveListElementsNamed(table, object->GetName());
   // Where it is used now, not only where it was when the removal was sent:
-  // while the answer was out the person may have put it into a rule or a
-  // group, and no cell may keep it once it is gone.
+  // no cell may keep it once it is gone. What the rules meant when the
+  // person last saw them is kept: a rule its going would widen (a cell it
+  // alone filled, a negated cell or group that left it out) is left out,
+  // and a box names each.
+  const CString name = object->GetName();
   flags |= FindObjectReferences(RwGetRuleBaseSource(), object, category, 1, nullptr, 0);
-  RwRemoveObjectHere(RwGetRuleBaseSource(), RwRulesDocGrids(), object, flags);
+  RwChangeRulesGuarded([&] { RwRemoveObjectHere(RwGetRuleBaseSource(), RwRulesDocGrids(), object, flags); });
+  RwTellRulesLeftOutBy(RwAnswerText(IDS_OBJECT_REMOVED_LATE, name));
 }
 
 RwRequestEnd RwRemoveObjectOnServer(CNxObject *object, unsigned flags, bool *removedThere)
@@ -927,21 +939,6 @@ RwRequestEnd RwFollowLateRemoval(CNxObject *object)
 
 namespace {
 
-// The object's removal asked of the server alone, by its name (the editor
-// may have let it go meanwhile).
-bool RemoveFromServerOnly(CNxObjectCategory *category, const CString &name)
-{
-  CNxSession *session = GetSession();
-  const char *subject = category ? category->GetRemoveSubject() : nullptr;
-  if (!session || !subject || name.IsEmpty())
-    return false;
-  NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
-  body->Set(NxAtom("#name"), nxobj_make_ref_to_name(name));
-  const int result = session->SendCommand(subject, body, nullptr, 1, 1, 0, 1);
-  nxset_release(body);
-  return result == 0;
-}
-
 // A wizard's object taken back: a new one leaves the server, one it held
 // has its set of before (was) again there, and keeps what was typed here
 // for the run. Found by its name: a refusal's take-back here may have
@@ -950,7 +947,7 @@ std::function<bool()> WizardObjectUndo(CNxObjectCategory *category, const CStrin
 {
   return [category, name, was] {
     if (!was)
-      return RemoveFromServerOnly(category, name);
+      return RwRemoveFromServerOnly(category, name);
     CNxObject *object = category ? category->Lookup(name) : nullptr;
     if (!object)
       return false;

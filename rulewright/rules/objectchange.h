@@ -193,7 +193,8 @@ RwRequestEnd RwFollowLateRemoval(CNxObject *object);
 
 // An object whose removal the server made, and whose holders have followed
 // it there, removed here, with what names it here now (flags: what was
-// found naming it before).
+// found naming it before), under the guard of the rules' meaning: a rule
+// its going would widen is left out, and a box names each such rule.
 void RwRemoveHereAsTheServerDid(CNxObject *object, CNxObjectCategory *category, unsigned flags);
 
 // An object a wizard run described, to the server as one change: saved,

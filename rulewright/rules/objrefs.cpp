@@ -26,9 +26,11 @@
 #include "rules/model/rulecell.h"
 #include "rules/changeincopy.h"
 #include "rules/editobject.h"
+#include "rules/readback.h"
 #include "rules/removeobjdlg.h"
 #include "rules/unanswered.h"
 #include "rules/res/rwaddobjres.h"
+#include "rules/res/rwanswerres.h"
 #include "platform/core/cstring.h"
 #include "platform/core/strtable.h"
 
@@ -509,9 +511,10 @@ void RemoveObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObjec
         continue;
       group->StoreMembers();
       // Against a server the group is sent without it, or the server's group
-      // (All Users too) would go on naming what is gone.
+      // (All Users too) would go on naming what is gone; a late refusal's
+      // take-back names it in its box.
       if (GetSession())
-        group->SaveToServer();
+        CRwSentByTakeBack::Note(group->SaveToServer() != 0, RwAnswerText(IDS_PART_UPDATE_OF, group->GetName()));
     }
   }
   CNxObjectStore *store = GetObjectStore();
@@ -532,7 +535,7 @@ void RemoveObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObjec
     if (user == object || !RwUserLeavesObject(user->GetSet(), object->GetName()))
       continue;
     touched = true;
-    user->SaveToServer();
+    CRwSentByTakeBack::Note(user->SaveToServer() != 0, RwAnswerText(IDS_PART_UPDATE_OF, user->GetName()));
   }
   if (touched) {
     users->SetModified(1);

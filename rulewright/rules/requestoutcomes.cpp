@@ -46,12 +46,15 @@ constexpr UINT kImportNotKnown = 63157;
    "the data shown before, unchanged; the late answer loaded",                                          \
    RW_NO_LATE, name}
 #define RW_LOAD(subject, command) RW_LOAD_NAMED(subject, command, IDS_NAME_READ_POLICY)
+// Answered late, the status bar no longer says that no answer came: a
+// refusal is told in the command's box, an answer that came says the
+// installed policy is still not shown.
 #define RW_SHOW_POLICY_STEP(subject)                                                                   \
   {subject, "File > Installed Policies: Show Policy", RW_NONE, "the installed policy, read-only",       \
    kRefusalBox, RW_COMMAND_REFUSED, "the policy shown before, unchanged",                              \
    {kNoAnswer, IDS_INSTALLED_POLICY_NOT_SHOWN, 0},                                                     \
    "the policy shown before, unchanged, the status bar saying the installed one is not shown",        \
-   RW_NO_LATE, IDS_COMMAND_SHOW_POLICY}
+   {IDS_INSTALLED_POLICY_LATE, 0}, IDS_COMMAND_SHOW_POLICY}
 // A change of one object that no manager's run follows (a router's SNMP
 // settings, a certificate).
 #define RW_OBJECT(subject, command)                                                                     \
@@ -82,7 +85,7 @@ constexpr UINT kImportNotKnown = 63157;
 // went before it answered.
 #define RW_CHANGE_REFUSED                                                                                \
   IDS_COMMAND_REFUSED, IDS_CHANGE_REFUSED_PART, IDS_CHANGE_TAKEN_BACK, IDS_CHANGE_NOT_TAKEN_BACK,          \
-      IDS_CHANGE_NOT_TAKEN_BACK_HELD, IDS_CHANGE_TAKEN_BACK_HERE, IDS_CHANGE_BACK_HERE_SAVED
+      IDS_CHANGE_NOT_TAKEN_BACK_HELD, IDS_CHANGE_TAKEN_BACK_HERE, IDS_CHANGE_BACK_HERE_SAVED, IDS_CHANGE_SENT_AGAIN
 #define RW_CHANGE_NOT_KNOWN IDS_CHANGE_NOT_KNOWN, IDS_CHANGE_LOST, IDS_CHANGE_TOOK_ONLY
 #define RW_CHANGE_PART(subject, command, notKnown, lost, lateDone, lateRefused, name)                  \
   {subject, command, RW_NONE, "the object as the server took it", kRefusalBox, {RW_CHANGE_REFUSED},     \
@@ -102,28 +105,33 @@ constexpr UINT kImportNotKnown = 63157;
   {subject, command, RW_NONE, "the object as the server took it", kRefusalBox,                          \
    {IDS_COMMAND_REFUSED, also, IDS_CHANGE_REFUSED_PART, IDS_CHANGE_TAKEN_BACK,                          \
     IDS_CHANGE_NOT_TAKEN_BACK, IDS_CHANGE_NOT_TAKEN_BACK_HELD, IDS_CHANGE_TAKEN_BACK_HERE,               \
-    IDS_CHANGE_BACK_HERE_SAVED},                                                                         \
+    IDS_CHANGE_BACK_HERE_SAVED, IDS_CHANGE_SENT_AGAIN},                                                  \
    "the object as it was; the edit still open",                                                          \
    {kNoAnswer, IDS_OBJECT_SAVE_NOT_KNOWN, notKnownAlso, RW_CHANGE_NOT_KNOWN},                            \
    "the edit kept; the late answer puts the object as the server did it",                                \
    {IDS_OBJECT_SAVED_LATE, IDS_OBJECT_NOT_SAVED_LATE}, IDS_NAME_OBJECT_SAVE}
 // A question whose answer fills a window (a key, a certificate, a look-up).
-// name: what the refusal's box says was refused.
-#define RW_ASK_NAMED(subject, command, name)                                                            \
+// name: what the refusal's box says was refused; late: what a late one
+// names (the same, when name gives one).
+#define RW_ASK_NAMED_LATE(subject, command, name, late)                                                 \
   {subject, command, RW_NONE, "the answer in its window", kRefusalBox, RW_COMMAND_REFUSED,              \
-   "the window as it was", RW_NO_ANSWER, "the window as it was; the late answer fills it", RW_NO_LATE, name}
+   "the window as it was", RW_NO_ANSWER,                                                                 \
+   "the window as it was; a window still waiting takes the late answer, a late refusal is told",         \
+   RW_NO_LATE, name, late}
+#define RW_ASK_NAMED(subject, command, name) RW_ASK_NAMED_LATE(subject, command, name, 0)
 // Named by the window that asks, which tells the refusal in its own words:
 // the server's words alone, so that the one refusal is not told twice.
-#define RW_ASK(subject, command) RW_ASK_NAMED(subject, command, 0)
+// Refused late, the window has gone or given up: late names what was refused.
+#define RW_ASK(subject, command, late) RW_ASK_NAMED_LATE(subject, command, 0, late)
 // A file's block: it wants no answer, but the server takes it by the
 // transfer's next step, which the window waits for no longer than for an
 // answer. Not taken in time, the copy stops, and notKnown says what of it
 // went.
 // Its refusal is told as a question's, by the window that asks.
-#define RW_FILE_BLOCK(subject, command, notKnown)                                                       \
+#define RW_FILE_BLOCK(subject, command, notKnown, late)                                                 \
   {subject, command, RW_NONE, "the answer in its window", kRefusalBox, RW_COMMAND_REFUSED,              \
    "the window as it was", {notKnown, 0, 0},                                                            \
-   "the transfer ended, nothing of the file kept; the late answer changes nothing", RW_NO_LATE, 0}
+   "the transfer ended, nothing of the file kept; the late answer changes nothing", RW_NO_LATE, 0, late}
 // A save's part.
 // name: what the refusal's box says was refused when no command names it
 // (the objects sent before a manager opens).
@@ -135,11 +143,12 @@ constexpr UINT kImportNotKnown = 63157;
 #define RW_SAVE(subject, command) RW_SAVE_NAMED(subject, command, IDS_COMMAND_SAVE)
 // A long operation: its report window holds the server's lines (notKnown:
 // what its command says when the server did not answer).
-#define RW_OPERATION_SAYING(subject, command, notKnown)                                                 \
+// late: what a late refusal names once no command's box names it.
+#define RW_OPERATION_SAYING(subject, command, notKnown, late)                                           \
   {subject, command, RW_NONE, "the report with the server's notes", kRefusalReport, RW_COMMAND_REFUSED, \
    "the report with the server's reason", {kNoAnswer, notKnown, 0},                                     \
-   "the report says no answer yet; the late answer's lines added", RW_NO_LATE, 0}
-#define RW_OPERATION(subject, command) RW_OPERATION_SAYING(subject, command, 0)
+   "the report says no answer yet; the late answer's lines added", RW_NO_LATE, 0, late}
+#define RW_OPERATION(subject, command, late) RW_OPERATION_SAYING(subject, command, 0, late)
 
 const RwRequestOutcome kOutcomes[] = {
     // Start-up, File > Open's and File > Refresh's loads.
@@ -168,11 +177,15 @@ const RwRequestOutcome kOutcomes[] = {
     RW_SAVE("chkdup-conf-objects", "File > Save"),
     // The sheet has closed when the answer comes: a refused send keeps the
     // properties here, marked changed, for the next Save to send, and the
-    // box of the command says so.
+    // box of the command says so. Not answered in time, they are kept so
+    // too, and named among the changes not answered until the late answer,
+    // which is told as the answer in time is.
     {"send-properties", "Policy > Properties' OK", {kPropertiesSaved, 0, 0}, "the properties as taken",
      kRefusalBox, {IDS_COMMAND_REFUSED, IDS_PROPERTIES_GO_WITH_SAVE, 0},
-     "the sheet closed, the edit kept and marked changed: the next Save sends it", RW_NO_ANSWER,
-     "the edit kept; the late answer: taken, or the refusal", RW_NO_LATE, IDS_COMMAND_PROPERTIES},
+     "the sheet closed, the edit kept and marked changed: the next Save sends it",
+     {kNoAnswer, IDS_PROPERTIES_NOT_KNOWN, 0},
+     "the edit kept and marked changed; the late answer: taken, or the refusal in the command's box",
+     {IDS_PROPERTIES_SAVED_LATE, IDS_PROPERTIES_GO_WITH_SAVE}, IDS_COMMAND_PROPERTIES, 0, IDS_PART_PROPERTIES},
     // The object managers and editors.
     // Also the parts of a removal (its groups' updates, the object made
     // again when they are refused) and of a wizard's gateway.
@@ -233,49 +246,51 @@ const RwRequestOutcome kOutcomes[] = {
     RW_ASK_NAMED("get-ext-usr-group", "Manage > Users: Edit", IDS_NAME_READ_GROUP),
     RW_ASK_NAMED("get-spi-key", "Manage > Keys: Edit", IDS_NAME_READ_KEY),
     RW_ASK_NAMED("check-spi-key", "a key's page", IDS_NAME_CHECK_KEY),
-    RW_ASK("process-spi-key", "a key's page"),
-    RW_ASK("get-dh-key", "an encryption page: Get"),
-    RW_ASK("get-dh-key-skip", "an encryption page: Get"),
-    RW_ASK("get-cert-key", "an encryption page: Get"),
-    RW_ASK("get-cert-key-skip", "an encryption page: Get"),
-    RW_ASK("cert-query", "a key viewer"),
-    RW_ASK("cert-query-skip", "a key viewer"),
+    RW_ASK("process-spi-key", "a key's page", IDS_NAME_PROCESS_KEY),
+    RW_ASK("get-dh-key", "an encryption page: Get", IDS_NAME_GET_KEY),
+    RW_ASK("get-dh-key-skip", "an encryption page: Get", IDS_NAME_GET_KEY),
+    RW_ASK("get-cert-key", "an encryption page: Get", IDS_NAME_GET_KEY),
+    RW_ASK("get-cert-key-skip", "an encryption page: Get", IDS_NAME_GET_KEY),
+    RW_ASK("cert-query", "a key viewer", IDS_NAME_READ_CERTIFICATE),
+    RW_ASK("cert-query-skip", "a key viewer", IDS_NAME_READ_CERTIFICATE),
     // Also read by a gateway's removal before it removes the secret, so that a
     // take-back can give it again: a part of that change, refused or cut as
     // its parts are (what went before taken back).
     {"get-isakmp-key", "the shared secret dialog; Manage > Network Objects: Remove", RW_NONE,
      "the answer in its window", kRefusalBox, {RW_CHANGE_REFUSED}, "the window as it was",
-     {kNoAnswer, 0, 0, RW_CHANGE_NOT_KNOWN}, "the window as it was; the late answer fills it", RW_NO_LATE, 0},
-    RW_ASK("gen-pki-cert-req", "a certificate tab: Generate"),
-    RW_ASK("get-pki-host-cert", "a certificate tab"),
-    RW_ASK("get-pki-ca-cert", "a certificate authority's page"),
-    RW_ASK("get-pki-ca-cert-b64", "a certificate authority's page"),
-    RW_ASK("get-ufp-dictionary", "a URI resource's UFP page"),
-    RW_ASK("ldap-fetch-branches", "an account unit's page: Fetch"),
-    RW_ASK("ldap-fetch-fingerprints", "an account unit's page: Fetch"),
-    RW_ASK("snmp-fetch-ifs", "a machine's Interfaces tab: Get"),
-    RW_ASK("snmp-fetch-vlans", "a switch's page: Get"),
-    RW_ASK("snmp-fetch-info", "a router's SNMP tab: Get"),
+     {kNoAnswer, 0, 0, RW_CHANGE_NOT_KNOWN}, "the window as it was; the late answer fills it", RW_NO_LATE, 0,
+     IDS_NAME_READ_SECRET},
+    RW_ASK("gen-pki-cert-req", "a certificate tab: Generate", IDS_NAME_CERT_REQUEST),
+    RW_ASK("get-pki-host-cert", "a certificate tab", IDS_NAME_READ_CERTIFICATE),
+    RW_ASK("get-pki-ca-cert", "a certificate authority's page", IDS_NAME_READ_CERTIFICATE),
+    RW_ASK("get-pki-ca-cert-b64", "a certificate authority's page", IDS_NAME_READ_CERTIFICATE),
+    RW_ASK("get-ufp-dictionary", "a URI resource's UFP page", IDS_NAME_READ_DICTIONARY),
+    RW_ASK("ldap-fetch-branches", "an account unit's page: Fetch", IDS_NAME_FETCH_ACCOUNT_UNIT),
+    RW_ASK("ldap-fetch-fingerprints", "an account unit's page: Fetch", IDS_NAME_FETCH_ACCOUNT_UNIT),
+    RW_ASK("snmp-fetch-ifs", "a machine's Interfaces tab: Get", IDS_NAME_GET_INTERFACES),
+    RW_ASK("snmp-fetch-vlans", "a switch's page: Get", IDS_NAME_GET_INTERFACES),
+    RW_ASK("snmp-fetch-info", "a router's SNMP tab: Get", IDS_NAME_GET_SNMP),
     RW_ASK_NAMED("resolve-name", "a General page: Get address; a service's page", IDS_NAME_RESOLVE),
-    RW_ASK("fetch-nxversion", "a machine's General page: Get"),
-    RW_ASK("gen-skey-chain", "a user's S/Key page"),
-    RW_ASK("apply-rules-selection", "Policy > Queries: Apply"),
+    RW_ASK("fetch-nxversion", "a machine's General page: Get", IDS_NAME_GET_VERSION),
+    RW_ASK("gen-skey-chain", "a user's S/Key page", IDS_NAME_SKEY_CHAIN),
+    RW_ASK("apply-rules-selection", "Policy > Queries: Apply", IDS_NAME_APPLY_QUERY),
     // Verify, view, install and what goes with them.
-    RW_OPERATION_SAYING("verify-filter", "Policy > Verify", kVerifyNotKnown),
-    RW_OPERATION_SAYING("verify-routers-filter", "Policy > Access Lists: Verify", kVerifyNotKnown),
-    RW_OPERATION_SAYING("view-filter", "Policy > View", kViewNotKnown),
-    RW_OPERATION_SAYING("view-routers-filter", "Policy > Access Lists: View", kViewNotKnown),
+    RW_OPERATION_SAYING("verify-filter", "Policy > Verify", kVerifyNotKnown, IDS_COMMAND_VERIFY),
+    RW_OPERATION_SAYING("verify-routers-filter", "Policy > Access Lists: Verify", kVerifyNotKnown, IDS_COMMAND_VERIFY),
+    RW_OPERATION_SAYING("view-filter", "Policy > View", kViewNotKnown, IDS_COMMAND_VIEW),
+    RW_OPERATION_SAYING("view-routers-filter", "Policy > Access Lists: View", kViewNotKnown, IDS_COMMAND_VIEW),
     // The import's own errors go to its report; the objects it then makes
     // one by one stop at the first the server refuses, and its one box
     // names those made before, which stay here and on the server.
     {"import-routers-filter", "Policy > Access Lists: Import", RW_NONE, "the report, or the new rule base",
      kRefusalReport, {IDS_COMMAND_REFUSED, 0},
      "the report with the server's reason; of a refused object, the box naming those taken back",
-     {kNoAnswer, kImportNotKnown, 0}, "the report says no answer yet; the late answer's lines added", RW_NO_LATE},
-    RW_OPERATION("install-filter", "Policy > Install"),
-    RW_OPERATION("uninstall-filter", "Policy > Uninstall"),
-    RW_OPERATION("database-download", "Policy > Install Database"),
-    RW_OPERATION("do-command", "Policy > Verify, View, Install of bandwidth and compression"),
+     {kNoAnswer, kImportNotKnown, 0}, "the report says no answer yet; the late answer's lines added", RW_NO_LATE, 0,
+     IDS_COMMAND_IMPORT_ACCESS_LIST},
+    RW_OPERATION("install-filter", "Policy > Install", IDS_COMMAND_INSTALL),
+    RW_OPERATION("uninstall-filter", "Policy > Uninstall", IDS_COMMAND_UNINSTALL),
+    RW_OPERATION("database-download", "Policy > Install Database", IDS_COMMAND_INSTALL_DATABASE),
+    RW_OPERATION("do-command", "Policy > Verify, View, Install of bandwidth and compression", IDS_NAME_RUN_COMMAND),
     RW_LOAD_NAMED("get-candidates", "Policy > Install; Uninstall; Install Database", IDS_NAME_READ_TARGETS),
     // The list's window says in its caption that the answer is out, or
     // that the server refused it.
@@ -299,12 +314,12 @@ const RwRequestOutcome kOutcomes[] = {
     {"abort-command", "an operation window's Abort", RW_NONE, "the report says aborted", kRefusalBox, RW_NONE,
      "the operation still running", RW_NONE, "the window ends after its abort time-out", RW_NO_LATE, IDS_NAME_ABORT},
     // File transfers.
-    RW_ASK("send-file-init", "a file sent to the server"),
-    RW_FILE_BLOCK("send-file-block", "a file sent to the server", IDS_FILE_SENT_NOT_KNOWN),
-    RW_ASK("rcv-file-init", "a file fetched from the server"),
-    RW_FILE_BLOCK("rcv-file-block", "a file fetched from the server", IDS_FILE_FETCHED_NOT_KNOWN),
-    RW_ASK("store-set-in-file", "a set kept in a server file"),
-    RW_ASK("load-set-from-file", "a set read from a server file"),
+    RW_ASK("send-file-init", "a file sent to the server", IDS_NAME_SEND_FILE),
+    RW_FILE_BLOCK("send-file-block", "a file sent to the server", IDS_FILE_SENT_NOT_KNOWN, IDS_NAME_SEND_FILE),
+    RW_ASK("rcv-file-init", "a file fetched from the server", IDS_NAME_FETCH_FILE),
+    RW_FILE_BLOCK("rcv-file-block", "a file fetched from the server", IDS_FILE_FETCHED_NOT_KNOWN, IDS_NAME_FETCH_FILE),
+    RW_ASK("store-set-in-file", "a set kept in a server file", IDS_NAME_SEND_FILE),
+    RW_ASK("load-set-from-file", "a set read from a server file", IDS_NAME_FETCH_FILE),
     {"abort-file", "a transfer window's Abort", RW_NONE, "the transfer ended", kRefusalNone, RW_NONE, "",
      RW_NONE, "", RW_NO_LATE, 0},
     // The session's own.

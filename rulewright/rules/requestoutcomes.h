@@ -27,7 +27,7 @@ enum RwRefusalPlace : int {
 enum RwOutcomeSaid : int { kSaysDone, kSaysRefused, kSaysNotKnown, kSaysLateDone, kSaysLateRefused };
 
 // The most words one outcome of one request may say.
-constexpr int kRwOutcomeWords = 8;
+constexpr int kRwOutcomeWords = 9;
 
 struct RwRequestOutcome {
   const char *subject;             // ending in '*': every subject that begins so
@@ -46,6 +46,15 @@ struct RwRequestOutcome {
   // What a refusal's box names as refused when no command a person picked
   // names it (a string id; 0: the server's words alone).
   UINT refusedName;
+  // What a late refusal names when refusedName gives nothing: the window
+  // that asks tells a refusal in time in its own words, but has gone, or
+  // has given up on the answer, when the refusal comes late.
+  UINT lateName = 0;
+  // The change a person gave that the request sends, as the list of the
+  // changes whose answers have not come names it (a string id; 0: the
+  // request changes nothing on the server, or its change is named by
+  // whoever follows it).
+  UINT changePart = 0;
 };
 
 // The rows, ended by one whose subject is null.

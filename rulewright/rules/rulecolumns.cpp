@@ -25,6 +25,7 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/cdc.h"
 #include "platform/qt/menu.h"
+#include "rules/awaitedchanges.h"
 #include "rules/rulesview.h"
 #include "rules/model/adtrrules.h"
 #include "rules/editobject.h"
@@ -977,9 +978,12 @@ int CInstallOnColumn::FillTargetMenuOf(CNxObjMenu *menu, int row, bool gatewayLi
     return 1;
   CRuleCell *cell = GetCell(row);
   CObList &targets = store->GetInstallTargets();
+  // No target whose removal waits for its answer: the cell would lose it
+  // then, and read All if it was the only one.
+  const CRwOfferedObjects offered;
   for (POSITION pos = targets.GetHeadPosition(); pos;) {
     CNxObject *object = static_cast<CNxObject *>(targets.GetNext(pos));
-    if (!object)
+    if (!object || !offered.Offers(object))
       continue;
     const char *name = object->GetName();
     if (gatewayListsOnly && strcmp(name, "Targets") && strcmp(name, "Gateways") && strcmp(name, "Integrated FireWalls"))
@@ -998,7 +1002,8 @@ int CInstallOnColumn::FillTargetMenuOf(CNxObjMenu *menu, int row, bool gatewayLi
       for (POSITION pos = netobj->GetStartPosition(); pos && nothing;) {
         netobj->GetNextObject(pos, object);
         int truth = 0;
-        if ((!gatewayListsOnly || !CellHolds(cell, object)) && query.Evaluate(object->GetSet(), truth) && truth)
+        if ((!gatewayListsOnly || !CellHolds(cell, object)) && offered.Offers(object) &&
+            query.Evaluate(object->GetSet(), truth) && truth)
           nothing = 0;
       }
     }

@@ -1122,6 +1122,7 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
       [this, session](NxSet *late) {
         RwLateAnswer answer = RwReadLateAnswer(session, late);
         RwRunLater(this, [this, answer] { OnLateSaveAnswer(answer); });
+        RwNotKnownAnswerCame();
       },
       true, refusal.Teller());
   int first = session ? session->GetSequence() + 1 : 0;
@@ -1278,9 +1279,21 @@ int CNxRulesDoc::PromptSaveChanges()
   // for one, as Exit does not take it. What replaces the policy in front (a
   // reload, another policy) would otherwise take the place of work the
   // server may yet refuse.
-  if (!store || store->GetPermissions() == 0 || m_showingInstalled || !(IsModified() || m_pendingSave.IsAwaiting()))
+  if (!store || store->GetPermissions() == 0 || m_showingInstalled)
     return 1;
-  int answer = AfxMessageBox(IDS_SAVE_CHANGES, MB_YESNOCANCEL | MB_ICONQUESTION);
+  // What came while a window or menu stood (the File menu this command was
+  // picked from among them) changes what is unsaved: taken in before
+  // anything is asked, as at the end.
+  RwTakeInLateWork();
+  // The changes whose answers are out are named, as the end names them: in
+  // the question when one is asked, else in a box of their own.
+  if (!(IsModified() || m_pendingSave.IsAwaiting())) {
+    RwAskNamingNotKnown(CString(), MB_OK | MB_ICONINFORMATION);
+    return 1;
+  }
+  CString question;
+  question.LoadString(IDS_SAVE_CHANGES);
+  int answer = RwAskNamingNotKnown(question, MB_YESNOCANCEL | MB_ICONQUESTION);
   if (answer == IDCANCEL)
     return 0;
   if (answer == IDYES) {
@@ -1317,10 +1330,9 @@ BOOL CNxRulesDoc::SaveModified()
   // A change the server has not answered yet is left not known for good
   // by the end: it is named, in the question when one is asked, else in a
   // box of its own. Ended by a signal, nothing is shown.
-  const CString notKnown = m_endWithoutAsking ? CString() : RwChangesNotKnownText();
-  auto nameNotKnown = [&notKnown] {
-    if (!notKnown.IsEmpty())
-      AfxMessageBox(notKnown, MB_OK | MB_ICONINFORMATION);
+  auto nameNotKnown = [this] {
+    if (!m_endWithoutAsking)
+      RwAskNamingNotKnown(CString(), MB_OK | MB_ICONINFORMATION);
   };
   CNxSession *session = store->GetSessionPtr();
   DWORD word = store->GetPermissions();
@@ -1339,9 +1351,7 @@ BOOL CNxRulesDoc::SaveModified()
       // Ended by a signal: nothing is asked and nothing saved.
       CString question;
       question.LoadString(IDS_SAVE_CHANGES);
-      if (!notKnown.IsEmpty())
-        question += "\n\n" + notKnown;
-      int answer = m_endWithoutAsking ? IDNO : AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION);
+      int answer = m_endWithoutAsking ? IDNO : RwAskNamingNotKnown(question, MB_YESNOCANCEL | MB_ICONQUESTION);
       if (answer == IDCANCEL)
         return FALSE;
       saved = answer == IDYES;

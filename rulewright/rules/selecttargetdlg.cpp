@@ -1,5 +1,7 @@
 #include "rules/selecttargetdlg.h"
 
+#include "rules/awaitedchanges.h"
+
 #include <cstring>
 
 #include "common/nxedgroups.h"
@@ -64,9 +66,12 @@ void CSelectTargetDlg::DoDataExchange(CDataExchange *dx)
     }
     CNxObjectCategory *netobj = store->GetCategory(NXCAT_NETOBJ);
     CNxObject *object = nullptr;
+    // A module whose removal waits for its answer is not offered: the cell
+    // would lose it then, and with it perhaps its only target.
+    const CRwOfferedObjects offered;
     for (POSITION pos = netobj->GetStartPosition(); parsed && pos;) {
       netobj->GetNextObject(pos, object);
-      if (CellHas(m_cell, object))
+      if (CellHas(m_cell, object) || !offered.Offers(object))
         continue;
       bool match = false;
       if (object->IsKindOf(RUNTIME_CLASS(CNxGroupObj)))

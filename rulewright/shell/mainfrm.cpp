@@ -125,6 +125,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
 void CMainFrame::OnIdleUpdateCmdUI()
 {
   CFrameWnd::OnIdleUpdateCmdUI();
+  NxKeepIdleWordTrue();
   CRulewrightApp *app = RwGetApp();
   CNxRulesDoc *doc = app ? app->GetRulesDoc() : nullptr;
   if (!m_hWnd || !doc || !doc->IsSaveReportStale())

@@ -66,6 +66,7 @@
 #include "rules/res/rwanswerres.h"
 #include "rules/rulesdoc.h"
 #include "rules/rulesview.h"
+#include "rules/lateowner.h"
 #include "rules/unanswered.h"
 #include "shell/logindlg.h"
 #include "shell/mainfrm.h"
@@ -198,7 +199,7 @@ void CRulewrightApp::TakeCommandLine(const std::vector<std::string> &words)
 
 BOOL CRulewrightApp::InitInstance()
 {
-  const time_t started = time(nullptr);
+  const struct timespec started = nxfile_clock_now();
   NxInstallRegistrySeedStore();
   RwRegisterNetObjEditors();
   // Routers whose login is typed at install ask it in their vendor's prompt.
@@ -463,6 +464,8 @@ int CRulewrightApp::ConnectToServer()
   m_session = new CNxSession();
   // A refusal no command names says what was refused all the same.
   m_session->SetPlainRefusalTeller(RwTellPlainRefusal);
+  // ... and a late answer that no work follows has an owner all the same.
+  RwOwnPlainLateAnswers(m_session);
   unsigned error = 0;
   const char *kind = m_globalMode ? "global-rule-editor" : "rule-editor";
   if (!m_session->Connect(m_server, m_user, m_password, kind, &error)) {

@@ -90,7 +90,9 @@ TEST_F(AbortWaitTest, AnUnansweredAbortIsToldOnceAndTheRequestIsCountedLost)
   boxes.Answer(IDOK);
   clock.Advance(1);
   ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return boxes.Shown().size() == 1; })) << "nobody was told";
-  EXPECT_EQ(kUnanswered, boxes.Shown()[0].text);
+  // After the first Stop the setup goes first again: the server left that
+  // unanswered, and Go To Bottom waited behind it and goes with it.
+  EXPECT_EQ(std::string(kUnanswered) + "\nNot done, picked while it waited: Go To Bottom.", boxes.Shown()[0].text);
   EXPECT_EQ(UINT(MB_ICONWARNING), boxes.Shown()[0].type & MB_ICONMASK);
   // Told, the request is lost: nothing waits for it, and the pane says
   // what a stopped request leaves.
@@ -129,6 +131,29 @@ TEST_F(AbortWaitTest, PageDownAfterAGivenUpMoveGoesOnFromThePageShown)
   ASSERT_GT(Client().FilledCount(), 0);
   EXPECT_NE(first, Num(0)) << "Page Down fetched the page given up again";
   EXPECT_EQ(last, Num(0)) << "Page Down did not go on from the page shown";
+}
+
+// Go To Top picked while a move waits on a silent server waits behind it;
+// the move given up takes it along, and its box says so rather than leave
+// the person thinking the top is on its way.
+TEST_F(AbortWaitTest, AMovePickedDuringTheWaitIsNamedAsNotDoneWhenTheWaitIsGivenUp)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  NxUiDriver ui(Frame());
+  ASSERT_EQ("ok", server.Command("logfault mode=none"));
+  AskForRecords(ui);
+  const size_t queued = server.Requests().size();
+  ASSERT_TRUE(ui.PickMenu(ID_GOTO_TOP));
+  NxUiDriver::Settle();
+  ASSERT_EQ(queued, server.Requests().size()) << "Go To Top did not wait behind the move";
+  ASSERT_TRUE(ui.PressToolButton(ID_STOP));
+  PumpUntil([&] { return Subjects().back() == "abort-log"; });
+  boxes.Answer(IDOK);
+  clock.Advance(kBound);
+  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return boxes.Shown().size() == 1; })) << "nobody was told";
+  EXPECT_EQ(std::string(kUnanswered) + "\nNot done, picked while it waited: Go To Top.", boxes.Shown()[0].text);
+  EXPECT_EQ(0u, Client().QueueLength());
 }
 
 // File > New against a server that has gone silent. Picked while a move is

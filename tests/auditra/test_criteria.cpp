@@ -498,6 +498,63 @@ TEST_F(CriteriaTest, ActionCriterionFromTheColumnMenuFiltersTheGridAndReddensIts
   }());
 }
 
+// A selection the server refuses, in time or after "Slow response" was
+// answered No, is not drawn as applied: the server goes on under the
+// selection before, and the heading shows that one, not a red title over
+// records the criterion does not select.
+TEST_F(CriteriaTest, ACriterionTheServerRefusesIsNotDrawnAsApplied)
+{
+  CAuditraListColumn *action = Column("action");
+  ASSERT_NE(nullptr, action);
+  const int index = View()->Layout()->FindColumn("action");
+  for (bool late : {false, true}) {
+    SCOPED_TRACE(late ? "refused late" : "refused in time");
+    ASSERT_EQ("ok", server.Command(std::string("logfault error=bad%20criterion event=selection") +
+                                   (late ? " mode=hold" : "")));
+    NxUiDriver ui(Frame());
+    NxDialogScript script;
+    script.Expect(226, [&](NxDialogDriver &dlg) {
+      // Ticked anew on each pass: the refused criterion stays the person's.
+      for (const char *name : {"drop", "reject"})
+        if (static_cast<CNxObjSelectListbox *>(dlg.Item(1108))->GetCheck(ItemNamed(dlg, name)) != 1)
+          dlg.ClickItem(1108, ItemNamed(dlg, name), 2);
+      dlg.Click(IDOK);
+    });
+    boxes.Clear();
+    if (late)
+      boxes.Answer(IDNO);  // Slow response from server. Abort?
+    boxes.Answer(IDOK);
+    ASSERT_TRUE(ui.PickMenu(ID_SEL_FIRST + UINT(index)));
+    if (!late)
+      Settle();
+    if (late) {
+      PumpUntil([&] { return Client().IsBusy(); });
+      clock.Advance(View()->GetSendTimeout());
+      ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return boxes.Shown().size() == 1; })) << "Slow response was not asked";
+      ASSERT_EQ("ok", server.Command("release"));
+      Settle();
+    }
+    NxUiDriver::Settle();
+    std::string said;
+    for (auto &b : boxes.Shown())
+      said += b.text + "|";
+    EXPECT_EQ(std::string(late ? "Slow response from server. Abort?|" : "") +
+                  "The server refused the selection criteria:\nbad criterion|",
+              said);
+    // The records are the server's under no criterion: other actions too.
+    bool other = false;
+    for (int slot = 0; slot < Client().FilledCount(); ++slot) {
+      const char *f = Client().GetRecord(slot).GetField("action");
+      other = other || (f && strcmp(f, "drop") && strcmp(f, "reject"));
+    }
+    EXPECT_TRUE(other) << "the server applied the criterion it refused";
+    CRecordingDC dc(1400, 400);
+    View()->NxDrawInto(&dc);
+    EXPECT_EQ(COLORREF(0), action->m_headerTextColour) << "the refused criterion is drawn as applied";
+    ASSERT_EQ("ok", server.Command("logfault"));
+  }
+}
+
 // The value list draws a check box before each value: a click in the box
 // checks it, a click on the text only selects, and Space checks the selected one.
 TEST_F(CriteriaTest, ValueListsToggleInTheBoxAndOnSpaceAndSelectOnTheText)

@@ -14,10 +14,13 @@
 #include "common/serveroperationdlg.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
 
+#include "platform/core/endsignals.h"
 #include "platform/qt/filedlg.h"
 
 namespace {
@@ -183,20 +186,26 @@ TEST(AuditraEndSettings, AnExportEndedWithTheViewerLeavesNoFile)
 // Hide / Unhide), which Exit would have offered to save, or the end of the
 // connection (the server's close, a garbled packet, a header cut by the
 // close), whose box ends the viewer without a question: the viewer names
-// the selection on its standard error, as not saved, and says why. The
-// rows of the connection's end are the program's own end (no signal is
-// sent), each the row of kConnectionEndRows of the same place.
+// the selection on its standard error, as not saved, and says why, once:
+// a signal on top of the close says it no second time. The rows of the
+// connection's end are the program's own end (the parent sends no signal;
+// the last row's child signals itself once the close has ended the
+// viewer), each ended the way of its row of kConnectionEndRows.
 const EndRow kSelectionEndRows[] = {
     {EndWay::Hup, false, "SIGHUP after the selection was changed"},
     {EndWay::Exit, false, "the server's close after the selection was changed"},
     {EndWay::Exit, false, "a garbled packet after the selection was changed"},
     {EndWay::Exit, false, "a header cut by the server's close after the selection was changed"},
+    {EndWay::Exit, false, "the server's close, then SIGHUP, after the selection was changed"},
 };
 constexpr size_t kFirstSelectionLostRow = 1;
+const EndRow &kSelectionLostThenSignalRow = kSelectionEndRows[4];
 
 // The way the connection ends in a row of kSelectionEndRows, or null.
 const ConnectionEndRow *ConnectionEndOf(const EndRow &row)
 {
+  if (&row == &kSelectionLostThenSignalRow)
+    return &kConnectionEndRows[0];
   const size_t at = size_t(&row - kSelectionEndRows);
   return at >= kFirstSelectionLostRow ? &kConnectionEndRows[at - kFirstSelectionLostRow] : nullptr;
 }
@@ -229,6 +238,17 @@ TEST_F(AuditraSelectionEndChild, EndsWithTheSelectionChanged)
     ASSERT_TRUE(EndTheConnection(server, *end));  // "Server is disconnected !", answered OK, ends it
   else
     ActToEnd(*row, Frame());
+  if (row == &kSelectionLostThenSignalRow) {
+    // Once the close has ended the viewer, a signal comes before the loop
+    // unwinds, and is taken there.
+    ASSERT_TRUE(NxPumpUntil([&] {
+      return !boxes.Shown().empty() && boxes.Shown().back().text == "Server is disconnected !";
+    })) << "the close was not told";
+    ASSERT_EQ(0, kill(getpid(), SIGHUP));
+    pollfd waiting = {NxEndSignalWaitingFd(), POLLIN, 0};
+    ASSERT_EQ(1, poll(&waiting, 1, kNxWaitBoundMs)) << "the signal never waited to be taken";
+    ASSERT_TRUE(NxTakeWaitingEndSignal());
+  }
   const int code = app->Run();
   app.reset();
   EndRowChildExit(code);
@@ -238,7 +258,10 @@ TEST(AuditraEndSettings, ASignalOrTheConnectionsEndAfterAChangedSelectionNamesIt
 {
   RunEndRows("AuditraSelectionEndChild.EndsWithTheSelectionChanged", kSelectionEndRows, false,
              [](const EndRow &row, const std::string &text) {
-               EXPECT_NE(std::string::npos, text.find("the changes to the selection ")) << text;
+               const size_t said = text.find("the changes to the selection ");
+               EXPECT_NE(std::string::npos, said) << text;
+               EXPECT_EQ(std::string::npos, text.find("the changes to the selection ", said + 1))
+                   << "the selection was said twice:\n" << text;
                EXPECT_NE(std::string::npos, text.find("logview.nx were not saved")) << text;
                const char *why = ConnectionEndOf(row) ? "the connection to the server was lost"
                                                       : "the viewer was ended by a signal";

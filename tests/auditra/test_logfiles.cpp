@@ -259,7 +259,7 @@ TEST_F(LogFilesTest, AnExportOverAFileInAFolderThatCannotBeWrittenSaysTheFolderI
   boxes.Answer(IDYES).Answer(IDOK);  // replace it?  then the failure
   Export(path);
   ASSERT_EQ(2u, boxes.Shown().size());
-  EXPECT_EQ("Unable to open file: " + path + "\n" + nxfile_reason(NXFILE_FOLDER_NOT_WRITABLE), boxes.Shown()[1].text);
+  EXPECT_EQ("Unable to replace file: " + path + "\n" + nxfile_reason(NXFILE_FOLDER_NOT_WRITABLE), boxes.Shown()[1].text);
   EXPECT_EQ((std::vector<std::string>{"old"}), Lines(path));
 }
 
@@ -614,6 +614,47 @@ TEST_F(LogFileDialogTest, OpeningAnAccountLogSwitchesToAccountModeFirst)
   EXPECT_EQ(1, std::count_if(events.begin(), events.end(), [](const std::string &e) { return e.find("file_records") == 0; }));
 }
 
+
+// File > Open and File > Save As against a server that leaves the list of
+// logs unanswered, or refuses it: the person is told why, and no dialog
+// opens listing nothing, as if the server held no log (Save As would then
+// replace a log without asking).
+TEST_F(LogFileDialogTest, AListOfLogsNotSentOpensNoEmptyDialog)
+{
+  const struct {
+    const char *rule, *said;
+  } rows[] = {
+      {"mode=none", "No response from server!|"},
+      {"status=error errtext=Busy%20now", "The server refused to list the log files:\nBusy now|"},
+  };
+  for (UINT command : {ID_LOGFILE_OPEN, ID_LOGFILE_SAVE_AS})
+    for (const auto &row : rows) {
+      SCOPED_TRACE(std::string(command == ID_LOGFILE_OPEN ? "File > Open, " : "File > Save As, ") + row.rule);
+      Frame()->ShowWindow(SW_SHOW);
+      NxUiDriver ui(Frame());
+      ASSERT_EQ("ok", server.Command(std::string("rule subject=get-auditra-records-files-list ") + row.rule));
+      CNxSession *session = ::GetSession();
+      ASSERT_NE(nullptr, session);
+      // While the list is awaited, time runs on to its time-out.
+      NxSetIdleHandler([&](LONG) {
+        if (!session->IsWaiting())
+          return FALSE;
+        clock.Advance(1000);
+        return TRUE;
+      });
+      boxes.Clear();
+      boxes.Answer(IDOK);
+      NxDialogScript dialogs;  // none may open
+      ui.PickMenu(command);
+      NxUiDriver::Settle();
+      NxSetIdleHandler(nullptr);
+      EXPECT_TRUE(dialogs.Shown().empty()) << "a dialog opened over a list the server never sent";
+      std::string said;
+      for (auto &b : boxes.Shown())
+        said += b.text + "|";
+      EXPECT_EQ(row.said, said);
+    }
+}
 
 // File > Open and File > Save As wait for the server's list of logs before
 // their dialog: meanwhile the status bar says the viewer waits, and File >

@@ -75,8 +75,7 @@ TEST_F(AuditraFixture, ARefusedListOfLogsOrFindSaysWhatWasRefused)
   {
     SCOPED_TRACE("the list of logs");
     ASSERT_TRUE(server.Rule("subject=get-auditra-records-files-list status=error errtext=no%20list"));
-    NxDialogScript script;
-    script.Expect(CLogFileDlg::IDD_OPEN, [](NxDialogDriver &d) { d.Click(IDCANCEL); });
+    NxDialogScript script;  // no list, no dialog: none may open
     boxes.Answer(IDOK);
     const size_t before = boxes.Shown().size();
     ASSERT_TRUE(ui.PickMenu(ID_LOGFILE_OPEN));

@@ -49,6 +49,25 @@ TEST_F(StalePrintTest, TheStartClearsWhatAKilledPrintLeft)
   EXPECT_TRUE(std::filesystem::exists(backup)) << "the person's file was taken for a temporary";
 }
 
+// An export killed a moment ago left its temporary, written up to the kill
+// after the journal's note of it: the viewer started again at once, within
+// the same second, clears it (and its note) as a start a second later does.
+TEST_F(StalePrintTest, TheStartInTheSecondOfTheKillClearsAKilledExport)
+{
+  const std::string temp = reg.dir() + "/records.txt.k1LLed";
+  std::ofstream(temp) << "cut short";
+  ASSERT_TRUE(NxLeftByAKilledProgram(temp, time(nullptr) - 1));
+  // Last written just before this start, in its second.
+  struct timespec now = nxfile_clock_now();
+  const struct timespec killed = now.tv_nsec > 0 ? timespec{now.tv_sec, now.tv_nsec - 1} : now;
+  const struct timespec times[2] = {killed, killed};
+  ASSERT_EQ(0, utimensat(AT_FDCWD, temp.c_str(), times, 0));
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  EXPECT_FALSE(std::filesystem::exists(temp)) << "a killed export's temporary was left";
+  EXPECT_TRUE(NxJournalNotes().empty()) << "the killed export's note was left";
+}
+
 // A print to a folder the person picked, cut short by a kill, left its
 // temporary beside the file it was to become, and the journal's note of it.
 // The next start clears that temporary and the note; a job another viewer

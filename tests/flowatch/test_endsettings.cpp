@@ -7,6 +7,7 @@
 #include "programfixture.h"
 
 #include "tests/support/endrows.h"
+#include "tests/support/fulldisk.h"
 
 namespace {
 
@@ -50,6 +51,53 @@ TEST(MonitorEndSettings, EveryWayToEndWritesTheSessionsSetup)
     EXPECT_STREQ("gw1", module ? module->Name().Text() : "") << text;
     nxset_release(top);
   });
+}
+
+// A disk that takes no more: File > Exit cannot write the setup and says
+// so ("Failed to save session setup"); an end signal while that box stands
+// ends the program its own way, the box closed, the session's document
+// closed once (the signal's exit reached the close that stood under the box).
+const EndRow kFullDiskEndRows[] = {
+    {EndWay::Term, false, "SIGTERM under Exit's box of a setup not written"},
+    {EndWay::Int, false, "SIGINT under Exit's box of a setup not written"},
+    {EndWay::Hup, false, "SIGHUP under Exit's box of a setup not written"},
+};
+
+class MonitorFullDiskEndChild : public ProgramTest {
+protected:
+  const EndRow *row = EndRowOfThisChild(kFullDiskEndRows);
+  void SetUp() override
+  {
+    WatchEndSignalsForRow(row, FlowatchEndOnSignal);
+    ProgramTest::SetUp();
+  }
+};
+
+TEST_F(MonitorFullDiskEndChild, EndsUnderTheBoxOfExit)
+{
+  if (!row)
+    GTEST_SKIP() << "run by MonitorEndSettings in a process of its own";
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  SayToParent("file " + setupFile().string());
+  SayToParent("folders " + reg.dir());
+  ScopedFullDisk full;
+  ASSERT_TRUE(full.Set());
+  BoxLeftUpForTheEnd box("Failed to save session setup");
+  ASSERT_TRUE(NxUiDriver(frame()).PickMenu(ID_APP_EXIT));
+  const int code = app->Run();
+  EXPECT_TRUE(box.reached) << "Exit wrote the setup on a full disk";
+  app.reset();
+  EndRowChildExit(code);
+}
+
+TEST(MonitorEndSettings, ASignalUnderTheBoxOfASetupNotWrittenEndsTheMonitor)
+{
+  RunEndRows("MonitorFullDiskEndChild.EndsUnderTheBoxOfExit", kFullDiskEndRows, false,
+             [](const EndRow &, const std::string &text) {
+               // The setup the start read stays as it was.
+               EXPECT_NE(std::string::npos, text.find("module")) << text;
+             });
 }
 
 }  // namespace

@@ -123,4 +123,11 @@ protected:
     return out;
   }
   CMainFrame *frame() { return app->m_frame; }
+  // Where the person clicks the tile of module in the icons view.
+  CPoint tileOf(const char *module)
+  {
+    const int row = app->m_doc->Table().DisplayRowOf(module);
+    const int n = app->m_view->TilesPerRow();
+    return CPoint((row % n) * CSsView::kTileWidth + 60, (row / n) * app->m_view->TileHeight() + 30);
+  }
 };

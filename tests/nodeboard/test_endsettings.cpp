@@ -174,7 +174,15 @@ TEST_F(NodeboardAfterCloseEndChild, EndsAfterTheClose)
   ASSERT_EQ("Server is disconnected !", boxes.Shown()[first].text);
   settle();
   if (changedSince) {
-    ASSERT_NO_FATAL_FAILURE(hide(3));
+    // Show/Hide Objects does not open while the connection is out; the
+    // tile's menu still hides a module.
+    EXPECT_FALSE(ui.MenuShows(ID_NB_SHOW_HIDE).enabled);
+    ASSERT_TRUE(ui.PickMenu(ID_NB_ICONS_VIEW));
+    const CString module = app->m_doc->Modules()[3]->name;
+    NxPopupMenuPicks menu;
+    menu.Pick(ID_NB_MODULE_HIDE);
+    ui.RightClick(app->m_view, tileOf(module));
+    ASSERT_EQ(0, app->m_doc->Modules()[3]->shown);
     if (row->way == EndWay::Exit)
       boxes.Answer(IDOK);  // what Exit says of it
   }

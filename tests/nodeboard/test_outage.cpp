@@ -71,8 +71,9 @@ TEST_F(OutageTest, OneBoxStandsWhileTheViewerReconnectsBehindItAndFetchesTheStat
     EXPECT_FALSE(app->m_connected);
     EXPECT_TRUE(screen.stacked.empty()) << screen.stacked.front();
 
-    // The server is back: the next attempt logs in behind the box and asks
-    // for the statuses, which arrive.
+    // The server is back: the next attempt logs in behind the box. The
+    // module list the new connection gives waits for the box, as a
+    // notice's reload waits for the windows.
     ASSERT_EQ("ok", server.Command("loginfault"));
     server.Command("clear-requests");
     ASSERT_TRUE(waitForReturn());
@@ -80,17 +81,14 @@ TEST_F(OutageTest, OneBoxStandsWhileTheViewerReconnectsBehindItAndFetchesTheStat
     reconnectedBehind = true;
     EXPECT_EQ("127.0.0.1", std::string(bar.GetPaneText(bar.CommandToIndex(ID_INDICATOR_SERVER))));
     EXPECT_EQ("127.0.0.1", std::string(d.PaneText(2)));
-    EXPECT_EQ(1, count("get-candidates"));
-    EXPECT_GE(count("fetch-product-statuses"), 1);
-    // The statuses came; what they change in the rows waits for the box.
-    EXPECT_TRUE(NxLateWorkWaits()) << "the statuses were taken in under the box";
-    for (int r = 0; r < app->m_doc->Table().DisplayCount(); ++r)
-      EXPECT_EQ(SS_ICON_WAITING, app->m_doc->Table().DisplayRecord(r)->state) << r;
+    EXPECT_EQ(0, count("get-candidates")) << "the module list was reloaded under the box";
+    EXPECT_TRUE(NxLateWorkWaits()) << "the reload did not wait for the box";
     // Minutes more with the box still open: the working connection stays,
-    // nobody logs in a second time, and the automatic update goes on.
+    // nobody logs in a second time, and the automatic update goes on; what
+    // its statuses change in the rows waits for the box.
     const long fetches = count("fetch-product-statuses");
     pass(3 * 60000);
-    EXPECT_EQ(1, count("get-candidates"));
+    EXPECT_EQ(0, count("get-candidates"));
     EXPECT_GT(count("fetch-product-statuses"), fetches);
   };
 
@@ -144,10 +142,11 @@ TEST_F(OutageTest, ACloseDuringARequestShowsOneBox)
 }
 
 // A status request cut short by the close ends once the box is closed; by
-// then the viewer is back and has asked again. The old request's end leaves
-// the new one counted: F5 stays off until its answer.
+// then the viewer is back and its automatic update has asked again. The old
+// request's end leaves the new one counted: F5 stays off until its answer.
 TEST_F(OutageTest, ARequestCutShortLeavesTheNewConnectionsRequestCounted)
 {
+  autoUpdateEveryMinute();
   ASSERT_TRUE(app->InitInstance());
   settle();
   NxFrameDriver d(frame());
@@ -158,6 +157,7 @@ TEST_F(OutageTest, ARequestCutShortLeavesTheNewConnectionsRequestCounted)
   bool back = false;
   screen.whileOpen = [&](const std::string &) {
     back = waitForReturn();
+    pass(60000);
     EXPECT_EQ(1, app->m_doc->OutstandingFetches());
   };
   EXPECT_TRUE(d.Command(ID_NB_UPDATE_STATUS));
@@ -184,15 +184,10 @@ TEST_F(OutageTest, UpdateStatusCutByACloseLeavesTheModuleInTheNewLoginsRequest)
   settle();
   const char *const module = "gw00005";
   CSsModuleTable &table = app->m_doc->Table();
-  auto tile = [&] {
-    const int row = table.DisplayRowOf(module);
-    const int n = app->m_view->TilesPerRow();
-    return CPoint((row % n) * CSsView::kTileWidth + 60, (row / n) * app->m_view->TileHeight() + 30);
-  };
   // Taken out of the update first, then put back: that request is closed.
   NxPopupMenuPicks menu;
   menu.Pick(ID_NB_MODULE_UPDATE);
-  ui.RightClick(app->m_view, tile());
+  ui.RightClick(app->m_view, tileOf(module));
   settle();
   ASSERT_EQ(0, app->m_doc->FindEntry(module)->updated);
   ASSERT_TRUE(server.Rule("subject=fetch-product-statuses mode=close"));
@@ -205,7 +200,7 @@ TEST_F(OutageTest, UpdateStatusCutByACloseLeavesTheModuleInTheNewLoginsRequest)
     settle();
   };
   menu.Pick(ID_NB_MODULE_UPDATE);
-  ui.RightClick(app->m_view, tile());
+  ui.RightClick(app->m_view, tileOf(module));
   while (NxPumpMessage(NX_MSG_ALL)) {
   }
   settle();

@@ -481,4 +481,86 @@ TEST_F(NodeboardPrintTest, TheMainWindowsCloseDuringThePrintEndsTheProgram)
   EXPECT_FALSE(std::filesystem::exists(pdf)) << "the file of the ended job was left";
 }
 
+// The connection closes while the Print dialog stands, in either view;
+// "Server is disconnected !" answered, Print before the viewer has logged
+// in again: the statuses are not known, so nothing is printed (no file of
+// blank sheets) and a box says why.
+TEST_F(NodeboardPrintTest, APrintWhileTheConnectionIsOutPrintsNothingAndSaysSo)
+{
+  frame()->MoveWindow(0, 0, 1000, 700);
+  NxUiDriver person(frame());
+  person.Settle();
+  for (const bool icons : {false, true}) {
+    SCOPED_TRACE(icons ? "icons view" : "details view");
+    if (icons) {
+      ASSERT_TRUE(person.PickMenu(ID_NB_ICONS_VIEW));
+    }
+    if (!app->m_connected) {
+      // Back for the next row: the viewer logs in again on its timer.
+      for (int tick = 0; tick < 3 && !app->m_connected; ++tick) {
+        clock.Advance(5000);
+        while (NxPumpMessage(NX_MSG_ALL)) {
+        }
+      }
+      ASSERT_TRUE(app->m_connected);
+      settle();
+    }
+    const std::string pdf = dbDir + (icons ? "/out-icons.pdf" : "/out-details.pdf");
+    const size_t before = boxes.Shown().size();
+    boxes.Answer(IDOK).Answer(IDOK);  // "Server is disconnected !", then what the print says
+    NxDialogScript script;
+    script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &dlg) {
+      ASSERT_EQ("ok", server.Command("close"));
+      pumpUntil([&] { return !app->m_connected && boxes.Shown().size() == before + 1; });
+      dlg.PrintTo(pdf.c_str());
+    });
+    person.Key('P', MK_CONTROL);
+    person.Settle();
+    ASSERT_EQ(0u, script.Remaining());
+    EXPECT_TRUE(NxPrintedPages().empty()) << NxPrintedPages().size() << " sheets printed";
+    EXPECT_FALSE(std::filesystem::exists(pdf)) << "a file of blank sheets";
+    ASSERT_EQ(before + 2, boxes.Shown().size());
+    EXPECT_EQ("The connection to the server is lost: the modules' statuses are not known until the viewer has "
+              "logged in again. Nothing was printed.",
+              boxes.Shown().back().text);
+    EXPECT_EQ(MB_ICONEXCLAMATION, boxes.Shown().back().icon());
+  }
+}
+
+// The connection closes between two pages of the job: the pages after it
+// are not known, so the job stops there, leaves no file and says so.
+TEST_F(NodeboardPrintTest, ACloseDuringTheJobStopsItAndSaysSo)
+{
+  frame()->MoveWindow(0, 0, 1000, 700);
+  NxUiDriver person(frame());
+  person.Settle();
+  const std::string pdf = dbDir + "/cut.pdf";
+  struct CloseBetweenPages : NxHeldWaitHook {
+    nxtest::ServerProcess &server;
+    NxHeldWaitHook *prev = NxGetHeldWaitHook();
+    int pages = 0;
+    explicit CloseBetweenPages(nxtest::ServerProcess &s) : server(s) { NxSetHeldWaitHook(this); }
+    ~CloseBetweenPages() override { NxSetHeldWaitHook(prev); }
+    void Waiting() override {}
+    void BetweenPages() override
+    {
+      if (++pages == 2) {
+        server.Command("close");
+        NxPumpUntil([] { return !GetSession() || GetSession()->IsClosed(); });
+      }
+    }
+  } closer(server);
+  boxes.Answer(IDOK).Answer(IDOK);  // "Server is disconnected !", then what the print says
+  NxDialogScript script;
+  script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &dlg) { dlg.PrintTo(pdf.c_str()); });
+  person.Key('P', MK_CONTROL);
+  person.Settle();
+  ASSERT_EQ(0u, script.Remaining());
+  ASSERT_GE(closer.pages, 2) << "the job had fewer pages than the test needs";
+  EXPECT_FALSE(std::filesystem::exists(pdf)) << "the file of a job cut short was left";
+  ASSERT_EQ(2u, boxes.Shown().size());
+  EXPECT_EQ("Server is disconnected !", boxes.Shown()[0].text);
+  EXPECT_EQ(0u, boxes.Shown()[1].text.find("The printout stopped at page 2")) << boxes.Shown()[1].text;
+}
+
 }  // namespace

@@ -437,4 +437,68 @@ TEST_F(SelectionTest, TheWindowsFillTheirListInOnePass)
   }
 }
 
+// The connection closes while Show/Hide Objects, then Automatic Update,
+// stands with a module the person unticked; "Server is disconnected !"
+// answered, the viewer logs in again under the dialog. The untick stays:
+// OK hides the module (takes it out of the update), and the settings file
+// Exit writes names it.
+TEST_F(SelectionTest, ALoginAgainUnderTheDialogKeepsWhatThePersonUnticked)
+{
+  struct Row {
+    UINT command, dialog;
+    const char *module, *list;
+  } const rows[] = {
+      {ID_NB_SHOW_HIDE, IDD_NB_SELECT_MODULES, "gw00002", "dont-show"},
+      {ID_NB_AUTO_UPDATE, IDD_NB_AUTO_UPDATE, "gw00003", "dont-update"},
+  };
+  NxUiDriver ui(frame());
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.module);
+    const size_t before = boxes.Shown().size();
+    boxes.Answer(IDOK);  // "Server is disconnected !"
+    NxDialogScript script;
+    script.Expect(row.dialog, [&](NxDialogDriver &d) {
+      if (row.dialog == IDD_NB_AUTO_UPDATE)
+        d.Click(IDC_SEL_ENABLED);  // the list takes ticks once the update is on
+      const std::vector<std::string> labels = Labels(ListOf(d));
+      const int at = int(std::find(labels.begin(), labels.end(), row.module) - labels.begin());
+      ASSERT_LT(at, int(labels.size()));
+      d.ClickItem(IDC_SEL_LIST, at, 4);
+      ASSERT_EQ(0, ListOf(d).GetCheck(at));
+      ASSERT_EQ("ok", server.Command("close"));
+      pumpUntil([&] { return !app->m_connected && boxes.Shown().size() == before + 1; });
+      for (int tick = 0; tick < 3 && !app->m_connected; ++tick) {
+        clock.Advance(5000);
+        pumpAll();
+      }
+      ASSERT_TRUE(app->m_connected) << "no login again under the dialog";
+      pumpAll();
+      EXPECT_EQ(0, ListOf(d).GetCheck(at)) << "the login again ticked " << row.module << " again";
+      d.Click(IDOK);
+    });
+    ASSERT_TRUE(ui.PickMenu(row.command));
+    ASSERT_EQ(0u, script.Remaining());
+    settle();
+    ASSERT_NE(nullptr, app->m_doc->FindEntry(row.module)) << "the module list after the login again lacks it";
+    EXPECT_EQ(0, row.dialog == IDD_NB_AUTO_UPDATE ? app->m_doc->FindEntry(row.module)->updated
+                                                  : app->m_doc->FindEntry(row.module)->shown);
+  }
+  EXPECT_EQ(-1, rowOf("gw00002")) << "the grid shows the module unticked in Show/Hide Objects";
+  ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
+  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return app->m_pMainWnd == nullptr; })) << "the viewer did not end";
+  const std::string text = nxtest::FileText(dbDir + "/monitor.nxs");
+  NxSet *top = nxset_from_string(text.c_str());
+  ASSERT_NE(nullptr, top) << text;
+  nxset_addref(top);
+  for (const Row &row : rows) {
+    bool named = false;
+    for (int k = 0; k < top->Count(); ++k)
+      if (!strcmp(top->ValueAt(k)->Name().Text(), row.list))
+        for (int m = 0; m < top->ValueAt(k)->Count(); ++m)
+          named |= !strcmp(top->ValueAt(k)->ValueAt(m)->Name().Text(), row.module);
+    EXPECT_TRUE(named) << row.list << " does not name " << row.module << ":\n" << text;
+  }
+  nxset_release(top);
+}
+
 }  // namespace

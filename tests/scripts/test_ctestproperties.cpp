@@ -171,60 +171,121 @@ double NumberProperty(const std::string &properties, const std::string &name)
   return colon == std::string::npos ? -1 : std::atof(value.c_str() + colon + 1);
 }
 
-// Every test a test program registers, in the whole build, carries its own
-// program's label and no other, and a time-out: none can hang on to CI's
-// limit, and ctest -L reaches each program's tests and only those. CTest
-// gives properties by name to every test of that name, so a name two
-// programs share would give one program's copy the other's label, time-out
-// and folder: no name is taken twice. The sweeps' states, long on a
-// slow machine, carry the cost that starts them first and a bound of their
-// own above the others'. The tests registered one by one (the fuzz corpora's
-// replays, the area checks, the cipher's paths, the benchmarks' starts) carry
-// a time-out and a label too.
+// What is wrong with the tests CTest lists, one text for each finding
+// (counts of a property missing, as "3 of 40 tests have no TIMEOUT").
+// Every test a test program registers carries its own program's label and
+// no other, and a time-out: none can hang on to CI's limit, and ctest -L
+// reaches each program's tests and only those. CTest gives properties by
+// name to every test of that name, so a name two programs share would give
+// one program's copy the other's label, time-out and folder: no name is
+// taken twice. The sweeps' states, long on a slow machine, carry the cost
+// that starts them first and a bound of their own above the others'. The
+// tests registered one by one (the fuzz corpora's replays, the area checks,
+// the cipher's paths, the benchmarks' starts) carry a time-out and a label
+// too. A test program not built yet has no tests CTest knows, only the
+// stand-in GoogleTest's discovery lists in their place (its name ending in
+// _NOT_BUILT, with no command): that is said as what it is, the program
+// named, not taken for a command registered on its own without a label.
+struct Findings {
+  std::vector<std::string> problems;
+  size_t programs = 0, sweeps = 0, plain = 0;
+};
+
+Findings FindingsOf(const std::vector<ListedTest> &tests)
+{
+  Findings f;
+  auto problem = [&](const std::string &text) { f.problems.push_back(text); };
+  std::map<std::string, size_t> missing;
+  std::map<std::string, size_t> copies;
+  std::vector<std::string> notBuilt;
+  const std::string standIn = "_NOT_BUILT";
+  for (const ListedTest &test : tests)
+    ++copies[test.name];
+  for (const auto &[name, count] : copies)
+    if (count != 1)
+      problem(name + " is the name of " + std::to_string(count) + " tests");
+  for (const ListedTest &test : tests) {
+    if (test.program.empty() && test.name.size() > standIn.size() &&
+        test.name.compare(test.name.size() - standIn.size(), standIn.size(), standIn) == 0) {
+      notBuilt.push_back(test.name.substr(0, test.name.size() - standIn.size()));
+      continue;
+    }
+    const double timeout = NumberProperty(test.properties, "TIMEOUT");
+    // A test of a GoogleTest program: registered with the skip expression.
+    if (Property(test.properties, "SKIP_REGULAR_EXPRESSION").find("SKIPPED") == std::string::npos) {
+      ++f.plain;
+      if (timeout <= 0)
+        problem(test.name + ": a command registered on its own has no time-out");
+      if (Property(test.properties, "LABELS").empty())
+        problem(test.name + ": a command registered on its own has no label, so no ctest -L reaches it");
+      continue;
+    }
+    ++f.programs;
+    const std::string labels = Property(test.properties, "LABELS");
+    if (labels.empty())
+      ++missing["LABELS"];
+    else if (Texts(labels) != std::vector<std::string>{test.program})
+      problem(test.name + " of " + test.program + ": not its own program's label alone");
+    if (timeout <= 0)
+      ++missing["TIMEOUT"];
+    if (labels.find("_sweep_tests\"") != std::string::npos) {
+      ++f.sweeps;
+      if (NumberProperty(test.properties, "COST") <= 0)
+        problem(test.name + ": no cost");
+      if (timeout <= 300)
+        problem(test.name + ": no bound of its own");
+    }
+  }
+  for (const auto &[property, count] : missing)
+    problem(std::to_string(count) + " of " + std::to_string(f.programs) + " tests have no " + property);
+  if (!notBuilt.empty()) {
+    std::string names;
+    for (const std::string &name : notBuilt)
+      names += (names.empty() ? "" : ", ") + name;
+    problem(std::to_string(notBuilt.size()) +
+            (notBuilt.size() == 1 ? " test program is not built, so CTest knows none of its tests: "
+                                  : " test programs are not built, so CTest knows none of their tests: ") +
+            names +
+            " (build every target, as scripts/test does, before this check)");
+  }
+  return f;
+}
+
 TEST(CtestProperties, EveryTestProgramsTestHasItsOwnLabelAndATimeOut)
 {
   int status = -1;
   const std::string json = RunCtest("--show-only=json-v1", status);
   ASSERT_EQ(0, status) << json;
-  const std::vector<ListedTest> tests = ListedTests(json);
-  size_t programs = 0, sweeps = 0, plain = 0;
-  std::map<std::string, size_t> missing;
-  std::map<std::string, size_t> copies;
-  for (const ListedTest &test : tests)
-    ++copies[test.name];
-  for (const auto &[name, count] : copies)
-    EXPECT_EQ(1u, count) << name << " is the name of " << count << " tests";
-  for (const ListedTest &test : tests) {
-    const double timeout = NumberProperty(test.properties, "TIMEOUT");
-    // A test of a GoogleTest program: registered with the skip expression.
-    if (Property(test.properties, "SKIP_REGULAR_EXPRESSION").find("SKIPPED") == std::string::npos) {
-      ++plain;
-      EXPECT_GT(timeout, 0) << test.name << ": a command registered on its own has no time-out";
-      EXPECT_FALSE(Property(test.properties, "LABELS").empty())
-          << test.name << ": a command registered on its own has no label, so no ctest -L reaches it";
-      continue;
-    }
-    ++programs;
-    const std::string labels = Property(test.properties, "LABELS");
-    if (labels.empty())
-      ++missing["LABELS"];
-    else
-      EXPECT_EQ(std::vector<std::string>{test.program}, Texts(labels))
-          << test.name << " of " << test.program << ": not its own program's label alone";
-    if (timeout <= 0)
-      ++missing["TIMEOUT"];
-    if (labels.find("_sweep_tests\"") != std::string::npos) {
-      ++sweeps;
-      EXPECT_GT(NumberProperty(test.properties, "COST"), 0) << test.name << ": no cost";
-      EXPECT_GT(timeout, 300) << test.name << ": no bound of its own";
-    }
-  }
-  EXPECT_GT(programs, 10u) << "the build's test programs were not listed";
-  EXPECT_GT(plain, 0u) << "the commands registered on their own were not listed";
-  for (const auto &[property, count] : missing)
-    ADD_FAILURE() << count << " of " << programs << " tests have no " << property;
-  std::cout << programs << " tests of test programs, " << sweeps << " of sweeps, " << plain
+  const Findings f = FindingsOf(ListedTests(json));
+  EXPECT_GT(f.programs, 10u) << "the build's test programs were not listed";
+  EXPECT_GT(f.plain, 0u) << "the commands registered on their own were not listed";
+  for (const std::string &problem : f.problems)
+    ADD_FAILURE() << problem;
+  std::cout << f.programs << " tests of test programs, " << f.sweeps << " of sweeps, " << f.plain
             << " commands of their own\n";
+}
+
+// A listing of a partial build: a built program's test as the build gives
+// it, a command registered on its own, and the stand-in of a program not
+// built. The one finding names the program not built, and blames no
+// missing label or time-out on it.
+TEST(CtestProperties, AProgramNotBuiltIsSaidAsNotBuilt)
+{
+  const std::string json = R"({ "kind" : "ctestInfo", "tests" : [
+    { "name" : "Suite.Case", "command" : [ "/b/tests/x/x_tests", "--gtest_filter=Suite.Case" ],
+      "properties" : [ { "name" : "LABELS", "value" : [ "x_tests" ] },
+                       { "name" : "SKIP_REGULAR_EXPRESSION", "value" : [ "\\[  SKIPPED \\]" ] },
+                       { "name" : "TIMEOUT", "value" : 300 } ] },
+    { "name" : "fuzz_replay.x", "command" : [ "/b/fuzz/replay", "x" ],
+      "properties" : [ { "name" : "LABELS", "value" : [ "fuzz_replay" ] }, { "name" : "TIMEOUT", "value" : 300 } ] },
+    { "name" : "y_tests_NOT_BUILT",
+      "properties" : [ { "name" : "WORKING_DIRECTORY", "value" : "/b/tests/y" } ] } ] })";
+  const Findings f = FindingsOf(ListedTests(json));
+  EXPECT_EQ(1u, f.programs);
+  EXPECT_EQ(1u, f.plain);
+  ASSERT_EQ(1u, f.problems.size()) << ::testing::PrintToString(f.problems);
+  EXPECT_EQ(0u, f.problems[0].find("1 test program is not built, so CTest knows none of its tests: y_tests"))
+      << f.problems[0];
 }
 
 }  // namespace ctestprops

@@ -17,7 +17,11 @@
 #include <unistd.h>
 #include <vector>
 
-// XDG_RUNTIME_DIR points at a fresh owner-only folder for the object's life.
+#include "tests/support/testfolder.h"
+
+// XDG_RUNTIME_DIR points at a fresh owner-only folder for the object's life,
+// inside the test program's own runtime folder (tests/support/testfolder.h):
+// one a process ended by a signal leaves goes with that.
 class ScopedRuntimeDir {
 public:
   ScopedRuntimeDir() {
@@ -25,10 +29,7 @@ public:
       had_ = true;
       old_ = old;
     }
-    char tmpl[] = "/tmp/nxrunXXXXXX";
-    const char *d = mkdtemp(tmpl);
-    dir_ = d ? d : "";
-    chmod(dir_.c_str(), 0700);
+    dir_ = NxMakeTestFolder("nxrun");
     setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
   }
   ~ScopedRuntimeDir() {

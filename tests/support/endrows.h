@@ -41,6 +41,7 @@
 #include "platform/core/apphooks.h"
 #include "platform/core/clock.h"
 #include "platform/core/endsignals.h"
+#include "platform/core/msgbox.h"
 #include "platform/core/msgqueue.h"
 #include "platform/qt/afxids.h"
 #include "platform/qt/asyncsocket.h"
@@ -363,6 +364,48 @@ inline void EndInFileDialog(const std::function<void()> &open)
     EndRowChildExit(0);
   }
 }
+
+// A box the end finds up: the first box whose text begins with `text` is
+// left unanswered (the parent told "ready") and waits as its own loop does,
+// every message running, until the end closes the boxes. Other boxes are
+// answered by the service below. A box still up a bound after fails the row.
+class BoxLeftUpForTheEnd : public NxMessageBoxService {
+public:
+  explicit BoxLeftUpForTheEnd(std::string text) : m_text(std::move(text)), m_prev(NxGetMessageBoxService())
+  {
+    NxSetMessageBoxService(this);
+  }
+  ~BoxLeftUpForTheEnd() override { NxSetMessageBoxService(m_prev); }
+  int Show(const char *text, const char *caption, UINT type) override
+  {
+    const std::string shown = text ? text : "";
+    if (reached || shown.rfind(m_text, 0) != 0)
+      return m_prev ? m_prev->Show(text, caption, type) : NxDismissButton(type);
+    reached = true;
+    SayToParent("ready");
+    if (!NxPumpUntil([this] { return m_closed; }, kNxWaitBoundMs)) {
+      ADD_FAILURE() << "\"" << shown << "\" stayed up after the end signal";
+      EndRowChildExit(0);
+    }
+    // As a box's loop that was told to end: what the end posted meanwhile
+    // is delivered before the loop returns.
+    while (NxPumpMessage(NX_MSG_ALL)) {
+    }
+    return NxDismissButton(type);
+  }
+  void CloseOpenBoxes() override
+  {
+    m_closed = true;
+    if (m_prev)
+      m_prev->CloseOpenBoxes();
+  }
+  bool reached = false;
+
+private:
+  std::string m_text;
+  NxMessageBoxService *m_prev;
+  bool m_closed = false;
+};
 
 inline void EndAfter(const EndRow &row, nxtest::ServerProcess &server, NxScopedManualClock &clock, CWnd *frame,
                      const std::function<void()> &send)

@@ -95,6 +95,17 @@ void CCMRule::LoadInstallOn(NxSet *ruleSet) {
   NxLoadInterfaceInstallOn(m_cells[CMRULE_INSTALL], ruleSet, "qd", "slc");
 }
 
+RuleCellRole CCMRule::CellRole(int cell) const {
+  switch (cell) {
+  case CMRULE_SRC: return RULECELL_SOURCE;
+  case CMRULE_DST: return RULECELL_DESTINATION;
+  case CMRULE_SERVICES: return RULECELL_SERVICE;
+  case CMRULE_INSTALL: return RULECELL_INSTALL_ON;
+  case CMRULE_TIME: return RULECELL_TIME;
+  default: return RULECELL_NONE;
+  }
+}
+
 int CCMRule::FindObject(CNxObject *object, int *onlyObject) {
   static const int kSearched[] = {CMRULE_SRC, CMRULE_DST, CMRULE_SERVICES, CMRULE_INSTALL, CMRULE_TIME};
   return FindInCells(kSearched, int(std::size(kSearched)), object, onlyObject);

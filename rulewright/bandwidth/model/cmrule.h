@@ -19,6 +19,7 @@ public:
   CCMRule();
   ~CCMRule() override;
 
+  RuleCellRole CellRole(int cell) const override;
   // Cells 0, 1, 2, 4 and 5; *onlyObject as the cell's.
   int FindObject(CNxObject *object, int *onlyObject);
   int Contains(CNxObject *object, int *onlyObject) override { return FindObject(object, onlyObject); }

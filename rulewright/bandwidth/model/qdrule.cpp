@@ -121,6 +121,8 @@ void CQDRule::ResetRates() {
   m_admission = 0;
 }
 
+CRuleBaseTab *CQDRule::SubRuleLevel() const { return m_subRules; }
+
 int CQDRule::Contains(CNxObject *object, int *onlyObject) {
   static const int kSearched[] = {QDRULE_SRC, QDRULE_DST, QDRULE_SERVICES, QDRULE_INSTALL, QDRULE_TIME};
   return FindInCells(kSearched, int(std::size(kSearched)), object, onlyObject);

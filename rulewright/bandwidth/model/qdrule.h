@@ -22,6 +22,10 @@ public:
   CQDRule(CQDRuleTab *level, int isDefault);
   ~CQDRule() override;
 
+  // The cells keep the security rule's order.
+  RuleCellRole CellRole(int cell) const override { return RwSecurityCellRole(cell); }
+  CRuleBaseTab *SubRuleLevel() const override;
+  CString RuleName() const override { return m_name; }
   // Cells 0, 1, 2, 5 and 6; *onlyObject as the cell's.
   int Contains(CNxObject *object, int *onlyObject) override;
   // Every cell but Action, as often as the object is found.

@@ -183,6 +183,17 @@ void CNxRuleGeneral::WriteGlobalMarks(NxSet *set) {
 void CNxRuleGeneral::SetDefaults() {}
 int CNxRuleGeneral::ContainsCompoundService(CNxObject *) { return 0; }
 
+RuleCellRole RwSecurityCellRole(int cell) {
+  switch (cell) {
+  case NXRULE_SRC: return RULECELL_SOURCE;
+  case NXRULE_DST: return RULECELL_DESTINATION;
+  case NXRULE_SERVICES: return RULECELL_SERVICE;
+  case NXRULE_INSTALL: return RULECELL_INSTALL_ON;
+  case NXRULE_TIME: return RULECELL_TIME;
+  default: return RULECELL_NONE;
+  }
+}
+
 int CNxRuleGeneral::EmptiedCellValues(CNxObject *object) {
   int only = 0;
   return Contains(object, &only) && only ? NXRULE_EMPTIED_ANY : 0;
@@ -464,6 +475,19 @@ int CNxRuleAdTr::Contains(CNxObject *object, int *onlyObject) {
   int cells[kMaxCells];
   for (int i = 0; i < m_cellCount; ++i) cells[i] = i;
   return FindInCells(cells, m_cellCount, object, onlyObject);
+}
+
+RuleCellRole CNxRuleAdTr::CellRole(int cell) const {
+  switch (cell) {
+  case NXADTR_SRC: return RULECELL_ORIGINAL_SOURCE;
+  case NXADTR_DST: return RULECELL_ORIGINAL_DESTINATION;
+  case NXADTR_SERVICES: return RULECELL_ORIGINAL_SERVICE;
+  case NXADTR_SRC_TRANSLATED: return RULECELL_TRANSLATED_SOURCE;
+  case NXADTR_DST_TRANSLATED: return RULECELL_TRANSLATED_DESTINATION;
+  case NXADTR_SERVICES_TRANSLATED: return RULECELL_TRANSLATED_SERVICE;
+  case NXADTR_INSTALL: return RULECELL_INSTALL_ON;
+  default: return RULECELL_NONE;
+  }
 }
 
 int CNxRuleAdTr::EmptiedCellValues(CNxObject *object) {

@@ -13,6 +13,7 @@ class NxSet;
 class CNxObject;
 class CBitmap;
 class CInterfaceTargetObj;
+class CRuleBaseTab;
 
 // Rule flag word bits.
 enum : DWORD {
@@ -52,6 +53,29 @@ enum { NXRULE_SRC, NXRULE_DST, NXRULE_SERVICES, NXRULE_ACTION, NXRULE_TRACK, NXR
 enum { NXADTR_SRC, NXADTR_DST, NXADTR_SERVICES, NXADTR_SRC_TRANSLATED, NXADTR_DST_TRANSLATED,
        NXADTR_SERVICES_TRANSLATED, NXADTR_INSTALL };
 
+// What a cell of a rule says of the traffic the rule takes: the cells that
+// choose the traffic (an empty one reads Any), the cell of the modules it
+// installs on (empty: All), the translated cells (empty: Original), and
+// the cells that say what is done with it (action, track), which choose
+// nothing.
+enum RuleCellRole {
+  RULECELL_NONE,
+  RULECELL_SOURCE,
+  RULECELL_DESTINATION,
+  RULECELL_SERVICE,
+  RULECELL_TIME,
+  RULECELL_INSTALL_ON,
+  RULECELL_ORIGINAL_SOURCE,
+  RULECELL_ORIGINAL_DESTINATION,
+  RULECELL_ORIGINAL_SERVICE,
+  RULECELL_TRANSLATED_SOURCE,
+  RULECELL_TRANSLATED_DESTINATION,
+  RULECELL_TRANSLATED_SERVICE,
+};
+// The roles of the cells of a security rule, whose order a bandwidth rule
+// shares.
+RuleCellRole RwSecurityCellRole(int cell);
+
 class CNxRuleGeneral : public CObject {
   DECLARE_DYNAMIC(CNxRuleGeneral)
 public:
@@ -82,6 +106,13 @@ public:
   // Whether anything was removed.
   virtual int RemoveObject(CNxObject *object);
   virtual int UpdateInterfaceTargets(CNxObject *object);
+  // What cell i says of the traffic the rule takes.
+  virtual RuleCellRole CellRole(int) const { return RULECELL_NONE; }
+  // The level of rules under this one (a bandwidth rule's sub-rules), or
+  // null; and the name a rule of a named kind is known by (empty: it is
+  // known by its number).
+  virtual CRuleBaseTab *SubRuleLevel() const { return nullptr; }
+  virtual CString RuleName() const { return CString(); }
   // row: the rule's index among the entries being read. 1 loaded, 0 failed.
   virtual int LoadFromSet(int row, NxSet *set, int quiet);
   // A new set (empty name) that the caller owns; the base gives an empty one.
@@ -191,6 +222,7 @@ class CNxRule : public CNxRuleGeneral {
   DECLARE_DYNCREATE(CNxRule)
 public:
   CNxRule();
+  RuleCellRole CellRole(int cell) const override { return RwSecurityCellRole(cell); }
   int Contains(CNxObject *object, int *onlyObject) override;
   int NamedInAction(CNxObject *object) override;
   int ActionNeeds(const char *name, const char *need) override;
@@ -209,6 +241,7 @@ class CNxRuleAdTr : public CNxRuleGeneral {
   DECLARE_DYNCREATE(CNxRuleAdTr)
 public:
   CNxRuleAdTr();
+  RuleCellRole CellRole(int cell) const override;
   int Contains(CNxObject *object, int *onlyObject) override;
   int EmptiedCellValues(CNxObject *object) override;
   int RemoveObject(CNxObject *object) override;

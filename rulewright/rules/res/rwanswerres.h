@@ -116,9 +116,23 @@ enum : UINT {
   IDS_FILE_FETCHED_NOT_KNOWN = 63475,
   // A pair's secret given with a gateway's OK, named in its late refusal.
   IDS_NAME_SECRET_SAVE = 63476,
-  // The rules a take-back left out: an object it took out of the editor
-  // was the only one of a cell.
+  // The rules a late outcome left out (a take-back, a late removal): each
+  // would have meant more than it did. Each rule's line: the rule with its
+  // tab (and rule base), and what its cell would have read.
   IDS_RULES_LEFT_OUT_BY_TAKE_BACK = 63471,
+  IDS_RULE_OF_TAB = 63571,
+  IDS_TAB_IN_RULE_BASE = 63572,
+  IDS_RULE_CELL_WOULD_READ = 63573,
+  IDS_RULE_CELL_INSTEAD_OF = 63574,
+  IDS_RULE_CELL_LEAVES_OUT_LESS = 63575,
+  IDS_RULE_CELL_TAKES_IN_MORE = 63576,
+  IDS_RULE_LEFT_OUT_WITH = 63577,
+  IDS_RULE_CELL_READING = 63592,
+  IDS_RULE_CELL_READS_ANY = 63578,
+  IDS_RULE_CELL_READS_ALL = 63579,
+  IDS_RULE_CELL_READS_ORIGINAL = 63580,
+  // The words of the cells, by RuleCellRole (from RULECELL_SOURCE).
+  IDS_RULE_CELL_SOURCE = 63581,
   // A router import whose objects' saves wait for a late answer: what
   // waits with them, and, refused late, that nothing of it stays.
   IDS_IMPORT_RULE_BASE_WAITS = 63488,
@@ -130,6 +144,40 @@ enum : UINT {
   // new name, which the server made anew: the former object is back, and
   // the later one stays beside it.
   IDS_PART_RENAME_LATER_KEPT = 63498,
+  // A late refusal's take-back, read back from the server: what was sent
+  // so that the server holds what is shown here, and a rename the server
+  // had taken, made back there.
+  IDS_CHANGE_SENT_AGAIN = 63521,
+  IDS_PART_RENAME_BACK = 63522,
+  // A rename's referrer held behind a part refused late, which a later
+  // sheet saved meanwhile: only its naming of the new name goes back.
+  IDS_PART_NAME_BACK_KEPT = 63523,
+  // The properties sent with the sheet's OK, their answer not come, and
+  // what its late answer says; as the changes not answered name them.
+  IDS_PROPERTIES_NOT_KNOWN = 63620,
+  IDS_PROPERTIES_SAVED_LATE = 63621,
+  IDS_PART_PROPERTIES = 63622,
+  // Show Policy whose late answer came: the installed policy is still not shown.
+  IDS_INSTALLED_POLICY_LATE = 63623,
+  // What a late refusal names of a request whose window told a refusal in
+  // time in its own words.
+  IDS_NAME_PROCESS_KEY = 63624,
+  IDS_NAME_GET_KEY = 63625,
+  IDS_NAME_READ_CERTIFICATE = 63626,
+  IDS_NAME_CERT_REQUEST = 63627,
+  IDS_NAME_READ_DICTIONARY = 63628,
+  IDS_NAME_FETCH_ACCOUNT_UNIT = 63629,
+  IDS_NAME_GET_INTERFACES = 63630,
+  IDS_NAME_GET_SNMP = 63631,
+  IDS_NAME_GET_VERSION = 63632,
+  IDS_NAME_SKEY_CHAIN = 63633,
+  IDS_NAME_APPLY_QUERY = 63634,
+  IDS_NAME_SEND_FILE = 63635,
+  IDS_NAME_FETCH_FILE = 63636,
+  IDS_NAME_RUN_COMMAND = 63637,
+  IDS_NAME_READ_SECRET = 63638,
+  // A policy Save whose answer has not come, as the changes not answered name it.
+  IDS_PART_POLICY_SAVE = 63639,
 };
 
 // Adds its string table (start-up, with the editor's other tables).

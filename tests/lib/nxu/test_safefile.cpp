@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -186,17 +187,48 @@ TEST_F(SafeFile, OnlyOurOwnOldTemporariesAreRemoved)
   fs::create_directory(dir / "objects.nxs.dir123");
   age(dir / "objects.nxs.dir123", start - 10);
   ASSERT_TRUE(NxLeftByAKilledProgram((dir / "objects.nxs.dir123").string(), start - 10));
-  EXPECT_EQ(1, nxfile_remove_stale_temporaries((dir / "objects.nxs").c_str(), start));
+  EXPECT_EQ(1, nxfile_remove_stale_temporaries((dir / "objects.nxs").c_str(), timespec{start, 0}));
   for (const Case &c : cases)
     EXPECT_EQ(!c.removed, fs::exists(dir / c.name)) << c.name;
   EXPECT_TRUE(fs::exists(dir / "objects.nxs.dir123"));
   // The clean-up of every killed program's temporaries takes the other
   // file's too, and no more; the notes of what went, or was no file, go.
-  EXPECT_EQ(1, nxfile_clear_killed_temporaries(start));
+  EXPECT_EQ(1, nxfile_clear_killed_temporaries(timespec{start, 0}));
   EXPECT_FALSE(fs::exists(dir / "rules.nxs.a1B2c3"));
   for (const char *stays : {"objects.nxs.backup", "objects.nxs.k1LLed", "objects.nxs.Zz9yY8", "objects.nxs.dir123"})
     EXPECT_TRUE(fs::exists(dir / stays)) << stays;
   EXPECT_TRUE(NxJournalNotes().empty()) << "a killed program's note was left";
+}
+
+// A program killed while it wrote a temporary, started again within the
+// same second: the temporary was last written after its note, a moment
+// before this start. The clean-up compares to the nanosecond, and one it
+// cannot yet call left behind (written after this start began, by the
+// file system's clock) keeps its note, so that a later start clears it:
+// never a temporary whose note went while it stayed.
+TEST_F(SafeFile, AKillInTheSecondOfTheStartIsClearedThenOrLater)
+{
+  const time_t second = time(nullptr) + 100;
+  const struct timespec start = {second, 500000000};
+  auto written = [](const fs::path &p, const struct timespec &when) {
+    const struct timespec times[2] = {when, when};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, p.c_str(), times, 0));
+  };
+  for (long at : {100000000L, 900000000L}) {
+    SCOPED_TRACE(at);
+    const fs::path temp = dir / "export.txt.k1LLed";
+    std::ofstream(temp) << "cut short";
+    ASSERT_TRUE(NxLeftByAKilledProgram(temp.string(), second - 1));
+    written(temp, timespec{second, at});
+    const bool before = at < start.tv_nsec;
+    EXPECT_EQ(before ? 1 : 0, nxfile_clear_killed_temporaries(start));
+    EXPECT_EQ(!before, fs::exists(temp)) << "a temporary killed before the start was left";
+    EXPECT_EQ(before ? 0u : 1u, NxJournalNotes().size()) << "the note of a temporary still there went";
+    // The next start clears what this one could not.
+    EXPECT_EQ(before ? 0 : 1, nxfile_clear_killed_temporaries(timespec{second + 1, 0}));
+    EXPECT_FALSE(fs::exists(temp)) << "the temporary stays for good";
+    EXPECT_TRUE(NxJournalNotes().empty());
+  }
 }
 
 // Two instances of a program: the one that starts second clears what a
@@ -221,7 +253,7 @@ TEST_F(SafeFile, ATemporaryARunningProgramHoldsIsNotStale)
     age(writing.TemporaryPath(), start - 50);
     for (const std::string &note : NxJournalNotes())
       age(note, start - 50);
-    EXPECT_EQ(1, nxfile_remove_stale_temporaries(target.c_str(), start));
+    EXPECT_EQ(1, nxfile_remove_stale_temporaries(target.c_str(), timespec{start, 0}));
     EXPECT_FALSE(fs::exists(dir / "monitor.nxs.k1LLed"));
     ASSERT_TRUE(fs::exists(writing.TemporaryPath())) << "the running program's temporary was removed";
     ASSERT_EQ(0, writing.Commit());

@@ -155,6 +155,41 @@ TEST(QtMessageBox, OutlivesTheWindowsItStandsOver) {
   NxSetMessageBoxService(previous);
 }
 
+// A box told while a modal window of ours stands (a sheet, a wizard) stands
+// over that window, even when the main window is the active one (a window
+// manager activates it when a window over the sheet closes): over the main
+// window, the box would raise it and hide the sheet until the box's OK.
+TEST(QtMessageBox, StandsOverTheModalWindowEvenWithTheMainWindowActive) {
+  NxQtEnsureApplication();
+  NxMessageBoxService *previous = NxGetMessageBoxService();
+  NxQtInstallMessageBoxService();
+  {
+    CFrameWnd main;
+    ASSERT_TRUE(main.Create(nullptr, "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 300, 200)));
+    CFrameWnd sheet;
+    ASSERT_TRUE(sheet.Create(nullptr, "Sheet", WS_OVERLAPPEDWINDOW, CRect(20, 20, 200, 100)));
+    QWidget *sheetWidget = sheet.m_hWnd->widget;
+    sheetWidget->setWindowModality(Qt::ApplicationModal);
+    sheetWidget->show();
+    ASSERT_EQ(sheetWidget, QApplication::activeModalWidget());
+    QApplication::setActiveWindow(main.m_hWnd->widget);
+    QWidget *parent = nullptr;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+      ASSERT_NE(nullptr, box);
+      seen = true;
+      parent = box->parentWidget();
+      box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(IDOK, AfxMessageBox("Getting the interfaces was refused by the server", MB_OK | MB_ICONWARNING));
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(sheetWidget, parent) << "the box stands over the sheet it belongs to, not over the main window";
+    sheetWidget->hide();
+  }
+  NxSetMessageBoxService(previous);
+}
+
 // A server's reason may be of any length: a megabyte of it, in one line or
 // in many, still makes a box that stays on the screen with its OK there to
 // press, showing the reason's start and that the rest was cut.

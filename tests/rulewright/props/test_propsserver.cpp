@@ -11,6 +11,8 @@
 #include "platform/test/framedriver.h"
 #include "props/res/rwpropsres.h"
 #include "props/propauth.h"
+#include "platform/test/uidriver.h"
+#include "rules/awaitedchanges.h"
 #include "tests/rulewright/props/propsfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
 
@@ -134,6 +136,67 @@ TEST_F(PropertiesServer, ARefusedSendSaysNothingAndTheNextSaveCarriesTheProperti
   for (NxSet *s : saved)
     nxset_release(s);
   EXPECT_NE(StoredObjects().find(":tcptimeout (7200)"), std::string::npos);
+}
+
+// Sent with no answer in time, the properties are neither taken nor
+// refused: the person hears so, they stay marked for the next Save, and
+// they are named among the changes not answered. The late answer is told
+// as the answer in time is: a refusal in the command's box, an answer that
+// took them in the status bar; and they are no longer named.
+TEST_F(PropertiesServer, ASendAnsweredLateIsToldAsTheAnswerInTime)
+{
+  Connect();
+  boxes.AllowUnscriptedOk(true);
+  const std::vector<std::string> notKnown = {
+      "No response from server!",
+      "No answer from the server: whether it took the properties is not known.\nThey are kept here and go to the "
+      "server with the next Save; when the server answers, the editor says what it did."};
+  struct Case {
+    const char *answer;
+    const char *lateBox;    // null: none
+    const char *lateWord;  // the status bar once it is told
+  } cases[] = {
+      {" status=error code=5 errtext=read-only%20database",
+       "Properties was refused by the server:\n\nread-only database\n\nThe changed properties are kept here and go "
+       "to the server with the next Save.",
+       "Ready"},
+      {"", nullptr, "The server answered: the properties saved."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.lateBox ? "refused late" : "taken late");
+    boxes.Clear();
+    ASSERT_EQ("ok", server->Command(std::string("rule subject=send-properties count=1 mode=hold") + c.answer));
+    TimeOutEachRequestOnceHeld(app->GetSessionPtr(), "send-properties");
+    RunSheet([](NxDialogDriver &d) {
+      d.Type(IDC_SEC_TCP_TIMEOUT, "1234");
+      d.Click(IDOK);
+    });
+    NxSetIdleHandler(nullptr);
+    NxUiDriver::Settle();
+    std::vector<std::string> shown;
+    for (auto &b : boxes.Shown())
+      shown.push_back(b.text);
+    EXPECT_EQ(shown, notKnown);
+    EXPECT_EQ(RwChangesNotKnownText(), "Not known, the server has not answered yet: the properties.");
+    EXPECT_EQ(Status(), "Waiting for the server's answer, which did not come in time...")
+        << "while their answer is out the editor awaits it";
+
+    ASSERT_EQ("ok", server->Command("release"));
+    ASSERT_EQ(0, app->GetSessionPtr()->SendCommand("late-sync", nullptr, nullptr, 1, 1, 0, 1));
+    NxUiDriver::Settle();
+    std::vector<std::string> after;
+    for (auto &b : boxes.Shown())
+      after.push_back(b.text);
+    std::vector<std::string> expected = notKnown;
+    if (c.lateBox)
+      expected.push_back(c.lateBox);
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(Status(), c.lateWord) << "the word that an answer is awaited goes with it";
+    EXPECT_EQ(RwChangesNotKnownText(), "");
+    EXPECT_EQ(Prop("tcptimeout"), "1234");
+    EXPECT_TRUE(app->GetStore()->IsObjectsModified()) << "the next Save sends them";
+    ASSERT_EQ("ok", server->Command("clear-rules"));
+  }
 }
 
 }  // namespace

@@ -553,7 +553,9 @@ TEST_F(AccessListsCommand, AnImportAfterASaveNotKnownAsksToSaveFirst)
   ASSERT_TRUE(ui.PickMenu(32829));
   EXPECT_EQ(script.Remaining(), 0u);
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text, "Save changes?");
+  // The save whose answer is out is named in the question, as not known.
+  EXPECT_EQ(boxes.Shown()[0].text, "Save changes?\n\nNot known, the server has not answered yet: the save of the "
+                                   "policy.");
   EXPECT_EQ(RequestCount("import-routers-filter"), 0u) << "cancelled: nothing imported";
   EXPECT_EQ(RequestCount("send-conf-objects"), 0u);
   EXPECT_EQ(RuleBaseNames(0), before);

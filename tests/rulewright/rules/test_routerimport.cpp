@@ -17,13 +17,18 @@
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 #include "platform/core/msgqueue.h"
+#include "platform/test/dialogscript.h"
+#include "platform/test/framedriver.h"
 #include "platform/test/uidriver.h"
 #include "rules/model/nxrule.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/rulecell.h"
 #include "rules/model/ruletab.h"
 #include "rules/res/rwaclres.h"
+#include "rules/addobjdlg.h"
 #include "rules/routerimport.h"
+#include "rules/rulecolumns.h"
+#include "rules/rulesview.h"
 #include "rules/rulesdoc.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
@@ -335,7 +340,10 @@ TEST_F(RouterImport, APolicyThatDoesNotLoadAddsNoRuleBaseButKeepsTheObjects)
 // rule base yet. Answered taken, the service goes and the rule base comes;
 // refused, neither object stays, here or on the server, the service is
 // never sent, and one box gives the server's reason and names the host's
-// save as refused, says the import was dropped, and Exit then asks nothing.
+// save as refused and says the import was dropped. While the answer is out, the person puts the host made alone into a rule
+// whose Source read Any: refused, the host goes and that rule is left out
+// rather than reading Any again, the box naming it (a change of the rules
+// that Exit then asks about).
 class RouterImportHeld : public RouterImport {
 protected:
   // The server's objects file, as text.
@@ -345,6 +353,36 @@ protected:
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("web-srv"), std::string::npos) << "the server's objects were not read";
     return text;
+  }
+  // The first rule of the grid whose Source reads Any: the host is put
+  // alone into it, as a person does (the cell's menu, Add..., the host,
+  // OK). Its index, or -1.
+  int PutAloneIntoASource(CNxRulesView *grid, const char *name)
+  {
+    int row = -1;
+    for (int r = 0; r < grid->GetRuleCount() && row < 0; ++r)
+      if (grid->GetRule(r)->GetCell(NXRULE_SRC)->GetCount() == 0)
+        row = r;
+    EXPECT_GE(row, 0) << "no rule's Source reads Any";
+    if (row < 0)
+      return -1;
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+      auto *list = dynamic_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+      const int at = list ? list->FindStringExact(-1, name) : -1;
+      ASSERT_GE(at, 0) << name << " is not offered";
+      NxUiDriver hands(d.Window());
+      hands.ClickRow(IDC_ADDOBJ_LIST, at);
+      hands.Click(IDOK);
+    });
+    NxPopupMenuScript menus;
+    menus.Pick(ID_CELL_ADD);
+    const CRect cell = grid->GetCellRect(row, 1);
+    NxUiDriver(grid).RightClick(grid, CPoint(cell.left + 12, cell.top + 4));
+    NxUiDriver::Settle();
+    EXPECT_EQ(0u, script.Remaining());
+    EXPECT_EQ((std::vector<std::string>{name}), CellNames(grid->GetRule(row)->GetCell(NXRULE_SRC)));
+    return row;
   }
   void ImportWithTheHostsSaveHeld(bool refused)
   {
@@ -380,6 +418,15 @@ protected:
     EXPECT_EQ(names, RuleBaseNames(0)) << "a rule base before its objects were taken";
     EXPECT_NE(nullptr, Net()->Lookup("Unknown_10.9.9.1"));
     EXPECT_NE(nullptr, Services()->Lookup("Unknown_tcp_8080"));
+    CMainTabView *tabs = nullptr;
+    CNxRulesView *grid = nullptr;
+    int limited = -1, rules = 0;
+    if (refused) {
+      ASSERT_NO_FATAL_FAILURE(ShowSecurityGrid(tabs, grid));
+      limited = PutAloneIntoASource(grid, "Unknown_10.9.9.1");
+      ASSERT_GE(limited, 0);
+      rules = grid->GetRuleCount();
+    }
     boxes.Clear();
     ASSERT_EQ("ok", server->Command("release"));
     ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
@@ -407,7 +454,14 @@ protected:
       // Nothing of the import stays: the box says so, and Exit has
       // nothing to ask.
       EXPECT_NE(std::string::npos, said.find("The import was dropped: nothing of it is kept")) << said;
-      ASSERT_NO_FATAL_FAILURE(ExitAnswering(IDNO, false));
+      // The rule the host alone limited is left out, never left reading
+      // Any, and the box names it.
+      EXPECT_EQ(rules - 1, grid->GetRuleCount()) << said;
+      EXPECT_NE(std::string::npos, said.find("These rules were left out")) << said;
+      EXPECT_NE(std::string::npos, said.find("Rule " + std::to_string(limited + 1))) << said;
+      // Nothing of the import stays unsaved; the person's own change of the
+      // rules, and its leaving out, does: Exit asks about that.
+      ASSERT_NO_FATAL_FAILURE(ExitAnswering(IDNO, true));
     } else {
       EXPECT_TRUE(boxes.Shown().empty()) << said;
       EXPECT_EQ((std::vector<std::string>{"Unknown_tcp_8080"}), Saved("modify-srv-obj"));

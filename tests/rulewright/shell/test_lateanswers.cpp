@@ -31,7 +31,10 @@
 #include "platform/qt/controls.h"
 #include "platform/qt/listctrl.h"
 #include "platform/test/uidriver.h"
+#include "platform/core/takebackbox.h"
+#include "platform/test/waitbound.h"
 #include "rules/addobjdlg.h"
+#include "rules/awaitedchanges.h"
 #include "rules/editorhost.h"
 #include "rules/removeobjdlg.h"
 #include "rules/requestoutcomes.h"
@@ -53,6 +56,9 @@ constexpr const char kSaved[] = "Save completed successfully!";
 constexpr const char kUnsaved[] = "Unable to save!";
 constexpr const char kSaveNotKnown[] = "No answer from the server yet: whether the policy was saved is not known.";
 constexpr const char kSaveChanges[] = "Save changes?";
+// ... while a Save's answer is out: the question names it as not known.
+constexpr const char kSaveChangesSaveNotKnown[] =
+    "Save changes?\n\nNot known, the server has not answered yet: the save of the policy.";
 constexpr UINT kInstalledPoliciesCommand = 32951;
 constexpr UINT kManageUsersCommand = 32818;
 constexpr UINT kRefreshCommand = 32877;
@@ -237,7 +243,7 @@ TEST_F(LateAnswersTest, ASaveAnsweredLateIsNotKnownUntilItsAnswersCome)
   boxes.Clear();
   boxes.Answer(IDCANCEL);
   ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
-  EXPECT_EQ(Texts(), std::vector<std::string>{kSaveChanges}) << "nobody knows yet whether it was saved";
+  EXPECT_EQ(Texts(), std::vector<std::string>{kSaveChangesSaveNotKnown}) << "nobody knows yet whether it was saved";
   ASSERT_NE(Frame(), nullptr);
   boxes.Clear();
 
@@ -407,7 +413,7 @@ TEST_F(LateAnswersTest, WhatReplacesThePolicyAsksWhileASaveIsNotKnown)
     boxes.Answer(IDCANCEL);
     NxDialogScript none;  // Cancel ends the command before any window
     ASSERT_TRUE(ui.PickMenu(c.command));
-    EXPECT_EQ(Texts(), std::vector<std::string>{kSaveChanges});
+    EXPECT_EQ(Texts(), std::vector<std::string>{kSaveChangesSaveNotKnown});
     EXPECT_EQ(SecurityRules(), rules);
   }
   boxes.Clear();
@@ -600,8 +606,10 @@ TEST_F(LateAnswersTest, ARemovalAndASaveBothAnsweredLateLeaveThePolicySaved)
 }
 
 // A rename of dmz-net and a removal of alice that the server never answers
-// (each past its time-out: "No response", the not-known box). File > Exit
-// names both in its "Save changes?"; Cancel keeps the editor. Ctrl+S
+// (each past its time-out: "No response", the not-known box); the status
+// bar says that answers are awaited. File > Open and File > New name both
+// in their "Save changes?", and so does File > Exit; Cancel keeps the
+// editor. Ctrl+S
 // stores the tables, so nothing is left to ask: Exit then names them in a
 // box of its own, and ends.
 TEST_F(LateAnswersTest, ExitNamesTheChangesTheServerNeverAnswered)
@@ -623,8 +631,22 @@ TEST_F(LateAnswersTest, ExitNamesTheChangesTheServerNeverAnswered)
   EXPECT_EQ(told[1].rfind("No answer from the server: whether it saved dmznet2", 0), 0u) << told[1];
   EXPECT_EQ(told[3].rfind("No answer from the server: whether it removed alice", 0), 0u) << told[3];
   boxes.Clear();
+  // While their answers are out the editor is not ready: it awaits them.
+  CString awaited;
+  awaited.LoadString(IDS_LATE_ANSWER_AWAITED);
+  EXPECT_EQ(Word(), awaited.GetString());
 
   NxUiDriver ui(Frame());
+  // Open and New name them as Exit does; Cancel keeps the policy.
+  for (UINT command : {UINT(ID_FILE_OPEN), UINT(ID_FILE_NEW)}) {
+    SCOPED_TRACE(command == ID_FILE_OPEN ? "File > Open" : "File > New");
+    boxes.Clear();
+    boxes.Answer(IDCANCEL);
+    NxDialogScript none;  // Cancel ends the command before any window
+    ASSERT_TRUE(ui.PickMenu(command));
+    EXPECT_EQ(Texts(), std::vector<std::string>{std::string(kSaveChanges) + "\n\n" + notKnown});
+  }
+  boxes.Clear();
   boxes.Answer(IDCANCEL);
   ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
   EXPECT_EQ(Texts(), std::vector<std::string>{std::string(kSaveChanges) + "\n\n" + notKnown});
@@ -638,6 +660,95 @@ TEST_F(LateAnswersTest, ExitNamesTheChangesTheServerNeverAnswered)
   ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
   EXPECT_EQ(Texts(), std::vector<std::string>{notKnown}) << "nothing is unsaved, and still Exit names them";
   EXPECT_EQ(Frame(), nullptr);
+}
+
+// Boxes that stand on the screen while they are answered: the first whose
+// text starts with under stands until it is taken back, and meanwhile
+// letGo runs; every box after it is answered with answer.
+class StandingQuestion : public NxMessageBoxService, public NxStandingBoxes {
+public:
+  StandingQuestion(const char *under, std::function<void()> letGo, int answer)
+      : m_under(under), m_letGo(std::move(letGo)), m_answer(answer), m_prev(NxGetMessageBoxService())
+  {
+    NxSetMessageBoxService(this);
+  }
+  ~StandingQuestion() override { NxSetMessageBoxService(m_prev); }
+  int Show(const char *text, const char *, UINT type) override
+  {
+    const std::string t = text ? text : "";
+    texts.push_back(t);
+    if (m_under.empty() || t.rfind(m_under, 0) != 0)
+      return m_answer;
+    m_under.clear();
+    ++m_open;
+    m_letGo();
+    takenBack = NxPumpUntil([this] { return m_closed; });
+    --m_open;
+    return NxDismissButton(type);
+  }
+  size_t OpenBoxCount() override { return m_open; }
+  void CloseBoxesFrom(size_t) override { m_closed = true; }
+  std::vector<std::string> texts;
+  bool takenBack = false;
+
+private:
+  std::string m_under;
+  std::function<void()> m_letGo;
+  int m_answer;
+  size_t m_open = 0;
+  bool m_closed = false;
+  NxMessageBoxService *m_prev;
+};
+
+// Unsaved work and a removal of alice the server has not answered: File >
+// Exit asks "Save changes?", naming the removal as not known. Its answer
+// comes while the question stands: the question goes, and is asked again
+// in the words true then, naming nothing; Cancel keeps the editor.
+TEST_F(LateAnswersTest, TheQuestionNamingAChangeNotKnownIsAskedAgainOnceItsAnswerCame)
+{
+  InManager(kManageUsersCommand, [](NxDialogDriver &, NxUiDriver &) {});
+  NxUiDriver ui(Frame());
+  ASSERT_TRUE(ui.PressToolButton(ID_RULE_ADD_BOTTOM));
+  ASSERT_EQ("ok", server->Command("rule subject=delete-user count=1 mode=hold"));
+  TimeOutEachRequestOnceHeld(app->GetSessionPtr(), "delete-user");
+  RemoveInManager(kManageUsersCommand, "alice");
+  NxSetIdleHandler(nullptr);
+  CNxSession *session = app->GetSessionPtr();
+  StandingQuestion question(kSaveChanges, [&] {
+    ASSERT_EQ("ok", server->Command("release"));
+    NxPumpUntil([&] { return !session->FollowsLateReply(RwLateAnswerFollower()); });
+  }, IDCANCEL);
+  ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
+  EXPECT_TRUE(question.takenBack) << "the question stood on after the answer it named came";
+  EXPECT_EQ(question.texts,
+            (std::vector<std::string>{std::string(kSaveChanges) +
+                                          "\n\nNot known, the server has not answered yet: the removal of alice.",
+                                      kSaveChanges}));
+  ASSERT_NE(Frame(), nullptr) << "Cancel ended the editor";
+}
+
+// A removal of smtp, which rule 2 names, answered only after its time-out,
+// its answer coming while the File menu stands: File > New picked from
+// that menu takes the removal in first (smtp leaves the rules, which are
+// then unsaved) and asks "Save changes?"; Cancel keeps the policy.
+TEST_F(LateAnswersTest, NewPickedFromTheMenuARemovalsAnswerCameUnderTakesItInAndAsks)
+{
+  ASSERT_EQ("ok", server->Command("rule subject=remove-srv-obj count=1 mode=hold"));
+  TimeOutEachRequestOnceHeld(app->GetSessionPtr(), "remove-srv-obj");
+  RemoveInManager(ID_MANAGE_SERVICES, "smtp");
+  NxSetIdleHandler(nullptr);
+  ASSERT_NE(app->GetStore()->GetCategory(NXCAT_SERVOBJ)->Lookup("smtp"), nullptr) << "removed before its answer";
+  CNxSession *session = app->GetSessionPtr();
+  boxes.Clear();
+  boxes.Answer(IDCANCEL);
+  NxDialogScript none;  // Cancel ends the command before any window
+  ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(ID_FILE_NEW, [&] {
+    ASSERT_EQ("ok", server->Command("release"));
+    EXPECT_TRUE(NxPumpUntil([&] { return !session->FollowsLateReply(RwLateAnswerFollower()); }));
+  }));
+  EXPECT_EQ(Texts(), std::vector<std::string>{kSaveChanges});
+  EXPECT_EQ(app->GetStore()->GetCategory(NXCAT_SERVOBJ)->Lookup("smtp"), nullptr);
+  ASSERT_NE(Frame(), nullptr);
 }
 
 // File > Installed Policies while the server is stopped: the window says
@@ -776,6 +887,60 @@ TEST_F(LateAnswersTest, ShowPolicyWithAStepUnansweredSaysTheInstalledPolicyIsNot
   }
 }
 
+// Show Policy whose load of the target's objects is answered only after
+// its time-out, once the policy in front has stayed: the status bar no
+// longer says that no answer came. Refused, the refusal is told in the
+// command's box; taken, the status bar says that the installed policy is
+// still not shown.
+TEST_F(LateAnswersTest, ShowPolicysLoadAnsweredLateNoLongerSaysNoAnswer)
+{
+  const std::string notShown =
+      "No answer from the server: the policy installed on corp-gw is not shown; the policy shown before stays.";
+  const struct {
+    const char *answer;
+    const char *box;   // the late answer's box (null: none)
+    const char *word;  // the status bar after it (null: anything but notShown)
+  } cases[] = {
+      {" status=error code=9 errtext=The%20target%20is%20being%20installed",
+       "Show Policy was refused by the server:\n\nThe target is being installed", nullptr},
+      {"", nullptr, "The server answered late: the installed policy is not shown; Show Policy shows it again."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.box ? "refused late" : "answered late");
+    boxes.Clear();
+    ShowStatusMessage(AFX_IDS_IDLEMESSAGE);
+    ASSERT_EQ("ok", server->Command("clear-rules"));
+    ASSERT_EQ("ok", server->Command(std::string("rule subject=load-target-objects mode=hold count=1") + c.answer));
+    TimeOutEachRequestOnceHeld(app->GetSessionPtr(), "load-target-objects");
+    {
+      NxDialogScript script;
+      script.Expect(IDD_INSTALLED_POLICIES, [&](NxDialogDriver &d) {
+        d.ClickListItem(IDC_INSTALLED_LIST, 0);
+        d.Click(IDC_SHOW_POLICY);
+      });
+      script.Expect(IDD_SERVER_OPERATION, [&](NxDialogDriver &d) {
+        EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return d.Dialog()->IsEnded(); }));
+      });
+      ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kInstalledPoliciesCommand));
+      script.DropRemaining();
+    }
+    NxSetIdleHandler(nullptr);
+    NxUiDriver::Settle();
+    ASSERT_EQ(Word(), notShown);
+    boxes.Clear();
+    ASSERT_EQ("ok", server->Command("release"));
+    EXPECT_EQ(0, app->GetSessionPtr()->SendCommand("late-sync", nullptr, nullptr, 1, 1, 0, 1));
+    NxUiDriver::Settle();
+    EXPECT_EQ(Texts(), c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
+    if (c.word) {
+      EXPECT_EQ(Word(), c.word);
+    } else {
+      EXPECT_NE(Word(), notShown);
+    }
+    EXPECT_FALSE(app->GetRulesDoc()->IsShowingInstalledPolicy());
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -908,7 +1073,7 @@ const LateOperationRun kLateOperationRuns[] = {
 // Each operation whose own request the server refuses only after its
 // time-out, while the operation's window waits for an end that cannot
 // come now: the refusal ends the window by itself, and the server's words
-// are shown, as for a refusal in time. While the window waits for the
+// are shown, naming what was refused, as for a refusal in time. While the window waits for the
 // answer, the status bar says so.
 TEST_F(LateAnswersTest, AnOperationRefusedLateEndsItsWindowAndSaysWhy)
 {
@@ -956,8 +1121,14 @@ TEST_F(LateAnswersTest, AnOperationRefusedLateEndsItsWindowAndSaysWhy)
       return text.find(reason) != std::string::npos;
     }));
     EXPECT_EQ(told, 1u) << ::testing::PrintToString(said);
-    for (const std::string &text : said)
+    for (const std::string &text : said) {
       EXPECT_EQ(text.find("No answer from the server"), std::string::npos) << text;
+      // The window that would have named it has gone: the box names what
+      // was refused, as a refusal in time is named.
+      if (text.find(reason) != std::string::npos) {
+        EXPECT_NE(text.find(std::string(" was refused by the server:\n\n") + reason), std::string::npos) << text;
+      }
+    }
     EXPECT_FALSE(app->GetRulesDoc()->IsShowingInstalledPolicy());
   }
 }

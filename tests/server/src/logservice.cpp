@@ -461,13 +461,19 @@ bool LogService::Answer(int client, const Request &req, const std::function<void
   if (const char *type = Text(body, "parameter_type")) {
     NxSet *p = body->Find(NxAtom(type));
     const char *t = p ? nxset_to_string(nullptr, 0, p) : nullptr;
+    // A refused setup is not kept: the records go on under the one before.
+    const bool refused = !errorText.empty();
     if (!strcmp(type, "options")) {
-      cl.options = t ? t : "";
-      const char *apply = Text(p, "apply_selections");
-      cl.apply = apply && !strcmp(apply, "true");
+      if (!refused) {
+        cl.options = t ? t : "";
+        const char *apply = Text(p, "apply_selections");
+        cl.apply = apply && !strcmp(apply, "true");
+      }
     } else if (!strcmp(type, "selection")) {
-      cl.selection = t ? t : "";
-      ParseSelection(cl.selection, cl.criteria);
+      if (!refused) {
+        cl.selection = t ? t : "";
+        ParseSelection(cl.selection, cl.criteria);
+      }
     } else if (!strcmp(type, "file_records_save") && p && *p->Name().Text()) {
       std::string name = p->Name().Text();
       if (name.find('.') == std::string::npos)

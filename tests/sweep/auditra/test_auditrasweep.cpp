@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -315,27 +316,29 @@ TEST_F(AuditraSweep, ANoticeOrACloseUnderEachMenuOfTheMouse)
 // program, the menu left by the person after it.
 TEST_F(AuditraSweep, ACloseUnderEachDropDownMenu)
 {
-  size_t menus = 0;
-  for (size_t index = 0;; ++index) {
-    SCOPED_TRACE("a close under drop-down menu " + std::to_string(index));
-    ASSERT_TRUE(StartAlice());
-    Settle();
-    sweep::DefaultBoxes said;
-    const bool opened = sweep::OpenMenu(Frame(), index, [&] {
-      NxPumpScope scope(NX_MSG_ALL, false);
-      ASSERT_EQ("ok", server.Command("close"));
-      EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return said.Count() > 0; })) << "the close was not told";
-    });
-    if (!opened) {
-      Quit();
-      break;
-    }
-    ++menus;
-    NxUiDriver::Settle();
-    EXPECT_EQ(std::vector<std::string>{"Server is disconnected !"}, said.Texts());
-    EXPECT_FALSE(MainWindowOpen()) << "the program went on with its connection closed";
-    Quit();
-  }
+  std::optional<sweep::DefaultBoxes> said;
+  const size_t menus = sweep::UnderEachDropDownMenu(
+      [&]() -> CFrameWnd * {
+        if (!StartAlice())
+          return nullptr;
+        Settle();
+        said.emplace();
+        return Frame();
+      },
+      [&] {
+        NxPumpScope scope(NX_MSG_ALL, false);
+        ASSERT_EQ("ok", server.Command("close"));
+        EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return said->Count() > 0; })) << "the close was not told";
+      },
+      [&] {
+        NxUiDriver::Settle();
+        EXPECT_EQ(std::vector<std::string>{"Server is disconnected !"}, said->Texts());
+        EXPECT_FALSE(MainWindowOpen()) << "the program went on with its connection closed";
+      },
+      [&] {
+        Quit();
+        said.reset();
+      });
   std::cout << menus << " drop-down menus, a close under each\n";
   EXPECT_GE(menus, 5u) << "the menu bar's drop-down menus were not all opened";
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "common/latework.h"
@@ -85,6 +86,25 @@ protected:
     std::istringstream words(line);
     for (std::string w; words >> w;)
       app->m_args.emplace_back(w.c_str());
+  }
+  // The start as a person makes it, the first Session Setup answered by
+  // sheet (OK when null).
+  bool StartAsAPerson(std::function<void(NxDialogDriver &)> sheet = nullptr)
+  {
+    NxDialogScript script;
+    script.Expect("Session Setup", [sheet](NxDialogDriver &d) {
+      if (sheet)
+        sheet(d);
+      if (d.IsOpen())
+        d.Click(IDOK);
+    });
+    // Each start from the same setup: the one an earlier start saved at its
+    // end would already have the change a command makes.
+    std::ofstream(folder / "alice_127.0.0.1_rtm_setup.C") << kThreeServices;
+    NewApp();
+    const bool started = app->InitInstance();
+    script.DropRemaining();
+    return started;
   }
   CMainFrame *frame() const { return app ? dynamic_cast<CMainFrame *>(app->m_pMainWnd) : nullptr; }
   CSessionDoc *doc() const { return frame() ? dynamic_cast<CSessionDoc *>(frame()->GetActiveDocument()) : nullptr; }
@@ -266,28 +286,47 @@ struct ClosedMonitorCommand {
   std::function<void(NxUiDriver &)> act;
 };
 
+// A close under each drop-down menu of the menu bar, opened as a person
+// opens it, one start each: the close is told once, its OK ends the
+// monitor (which never works without its server), the menu left by the
+// person after it, and the session's setup is kept.
+TEST_F(FlowatchSweep, ACloseUnderEachDropDownMenu)
+{
+  std::optional<sweep::DefaultBoxes> said;
+  const size_t menus = sweep::UnderEachDropDownMenu(
+      [&]() -> CFrameWnd * {
+        if (!StartAsAPerson())
+          return nullptr;
+        NxUiDriver::Settle();
+        said.emplace();
+        return frame();
+      },
+      [&] {
+        NxPumpScope scope(NX_MSG_ALL, false);
+        ASSERT_EQ("ok", server.Command("close"));
+        EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return said->Count() > 0; })) << "the close was not told";
+      },
+      [&] {
+        EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return !app->m_pMainWnd; })) << "the monitor went on closed";
+        EXPECT_EQ(std::vector<std::string>{"Server is disconnected !"}, said->Texts());
+        std::ifstream in(folder / "alice_127.0.0.1_rtm_setup.C");
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_NE(std::string::npos, text.str().find("gw1")) << "the setup was lost: " << text.str();
+      },
+      [&] {
+        EndApp();
+        said.reset();
+      });
+  std::cout << menus << " drop-down menus, a close under each\n";
+  EXPECT_GE(menus, 3u) << "the menu bar's drop-down menus were not all opened";
+}
+
 TEST_F(FlowatchSweep, ClosedAtEachRequestOfEachCommand)
 {
   const std::string disconnected = "Server is disconnected !";
   auto commands = [this] { return sweep::CommandCount(server.Requests()); };
-  // The start as a person makes it, the first Session Setup answered by
-  // sheet (OK when null).
-  auto start = [this](std::function<void(NxDialogDriver &)> sheet = nullptr) {
-    NxDialogScript script;
-    script.Expect("Session Setup", [sheet](NxDialogDriver &d) {
-      if (sheet)
-        sheet(d);
-      if (d.IsOpen())
-        d.Click(IDOK);
-    });
-    // Each start from the same setup: the one an earlier start saved at its
-    // end would already have the change a command makes.
-    std::ofstream(folder / "alice_127.0.0.1_rtm_setup.C") << kThreeServices;
-    NewApp();
-    const bool started = app->InitInstance();
-    script.DropRemaining();
-    return started;
-  };
+  auto start = [this](std::function<void(NxDialogDriver &)> sheet = nullptr) { return StartAsAPerson(sheet); };
   auto ended = [this] { return !app || !app->m_pMainWnd; };
   auto quit = [this] { EndApp(); };
   const ClosedMonitorCommand steps[] = {

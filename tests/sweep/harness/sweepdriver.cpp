@@ -1,5 +1,7 @@
 #include "sweepdriver.h"
 
+#include <gtest/gtest.h>
+
 #include "platform/qt/controls.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/toolbar.h"
@@ -287,6 +289,30 @@ void OpenEachMenu(CFrameWnd *frame)
   const size_t count = MenuOpeners(frame).size();
   for (size_t i = 0; i < count; ++i)
     OpenMenu(frame, i);
+}
+
+size_t UnderEachDropDownMenu(const std::function<CFrameWnd *()> &start, const std::function<void()> &whileOpen,
+                             const std::function<void()> &judge, const std::function<void()> &end)
+{
+  size_t menus = 0;
+  for (size_t index = 0;; ++index) {
+    SCOPED_TRACE("drop-down menu " + std::to_string(index));
+    CFrameWnd *frame = start();
+    if (!frame) {
+      ADD_FAILURE() << "the program did not start";
+      end();
+      break;
+    }
+    const bool opened = OpenMenu(frame, index, whileOpen);
+    if (!opened) {
+      end();
+      break;
+    }
+    ++menus;
+    judge();
+    end();
+  }
+  return menus;
 }
 
 namespace {

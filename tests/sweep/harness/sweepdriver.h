@@ -49,6 +49,15 @@ std::vector<std::string> MenuTitles(CFrameWnd *frame);
 bool OpenMenu(CFrameWnd *frame, size_t index, const std::function<void()> &whileOpen = nullptr);
 // Each of them opened and left in turn.
 void OpenEachMenu(CFrameWnd *frame);
+// Each drop-down menu of the menu bar opened as a person opens it, one
+// start of the program each (a close under a menu, whatever the program
+// does after it): start() starts the program and gives its frame (null: it
+// did not start, which fails the sweep); whileOpen runs while the menu
+// stands; judge() judges what the program did once the menu was left; end()
+// ends the program, also after the start that finds no menu more. Returns
+// how many menus were opened.
+size_t UnderEachDropDownMenu(const std::function<CFrameWnd *()> &start, const std::function<void()> &whileOpen,
+                             const std::function<void()> &judge, const std::function<void()> &end);
 // Every command item of the menu bar whose opened menu shows it enabled
 // when its handlers say disabled, or the other way, in words ("" for none):
 // what a person sees against what the program means.

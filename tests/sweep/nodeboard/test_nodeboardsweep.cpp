@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -198,6 +199,55 @@ TEST_F(NodeboardSweep, LoggedInWithANoticeUnderEachWindow)
   }
 }
 
+// The same with a close under each dialog and box the sweep meets, and the
+// login again under it once "Server is disconnected !" is answered: the
+// module list the new connection gives waits while the window stands (the
+// status bar says so), so that nothing the person changed in it is filled
+// over; it is taken in once the windows have closed (seen under the next
+// window that stands alone, and at the end). Each window still does what
+// its buttons say.
+TEST_F(NodeboardSweep, LoggedInWithACloseAndTheLoginAgainUnderEachWindow)
+{
+  size_t pushed = 0;     // the module lists asked for at the last login again
+  bool waiting = false;  // a login again's reload waits for the windows
+  bool closing = false;  // under the close's own box: no close in the close
+  CString waits;
+  NxAddLateWorkResources();
+  waits.LoadString(IDS_LATE_ANSWER_WAITS);
+  SweepLoggedIn("a close and the login again under each window", [&] {
+    if (closing || !app || !app->m_connected)
+      return;
+    if (waiting && NxModalsStanding() == 1) {
+      EXPECT_GT(Subjects("get-candidates"), pushed) << "the login again's list was not taken in once its windows closed";
+      waiting = false;
+    }
+    const size_t listed = Subjects("get-candidates");
+    closing = true;
+    ASSERT_EQ("ok", server.Command("close"));
+    ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return !app->m_connected; })) << "the close was not seen";
+    for (int tick = 0; tick < 4 && !app->m_connected; ++tick) {
+      clock.Advance(5000);
+      NxUiDriver::SettleUntil([&] { return app->m_connected != 0; }, 2000);
+    }
+    closing = false;
+    ASSERT_TRUE(app->m_connected) << "the viewer did not log in again under the window";
+    SettleAll();
+    EXPECT_TRUE(NxLateWorkWaits()) << "the login again's reload did not wait for the window";
+    EXPECT_EQ(listed, Subjects("get-candidates")) << "the viewer listed the modules again under the window";
+    if (frame()) {
+      EXPECT_EQ(std::string(waits), std::string(NxFrameDriver(frame()).PaneText(0)))
+          << "the status bar does not say that the reload waits";
+    }
+    if (!waiting)
+      pushed = listed;
+    waiting = true;
+  });
+  if (app && app->m_doc && waiting && frame()) {
+    SettleAll();
+    EXPECT_GT(Subjects("get-candidates"), pushed) << "the last login again's list was not taken in";
+  }
+}
+
 // The same with a module's status told under each dialog, box and pop-up
 // menu the sweep meets, as the server tells it on its own or as the
 // answers of a fetch taken after its time-out come: gw00001's firewall
@@ -376,7 +426,7 @@ TEST_F(NodeboardSweep, ClosedAtEachRequestOfEachCommand)
 // reloads and lays the tiles out again. Every item of the program's own
 // pop-up menu, once with another module gone and once with the module
 // right-clicked gone: the command acts on the module right-clicked, and on
-// no other.
+// no other; on the module right-clicked gone it acts on none, and says so.
 TEST_F(NodeboardSweep, ANoticeUnderEachItemOfTheTilesMenu)
 {
   const std::string original = dbDir + "/candidates.nxs";
@@ -469,7 +519,16 @@ TEST_F(NodeboardSweep, ANoticeUnderEachItemOfTheTilesMenu)
         EXPECT_EQ(was.second, it->second.second) << name << ": shown";
       }
       EXPECT_EQ(expected.size(), now.size());
-      EXPECT_EQ(0u, said.Count()) << said.Texts().front();
+      if (clickedGoes) {
+        // Said, never done in silence on a module the person no longer sees.
+        const std::string notDone = item.id == ID_NB_MODULE_HIDE ? "It was not hidden." : "Its status was not updated.";
+        EXPECT_EQ(std::vector<std::string>{"The module " + clicked +
+                                           " is no longer among the server's objects: another administrator has "
+                                           "changed them. " + notDone},
+                  said.Texts());
+      } else {
+        EXPECT_EQ(0u, said.Count()) << said.Texts().front();
+      }
       EndApp();
     }
   }
@@ -515,6 +574,61 @@ TEST_F(NodeboardSweep, ACloseUnderTheTilesMenu)
   ASSERT_NE(nullptr, app->m_doc->FindEntry("gw00005"));
   EXPECT_EQ(updated, bool(app->m_doc->FindEntry("gw00005")->updated));
   EXPECT_EQ(1u, said.Count()) << "the person was told more: " << said.Texts().back();
+}
+
+// A close under each drop-down menu of the menu bar, opened as a person
+// opens it, one start each: the close is told once and the viewer stays.
+// While the connection is out, every item shows as its handler says, and
+// those that talk to the server or choose what is kept (Update Status,
+// Show/Hide Objects, Automatic Update, Options) show greyed; the viewer
+// then logs in again by itself, lists the modules again, and they are
+// offered again.
+TEST_F(NodeboardSweep, ACloseUnderEachDropDownMenu)
+{
+  const UINT kNeedTheServer[] = {ID_NB_UPDATE_STATUS, ID_NB_SHOW_HIDE, ID_NB_AUTO_UPDATE, ID_NB_OPTIONS};
+  std::optional<sweep::DefaultBoxes> said;
+  app.reset();
+  const size_t menus = sweep::UnderEachDropDownMenu(
+      [&]() -> CFrameWnd * {
+        NewApp();
+        if (!app->InitInstance())
+          return nullptr;
+        SettleAll();
+        said.emplace();
+        return frame();
+      },
+      [&] {
+        NxPumpScope scope(NX_MSG_ALL, false);
+        ASSERT_EQ("ok", server.Command("close"));
+        EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return said->Count() > 0; })) << "the close was not told";
+      },
+      [&] {
+        NxUiDriver::Settle();
+        EXPECT_EQ(std::vector<std::string>{"Server is disconnected !"}, said->Texts());
+        ASSERT_TRUE(app->m_pMainWnd && app->m_pMainWnd->m_hWnd) << "the viewer ended with the close";
+        ASSERT_FALSE(app->m_connected);
+        NxUiDriver ui(frame());
+        for (UINT id : kNeedTheServer)
+          EXPECT_FALSE(ui.MenuShows(id).enabled) << "command " << id << " offered while the connection is out";
+        for (const std::string &unlike : sweep::MenuItemsUnlikeTheirHandlers(frame()))
+          ADD_FAILURE() << unlike;
+        for (int tick = 0; tick < 4 && !app->m_connected; ++tick) {
+          clock.Advance(5000);
+          NxUiDriver::SettleUntil([&] { return app->m_connected != 0; }, 2000);
+        }
+        ASSERT_TRUE(app->m_connected) << "the viewer did not log in again";
+        SettleAll();
+        EXPECT_EQ(24u, app->m_doc->Modules().size()) << "the modules were not listed again";
+        for (UINT id : kNeedTheServer)
+          EXPECT_TRUE(ui.MenuShows(id).enabled) << "command " << id << " not offered once logged in again";
+        EXPECT_EQ(1u, said->Count()) << "the person was told more: " << said->Texts().back();
+      },
+      [&] {
+        EndApp();
+        said.reset();
+      });
+  std::cout << menus << " drop-down menus, a close under each\n";
+  EXPECT_GE(menus, 4u) << "the menu bar's drop-down menus were not all opened";
 }
 
 // The refused state: the server refuses the k-th request of one command

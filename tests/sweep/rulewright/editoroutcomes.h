@@ -35,11 +35,17 @@ inline std::vector<sweep::OutcomeRow> RwSweepOutcomeTable()
         out.push_back(text(id));
     return out;
   };
+  // The sentence that lists the changes whose answers are out, which a
+  // save's refusal box also gives for its parts not answered, says that
+  // they are not known: the question of Exit, Open and New that names them
+  // says neither done nor failed.
+  const std::string partsNotKnown = text(IDS_PARTS_NOT_KNOWN);
   for (const RwRequestOutcome *r = RwRequestOutcomes(); r->subject; ++r) {
     sweep::OutcomeRow row;
     row.subject = r->subject;
     row.done = words(r->doneSays);
     row.refused = words(r->refusedSays);
+    std::erase(row.refused, partsNotKnown);
     row.notKnown = words(r->notKnownSays);
     row.answered = r->refusedPlace != kRefusalNone;
     table.push_back(row);

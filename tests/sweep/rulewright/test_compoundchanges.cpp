@@ -27,7 +27,12 @@
 // several referrers left unanswered at each of them in turn; a host's rename
 // taken back by a late answer after a later sheet of it was given, which
 // keeps what that sheet showed (the rename's own save refused late: that
-// sheet's host kept beside the former one, as the server holds both).
+// sheet's host kept beside the former one, as the server holds both). And a
+// change refused late whose take-back the editor alone knew (a rename the
+// server took before the part it refused, a later sheet it took meanwhile
+// naming the refused name, a user saved without a group whose change goes
+// back): the server's files then hold what the editor shows; an end signal
+// that takes such a refusal in says it before it names the copy.
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -73,6 +78,10 @@
 #include "rules/removeobjdlg.h"
 #include "rules/res/rwanswerres.h"
 #include "rules/rulesview.h"
+#include "bandwidth/qdrulesview.h"
+#include "bandwidth/qdview.h"
+#include "shell/maintabview.h"
+#include "tests/rulewright/support/cellinview.h"
 #include "rules/unanswered.h"
 #include "shell/mainfrm.h"
 #include "shell/rulewright.h"
@@ -982,8 +991,10 @@ TEST_F(CompoundChangeSweep, HeldGroupEditFollowsOnceTaken)
 // A late answer under Exit's "Save changes?": a rule added, then a change
 // whose answers the server holds past their time-out; File > Exit (or the
 // main window's close) asks "Save changes?", and while it stands the
-// answers come and wait for it. Whatever the person answers, what they
-// settle is taken in before the save the box leads to and before the end:
+// answers come and wait for it; the question, which named the change as
+// not known, goes and is asked again, naming it no more. Whatever the
+// person answers, what they settle is taken in before the save the box
+// leads to and before the end:
 // ops's late save goes on to alice's own update, and the removal of
 // corp-lan, which rule 1 names, takes it out of the rules Yes stores.
 TEST_F(CompoundChangeSweep, LateAnswersUnderSaveChangesAreTakenInBeforeTheEnd)
@@ -1021,8 +1032,12 @@ TEST_F(CompoundChangeSweep, LateAnswersUnderSaveChangesAreTakenInBeforeTheEnd)
       texts.emplace_back(text ? text : "");
       if (texts.back().rfind("Save changes?", 0) != 0)
         return NxDefaultButton(type);
-      if (underSaveChanges)
-        underSaveChanges();
+      // Under the first question only: once an answer it names has come,
+      // it is asked again, and that one is answered.
+      if (auto under = std::move(underSaveChanges)) {
+        underSaveChanges = nullptr;
+        under();
+      }
       return answer;
     }
   };
@@ -1076,6 +1091,11 @@ TEST_F(CompoundChangeSweep, LateAnswersUnderSaveChangesAreTakenInBeforeTheEnd)
                 std::string("Save changes?\n\nNot known, the server has not answered yet: ") +
                     (row.change == Change::AliceOutOfOps ? "the save of ops." : "the removal of corp-lan."))
           << CompoundBracketed(boxes.texts);
+      // Asked again once those answers came, it names them no more.
+      const auto last = std::find_if(boxes.texts.rbegin(), boxes.texts.rend(),
+                                     [](const std::string &t) { return t.rfind("Save changes?", 0) == 0; });
+      ASSERT_NE(last, boxes.texts.rend());
+      EXPECT_EQ(*last, "Save changes?") << CompoundBracketed(boxes.texts);
       EXPECT_EQ(app->GetMainFrame(), nullptr) << "the editor ended " << CompoundBracketed(boxes.texts);
     }
     EXPECT_TRUE(waited) << "the late answers did not wait under the box";
@@ -1738,6 +1758,81 @@ std::string CompoundCellOfRow(CNxRulesView *grid, int row, int cell)
   return names.empty() ? "Any" : names;
 }
 
+// The rule grids as a person sees them: each grid's pixels, and its rules'
+// cells as text, so that a comparison says what differs rather than that
+// some picture did.
+struct CompoundGridsDrawn {
+  struct Grid {
+    size_t picture = 0;  // the picture's hash: the comparison's verdict
+    CRect client;
+    std::vector<COLORREF> pixels;
+    std::vector<std::pair<int, int>> rowSpans;  // each rule's top and bottom, client coordinates
+    std::vector<std::string> rows;             // each rule's Source, Destination and Service
+  };
+  std::vector<Grid> grids;
+};
+
+CompoundGridsDrawn CompoundGridsNow()
+{
+  CompoundGridsDrawn drawn;
+  for (CNxRulesView *grid : RwRulesDocGrids()) {
+    CompoundGridsDrawn::Grid g;
+    g.picture = NxWindowPictureHash(grid);
+    grid->GetClientRect(&g.client);
+    g.pixels = NxWindowPixels(grid, g.client);
+    for (int r = 0; r < grid->GetRuleCount(); ++r) {
+      const CRect cell = grid->GetCellRect(r, 1);
+      g.rowSpans.emplace_back(cell.top, cell.bottom);
+      g.rows.push_back(CompoundCellOfRow(grid, r, NXRULE_SRC) + " | " + CompoundCellOfRow(grid, r, NXRULE_DST) +
+                       " | " + CompoundCellOfRow(grid, r, NXRULE_SERVICES));
+    }
+    drawn.grids.push_back(std::move(g));
+  }
+  return drawn;
+}
+
+// "" when each grid is drawn as before (its picture alike: a grid not
+// shown has none); else, of each grid drawn otherwise, the band of pixel
+// rows that differ and the rules drawn there, each with its cells before
+// and now.
+std::string CompoundGridsDiffer(const CompoundGridsDrawn &before, const CompoundGridsDrawn &now)
+{
+  if (before.grids.size() != now.grids.size())
+    return std::to_string(before.grids.size()) + " rule grids before, " + std::to_string(now.grids.size()) + " now";
+  std::string out;
+  for (size_t i = 0; i < now.grids.size(); ++i) {
+    const auto &a = before.grids[i], &b = now.grids[i];
+    const std::string grid = "grid " + std::to_string(i + 1);
+    if (a.picture == b.picture)
+      continue;
+    if (a.client != b.client) {
+      out += grid + ": its size changed, from " + std::to_string(a.client.Width()) + "x" +
+             std::to_string(a.client.Height()) + " to " + std::to_string(b.client.Width()) + "x" +
+             std::to_string(b.client.Height()) + "; ";
+      continue;
+    }
+    const int width = a.client.Width();
+    int top = -1, bottom = -1;
+    for (size_t p = 0; p < a.pixels.size() && p < b.pixels.size(); ++p)
+      if (a.pixels[p] != b.pixels[p]) {
+        const int y = width > 0 ? int(p) / width : 0;
+        top = top < 0 ? y : top;
+        bottom = y;
+      }
+    out += grid + (top < 0 ? ": drawn otherwise"
+                           : ": drawn otherwise in pixel rows " + std::to_string(top) + " to " + std::to_string(bottom));
+    const size_t rules = std::max(a.rows.size(), b.rows.size());
+    for (size_t r = 0; r < rules; ++r) {
+      const std::string was = r < a.rows.size() ? a.rows[r] : "<none>", is = r < b.rows.size() ? b.rows[r] : "<none>";
+      const auto span = r < b.rowSpans.size() ? b.rowSpans[r] : a.rowSpans[r];
+      if (was != is || (top >= 0 && span.first <= bottom && span.second >= top))
+        out += "; rule " + std::to_string(r + 1) + ": " + was + (was == is ? " (its text alike)" : " now " + is);
+    }
+    out += ". ";
+  }
+  return out;
+}
+
 // File > New, a security rule base by the guided wizard; on its gateway
 // page the gateway is described (its name, address and one interface) and
 // Finish sends it: saved, then saved again under its name. Each of the two
@@ -2049,6 +2144,8 @@ struct CompoundNewOfKind : CompoundPersonHook {
   UINT otherField = 0;
   const char *other = nullptr;
   std::function<void()> armed;
+  // What the person does in the sheet besides (null: nothing), before OK.
+  std::function<void(NxDialogDriver &)> more;
   bool given = false;
   CompoundNewOfKind(UINT p, UINT field, const char *n) : pick(p), nameField(field), name(n) {}
   void RunModal(CWnd *wnd, UINT templateId) override
@@ -2070,6 +2167,8 @@ struct CompoundNewOfKind : CompoundPersonHook {
         ui.KeyIn(otherField, 'A', MK_CONTROL);
         ui.Type(other);
       }
+      if (more)
+        more(d);
       armed();
       ui.Click(IDOK);
       given = !d.IsOpen();
@@ -2114,7 +2213,7 @@ struct CompoundIntoDmzServers : CompoundPersonHook {
 // The workstation is put, while the answer is out, into dmz-servers and
 // alone into rule 2's Source (which read Any): dmz-servers goes without it
 // to the server again, and rule 2 is left out rather than reading Any
-// again, the box naming it.
+// again, the box naming both.
 TEST_F(CompoundChangeSweep, ManagersNewRefusedLateLeavesTheEditor)
 {
   struct Case {
@@ -2200,6 +2299,8 @@ TEST_F(CompoundChangeSweep, ManagersNewRefusedLateLeavesTheEditor)
     EXPECT_EQ(category->Lookup(c.name), nullptr) << "the editor lists what the server refused; " << more;
     if (workstation) {
       EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {"These rules were left out", "Rule 2", c.name})) << more;
+      // The group it was taken out of, sent again without it, is named.
+      EXPECT_TRUE(CompoundSaysInClause(later.texts, 0, "sent again", "the update of dmz-servers")) << more;
       // The rules as they were, but rule 2: never the Any it read before
       // the person limited it.
       std::vector<std::string> sources;
@@ -2215,6 +2316,233 @@ TEST_F(CompoundChangeSweep, ManagersNewRefusedLateLeavesTheEditor)
     EXPECT_FALSE(CompoundFilesHold(served, made).listed) << "the Save stored what the server refused";
     ASSERT_NO_FATAL_FAILURE(Finish());
   }
+}
+
+// The rules a take-back meets, one for each kind of cell and state: a new
+// workstation (nhg) whose save is answered past its time-out and refused
+// then, put meanwhile, as a person puts it, through each cell's Add window
+// (and the cell's Negate) and into dmz-servers. Each rule's state, the
+// cell it is put into, and what the take-back's box says of the rule (no
+// words: it stays, without nhg).
+struct TakeBackRow {
+  const char *state;
+  const char *rule;  // the rule's comment (the bandwidth rule: its name)
+  int cell;          // where nhg goes (-1: into dmz-servers)
+  bool negate;       // the cell negated after
+  bool leftOut;
+  const char *words;
+};
+
+const TakeBackRow kTakeBackRows[] = {
+    {"Source, positive alone", "take 1", NXRULE_SRC, false, true,
+     "of Security Policy (take 1): its Source would have read Any instead of nhg"},
+    {"Source, positive with another", "take 2", NXRULE_SRC, false, false, nullptr},
+    {"Destination, negated alone", "take 3", NXRULE_DST, true, true,
+     "of Security Policy (take 3): its Destination would have read Any instead of not nhg"},
+    {"Destination, negated with another", "take 4", NXRULE_DST, false, true,
+     "of Security Policy (take 4): its Destination would have read not dir-srv instead of not dir-srv, not nhg"},
+    {"a group's member, positive", "Public services in the DMZ", -1, false, false, nullptr},
+    {"a group's member, negated", "take 6", -1, false, true,
+     "of Security Policy (take 6): its Destination (not dmz-servers) would no longer have left out nhg"},
+    {"a translation rule's Original Source", "take 8", NXADTR_SRC, false, true,
+     "of Address Translation (take 8): its Original Source would have read Any instead of nhg"},
+    {"a bandwidth rule with sub-rules", "Office", NXRULE_SRC, false, true,
+     "Rule Office of Bandwidth Policy (Web and mail leaving through the perimeter): its Source would have read Any "
+     "instead of nhg\nRule Office\\Mail of Bandwidth Policy: left out with Office, the rule it belongs to\nRule "
+     "Office\\Default of Bandwidth Policy: left out with Office, the rule it belongs to"},
+};
+
+// The rules of those rows the policy lacks, after its own.
+constexpr const char *kTakeBackRules =
+    "\t\t:rule (\n:src (\n: (Any)\n)\n:dst (\n: (Any)\n)\n:services (\n: (Any)\n)\n:action (\n: accept\n)\n"
+    ":track (\n: Short\n)\n:install (\n: Gateways\n)\n:time (\n: (Any)\n)\n:comments (\"take 1\")\n)\n"
+    "\t\t:rule (\n:src (\n: web-srv\n)\n:dst (\n: (Any)\n)\n:services (\n: (Any)\n)\n:action (\n: accept\n)\n"
+    ":track (\n: Short\n)\n:install (\n: Gateways\n)\n:time (\n: (Any)\n)\n:comments (\"take 2\")\n)\n"
+    "\t\t:rule (\n:src (\n: (Any)\n)\n:dst (\n: (Any)\n)\n:services (\n: (Any)\n)\n:action (\n: accept\n)\n"
+    ":track (\n: Short\n)\n:install (\n: Gateways\n)\n:time (\n: (Any)\n)\n:comments (\"take 3\")\n)\n"
+    "\t\t:rule (\n:src (\n: (Any)\n)\n:dst (\n: dir-srv\n:op (\"not in\")\n)\n:services (\n: (Any)\n)\n"
+    ":action (\n: accept\n)\n:track (\n: Short\n)\n:install (\n: Gateways\n)\n:time (\n: (Any)\n)\n"
+    ":comments (\"take 4\")\n)\n"
+    "\t\t:rule (\n:src (\n: (Any)\n)\n:dst (\n: dmz-servers\n:op (\"not in\")\n)\n:services (\n: (Any)\n)\n"
+    ":action (\n: accept\n)\n:track (\n: Short\n)\n:install (\n: Gateways\n)\n:time (\n: (Any)\n)\n"
+    ":comments (\"take 6\")\n)\n"
+    "\t\t:rule_adtr (\n:src_adtr (\n: (Any)\n)\n:dst_adtr (\n: web-srv\n)\n:services_adtr (\n: (Any)\n)\n"
+    ":src_adtr_translated (\n: (Original)\n)\n:dst_adtr_translated (\n: (Original)\n)\n"
+    ":services_adtr_translated (\n: (Original)\n)\n:install (\n: Gateways\n)\n:comments (\"take 8\")\n)\n"
+    "\t\t:default (1)";
+
+// The grid of a main tab (a bandwidth tab's rules grid).
+CNxRulesView *CompoundGridOf(CMainTabView *tabs, int tab)
+{
+  CView *view = tabs ? tabs->GetViewAt(tab) : nullptr;
+  if (auto *bandwidth = dynamic_cast<CQDView *>(view))
+    return bandwidth->GetRulesView();
+  return dynamic_cast<CNxRulesView *>(view);
+}
+
+// Where the rule of that comment (or name) stands: its main tab and row.
+bool CompoundFindRule(CMainTabView *tabs, const std::string &rule, int &tab, int &row)
+{
+  for (tab = 0; tabs && tab < tabs->GetTabCount(); ++tab) {
+    CNxRulesView *grid = CompoundGridOf(tabs, tab);
+    for (row = 0; grid && row < grid->GetRuleCount(); ++row)
+      if (CNxRuleGeneral *r = grid->GetRule(row); r && (rule == r->GetComment().GetString() || rule == r->RuleName().GetString()))
+        return true;
+  }
+  return false;
+}
+
+// What the rule's cells name, each name with a space before and after.
+std::string CompoundRuleNames(CMainTabView *tabs, const std::string &rule)
+{
+  int tab = 0, row = 0;
+  if (!CompoundFindRule(tabs, rule, tab, row))
+    return "<no rule>";
+  CNxRuleGeneral *r = CompoundGridOf(tabs, tab)->GetRule(row);
+  std::string names = " ";
+  for (int c = 0; c < r->GetCellCount(); ++c)
+    for (int i = 0; r->GetCell(c) && i < r->GetCell(c)->GetCount(); ++i)
+      names += std::string(r->GetCell(c)->GetAt(i)->GetName()) + " ";
+  return names;
+}
+
+// The rule's cell right-clicked as a person does, and command picked from
+// its menu; the Add window's name picked and OK'd when add is given.
+void CompoundCellCommand(CMainTabView *tabs, const std::string &rule, int cell, UINT command, const char *add)
+{
+  int tab = 0, row = 0;
+  ASSERT_TRUE(CompoundFindRule(tabs, rule, tab, row)) << rule;
+  NxUiDriver(tabs).ClickTab(1, tab);
+  NxUiDriver::Settle();
+  CNxRulesView *grid = CompoundGridOf(tabs, tab);
+  int column = -1;
+  for (int c = 0; c < grid->GetColumnCount() && column < 0; ++c)
+    if (auto *objects = dynamic_cast<CObjectListColumn *>(grid->GetColumn(c)); objects && objects->GetCellIndex() == cell)
+      column = c;
+  ASSERT_GE(column, 0) << rule;
+  CRect at;
+  ASSERT_TRUE(ScrollCellIntoView(grid, row, column, at));
+  NxDialogScript script;
+  if (add)
+    script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+      ClickListBoxName(d, IDC_ADDOBJ_LIST, add);
+      NxUiDriver(d.Window()).Click(IDOK);
+    });
+  NxPopupMenuScript menus;
+  menus.Pick(command);
+  NxUiDriver(grid).RightClick(grid, CPoint(at.left + 12, at.top + 4));
+  NxUiDriver::Settle();
+  EXPECT_EQ(script.Remaining(), 0u) << rule;
+}
+
+// Network Objects > New > Workstation nhg, its save answered past its
+// time-out; meanwhile nhg goes into each row's cell (and dmz-servers);
+// its save refused then: one box gives the reason, says its save was taken
+// back and names each rule left out, with its tab, in the words of its
+// cell, the bandwidth rule's sub-rules too; the rules it narrowed stay
+// without it; and the next Save stores none of those left out.
+TEST_F(CompoundChangeSweep, ATakeBackLeavesOutEveryRuleItWouldWiden)
+{
+  RemovalState made{"", kManageNetworkObjects, "nhg", NXCAT_NETOBJ, "objects.nxs", "netobj", {}};
+  made.from = "\t\t:default (1)";
+  made.to = kTakeBackRules;
+  made.edited = "rules.nxs";
+  std::string served;
+  ASSERT_TRUE(StartOn(made, served));
+  g_bSecurityPolicy = g_bBandwidthPolicy = 1;
+  CNxSession *session = GetSession();
+  ASSERT_NE(session, nullptr);
+  const IdleHandlerBack idleBack;
+  CMainTabView *tabs = nullptr;
+  CNxRulesView *grid = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowSecurityGrid(tabs, grid));
+  CompoundNewOfKind person(32805, IDC_HOST_NAME, "nhg");
+  person.otherField = IDC_HOST_ADDRESS;
+  person.other = "192.0.2.57";
+  // Its automatic translation asked for on the NAT tab: the rules made
+  // from it go with it, and are not the person's to name.
+  person.more = [](NxDialogDriver &d) {
+    PickSheetTab(d, "NAT");
+    NxUiDriver page(d.Sheet()->GetActivePage());
+    page.Click(IDC_NAT_ADD_RULE);
+    page.KeyIn(IDC_NAT_ADDRESS, 'A', MK_CONTROL);
+    page.Type("203.0.113.57");
+  };
+  person.armed = [&] {
+    ASSERT_EQ("ok", server->Command(std::string("rule subject=modify-net-obj count=1 mode=hold") + kCompoundRefusal));
+    TimeOutEachRequestOnceHeld(session, "modify-net-obj");
+  };
+  bool picked = false;
+  PickAnsweringBoxes(kManageNetworkObjects, picked);
+  NxSetIdleHandler(nullptr);
+  ASSERT_TRUE(picked && person.given);
+  ASSERT_NE(app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("nhg"), nullptr) << "kept while its answer is out";
+  CNxRulesView *translation = CompoundGridOf(tabs, 1);
+  ASSERT_NE(translation, nullptr);
+  auto madeFromNhg = [&] {
+    int made = 0;
+    for (int r = 0; r < translation->GetRuleCount(); ++r)
+      if (auto *rule = dynamic_cast<CNxRuleAdTr *>(translation->GetRule(r)); rule && rule->IsAutomatic())
+        for (int c = 0; c < rule->GetCellCount(); ++c)
+          if (CompoundCellOfRow(translation, r, c) == "nhg") {
+            ++made;
+            break;
+          }
+    return made;
+  };
+  ASSERT_GE(madeFromNhg(), 1) << "the automatic translation rules of nhg";
+  {
+    Boxes shown;  // the translation grid's routing warning, read and OK'd
+    for (const TakeBackRow &row : kTakeBackRows) {
+      SCOPED_TRACE(row.state);
+      if (row.cell < 0)
+        continue;
+      ASSERT_NO_FATAL_FAILURE(CompoundCellCommand(tabs, row.rule, row.cell, ID_CELL_ADD, "nhg"));
+      if (row.negate)
+        ASSERT_NO_FATAL_FAILURE(CompoundCellCommand(tabs, row.rule, row.cell, ID_CELL_NEGATE, nullptr));
+      ASSERT_NE(CompoundRuleNames(tabs, row.rule).find(" nhg "), std::string::npos) << CompoundRuleNames(tabs, row.rule);
+    }
+    CompoundIntoDmzServers into("nhg");
+    bool groupPicked = false;
+    PickAnsweringBoxes(kManageNetworkObjects, groupPicked);
+    ASSERT_TRUE(into.given);
+  }
+  ASSERT_EQ("ok", server->Command("release"));
+  Boxes later;
+  ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+  NxUiDriver::Settle();
+  const std::string more = CompoundBracketed(later.texts);
+  ASSERT_EQ(later.texts.size(), 1u) << more;
+  EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back here", "the save of nhg",
+                                               "These rules were left out"}))
+      << more;
+  // Each rule left out is named once, the sub-rules too; the automatic
+  // rules made from nhg went with it and are named by no line.
+  size_t lines = 0, named = 0;
+  for (size_t at = later.texts[0].find("\nRule "); at != std::string::npos; at = later.texts[0].find("\nRule ", at + 1))
+    ++lines;
+  for (const TakeBackRow &row : kTakeBackRows)
+    named += row.leftOut ? 1 + (row.cell == NXRULE_SRC && std::string(row.rule) == "Office" ? 2 : 0) : 0;
+  EXPECT_EQ(lines, named) << more;
+  EXPECT_EQ(madeFromNhg(), 0) << "rules made from nhg stand after its take-back";
+  for (const TakeBackRow &row : kTakeBackRows) {
+    SCOPED_TRACE(row.state);
+    const std::string names = CompoundRuleNames(tabs, row.rule);
+    EXPECT_EQ(names == "<no rule>", row.leftOut) << names << more;
+    EXPECT_EQ(names.find(" nhg "), std::string::npos) << names;
+    if (row.words)
+      EXPECT_NE(later.texts[0].find(row.words), std::string::npos) << more;
+  }
+  bool saved = false;
+  PickAnsweringBoxes(ID_FILE_SAVE, saved);
+  ASSERT_TRUE(saved);
+  std::ifstream in(served + "/rules.nxs");
+  const std::string rules((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const TakeBackRow &row : kTakeBackRows)
+    if (row.leftOut && std::string(row.rule).rfind("take ", 0) == 0)
+      EXPECT_EQ(rules.find(std::string("(\"") + row.rule + "\")"), std::string::npos) << row.state << " was stored";
+  EXPECT_EQ(rules.find("nhg"), std::string::npos) << "a stored rule names nhg";
+  ASSERT_NO_FATAL_FAILURE(Finish());
 }
 
 // Users > ops > Edit, alice taken out, OK: the group's save and then
@@ -3025,9 +3353,7 @@ TEST_F(CompoundChangeSweep, HeldReferrerHoldsTheRestOfTheRename)
         const auto before = CompoundRenameHeld(served, *rename);
         ASSERT_EQ(CompoundRenameShown(app->GetStore(), *rename), before);
         NxUiDriver::Settle();
-        std::vector<size_t> gridsBefore;
-        for (CNxRulesView *grid : RwRulesDocGrids())
-          gridsBefore.push_back(NxWindowPictureHash(grid));
+        const CompoundGridsDrawn gridsBefore = CompoundGridsNow();
         CNxSession *session = GetSession();
         ASSERT_NE(session, nullptr);
         const IdleHandlerBack idleBack;
@@ -3075,11 +3401,11 @@ TEST_F(CompoundChangeSweep, HeldReferrerHoldsTheRestOfTheRename)
           EXPECT_TRUE(CompoundSaysInClause(said, 0, "Not sent:", "the update of " + h))
               << "the update of " << h << " waits, and no box says it was not sent: " << all;
         // What the rules show behind the box that says the rename went back.
-        std::vector<size_t> gridsAtBox;
+        CompoundGridsDrawn gridsAtBox;
         Boxes later;
         later.atShow = [&gridsAtBox] {
-          for (CNxRulesView *grid : RwRulesDocGrids())
-            gridsAtBox.push_back(NxWindowPictureHash(grid));
+          if (gridsAtBox.grids.empty())
+            gridsAtBox = CompoundGridsNow();
         };
         ASSERT_EQ("ok", server->Command("holdall off"));
         ASSERT_EQ("ok", server->Command("release"));
@@ -3095,7 +3421,8 @@ TEST_F(CompoundChangeSweep, HeldReferrerHoldsTheRestOfTheRename)
           EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "the update of " + holder, "Taken back",
                                                        std::string("the save of ") + rename->to}))
               << more;
-          EXPECT_EQ(gridsAtBox, gridsBefore) << "the rules behind the box as the rename left them; " << more;
+          EXPECT_EQ(CompoundGridsDiffer(gridsBefore, gridsAtBox), "")
+              << "the rules behind the box as the rename left them; " << more;
         } else {
           EXPECT_TRUE(later.texts.empty()) << more;
           EXPECT_EQ(there, whole) << "on the server: " << CompoundRenameDescribed(there, *rename);
@@ -3524,14 +3851,8 @@ TEST_F(CompoundChangeSweep, HeldSaveHoldsItsRestUntilAnswered)
       const auto before = held(served);
       ASSERT_EQ(shown(), before) << described(before);
       // The rule grids as a person sees them: a refusal shows them so again.
-      auto gridPictures = [] {
-        std::vector<size_t> pictures;
-        for (CNxRulesView *grid : RwRulesDocGrids())
-          pictures.push_back(NxWindowPictureHash(grid));
-        return pictures;
-      };
       NxUiDriver::Settle();
-      const std::vector<size_t> gridsBefore = gridPictures();
+      const CompoundGridsDrawn gridsBefore = CompoundGridsNow();
       // Taken whole: the object under its new name, named by every holder.
       std::pair<HeldOfState, HeldOfState> whole{HeldOfState{}, HeldOfState{true, {}, {}}};
       if (c.rename) {
@@ -3606,7 +3927,8 @@ TEST_F(CompoundChangeSweep, HeldSaveHoldsItsRestUntilAnswered)
       if (refused) {
         EXPECT_EQ(there, before) << "on the server: " << described(there) << "; " << more;
         EXPECT_EQ(shown(), before) << "the editor: " << described(shown()) << "; " << more;
-        EXPECT_EQ(gridPictures(), gridsBefore) << "the rules drawn as the edit left them; " << more;
+        EXPECT_EQ(CompoundGridsDiffer(gridsBefore, CompoundGridsNow()), "")
+            << "the rules drawn as the edit left them; " << more;
         EXPECT_EQ(later.texts.size(), 1u) << more;
         const std::string saved = c.rename ? c.rename->to : c.made->object;
         EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back here", "the save of " + saved}))
@@ -3731,3 +4053,333 @@ TEST_F(CompoundChangeSweep, HeldMemberUpdateHoldsTheNextMember)
 }
 
 }  // namespace
+
+// Network Objects > web-srv, a member of dmz-servers, renamed web2.
+const RenameState kWebRename{"web-srv", "web2", kManageNetworkObjects, "Workstation Properties", IDC_HOST_NAME};
+
+// A later sheet given while a change's answer is out: the object picked in
+// its manager, Edit, the comment typed over (none: the sheet OK'd
+// untouched), OK; every other window cancelled.
+struct CompoundLaterSheet : CompoundPersonHook {
+  const char *object;
+  const char *sheet;  // its caption's beginning
+  UINT comment;       // its comment field (0: untouched)
+  bool given = false;
+  CompoundLaterSheet(const char *o, const char *s, UINT c) : object(o), sheet(s), comment(c) {}
+  void RunModal(CWnd *wnd, UINT templateId) override
+  {
+    NxDialogDriver d(wnd);
+    if (templateId == IDD_ADD_OBJECT) {
+      CompoundPressInManager(wnd, d, object, IDC_ADDOBJ_EDIT);
+      return;
+    }
+    CString caption;
+    wnd->GetWindowText(caption);
+    if (!given && std::string(caption.GetString()).rfind(sheet, 0) == 0) {
+      if (comment) {
+        CWnd *page = d.Sheet() ? d.Sheet()->GetActivePage() : wnd;
+        NxUiDriver ui(page);
+        ui.KeyIn(comment, 'A', MK_CONTROL);
+        ui.Type(kCompoundLaterComment);
+      }
+      NxUiDriver(wnd).Click(IDOK);
+      given = !d.IsOpen();
+    }
+    if (d.IsOpen())
+      d.Click(IDCANCEL);
+  }
+  static constexpr const char *kCompoundLaterComment = "typed while the answer was out";
+};
+
+// The comment the server's objects file (or the editor) holds for name
+// ("-": none listed).
+std::string CompoundCommentHeld(const std::string &folder, const char *name)
+{
+  NxSet *objects = CompoundReadFile(folder, "objects.nxs");
+  NxSet *found = nullptr;
+  for (const char *table : {"netobj", "servers"})
+    if (!found && objects)
+      found = CompoundElementNamed(objects->Find(NxAtom(table)), name);
+  const char *comment = found ? GetAttrString(found, NxAtom("comments")) : nullptr;
+  const std::string held = found ? (comment ? comment : "") : "-";
+  if (objects)
+    nxset_release(objects);
+  return held;
+}
+
+std::string CompoundCommentShown(CNxObjectStore *store, const char *name)
+{
+  CNxObject *object = nullptr;
+  for (int category : {NXCAT_NETOBJ, NXCAT_SERVERS})
+    if (!object)
+      object = store->GetCategory(category)->Lookup(name);
+  const char *comment = object && object->GetSet() ? GetAttrString(object->GetSet(), NxAtom("comments")) : nullptr;
+  return object ? (comment ? comment : "") : "-";
+}
+
+// A change refused late whose take-back the editor alone knew: a rename
+// the server took at a part before the one it refused, or a later sheet
+// that the server took meanwhile naming what the refusal takes back. Once
+// the refusal is taken in, the server holds what the editor shows: the
+// object under its former name, what names it naming it, nothing naming
+// the refused name, and a later sheet's own edit kept, here and there; the
+// box names what was sent for that.
+TEST_F(CompoundChangeSweep, LateRefusalLeavesTheServerHoldingWhatIsShown)
+{
+  struct Case {
+    const char *name;
+    const RenameState *rename;
+    const char *late;  // the subject whose request is refused after its time-out
+    int skip;          // ... the skip-th of it from the rename's OK on
+    // The later sheet given meanwhile (null: none).
+    UINT laterManager;
+    const char *laterObject;
+    const char *laterSheet;
+    UINT laterComment;
+    const char *sentAgain;  // what the box says was sent ("": nothing)
+    const char *kept = "";  // what the box says keeps a later sheet's edit ("": nothing)
+  };
+  const Case cases[] = {
+      {"ops renamed ops2, its save under its new name refused late", &kGroupRename, "set-user-group", 1, 0, nullptr,
+       nullptr, 0, "the rename of ops2 back to ops"},
+      {"web-srv renamed web2, refused late; dmz-servers' comment given meanwhile", &kWebRename, "modify-net-obj", 0,
+       kManageNetworkObjects, "dmz-servers", "Group Properties", IDC_GROUP_COMMENT, "the update of dmz-servers"},
+      {"dir-srv renamed dir-srv2, radius-main's update refused late; corp-au's comment given meanwhile",
+       &kHostRename, "modify-server-obj", 0, ID_MANAGE_SERVERS, "corp-au", "LDAP Account Unit Properties",
+       IDC_LDAP_COMMENT, "", "the update of corp-au (only its naming of dir-srv2 went back"},
+      {"dir-srv renamed dir-srv2, refused late; corp-au's comment given meanwhile", &kHostRename, "modify-net-obj", 0,
+       ID_MANAGE_SERVERS, "corp-au", "LDAP Account Unit Properties", IDC_LDAP_COMMENT, "the update of corp-au"},
+      {"mgmt renamed mgmt2, refused late; mgmt2's sheet OK'd untouched meanwhile", &kMgmtRename, "modify-net-obj", 0,
+       kManageNetworkObjects, "mgmt2", "Workstation Properties", 0, "the removal of mgmt2"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const RenameState &rename = *c.rename;
+    std::string served;
+    ASSERT_TRUE(StartOn(CompoundRenameFrom(rename), served));
+    const auto before = CompoundRenameHeld(served, rename);
+    CNxSession *session = GetSession();
+    ASSERT_NE(session, nullptr);
+    const IdleHandlerBack idleBack;
+    size_t first = 0;
+    CompoundRenameObject person(rename);
+    person.armed = [&] {
+      first = Count();
+      ASSERT_EQ("ok", server->Command(CompoundRule(c.late, c.skip, false) + " mode=hold"));
+      // Only that request's wait runs into its time-out; the others are
+      // answered at once.
+      NxSetIdleHandler([&](LONG) -> BOOL {
+        if (NxInnermostMask() != (NX_MSG_TIMER | NX_MSG_PAINT | NX_MSG_SOCKET))
+          return FALSE;
+        const std::string seq = ":seq (" + std::to_string(session->GetSequence()) + ")";
+        // Once the server holds the request waited for.
+        for (;;) {
+          const auto all = server->Requests();
+          int seen = 0;
+          for (size_t i = first; i < all.size(); ++i) {
+            NxSet *request = nxset_from_string(all[i].second.c_str());
+            nxset_addref(request);
+            NxSet *subject = request ? request->Find(NxAtom("subject")) : nullptr;
+            const bool late = subject && strcmp(subject->Name().Text(), c.late) == 0 && seen++ == c.skip;
+            nxset_release(request);
+            if (all[i].second.find(seq) == std::string::npos)
+              continue;
+            if (late)
+              clock.Advance(int64_t(session->GetReplyTimeout()) * 1000 + 1);
+            return FALSE;
+          }
+          server->WaitRequests(all.size() + 1);
+        }
+      });
+    };
+    bool picked = false;
+    const std::vector<std::string> said = PickAnsweringBoxes(rename.manager, picked);
+    NxSetIdleHandler(nullptr);
+    ASSERT_TRUE(picked && person.given) << CompoundBracketed(said);
+    ASSERT_TRUE(CompoundSaysAll(said, 0, {"is not known"})) << CompoundBracketed(said);
+    if (c.laterObject) {
+      CompoundLaterSheet later(c.laterObject, c.laterSheet, c.laterComment);
+      const std::vector<std::string> more = PickAnsweringBoxes(c.laterManager, picked);
+      ASSERT_TRUE(picked && later.given) << CompoundBracketed(more);
+    }
+    ASSERT_EQ("ok", server->Command("release"));
+    Boxes later;
+    ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+    NxUiDriver::Settle();
+    const std::string told = CompoundBracketed(later.texts);
+    EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back"})) << told;
+    EXPECT_EQ(CompoundRenameHeld(served, rename), before)
+        << "on the server: " << CompoundRenameDescribed(CompoundRenameHeld(served, rename), rename) << "; " << told;
+    EXPECT_EQ(CompoundRenameShown(app->GetStore(), rename), before)
+        << "the editor: " << CompoundRenameDescribed(CompoundRenameShown(app->GetStore(), rename), rename);
+    if (*c.sentAgain)
+      EXPECT_TRUE(CompoundSaysInClause(later.texts, 0, "sent again", c.sentAgain)) << told;
+    if (*c.kept)
+      EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {c.kept, "keeps what its later OK saved"})) << told;
+    if (c.laterComment) {
+      EXPECT_EQ(CompoundCommentHeld(served, c.laterObject), CompoundLaterSheet::kCompoundLaterComment)
+          << "on the server; " << told;
+      EXPECT_EQ(CompoundCommentShown(app->GetStore(), c.laterObject), CompoundLaterSheet::kCompoundLaterComment)
+          << "in the editor; " << told;
+    }
+    ASSERT_NO_FATAL_FAILURE(Finish());
+  }
+}
+
+// Users > ops > Edit, alice taken out, OK, its save answered only after its
+// time-out; meanwhile alice > Edit, All Users taken off her Groups tab, OK,
+// which the server takes (her groups then name neither). ops's save then
+// refused late: ops holds alice again, here and on the server, and so
+// alice's record names ops again, here and there, keeping her own edit
+// (All Users holds her no more); the box says her update was sent.
+TEST_F(CompoundChangeSweep, HeldGroupEditRefusedLateNamesItInAUserSavedMeanwhile)
+{
+  const RemovalState plain{"", ID_MANAGE_USERS, "ops", NXCAT_USERS, "users.nxs", nullptr, {}};
+  std::string served;
+  ASSERT_TRUE(StartOn(plain, served));
+  ASSERT_EQ(CompoundOpsAndAlice(served), std::make_pair(true, true));
+  CNxSession *session = GetSession();
+  ASSERT_NE(session, nullptr);
+  const IdleHandlerBack idleBack;
+  {
+    CompoundOpsMembersChanged person;
+    person.armed = [&] {
+      ASSERT_EQ("ok",
+                server->Command(std::string("rule subject=set-user-group count=1 mode=hold") + kCompoundRefusal));
+      TimeOutEachRequestOnceHeld(session, "set-user-group");
+    };
+    bool picked = false;
+    const std::vector<std::string> said = PickAnsweringBoxes(ID_MANAGE_USERS, picked);
+    NxSetIdleHandler(nullptr);
+    ASSERT_TRUE(picked && person.given) << CompoundBracketed(said);
+  }
+  // alice's sheet: All Users taken off her Groups tab, OK.
+  struct AliceLeavesAllUsers : CompoundPersonHook {
+    bool given = false;
+    void RunModal(CWnd *wnd, UINT templateId) override
+    {
+      NxDialogDriver d(wnd);
+      if (templateId == IDD_ADD_OBJECT) {
+        CompoundPressInManager(wnd, d, "alice", IDC_ADDOBJ_EDIT);
+        return;
+      }
+      CString caption;
+      wnd->GetWindowText(caption);
+      if (!given && std::string(caption.GetString()).rfind("User Properties", 0) == 0) {
+        PickSheetTab(d, "Groups");
+        CWnd *page = d.Sheet() ? d.Sheet()->GetActivePage() : wnd;
+        NxDialogDriver groups(page);
+        ClickListBoxName(groups, IDC_USRGRP_MEMBER, "All Users");
+        NxUiDriver(page).Click(IDC_USRGRP_DELETE);
+        NxUiDriver(wnd).Click(IDOK);
+        given = !d.IsOpen();
+      }
+      if (d.IsOpen())
+        d.Click(IDCANCEL);
+    }
+  } alice;
+  bool picked = false;
+  const std::vector<std::string> meanwhile = PickAnsweringBoxes(ID_MANAGE_USERS, picked);
+  ASSERT_TRUE(picked && alice.given) << CompoundBracketed(meanwhile);
+  const RemovalState inAllUsers{"", 0, "alice", NXCAT_USERS, "users.nxs", nullptr, {{"All Users", Naming::Member}}};
+  ASSERT_TRUE(CompoundFilesHold(served, inAllUsers).naming.empty()) << CompoundBracketed(meanwhile);
+  ASSERT_EQ("ok", server->Command("release"));
+  Boxes later;
+  ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+  NxUiDriver::Settle();
+  const std::string more = CompoundBracketed(later.texts);
+  EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back here", "the save of ops"})) << more;
+  EXPECT_TRUE(CompoundSaysInClause(later.texts, 0, "sent again", "the update of alice")) << more;
+  EXPECT_EQ(CompoundOpsAndAlice(served), std::make_pair(true, true)) << "on the server; " << more;
+  EXPECT_EQ(CompoundOpsAndAliceShown(app->GetStore()), std::make_pair(true, true)) << "in the editor; " << more;
+  EXPECT_TRUE(CompoundFilesHold(served, inAllUsers).naming.empty()) << "alice's own edit lost; " << more;
+  EXPECT_TRUE(CompoundEditorShows(app->GetStore(), inAllUsers).naming.empty()) << "alice's own edit lost; " << more;
+}
+
+const EndRow kCompoundRefusalEndRows[] = {
+    {EndWay::Term, false, "SIGTERM while mgmt2's late refusal waits under the manager", false, EndWork::Unsaved},
+};
+
+class CompoundRefusalAtEndChild : public CompoundChangeSweep {
+protected:
+  const EndRow *row = EndRowOfThisChild(kCompoundRefusalEndRows);
+  void SetUp() override
+  {
+    WatchEndSignalsForRow(row, CompoundEndOnSignal);
+    CompoundChangeSweep::SetUp();
+  }
+};
+
+// The child: a rule added (other unsaved work), mgmt renamed mgmt2 with its
+// save answered only after its time-out; Network Objects again, and while
+// the manager stands the refusal comes and then the parent's signal.
+TEST_F(CompoundRefusalAtEndChild, RenamesMgmtAndEndsWhileItsRefusalWaits)
+{
+  if (!row)
+    GTEST_SKIP() << "run by CompoundChangeSweep.EndSignalSaysALateRefusalItTakesIn in a process of its own";
+  const std::string said = reg.dir() + "/stderr.txt";
+  const ScopedDataHome dataFolder(reg.dir() + "/data");
+  ASSERT_TRUE(StderrToFile(said));
+  std::string served;
+  ASSERT_TRUE(StartOn(kMgmtExternal, served));
+  SayToParent("file " + said);
+  SayToParent("folders " + reg.dir());
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_RULE_ADD_BOTTOM));
+  CNxSession *session = GetSession();
+  ASSERT_NE(session, nullptr);
+  const IdleHandlerBack idleBack;
+  {
+    CompoundRenameObject person(kMgmtRename);
+    person.armed = [&] {
+      ASSERT_EQ("ok", server->Command(std::string("rule subject=modify-net-obj count=1 mode=hold") + kCompoundRefusal));
+      TimeOutEachRequestOnceHeld(session, "modify-net-obj");
+    };
+    bool picked = false;
+    PickAnsweringBoxes(kManageNetworkObjects, picked);
+    NxSetIdleHandler(nullptr);
+    ASSERT_TRUE(picked && person.given);
+  }
+  struct Standing : CompoundPersonHook {
+    std::function<void()> meanwhile;
+    void RunModal(CWnd *wnd, UINT) override
+    {
+      meanwhile();
+      NxDialogDriver d(wnd);
+      if (d.IsOpen())
+        d.Click(IDCANCEL);
+    }
+  } standing;
+  standing.meanwhile = [&] {
+    ASSERT_EQ("ok", server->Command("release"));
+    ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+    ActToEnd(*row, app->GetMainFrame());
+    NxUiDriver::SettleUntil([] { return NxMessageBoxesEnded(); });
+  };
+  Boxes shown;
+  NxUiDriver(app->GetMainFrame()).PickMenu(kManageNetworkObjects);
+  const int code = app->Run();
+  app.reset();
+  EndRowChildExit(code);
+}
+
+// mgmt renamed mgmt2, its save refused by an answer that comes after its
+// time-out while the manager stands; then the end signal, which takes that
+// answer in before it keeps the unsaved work: the copy holds mgmt, not the
+// rename, and the end says so, the refusal's words before the copy's.
+TEST_F(CompoundChangeSweep, EndSignalSaysALateRefusalItTakesIn)
+{
+  RunEndRows("CompoundRefusalAtEndChild.RenamesMgmtAndEndsWhileItsRefusalWaits", kCompoundRefusalEndRows, false,
+             [&](const EndRow &, const std::string &text) {
+               const std::string kept = "rulewright: " + std::string(kCompoundKept);
+               const size_t at = text.find(kept);
+               ASSERT_NE(at, std::string::npos) << "no copy kept: " << text;
+               const size_t from = at + kept.size();
+               const std::string folder = text.substr(from, text.find('\n', from) - from);
+               const auto copy = CompoundRenameHeld(folder, kMgmtRename);
+               EXPECT_TRUE(copy.first.listed && !copy.second.listed)
+                   << CompoundRenameDescribed(copy, kMgmtRename) << ": " << text;
+               const size_t refused = text.find("Saving mgmt2 was refused by the server");
+               EXPECT_LT(refused, at) << "the end does not say the rename was refused: " << text;
+               EXPECT_NE(text.find("Taken back here: the save of mgmt2"), std::string::npos) << text;
+             });
+}

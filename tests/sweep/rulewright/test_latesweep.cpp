@@ -21,6 +21,7 @@
 
 #include "bandwidth/qdrulesview.h"
 #include "bandwidth/qdview.h"
+#include "common/nxiftarget.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjlist.h"
 #include "common/nxsession.h"
@@ -236,7 +237,7 @@ struct LateCase {
 
 class RulewrightLateSweep : public EditorServerFixture<AppFixture> {
 protected:
-  static constexpr int kExtraUsersAndKeys = 64;
+  static constexpr int kExtraUsersAndKeys = 72;
   std::string served;
   CNxSession *session = nullptr;
   std::set<std::string> removed;
@@ -408,8 +409,13 @@ protected:
     CNxRuleGeneral *rule = grid && row < grid->GetRuleCount() ? grid->GetRule(row) : nullptr;
     for (int c = 0; rule && c < rule->GetCellCount(); ++c)
       for (int i = 0; rule->GetCell(c) && i < rule->GetCell(c)->GetCount(); ++i)
-        if (CNxObject *o = rule->GetCell(c)->GetAt(i))
+        if (CNxObject *o = rule->GetCell(c)->GetAt(i)) {
           names.push_back(o->GetName());
+          // An interface target names its gateway: the rule installs on
+          // nothing else, and would read All without it.
+          if (auto *target = dynamic_cast<CInterfaceTargetObj *>(o); target && target->GetGateway())
+            names.push_back(target->GetGateway()->GetName());
+        }
     return names;
   }
   // The names rule 1 and then the other rules of a grid hold, in order.
@@ -479,14 +485,12 @@ protected:
   // server!" and the box saying whether it was removed is not known, each
   // OK'd, and the manager closed. True when the editor still holds it,
   // waiting for the answer.
-  bool RemoveAnsweredLate(const std::string &name)
+  bool RemoveAnsweredLate(const std::string &name, std::span<const std::pair<int, UINT>> managers = kManagers)
   {
-    const int category = CategoryOf(name);
+    const int category = CategoryOf(name, managers);
     if (category < 0)
       return false;
     removed.insert(name);
-    EXPECT_EQ("ok", server->Command("holdall on"));
-    TimeOutEachRequestOnceHeld(session);
     sweep::DefaultBoxes boxes;
     WindowHook windows;
     windows.onWindow = [&](CWnd *wnd, UINT templateId, int depth) {
@@ -495,6 +499,10 @@ protected:
         auto *list = dynamic_cast<CListBox *>(wnd->GetDlgItem(IDC_ADDOBJ_LIST));
         const int at = list ? list->FindStringExact(-1, name.c_str()) : -1;
         EXPECT_GE(at, 0) << name << " is not in its manager's list";
+        // Held from the removal on: the users manager reads its list from
+        // the server as it opens.
+        EXPECT_EQ("ok", server->Command("holdall on"));
+        TimeOutEachRequestOnceHeld(session);
         if (at >= 0) {
           ui.ClickRow(IDC_ADDOBJ_LIST, at);
           ui.Click(IDC_ADDOBJ_REMOVE);
@@ -507,7 +515,7 @@ protected:
         WindowHook::Leave(wnd);
       }
     };
-    EXPECT_TRUE(NxUiDriver(Frame()).PickMenu(ManagerOf(category)));
+    EXPECT_TRUE(NxUiDriver(Frame()).PickMenu(ManagerOf(category, managers)));
     NxSetIdleHandler(nullptr);
     EXPECT_EQ("ok", server->Command("holdall off"));
     // An object the editor will not remove (another object needs it) sends
@@ -524,6 +532,23 @@ protected:
     EXPECT_EQ("ok", server->Command("release"));
     EXPECT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
     NxUiDriver::Settle();
+  }
+  // Main tab tab's grid holds count rules at least: those the late
+  // removals of earlier cases left out (each would have read Any) are made
+  // up by rules added at the bottom as a person adds them, so that each
+  // case finds the rule whose cell it right-clicks.
+  void KeepRules(int tab, int count)
+  {
+    CMainTabView *tabs = GetMainTabView();
+    CNxRulesView *grid = tabs ? GridOf(tabs, tab) : nullptr;
+    if (!grid || grid->GetRuleCount() >= count)
+      return;
+    NxUiDriver(tabs).ClickTab(1, tab);
+    NxUiDriver::Settle();
+    for (int tries = 0; grid->GetRuleCount() < count && tries < count; ++tries) {
+      ASSERT_TRUE(NxUiDriver(Frame()).PressToolButton(ID_RULE_ADD_BOTTOM));
+      NxUiDriver::Settle();
+    }
   }
   // Right-clicks rule 1's cell of column in main tab tab's grid, as a person does.
   bool RightClickRuleCell(int tab, int column, int row = 0)
@@ -755,6 +780,7 @@ TEST_F(RulewrightLateSweep, ALateRemovalWaitsForEveryWindowThatListsObjects)
         }
         WindowHook::Leave(wnd);
       };
+      KeepRules(c.tab, c.row + 1);
       EXPECT_TRUE(RightClickRuleCell(c.tab, c.column, c.row)) << "the rule's cell is gone";
     }
     if (!letGo) {
@@ -1284,6 +1310,19 @@ TEST_F(LateExitSweep, ExitAfterALateAnswerUnderEachMenuAndThePreviewAsksFirst)
     }
     NxUiDriver::Settle();
     EXPECT_TRUE(letGo) << "the answer was not let go";
+    // Exit takes the answer in before it asks: a rule the removal would
+    // have widened (mail-srv alone in Office\Mail's and the compression
+    // rule's Destination) is left out, and the removal's box names it
+    // first. The question and what the status bar says under it are
+    // judged apart from that box.
+    const std::string leftOut = "The server answered: " + object + " removed.\n\nThese rules were left out";
+    if (!boxes.texts.empty() && boxes.texts.front().rfind(leftOut, 0) == 0) {
+      EXPECT_NE(boxes.texts.front().find(" would have read Any instead of " + object), std::string::npos)
+          << boxes.texts.front();
+      boxes.texts.erase(boxes.texts.begin());
+      if (!boxes.statuses.empty())
+        boxes.statuses.erase(boxes.statuses.begin());
+    }
     std::string asked;
     for (const std::string &t : boxes.texts)
       asked += "[" + t + "]";
@@ -2079,20 +2118,37 @@ TEST_F(LateWindowsSweep, EveryKindOfLateAnswerWaitsForEachWindowOfTheMenusAndShe
       if (templateId == IDD_ADD_OBJECT) {
         // The users' and keys' Edit reads the object from the server first,
         // which has removed it: its refusal is told, and no sheet opens.
-        if (!object.empty() && PressOn(wnd, object, IDC_ADDOBJ_EDIT) && sheetOpened) {
+        const bool listed = !object.empty() && PressOn(wnd, object, IDC_ADDOBJ_EDIT);
+        if (listed && sheetOpened) {
           EXPECT_TRUE(pickedShown) << "Edit on " << object << " opened a sheet that does not show it";
         }
         EXPECT_EQ(Status(), waits.GetString()) << "while the manager stands, after an Edit in it";
+        // A cell's picker offers no object whose removal waits for its
+        // answer: with nothing of it to pick, the person leaves the window
+        // rather than OK what else it shows into the cell.
+        if (!listed && r.tab >= 0) {
+          WindowHook::Leave(wnd);
+          return;
+        }
         if (d.IsOpen())
           NxUiDriver(wnd).Click(IDOK);
         return;
       }
+      bool picked = false;
       if (r.sheetOf.empty())
         for (const Row &row : ListedRows(wnd))
           if (row.name == object) {
             NxUiDriver(wnd).ClickRow(row.id, row.row);
+            picked = true;
             break;
           }
+      // A window that gives objects to a cell or a group offers none whose
+      // removal waits for its answer: with nothing of it to pick, the
+      // person leaves the window rather than OK what else it shows.
+      if (r.sheetOf.empty() && !picked && templateId == IDD_ADD_OBJECT) {
+        WindowHook::Leave(wnd);
+        return;
+      }
       if (d.IsOpen())
         NxUiDriver(wnd).Click(IDOK);
       // A sheet that takes its OK saves its object.
@@ -2168,6 +2224,352 @@ TEST_F(LateWindowsSweep, EveryKindOfLateAnswerWaitsForEachWindowOfTheMenusAndShe
     ++run;
   }
   EXPECT_EQ(run, rows.size());
+}
+
+// ---------------------------------------------------------------------------
+// A late outcome never widens a rule without a word. The policy holds a
+// rule for each kind of cell and state, each naming its own workstation
+// (lgN, copies of web-srv): positive alone and with another, negated alone
+// and with another, a group's member (lggN, with web-srv) in a positive
+// and in a negated cell, Install On with another target and alone, a
+// disabled rule, the bandwidth rule Office (with its sub-rules Mail and
+// Default), and the translation rules' Original and Translated cells. Each
+// workstation is removed through its manager, answered past the time-out,
+// and the answer let go: a rule its going would widen is left out, with
+// what is under it, and one box names each with its tab in the words of
+// its cell; a rule it narrows or leaves meaning the same stays, and so
+// does a disabled rule, disabled. The next Save stores none left out.
+struct GuardRow {
+  const char *state;
+  const char *object;
+  const char *rule;  // the rule's cells in the file's form ("" : Office)
+  const char *key;   // rule or rule_adtr
+  bool leftOut;
+  std::vector<const char *> words;  // the late box's, in order
+  const char *named = nullptr;      // what the rule names (a group): the object else
+};
+
+const GuardRow kGuardRows[] = {
+    {"Source, positive alone", "lg1", ":src (\n: lg1\n)", "rule", true,
+     {"of Security Policy (guard lg1): its Source would have read Any instead of lg1"}},
+    {"Source, positive with another", "lg2", ":src (\n: lg2\n: web-srv\n)", "rule", false, {}},
+    {"Destination, negated alone", "lg3", ":dst (\n: lg3\n:op (\"not in\")\n)", "rule", true,
+     {"of Security Policy (guard lg3): its Destination would have read Any instead of not lg3"}},
+    {"Destination, negated with another", "lg4", ":dst (\n: lg4\n: dir-srv\n:op (\"not in\")\n)", "rule", true,
+     {"of Security Policy (guard lg4): its Destination would have read not dir-srv instead of not lg4, not "
+      "dir-srv"}},
+    {"a group's member, positive", "lg5", ":src (\n: lgg5\n)", "rule", false, {}, "lgg5"},
+    {"a group's member, negated", "lg6", ":dst (\n: lgg6\n:op (\"not in\")\n)", "rule", true,
+     {"of Security Policy (guard lg6): its Destination (not lgg6) would no longer have left out lg6"},
+     "lgg6"},
+    {"Install On, with another target", "lg7", ":install (\n: lg7\n: Gateways\n)", "rule", false, {}},
+    {"a bandwidth rule with sub-rules", "lg8", "", "", true,
+     {"Rule Office of Bandwidth Policy (Web and mail leaving through the perimeter): its Source would have read Any "
+      "instead of lg8",
+      "Rule Office\\Mail of Bandwidth Policy: left out with Office", "Rule Office\\Default of Bandwidth Policy: left "
+                                                                     "out with Office"}},
+    {"a translation rule's Original Source", "lg9", ":src_adtr (\n: lg9\n)", "rule_adtr", true,
+     {"of Address Translation (guard lg9): its Original Source would have read Any instead of lg9"}},
+    {"a translation rule's Translated Destination", "lg10",
+     ":dst_adtr (\n: web-srv\n)\n:dst_adtr_translated (\n: lg10\n:adtr_method (adtr_method_static)\n)", "rule_adtr",
+     true, {"of Address Translation (guard lg10): its Translated Destination would have read Original instead of lg10"}},
+    {"a disabled rule, Source alone", "lg11", ":src (\n: lg11\n)\n:disabled (true)", "rule", false, {}},
+    {"a user group's access", "lgu", ":src (\n: (\"lgu@Any\" :type (usrgroup) :at (Any))\n)", "rule", true,
+     {"of Security Policy (guard lgu): its Source would have read Any instead of lgu@Any"}, "lgu@Any"},
+};
+
+class LateGuardSweep : public RulewrightLateSweep {
+protected:
+  void PreparePolicy() override
+  {
+    auto read = [this](const std::string &file) {
+      std::ifstream in(policy + "/" + file);
+      return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    auto write = [this](const std::string &file, const std::string &text) {
+      std::ofstream(policy + "/" + file, std::ios::trunc) << text;
+    };
+    // The workstations, each a copy of web-srv, and the groups of lg5 and
+    // lg6 (each with web-srv); lgp, which no rule names, for the pickers.
+    std::string objects = read("objects.nxs");
+    const size_t from = objects.find("\t\t: (web-srv\n");
+    ASSERT_NE(from, std::string::npos);
+    const size_t to = objects.find("\n\t\t)\n", from);
+    ASSERT_NE(to, std::string::npos);
+    const std::string web = objects.substr(from, to + 5 - from);
+    std::string more;
+    std::vector<std::string> names = {"lgp"};
+    for (const GuardRow &row : kGuardRows)
+      if (std::string(row.object) != "lgu")
+        names.push_back(row.object);
+    for (size_t i = 0; i < names.size(); ++i) {
+      std::string copy = web;
+      copy.replace(copy.find("web-srv"), 7, names[i]);
+      copy.replace(copy.find("198.51.100.10"), 13, "198.51.100." + std::to_string(150 + i));
+      more += copy;
+    }
+    // lgw, a copy of branch-gw that no rule names, for the Install On targets.
+    const size_t gateway = objects.find("\t\t: (branch-gw\n");
+    ASSERT_NE(gateway, std::string::npos);
+    std::string lgw = objects.substr(gateway, objects.find("\n\t\t)\n", gateway) + 5 - gateway);
+    lgw.replace(lgw.find("branch-gw"), 9, "lgw");
+    for (size_t at = lgw.find("192.0.2.20"); at != std::string::npos; at = lgw.find("192.0.2.20", at))
+      lgw.replace(at, 10, "192.0.2.77");
+    more += lgw;
+    for (const char *n : {"5", "6"})
+      more += std::string("\t\t: (lgg") + n + "\n\t\t\t:type (group)\n\t\t\t:color (blue)\n\t\t\t: (lg" + n +
+              ")\n\t\t\t: (web-srv)\n\t\t)\n";
+    objects.insert(from, more);
+    write("objects.nxs", objects);
+    // The user group whose access a rule gives.
+    std::string users = read("users.nxs");
+    const size_t ops = users.find("\t: (ops\n");
+    ASSERT_NE(ops, std::string::npos);
+    users.insert(ops, "\t: (lgu\n\t\t:type (usrgroup)\n\t\t:old-name (lgu)\n\t)\n"
+                      "\t: (lgv\n\t\t:type (usrgroup)\n\t\t:old-name (lgv)\n\t)\n");
+    write("users.nxs", users);
+    // A rule for each row, after the Standard rule base's own.
+    std::string rules = read("rules.nxs");
+    std::string added;
+    for (const GuardRow &row : kGuardRows) {
+      if (!*row.key)
+        continue;
+      std::string cells = row.rule;
+      auto has = [&cells](const char *key) { return cells.find(std::string(":") + key + " (") != std::string::npos; };
+      const bool adtr = std::string(row.key) == "rule_adtr";
+      const char *const security[] = {"src", "dst", "services", "action", "track", "install", "time"};
+      const char *const translation[] = {"src_adtr", "dst_adtr", "services_adtr", "src_adtr_translated",
+                                         "dst_adtr_translated", "services_adtr_translated", "install"};
+      for (const char *key : adtr ? translation : security) {
+        if (has(key))
+          continue;
+        const std::string value = std::string(key) == "action" ? "accept"
+                                  : std::string(key) == "track" ? "Short"
+                                  : std::string(key) == "install" ? "Gateways"
+                                  : std::string(key).find("translated") != std::string::npos ? "(Original)"
+                                                                                               : "(Any)";
+        cells += std::string("\n:") + key + " (\n: " + value + "\n)";
+      }
+      added += std::string("\t\t:") + row.key + " (\n" + cells + "\n:comments (\"guard " + row.object + "\")\n)\n";
+    }
+    const size_t end = rules.find("\t\t:default (1)");
+    ASSERT_NE(end, std::string::npos);
+    rules.insert(end, added);
+    write("rules.nxs", rules);
+    // Office takes lg8 in its Source.
+    std::string bandwidth = read("qdrules.nxs");
+    const size_t office = bandwidth.find(":src (");
+    ASSERT_NE(office, std::string::npos);
+    const size_t any = bandwidth.find(": (Any)", office);
+    ASSERT_NE(any, std::string::npos);
+    bandwidth.replace(any, 7, ": lg8");
+    write("qdrules.nxs", bandwidth);
+  }
+  // The rule of a main tab's grid whose comment is comment (or, of a
+  // named kind, whose name is), or null.
+  CNxRuleGeneral *RuleOf(const std::string &comment, int *tabOf = nullptr)
+  {
+    CMainTabView *tabs = GetMainTabView();
+    for (int t = 0; tabs && t < tabs->GetTabCount(); ++t) {
+      CNxRulesView *grid = GridOf(tabs, t);
+      for (int r = 0; grid && r < grid->GetRuleCount(); ++r) {
+        CNxRuleGeneral *rule = grid->GetRule(r);
+        if (rule && (comment == rule->GetComment().GetString() || comment == rule->RuleName().GetString())) {
+          if (tabOf)
+            *tabOf = t;
+          return rule;
+        }
+      }
+    }
+    return nullptr;
+  }
+  static std::string RuleNames(CNxRuleGeneral *rule)
+  {
+    std::string names;
+    for (int c = 0; rule && c < rule->GetCellCount(); ++c)
+      for (int i = 0; rule->GetCell(c) && i < rule->GetCell(c)->GetCount(); ++i)
+        if (CNxObject *o = rule->GetCell(c)->GetAt(i))
+          names += std::string(" ") + o->GetName();
+    return names + " ";
+  }
+};
+
+TEST_F(LateGuardSweep, ALateRemovalLeavesOutEveryRuleItWouldWiden)
+{
+  CMainTabView *tabs = GetMainTabView();
+  for (int t = 0; tabs && t < tabs->GetTabCount(); ++t) {
+    NxUiDriver(tabs).ClickTab(1, t);
+    NxUiDriver::Settle();
+  }
+  for (const GuardRow &row : kGuardRows) {
+    SCOPED_TRACE(row.state);
+    const std::string comment = *row.key ? std::string("guard ") + row.object : std::string("Office");
+    CNxRuleGeneral *rule = RuleOf(comment);
+    ASSERT_NE(rule, nullptr) << "the policy's rule";
+    const std::string named = std::string(" ") + (row.named ? row.named : row.object) + " ";
+    ASSERT_NE(RuleNames(rule).find(named), std::string::npos) << RuleNames(rule);
+    const bool disabled = rule->IsDisabled() != 0;
+    ASSERT_TRUE(RemoveAnsweredLate(row.object, kAllManagers));
+    sweep::DefaultBoxes boxes;
+    LetGo();
+    ASSERT_EQ(CategoryOf(row.object, kAllManagers), -1) << "removed here as the server did";
+    CNxRuleGeneral *after = RuleOf(comment);
+    EXPECT_EQ(after == nullptr, row.leftOut) << RuleNames(after);
+    if (after) {
+      EXPECT_EQ(RuleNames(after).find(std::string(" ") + row.object + " "), std::string::npos) << RuleNames(after);
+      EXPECT_EQ(after->IsDisabled() != 0, disabled);
+    }
+    std::string said;
+    for (const std::string &text : boxes.Texts())
+      said += "[" + text + "]";
+    if (row.words.empty()) {
+      EXPECT_EQ(said, "") << "a rule that means no more than it did is named in no box";
+      continue;
+    }
+    ASSERT_EQ(boxes.Count(), 1u) << said;
+    const std::string &text = boxes.Texts()[0];
+    EXPECT_EQ(text.rfind(std::string("The server answered: ") + row.object + " removed.", 0), 0u) << said;
+    EXPECT_NE(text.find("These rules were left out"), std::string::npos) << said;
+    size_t at = 0;
+    for (const char *words : row.words) {
+      const size_t found = text.find(words, at);
+      EXPECT_NE(found, std::string::npos) << "\"" << words << "\" (in order) in " << said;
+      at = found == std::string::npos ? at : found;
+    }
+  }
+  // Saved: the server's rules hold none of the rules left out.
+  sweep::DefaultBoxes boxes;
+  EXPECT_TRUE(NxUiDriver(Frame()).PickMenu(ID_FILE_SAVE));
+  NxUiDriver::Settle();
+  auto read = [this](const char *file) {
+    std::ifstream in(served + "/" + file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string rules = read("rules.nxs"), bandwidth = read("qdrules.nxs");
+  for (const GuardRow &row : kGuardRows) {
+    const std::string comment = std::string("guard ") + row.object + "\"";
+    if (*row.key)
+      EXPECT_EQ(rules.find(comment) != std::string::npos, !row.leftOut) << row.state;
+  }
+  EXPECT_EQ(bandwidth.find("(Office)"), std::string::npos) << "Office was stored";
+  EXPECT_EQ(bandwidth.find("(Mail)"), std::string::npos) << "Mail was stored";
+}
+
+// Network Objects > lgp > Remove, answered past the time-out: while the
+// answer is out, rule 2's Source > Add... does not offer lgp, nor does
+// dmz-servers' Edit as a member; with the gateway lgw removed so too, rule
+// 1's Install On > Add offers it in no window of targets; with the user
+// group lgv, Add Users Access... offers it not. Once the answers come, no
+// rule reads Any or All and no box is shown.
+TEST_F(LateGuardSweep, AnObjectWhoseRemovalWaitsIsNotOffered)
+{
+  const std::vector<std::string> before = RulesOf(0);
+  ASSERT_TRUE(RemoveAnsweredLate("lgp"));
+  std::vector<std::string> offered;
+  {
+    MenuHook menus;
+    menus.onMenu = [](CMenu *) { return UINT(ID_CELL_ADD); };
+    WindowHook windows;
+    windows.onWindow = [&](CWnd *wnd, UINT templateId, int depth) {
+      if (depth == 1 && templateId == IDD_ADD_OBJECT)
+        for (const Row &r : ListedRows(wnd))
+          if (r.id == IDC_ADDOBJ_LIST)
+            offered.push_back(r.name);
+      WindowHook::Leave(wnd);
+    };
+    ASSERT_TRUE(RightClickRuleCell(0, 1, 1));
+    ASSERT_EQ(windows.opened, 1) << "Source > Add... opened its window";
+  }
+  EXPECT_NE(std::find(offered.begin(), offered.end(), "web-srv"), offered.end()) << "the picker's list";
+  EXPECT_EQ(std::find(offered.begin(), offered.end(), "lgp"), offered.end()) << "lgp offered to the cell";
+  std::vector<std::string> members;
+  {
+    sweep::DefaultBoxes boxes;
+    WindowHook windows;
+    windows.onWindow = [&](CWnd *wnd, UINT templateId, int depth) {
+      if (depth == 1 && templateId == IDD_ADD_OBJECT) {
+        auto *list = dynamic_cast<CListBox *>(wnd->GetDlgItem(IDC_ADDOBJ_LIST));
+        const int at = list ? list->FindStringExact(-1, "dmz-servers") : -1;
+        ASSERT_GE(at, 0);
+        NxUiDriver ui(wnd);
+        ui.ClickRow(IDC_ADDOBJ_LIST, at);
+        ui.Click(IDC_ADDOBJ_EDIT);
+        WindowHook::Leave(wnd);
+        return;
+      }
+      if (depth == 2)
+        for (const Row &r : ListedRows(wnd))
+          members.push_back(r.name);
+      WindowHook::Leave(wnd);
+    };
+    ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(ID_MANAGE_NETOBJ));
+    NxSetIdleHandler(nullptr);
+  }
+  EXPECT_NE(std::find(members.begin(), members.end(), "web-srv"), members.end()) << "the group's lists";
+  EXPECT_EQ(std::find(members.begin(), members.end(), "lgp"), members.end()) << "lgp offered to dmz-servers";
+  // The gateway lgw, removed the same way: rule 1's Install On > Add
+  // offers it among no targets, nor does the window of targets it opens.
+  ASSERT_TRUE(RemoveAnsweredLate("lgw"));
+  CNxRulesView *security = GridOf(GetMainTabView(), 0);
+  int installOn = -1;
+  for (int c = 0; security && c < security->GetColumnCount() && installOn < 0; ++c)
+    if (security->GetColumn(c)->GetCellIndex() == NXRULE_INSTALL)
+      installOn = c;
+  ASSERT_GE(installOn, 0);
+  std::vector<MenuItem> adds;
+  {
+    MenuHook menus;
+    menus.onMenu = [&](CMenu *menu) {
+      std::vector<MenuItem> items;
+      CollectItems(menu, "", items);
+      for (const MenuItem &item : items)
+        if (item.path.rfind("Add > ", 0) == 0)
+          adds.push_back(item);
+      return UINT(0);
+    };
+    ASSERT_TRUE(RightClickRuleCell(0, installOn, 0));
+  }
+  ASSERT_FALSE(adds.empty()) << "Install On > Add offers targets";
+  std::vector<std::string> targets;
+  for (const MenuItem &add : adds) {
+    MenuHook menus;
+    menus.onMenu = [&](CMenu *) { return add.id; };
+    WindowHook windows;
+    windows.onWindow = [&](CWnd *wnd, UINT, int depth) {
+      if (depth == 1)
+        for (const Row &r : ListedRows(wnd))
+          targets.push_back(r.name);
+      WindowHook::Leave(wnd);
+    };
+    ASSERT_TRUE(RightClickRuleCell(0, installOn, 0));
+  }
+  EXPECT_NE(std::find(targets.begin(), targets.end(), "branch-gw"), targets.end()) << "the targets' window";
+  EXPECT_EQ(std::find(targets.begin(), targets.end(), "lgw"), targets.end()) << "lgw offered as a target";
+  // The user group lgv, removed the same way through the users manager:
+  // rule 2's Source > Add Users Access... offers it no more.
+  ASSERT_TRUE(RemoveAnsweredLate("lgv", kAllManagers));
+  std::vector<std::string> groups;
+  {
+    MenuHook menus;
+    menus.onMenu = [](CMenu *) { return UINT(ID_CELL_ADD_USERS); };
+    WindowHook windows;
+    windows.onWindow = [&](CWnd *wnd, UINT, int depth) {
+      if (depth == 1)
+        for (const Row &r : ListedRows(wnd))
+          groups.push_back(r.name);
+      WindowHook::Leave(wnd);
+    };
+    ASSERT_TRUE(RightClickRuleCell(0, 1, 1));
+  }
+  EXPECT_NE(std::find(groups.begin(), groups.end(), "lgu"), groups.end()) << "the user access window's groups";
+  EXPECT_EQ(std::find(groups.begin(), groups.end(), "lgv"), groups.end()) << "lgv offered for a user access";
+  sweep::DefaultBoxes boxes;
+  LetGo();
+  EXPECT_EQ(CategoryOf("lgp"), -1);
+  EXPECT_EQ(CategoryOf("lgw"), -1);
+  EXPECT_EQ(CategoryOf("lgv", kAllManagers), -1);
+  EXPECT_EQ(boxes.Count(), 0u);
+  EXPECT_EQ(RulesOf(0), before);
 }
 
 }  // namespace latesweep

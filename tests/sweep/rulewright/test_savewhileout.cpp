@@ -249,28 +249,12 @@ protected:
     NxUiDriver::Settle();
     boxes.saveChanges = IDCANCEL;
   }
-};
-
-TEST_F(SaveWhileOut, ARefusalAfterASaveStaysMarkedForTheNextSave)
-{
-  const Row rows[] = {
-      {"Network Objects > mail-srv renamed mail-srv2", ID_MANAGE_NETOBJ, "mail-srv", "Name:", "mail-srv2",
-       "modify-net-obj", "objects.nxs", "netobj", SaveWay::CtrlS, true},
-      {"Services > http renamed http2", ID_MANAGE_SERVICES, "http", "Name:", "http2", "modify-srv-obj", "objects.nxs",
-       "servobj", SaveWay::FileSave, true},
-      {"Resources > ftp-downloads, its comment", ID_MANAGE_RESOURCES, "ftp-downloads", "Comment:", "held-comment",
-       "modify-res-obj", "objects.nxs", "resourcesobj", SaveWay::ToolButton, true},
-      {"Servers > radius-main, its comment", ID_MANAGE_SERVERS, "radius-main", "Comment:", "held-comment",
-       "modify-server-obj", "objects.nxs", "servers", SaveWay::SaveChangesYes, true},
-      {"Time > work-hours, its comment", ID_MANAGE_TIME, "work-hours", "Comment:", "held-comment", "modify-time-obj",
-       "objects.nxs", "timeobj", SaveWay::InstallFirst, true},
-      {"Users > ops renamed ops2", ID_MANAGE_USERS, "ops", "Name:", "ops2", "set-user-group", "users.nxs", nullptr,
-       SaveWay::CtrlS, true},
-      {"Users > ops, its comment", ID_MANAGE_USERS, "ops", "Comment:", "held-comment", "set-user-group", "users.nxs",
-       nullptr, SaveWay::FileSave, false},
-  };
-  for (const Row &row : rows) {
-    SCOPED_TRACE(std::string(row.what) + ", saved by " + SaveWayName(row.way));
+  // One row: its object's save held and refused after a policy Save the
+  // row's way, what the editor says and holds, and the next Save. last: the
+  // table's last row, after which Exit asks nothing more.
+  void RunRow(const Row &row, bool last)
+  {
+    ASSERT_NE(Frame(), nullptr) << "the editor ended in an earlier row";
     const bool renamed = std::string(row.field) == "Name:";
     const std::string name = renamed ? row.typed : row.object;
     const auto before = ServedObject(served, row, row.object);
@@ -284,7 +268,11 @@ TEST_F(SaveWhileOut, ARefusalAfterASaveStaysMarkedForTheNextSave)
     SaveTheWay(row.way, boxes);
     EXPECT_EQ(Status(), "Save completed successfully!") << boxes.Joined(from);
     if (row.way == SaveWay::SaveChangesYes) {
-      EXPECT_NE(boxes.Joined(from).find("[Save changes?]"), std::string::npos) << boxes.Joined(from);
+      // The question names the save whose answer is out, as Exit's does.
+      EXPECT_NE(boxes.Joined(from).find("[Save changes?\n\nNot known, the server has not answered yet: the save of " +
+                                        name + ".]"),
+                std::string::npos)
+          << boxes.Joined(from);
     }
     if (row.savedByTheSave) {
       if (renamed && std::string(row.file) == "objects.nxs") {
@@ -342,12 +330,38 @@ TEST_F(SaveWhileOut, ARefusalAfterASaveStaysMarkedForTheNextSave)
     }
     // Nothing is left unsaved: Exit asks nothing more (Cancel'd if it does).
     from = boxes.texts.size();
-    if (&row != &rows[std::size(rows) - 1])
-      continue;
+    if (!last)
+      return;
     ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(ID_APP_EXIT));
     NxUiDriver::Settle();
     EXPECT_EQ(boxes.Joined(from), "") << "asked at Exit with nothing unsaved";
     EXPECT_EQ(Frame(), nullptr);
+  }
+};
+
+TEST_F(SaveWhileOut, ARefusalAfterASaveStaysMarkedForTheNextSave)
+{
+  const Row rows[] = {
+      {"Network Objects > mail-srv renamed mail-srv2", ID_MANAGE_NETOBJ, "mail-srv", "Name:", "mail-srv2",
+       "modify-net-obj", "objects.nxs", "netobj", SaveWay::CtrlS, true},
+      {"Services > http renamed http2", ID_MANAGE_SERVICES, "http", "Name:", "http2", "modify-srv-obj", "objects.nxs",
+       "servobj", SaveWay::FileSave, true},
+      {"Resources > ftp-downloads, its comment", ID_MANAGE_RESOURCES, "ftp-downloads", "Comment:", "held-comment",
+       "modify-res-obj", "objects.nxs", "resourcesobj", SaveWay::ToolButton, true},
+      {"Servers > radius-main, its comment", ID_MANAGE_SERVERS, "radius-main", "Comment:", "held-comment",
+       "modify-server-obj", "objects.nxs", "servers", SaveWay::SaveChangesYes, true},
+      {"Time > work-hours, its comment", ID_MANAGE_TIME, "work-hours", "Comment:", "held-comment", "modify-time-obj",
+       "objects.nxs", "timeobj", SaveWay::InstallFirst, true},
+      {"Users > ops renamed ops2", ID_MANAGE_USERS, "ops", "Name:", "ops2", "set-user-group", "users.nxs", nullptr,
+       SaveWay::CtrlS, true},
+      {"Users > ops, its comment", ID_MANAGE_USERS, "ops", "Comment:", "held-comment", "set-user-group", "users.nxs",
+       nullptr, SaveWay::FileSave, false},
+  };
+  // Each row runs and reports on its own: a fatal failure of one ends
+  // that row's steps only, and the rows after it still run.
+  for (const Row &row : rows) {
+    SCOPED_TRACE(std::string(row.what) + ", saved by " + SaveWayName(row.way));
+    RunRow(row, &row == &rows[std::size(rows) - 1]);
   }
 }
 
