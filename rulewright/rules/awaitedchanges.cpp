@@ -236,8 +236,12 @@ void Settle(const AwaitedChange &change)
         change.category->SetModified(categoryWas);
       }
     });
-  if (cut)
+  // Cut by the close, the server having made the removal: after it the
+  // copy names it as made by the server and not in it.
+  if (cut) {
+    RwNoteRemovalTakenCut(change.name);
     return;
+  }
   RwTellRulesLeftOutBy(RwAnswerText(IDS_OBJECT_REMOVED_LATE, change.name));
   // Kept by the server after a save's tables went without it: the next
   // save puts it back.

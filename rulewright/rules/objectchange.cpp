@@ -926,8 +926,14 @@ RwRequestEnd RwFollowLateRemoval(CNxObject *object)
 {
   CNxSession *session = GetSession();
   CNxObjectCategory *category = object ? object->GetCategory() : nullptr;
-  if (!object || !session || session->IsClosed())
+  if (!object || !session)
     return RW_REQUEST_NOT_KNOWN;
+  // After a close nothing more can go: a removal that nothing else here
+  // follows is whole as the server made it, and is followed here (the copy
+  // then holds what the server holds); one whose groups or users would
+  // follow stays as it was.
+  if (session->IsClosed())
+    return PlanRest(object, category)->parts.empty() ? RW_REQUEST_DONE : RW_REQUEST_NOT_KNOWN;
   const CString name = object->GetName();
   CRwChange change(RwAnswerText(IDS_NAME_REMOVAL_OF, name));
   // The object's own removal, answered: the first part, already taken.

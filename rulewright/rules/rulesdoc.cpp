@@ -223,11 +223,20 @@ public:
     CEditorHost *host = RwGetEditorHost();
     if (host && host->IsServerDisconnected())
       return;
+    // The late answers that wait for the open windows (a removal the
+    // server took, a save it refused) are taken in first, as the end
+    // takes them in: the copy, and whether one is needed, follow what the
+    // editor holds once they are, and their boxes come before the close's.
+    // What they would send finds the connection closed.
+    RwTakeInLateWork();
     // A save whose answers are still out counts: the server may never have
     // stored it, and its answers cannot come now. So does an object's change
-    // OK'd and sent, whose own request the close may have cut.
+    // OK'd and sent, whose own request the close may have cut. So does a
+    // removal the server made that the editor could not follow now: the
+    // copy's box is where it is named, whatever else is unsaved.
     const bool edited = m_doc && m_doc->IsLoaded() &&
-                        (m_doc->IsModified() || m_doc->IsSaveAwaited() || CRwStandingChange::AnyGiven());
+                        (m_doc->IsModified() || m_doc->IsSaveAwaited() || CRwStandingChange::AnyGiven() ||
+                         !RwRemovalsTakenNotInCopy().empty());
     RwRecoveryOutcome outcome;
     if (edited) {
       outcome = RwKeepInRecoveryFolder(RecoveryWriter(m_doc));
@@ -1084,6 +1093,11 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
   CNxObjectStore *store = Store();
   if (!host || !store)
     return FALSE;
+  // What is saved follows what the server answered meanwhile: an answer
+  // that waits for a window (Print Preview, a menu) is taken in first, or
+  // the save would store an object the server removed, or a change it
+  // refused, and then call it stored while the answer was out.
+  RwTakeInLateWork();
   if (store->HasWizardObjects() && !CompleteWizardObjects(this, store))
     return FALSE;
   // Every file is written before any replaces its old one: a save cut
@@ -1296,10 +1310,8 @@ int CNxRulesDoc::PromptSaveChanges()
   int answer = RwAskNamingNotKnown(question, MB_YESNOCANCEL | MB_ICONQUESTION);
   if (answer == IDCANCEL)
     return 0;
-  if (answer == IDYES) {
-    RwTakeInLateWork();  // what is saved follows what the server answered meanwhile
+  if (answer == IDYES)
     return OnSaveDocument(nullptr) ? 1 : 0;
-  }
   bool discarded = DiscardNewRuleBases();
   for (int kind = 0; kind < kKinds; ++kind)
     RevertKind(kind);

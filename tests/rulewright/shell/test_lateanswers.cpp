@@ -730,7 +730,8 @@ TEST_F(LateAnswersTest, TheQuestionNamingAChangeNotKnownIsAskedAgainOnceItsAnswe
 // A removal of smtp, which rule 2 names, answered only after its time-out,
 // its answer coming while the File menu stands: File > New picked from
 // that menu takes the removal in first (smtp leaves the rules, which are
-// then unsaved) and asks "Save changes?"; Cancel keeps the policy.
+// then unsaved, and the rules it alone served are left out and named) and
+// asks "Save changes?"; Cancel keeps the policy.
 TEST_F(LateAnswersTest, NewPickedFromTheMenuARemovalsAnswerCameUnderTakesItInAndAsks)
 {
   ASSERT_EQ("ok", server->Command("rule subject=remove-srv-obj count=1 mode=hold"));
@@ -740,13 +741,21 @@ TEST_F(LateAnswersTest, NewPickedFromTheMenuARemovalsAnswerCameUnderTakesItInAnd
   ASSERT_NE(app->GetStore()->GetCategory(NXCAT_SERVOBJ)->Lookup("smtp"), nullptr) << "removed before its answer";
   CNxSession *session = app->GetSessionPtr();
   boxes.Clear();
+  boxes.Answer(IDOK);
   boxes.Answer(IDCANCEL);
   NxDialogScript none;  // Cancel ends the command before any window
   ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(ID_FILE_NEW, [&] {
     ASSERT_EQ("ok", server->Command("release"));
     EXPECT_TRUE(NxPumpUntil([&] { return !session->FollowsLateReply(RwLateAnswerFollower()); }));
   }));
-  EXPECT_EQ(Texts(), std::vector<std::string>{kSaveChanges});
+  // The rules in which smtp was the only service are left out rather than
+  // left reading Any, and the removal's box names them before the question.
+  EXPECT_EQ(Texts(), (std::vector<std::string>{
+                         "The server answered: smtp removed.\n\nThese rules were left out, because without what "
+                         "went each would have taken in more than it did:\nRule Office\\Mail of Bandwidth Policy: "
+                         "its Service would have read Any instead of smtp\nRule 2 of Compression Policy: its Service "
+                         "would have read Any instead of smtp",
+                         kSaveChanges}));
   EXPECT_EQ(app->GetStore()->GetCategory(NXCAT_SERVOBJ)->Lookup("smtp"), nullptr);
   ASSERT_NE(Frame(), nullptr);
 }

@@ -64,6 +64,7 @@
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/qt/filedlg.h"
+#include "platform/qt/preview.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/uidriver.h"
@@ -89,9 +90,11 @@
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/datahome.h"
 #include "tests/rulewright/support/managerpick.h"
+#include "tests/rulewright/support/okeverywindow.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/rulewright/wizards/rbnewscript.h"
 #include "tests/sweep/harness/outcomes.h"
+#include "tests/sweep/harness/sweepdriver.h"
 #include "tests/sweep/rulewright/editoroutcomes.h"
 #include "tests/support/endrows.h"
 #include "vpn/res/rwkeyres.h"
@@ -1487,6 +1490,253 @@ TEST_F(CompoundChangeSweep, LateRemovalAnsweredUnderAWindowThenClosed)
   EXPECT_TRUE(CompoundSaysAll(said, afterClose, {"Not in it: the removal of echo-request, which the server made"}))
       << all;
   EXPECT_EQ(CompoundFilesHold(folder, state), before);
+}
+
+// corp-lan, which rule 1 names, with nothing else unsaved: its removal
+// answered "removed", or a comment typed on its sheet whose save the server
+// refuses, each only after its time-out; the answer let go while a window
+// stands (its manager opened again, Print Preview, the Manage menu), and
+// the connection closed before the window does. The close takes the answer
+// in before its copy and its boxes, as the end does: the copy holds what
+// the editor holds once it is (no corp-lan and no rule naming it; corp-lan
+// without the refused comment), and the refusal's box comes before the
+// close's. Until then nothing was taken from under the window.
+TEST_F(CompoundChangeSweep, LateAnswerUnderAWindowTakenInBeforeTheClose)
+{
+  const ScopedDataHome dataFolder(reg.dir() + "/data");
+  const RemovalState corpLan{"corp-lan, named in rule 1", ID_MANAGE_NETOBJ, "corp-lan", NXCAT_NETOBJ, "objects.nxs",
+                             "netobj", {}};
+  constexpr const char *kTyped = "typed before the refusal";
+  enum class Late { Removed, RemovedWithRest, SaveRefused };
+  enum class Under { Manager, Preview, Menu };
+  // What ends the row: the server's close, or a Save under the window.
+  enum class Then { Close, CtrlS, ToolSave };
+  struct Row {
+    const char *name;
+    Late late;
+    Under under;
+    Then then = Then::Close;
+  };
+  const Row rows[] = {
+      {"removed, under its manager", Late::Removed, Under::Manager},
+      {"removed, under Print Preview", Late::Removed, Under::Preview},
+      {"removed, under the Manage menu", Late::Removed, Under::Menu},
+      {"web-srv, a member of dmz-servers, removed, under Print Preview", Late::RemovedWithRest, Under::Preview},
+      {"its save refused, under its manager", Late::SaveRefused, Under::Manager},
+      {"its save refused, under Print Preview", Late::SaveRefused, Under::Preview},
+      {"its save refused, under the Manage menu", Late::SaveRefused, Under::Menu},
+      {"removed, under Print Preview, Ctrl+S", Late::Removed, Under::Preview, Then::CtrlS},
+      {"its save refused, under Print Preview, the tool bar's Save", Late::SaveRefused, Under::Preview,
+       Then::ToolSave},
+  };
+  // The server's corp-lan in folder (null: not listed), and its comment.
+  auto commentIn = [](const std::string &folder) -> std::optional<std::string> {
+    NxSet *top = CompoundReadFile(folder, "objects.nxs");
+    NxSet *object = top ? CompoundElementNamed(top->Find(NxAtom("netobj")), "corp-lan") : nullptr;
+    std::optional<std::string> comment;
+    if (object) {
+      const char *text = GetAttrString(object, NxAtom("comments"));
+      comment = text ? text : "";
+    }
+    if (top)
+      nxset_release(top);
+    return comment;
+  };
+  auto rulesIn = [](const std::string &folder) {
+    std::ifstream in(folder + "/rules.nxs");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string served;
+    const RemovalState &state = row.late == Late::RemovedWithRest ? RemovalStateOf("web-srv") : corpLan;
+    ASSERT_TRUE(StartOn(state, served));
+    const HeldOfState before = CompoundFilesHold(served, state);
+    ASSERT_NE(rulesIn(served).find("corp-lan"), std::string::npos) << "no rule names corp-lan";
+    CNxSession *session = GetSession();
+    ASSERT_NE(session, nullptr);
+    const IdleHandlerBack idleBack;
+    if (row.late != Late::SaveRefused) {
+      Person person(state);
+      person.armed = [&] {
+        ASSERT_EQ("ok", server->Command("holdall on"));
+        TimeOutEachRequestOnceHeld(session);
+      };
+      bool picked = false;
+      const std::vector<std::string> said = PickAnsweringBoxes(ID_MANAGE_NETOBJ, picked);
+      ASSERT_TRUE(picked);
+      ASSERT_TRUE(person.removalGiven);
+      ASSERT_TRUE(CompoundSaysAll(said, 0, {"whether it removed " + std::string(state.object) + " is not known"}))
+          << CompoundBracketed(said);
+      ASSERT_EQ("ok", server->Command("holdall off"));
+    } else {
+      // Network Objects > corp-lan > Edit, a comment typed and OK'd, its
+      // save held and refused.
+      struct Commenting : CompoundPersonHook {
+        std::function<void()> armed;
+        bool given = false;
+        void RunModal(CWnd *wnd, UINT templateId) override
+        {
+          NxDialogDriver d(wnd);
+          if (templateId == IDD_ADD_OBJECT) {
+            CompoundPressInManager(wnd, d, "corp-lan", IDC_ADDOBJ_EDIT);
+            return;
+          }
+          CWnd *comment = given ? nullptr : OkEveryWindow::FieldAfterLabel(wnd, "Comment:");
+          if (comment) {
+            given = true;
+            NxUiDriver ui(wnd);
+            ui.KeyIn(comment->GetDlgCtrlID(), 'A', MK_CONTROL);
+            ui.Type(kTyped);
+            armed();
+            ui.Click(IDOK);
+          }
+          if (d.IsOpen())
+            d.Click(IDCANCEL);
+        }
+      } person;
+      person.armed = [&] {
+        ASSERT_EQ("ok", server->Command("rule subject=modify-net-obj count=1 mode=hold" +
+                                        std::string(kCompoundRefusal)));
+        TimeOutEachRequestOnceHeld(session, "modify-net-obj");
+      };
+      bool picked = false;
+      const std::vector<std::string> said = PickAnsweringBoxes(ID_MANAGE_NETOBJ, picked);
+      ASSERT_TRUE(picked);
+      ASSERT_TRUE(person.given) << CompoundBracketed(said);
+      ASSERT_EQ(CompoundCountHolding(said, kCompoundReason), 0u) << CompoundBracketed(said);
+    }
+    NxSetIdleHandler(nullptr);
+    // The answer comes while the window stands, and waits there; then the
+    // connection closes.
+    bool waitedUnder = false;
+    std::vector<std::string> said;
+    {
+      Boxes boxes;
+      auto meanwhile = [&] {
+        ASSERT_EQ("ok", server->Command("release"));
+        ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+        NxUiDriver::Settle();
+        const std::optional<std::string> shown = [&]() -> std::optional<std::string> {
+          CNxObject *o = app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup(state.object);
+          if (!o)
+            return std::nullopt;
+          const char *text = GetAttrString(o->GetSet(), NxAtom("comments"));
+          return std::string(text ? text : "");
+        }();
+        waitedUnder = shown && (row.late != Late::SaveRefused || *shown == kTyped);
+        switch (row.then) {
+        case Then::Close:
+          ASSERT_EQ(0u, server->Command("close").rfind("ok", 0));
+          NxUiDriver::SettleUntil([&] { return app->m_serverDisconnected; });
+          break;
+        case Then::CtrlS:
+          NxUiDriver(app->GetMainFrame()).Key('S', MK_CONTROL);
+          break;
+        case Then::ToolSave:
+          EXPECT_TRUE(NxUiDriver(app->GetMainFrame()).PressToolButton(ID_FILE_SAVE));
+          break;
+        }
+        NxUiDriver::Settle();
+      };
+      switch (row.under) {
+      case Under::Manager: {
+        struct UnderTheManager : CompoundPersonHook {
+          std::function<void()> meanwhile;
+          bool stood = false;
+          void RunModal(CWnd *wnd, UINT templateId) override
+          {
+            if (templateId == IDD_ADD_OBJECT && !stood) {
+              stood = true;
+              meanwhile();
+            }
+            NxDialogDriver d(wnd);
+            if (d.IsOpen())
+              d.Click(IDCANCEL);
+          }
+        } person;
+        person.meanwhile = meanwhile;
+        EXPECT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_NETOBJ));
+        EXPECT_TRUE(person.stood);
+        break;
+      }
+      case Under::Preview:
+        EXPECT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_RULE_PRINT_PREVIEW));
+        NxUiDriver::Settle();
+        meanwhile();
+        break;
+      case Under::Menu: {
+        const std::vector<std::string> titles = sweep::MenuTitles(app->GetMainFrame());
+        const auto manage = std::find(titles.begin(), titles.end(), "Manage");
+        ASSERT_NE(manage, titles.end());
+        EXPECT_TRUE(sweep::OpenMenu(app->GetMainFrame(), size_t(manage - titles.begin()), meanwhile));
+        break;
+      }
+      }
+      NxUiDriver::Settle();
+      said = boxes.texts;
+    }
+    const std::string all = CompoundBracketed(said);
+    EXPECT_TRUE(waitedUnder) << "the answer was taken in under the window";
+    if (row.then != Then::Close) {
+      // The Save takes the answer in first: the server's rules name no
+      // corp-lan it removed, and it keeps no comment it refused, nor does
+      // a box speak of a Save made while the answer was out.
+      EXPECT_FALSE(app->m_serverDisconnected) << all;
+      if (row.late == Late::Removed) {
+        EXPECT_EQ(commentIn(served), std::nullopt) << "the server lists corp-lan";
+        EXPECT_EQ(rulesIn(served).find("corp-lan"), std::string::npos) << "the stored rules name corp-lan";
+      } else {
+        EXPECT_NE(commentIn(served), std::optional<std::string>(kTyped)) << "the Save stored the refused comment";
+        EXPECT_EQ(CompoundCountHolding(said, "while the answer was out"), 0u) << all;
+        EXPECT_EQ(CompoundCountHolding(said, kCompoundReason), 1u) << all;
+      }
+      for (CWnd *open : NxUiDriver::OpenWindows())
+        if (dynamic_cast<CPreviewView *>(open)) {
+          NxUiDriver(open).Click(NX_ID_PREVIEW_CLOSE);
+          NxUiDriver::Settle();
+        }
+      ASSERT_NO_FATAL_FAILURE(Finish());
+      continue;
+    }
+    ASSERT_TRUE(app->m_serverDisconnected) << all;
+    ASSERT_NO_FATAL_FAILURE(Finish());
+    const size_t afterClose = CompoundAfterCloseBox(said);
+    ASSERT_NE(afterClose, 0u) << "no box says the server is disconnected: " << all;
+    const std::string folder = CompoundKeptFolder(said);
+    if (row.late == Late::RemovedWithRest) {
+      // dmz-servers cannot follow now: the copy holds both as before, and
+      // names the removal as made by the server and not in it.
+      EXPECT_NE(folder, "") << "no copy kept; the boxes: " << all;
+      EXPECT_TRUE(CompoundSaysAll(said, afterClose, {"Not in it: the removal of web-srv, which the server made"}))
+          << all;
+      if (!folder.empty()) {
+        EXPECT_EQ(CompoundFilesHold(folder, state), before) << all;
+      }
+    } else if (row.late == Late::Removed) {
+      // The server removed corp-lan: the copy holds the rules without it.
+      EXPECT_NE(folder, "") << "no copy kept; the boxes: " << all;
+      if (!folder.empty()) {
+        EXPECT_EQ(commentIn(folder), std::nullopt) << "the copy lists corp-lan";
+        EXPECT_EQ(rulesIn(folder).find("corp-lan"), std::string::npos) << "the copy's rules name corp-lan";
+      }
+    } else {
+      // The refusal is said before the close, and nothing after it says
+      // what was taken back; what the copy holds of corp-lan (when one was
+      // needed) is what the server holds.
+      const auto refusal = std::find_if(said.begin(), said.end(), [](const std::string &t) {
+        return t.find(kCompoundReason) != std::string::npos;
+      });
+      EXPECT_TRUE(refusal != said.end() && size_t(refusal - said.begin()) < afterClose - 1)
+          << "the refusal is not said before the close: " << all;
+      for (size_t i = afterClose; i < said.size(); ++i)
+        EXPECT_EQ(said[i].find("Taken back"), std::string::npos) << "said after the close: " << all;
+      if (!folder.empty()) {
+        EXPECT_EQ(commentIn(folder), commentIn(served)) << all;
+      }
+      EXPECT_NE(commentIn(served), std::optional<std::string>(kTyped)) << "the server took the refused comment";
+    }
+  }
 }
 
 // An end signal while the update of echo-request's service group waits
