@@ -1,5 +1,6 @@
 #include "common/nxconnect.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -66,8 +67,12 @@ CNxConnection::~CNxConnection() {
 void CNxConnection::ResetReceiveState() {
   nxcomm_setcrypto(m_commId, nullptr, 0);
   m_readState = 0;
+  m_headerHave = 0;
+  std::vector<unsigned char>().swap(m_body);
   m_broken = false;
   m_peerClosed = false;
+  m_endPending = false;
+  m_endWords = -1;
   std::lock_guard<std::mutex> g(m_receiveLock);
   m_receiveDepth = 0;
 }
@@ -147,37 +152,41 @@ int CNxConnection::SendSet(NxSet *set, NxSet *definitions, int asText) {
 
 int CNxConnection::ReadExact(unsigned char *data, int length) {
   if (length <= 0) return 1;
+  size_t have = 0;
   SetDeadline(ioDeadline());
-  int got = 0;
-  while (got < length) {
-    int n = Receive(data + got, length - got);
-    if (n <= 0) break;
-    got += n;
-  }
+  const ReadEnd end = readOn(data, size_t(length), have);
   SetDeadline(-1);
-  return got == length;
+  return end == ReadEnd::Whole;
 }
 
-// Reads a body of length bytes into out, which grows with what has arrived,
-// so an announced length alone commits no memory.
-int CNxConnection::readBody(std::vector<unsigned char> &out, uint32_t length) {
-  out.clear();
-  SetDeadline(ioDeadline());
-  bool ok = true;
-  while (out.size() < length) {
-    size_t have = out.size();
-    size_t step = std::min<size_t>(kReadStep, length - have);
-    out.resize(have + step);
-    int n = Receive(out.data() + have, int(step));
-    if (n <= 0) {
-      out.resize(have);
-      ok = false;
-      break;
+// Reads on into data until length bytes are there; have counts those
+// already there, and grows with each read, so that a read the time-out
+// stops leaves what came counted for the next one.
+CNxConnection::ReadEnd CNxConnection::readOn(unsigned char *data, size_t length, size_t &have) {
+  while (have < length) {
+    int n = Receive(data + have, int(std::min<size_t>(length - have, kReadStep)));
+    if (n > 0) {
+      have += size_t(n);
+      continue;
     }
-    out.resize(have + size_t(n));
+    // A silent peer may still send the rest; a closed or failed stream never will.
+    const int error = n < 0 ? GetLastError() : 0;
+    return n < 0 && (error == WSAETIMEDOUT || error == WSAEWOULDBLOCK) ? ReadEnd::Later : ReadEnd::Lost;
   }
-  SetDeadline(-1);
-  return ok;
+  return ReadEnd::Whole;
+}
+
+// Reads on into body, which holds what came of it so far and grows with
+// what arrives, so an announced length alone commits no memory.
+CNxConnection::ReadEnd CNxConnection::readBody(std::vector<unsigned char> &body, uint32_t length) {
+  while (body.size() < length) {
+    size_t have = body.size();
+    body.resize(have + std::min<size_t>(kReadStep, length - have));
+    const ReadEnd end = readOn(body.data(), body.size(), have);
+    body.resize(have);
+    if (end != ReadEnd::Whole) return end;
+  }
+  return ReadEnd::Whole;
 }
 
 unsigned char *CNxConnection::GetBinaryBuffer(unsigned length) {
@@ -205,21 +214,38 @@ void CNxConnection::OnReceive(int error) {
     if (before != 1) error_log_print(0, 0, "CNxConnection::OnRecieve deal inside loop");
     if (before == 1) break;
   }
+  if (m_endPending) {
+    // The close is the last thing this notice does: it may end what owns
+    // this connection, as the server's own close notice may.
+    m_endPending = false;
+    Close();
+    OnClose(0);
+    return;
+  }
   // A body of length 0 is handled without a read, and a read is what asks
   // for the next notice: ask again, so bytes already waiting are noticed.
-  // After a bad header nothing is read any more: notices would only spin.
   if (!m_broken) Rearm();
 }
 
-void CNxConnection::fatalHeader(int messageIndex) {
+void CNxConnection::endStream(int messageIndex) {
+  // No border is left to find the next packet by, and whatever is read now
+  // would be taken for what it is not. The connection ends as a close
+  // does, so that every program takes the one way out it has for a close.
   m_broken = true;
-  // A header cut short because the server closed the connection is said as
-  // that, not as a read error; either way it is an error the program ends on.
-  if (messageIndex == 0 && m_peerClosed) AfxMessageBox(kClosedText, MB_OK | MB_ICONSTOP);
-  else AfxMessageBox(UINT(GetAppMessageId(messageIndex)), MB_OK | MB_ICONSTOP);
-  // The program ends because the session failed: its exit status says so,
-  // for whatever started it.
-  PostQuitMessage(1);
+  m_endWords = messageIndex;
+  m_endPending = true;
+}
+
+void CNxConnection::TellWhyTheStreamEnded() {
+  if (m_endWords < 0) return;
+  const int words = m_endWords;
+  m_endWords = -1;
+  AfxMessageBox(UINT(GetAppMessageId(words)), MB_OK | MB_ICONSTOP);
+}
+
+void CNxConnection::OnClose(int error) {
+  TellWhyTheStreamEnded();
+  CSocket::OnClose(error);
 }
 
 void CNxConnection::OnReceiveReadData(int error) {
@@ -227,53 +253,79 @@ void CNxConnection::OnReceiveReadData(int error) {
     error_log_print(0, 0, "OnReceive returned with error %d", error);
     return;
   }
-  if (m_broken) return;  // the program is ending; the stream has no borders left
+  if (m_broken) return;  // the stream has no borders left: nothing more is read
   DWORD waiting = 0;
   if (!IOCtl(FIONREAD, &waiting) || waiting == 0) {
     error_log_print(0, 0, "OnReceive received 0 bytes!");
     return;
   }
+  // A read the time-out stops inside a packet keeps what came: the bytes
+  // that come next are that packet's rest, not a header of their own.
   if (m_readState == 0) {
-    int ok = ReadExact(m_header.bytes, 8);
-    if (ok && m_header.IsValid(m_binaryEnabled)) {
-      m_readState = 1;
+    SetDeadline(ioDeadline());
+    const ReadEnd end = readOn(m_header.bytes, sizeof m_header.bytes, m_headerHave);
+    SetDeadline(-1);
+    if (end == ReadEnd::Later) {
+      error_log_print(0, 0, "OnReceiveReadData: %d header bytes came, the rest is awaited", int(m_headerHave));
       return;
     }
-    fatalHeader(ok ? 1 : 0);
+    m_headerHave = 0;
+    if (end == ReadEnd::Lost) {
+      // A header cut by the server's close is that close, said by it alone.
+      endStream(m_peerClosed ? -1 : 0);
+      return;
+    }
+    if (!m_header.IsValid(m_binaryEnabled)) {
+      endStream(1);
+      return;
+    }
+    m_readState = 1;
+    (m_header.Kind() == NX_PACKET_BINARY_DATA ? m_binaryBuffer : m_body).clear();
     return;
   }
   if (m_readState != 1) return;
-  uint32_t kind = m_header.Kind(), length = m_header.Length();
+  const uint32_t kind = m_header.Kind(), length = m_header.Length();
+  std::vector<unsigned char> &body = kind == NX_PACKET_BINARY_DATA ? m_binaryBuffer : m_body;
+  SetDeadline(ioDeadline());
+  const ReadEnd end = readBody(body, length);
+  SetDeadline(-1);
+  if (end == ReadEnd::Later) {
+    error_log_print(0, 0, "OnReceiveReadData: %d of %u body bytes came, the rest is awaited", int(body.size()),
+                    unsigned(length));
+    return;
+  }
   m_readState = 0;  // before delivery: a handler may run loops of its own
+  if (end == ReadEnd::Lost) {
+    error_log_print(0, 0, kind == NX_PACKET_BINARY_SET   ? "Error while reading set in OnReceiveReadData"
+                          : kind == NX_PACKET_TEXT_SET ? "Error while receiving string set in OnReceiveReadData"
+                                                       : "Error while reading BINARY DATA in OnReceiveReadData");
+    std::vector<unsigned char>().swap(m_body);
+    endStream(m_peerClosed ? -1 : 0);
+    return;
+  }
   switch (kind) {
     case NX_PACKET_BINARY_SET: {
-      std::vector<unsigned char> body;
-      if (!readBody(body, length)) {
-        error_log_print(0, 0, "Error while reading set in OnReceiveReadData");
-        return;
-      }
-      NxSet *set = m_stableDefinitions ? DecodeNxSetStable(body.data(), body.size(), m_definitions)
-                                       : DecodeNxSet(body.data(), body.size(), m_definitions);
-      std::vector<unsigned char>().swap(body);
+      std::vector<unsigned char> whole;
+      whole.swap(m_body);  // a handler's loop may read the next packet into m_body
+      NxSet *set = m_stableDefinitions ? DecodeNxSetStable(whole.data(), whole.size(), m_definitions)
+                                       : DecodeNxSet(whole.data(), whole.size(), m_definitions);
+      std::vector<unsigned char>().swap(whole);
       if (set) DispatchSet(set);
       else error_log_print(0, 0, "Error decoding set in OnReceiveReadData");
       return;
     }
     case NX_PACKET_TEXT_SET: {
-      std::vector<unsigned char> body;
-      if (!readBody(body, length)) {
-        error_log_print(0, 0, "Error while receiving string set in OnReceiveReadData");
-        return;
-      }
+      std::vector<unsigned char> whole;
+      whole.swap(m_body);
       NxSet *set = nullptr;
-      if (!body.empty() && body.back() == 0) set = nxset_from_string(reinterpret_cast<const char *>(body.data()));
+      if (!whole.empty() && whole.back() == 0) set = nxset_from_string(reinterpret_cast<const char *>(whole.data()));
+      std::vector<unsigned char>().swap(whole);
       if (set) OnStringSet(set);
       else error_log_print(0, 0, "Error decoding string set in OnReceiveReadData");
       return;
     }
     case NX_PACKET_BINARY_DATA:
-      if (readBody(m_binaryBuffer, length)) OnBinaryData(m_binaryBuffer.data(), int(length));
-      else error_log_print(0, 0, "Error while reading BINARY DATA in OnReceiveReadData");
+      OnBinaryData(m_binaryBuffer.data(), int(length));
       return;
     default:
       error_log_print(0, 0, "Received unknown Packet Type - %d", int(kind));

@@ -8,8 +8,10 @@
 //   kind 1: a set in the binary form; kind 2: a set in the text form and its
 //   NUL; kind 3: raw bytes (binary data updates), accepted only while enabled.
 // A header is valid for kinds 1 and 2, or 3 while enabled, with a length
-// below 0x2000000. Anything else ends the program: there is no way to find the
-// next packet border again.
+// below 0x2000000. Anything else leaves no way to find the next packet border
+// again: the connection ends then as the server's close ends it, with the
+// same way out in every program. A read that stops at the reply time-out
+// inside a packet keeps what came, and the next bytes are that packet's rest.
 #pragma once
 
 #include <cstdint>
@@ -81,8 +83,13 @@ public:
 
   // The receive notice: reads one header or one body. Nested notices (from a
   // loop run by a handler of a received set) are counted and read by the
-  // outermost one after that handler returns.
+  // outermost one after that handler returns. A stream found without its
+  // packet borders is closed as the notice's last step, and the close
+  // notice (OnClose) runs there, as the server's own close would.
   void OnReceive(int error) override;
+  // Says, once, why the stream ended when it lost its borders ("Error:
+  // Bad packet header.", "Error in read."); nothing after a plain close.
+  void OnClose(int error) override;
   void OnReceiveReadData(int error);
 
   // Delivers a received set by its type: "command", "reply", "notification"
@@ -95,7 +102,9 @@ public:
   virtual void OnBinaryData(const unsigned char *data, int length);
   virtual void OnStringSet(NxSet *set);
 
-  // True once a bad header ended the conversation (the program was told to quit).
+  // True once the stream lost its packet borders (a bad header, a packet cut
+  // by the peer's close or by a failed read): nothing more is read from it,
+  // and the connection is closed.
   bool IsBroken() const { return m_broken; }
   // True once a read or a send found the connection closed by the server.
   bool IsPeerClosed() const { return m_peerClosed; }
@@ -103,6 +112,8 @@ public:
 protected:
   // Starts a new conversation on a fresh socket: no cipher, no half-read packet.
   void ResetReceiveState();
+  // The words of a stream that lost its borders, shown once (see OnClose).
+  void TellWhyTheStreamEnded();
   int m_binaryEnabled;
 
 private:
@@ -110,15 +121,23 @@ private:
   bool m_stableDefinitions = false;
   int m_replyTimeout;
   NxPacketHeader m_header;
+  size_t m_headerHave = 0;  // bytes of the header read so far
   int m_readState;
-  std::vector<unsigned char> m_binaryBuffer;
+  std::vector<unsigned char> m_body;  // a set's body read so far
+  std::vector<unsigned char> m_binaryBuffer;  // a binary data update's, kept between packets
   int m_receiveDepth;
   std::mutex m_receiveLock;
   int m_commId;
   bool m_broken;
   bool m_peerClosed = false;  // a read or a send found the connection closed by the server
+  bool m_endPending = false;  // the stream lost its borders in this notice: it closes at its end
+  int m_endWords = -1;        // the message index that says why, -1 when the close says it all
 
-  int readBody(std::vector<unsigned char> &out, uint32_t length);
-  void fatalHeader(int messageIndex);
+  // How a read of a packet's part ended: all there, stopped at the time-out
+  // with the rest still to come, or the stream lost (closed or failed).
+  enum class ReadEnd { Whole, Later, Lost };
+  ReadEnd readOn(unsigned char *data, size_t length, size_t &have);
+  ReadEnd readBody(std::vector<unsigned char> &body, uint32_t length);
+  void endStream(int messageIndex);
   int64_t ioDeadline() const;
 };

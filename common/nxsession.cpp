@@ -379,7 +379,7 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
     const bool followed =
         subject && number > 0 && (onLate || m_watches.count(number) != 0) && !lost && !IsBroken();
     if (followed && onLate) m_follows[number] = Follow{lateOwner, subject, std::move(onLate)};
-    // After a bad header the program is ending with its own message already.
+    // A stream that lost its borders has said so, and its close was told.
     if (!IsBroken()) tellNoReply(lost);
     if (run) {
       ++run->end.notAnswered;
@@ -799,9 +799,14 @@ bool CNxSession::IsClosedByNow() {
 void CNxSession::OnClose(int error) {
   m_closed = true;
   takeBackNoReplyBoxes();
-  if (CNxNotifyHandler *h = FindHandler("AppOnCloseSocket"); h && !m_closeHandled) {
+  // A stream that lost its packet borders says why first (the connection's
+  // own OnClose); the close is then told as the server's own would be, and
+  // nothing told meanwhile (a request a timer sends under that box) tells
+  // it in its place. The handler comes last: it may end what owns the session.
+  const bool tell = !m_closeHandled && FindHandler("AppOnCloseSocket");
+  if (tell)
     m_closeHandled = true;
-    h->OnNotification(nullptr);
-  }
   CNxConnection::OnClose(error);
+  if (CNxNotifyHandler *h = FindHandler("AppOnCloseSocket"); h && tell)
+    h->OnNotification(nullptr);
 }

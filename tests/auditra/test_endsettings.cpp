@@ -183,19 +183,32 @@ TEST(AuditraEndSettings, AnExportEndedWithTheViewerLeavesNoFile)
 }
 
 // A signal after the selection was changed (a column hidden from View >
-// Hide / Unhide), which Exit would have offered to save, or the server's
-// close, whose box ends the viewer without a question: the viewer names
+// Hide / Unhide), which Exit would have offered to save, or the end of the
+// connection (the server's close, a garbled packet, a header cut by the
+// close), whose box ends the viewer without a question: the viewer names
 // the selection on its standard error, as not saved, and says why, once:
-// a signal on top of the close says it no second time. The close's rows are
-// the program's own end (the parent sends no signal; the last row's child
-// signals itself once the close has ended the viewer).
+// a signal on top of the close says it no second time. The rows of the
+// connection's end are the program's own end (the parent sends no signal;
+// the last row's child signals itself once the close has ended the
+// viewer), each ended the way of its row of kConnectionEndRows.
 const EndRow kSelectionEndRows[] = {
     {EndWay::Hup, false, "SIGHUP after the selection was changed"},
     {EndWay::Exit, false, "the server's close after the selection was changed"},
+    {EndWay::Exit, false, "a garbled packet after the selection was changed"},
+    {EndWay::Exit, false, "a header cut by the server's close after the selection was changed"},
     {EndWay::Exit, false, "the server's close, then SIGHUP, after the selection was changed"},
 };
-const EndRow &kSelectionLostRow = kSelectionEndRows[1];
-const EndRow &kSelectionLostThenSignalRow = kSelectionEndRows[2];
+constexpr size_t kFirstSelectionLostRow = 1;
+const EndRow &kSelectionLostThenSignalRow = kSelectionEndRows[4];
+
+// The way the connection ends in a row of kSelectionEndRows, or null.
+const ConnectionEndRow *ConnectionEndOf(const EndRow &row)
+{
+  if (&row == &kSelectionLostThenSignalRow)
+    return &kConnectionEndRows[0];
+  const size_t at = size_t(&row - kSelectionEndRows);
+  return at >= kFirstSelectionLostRow ? &kConnectionEndRows[at - kFirstSelectionLostRow] : nullptr;
+}
 
 class AuditraSelectionEndChild : public AuditraEndRowChild {
 protected:
@@ -221,8 +234,8 @@ TEST_F(AuditraSelectionEndChild, EndsWithTheSelectionChanged)
   NxUiDriver ui(Frame());
   ASSERT_TRUE(ui.PickMenu(ID_VISIBLE_FIRST + UINT(time)));
   ASSERT_TRUE(app->m_pDoc->IsModified());
-  if (row == &kSelectionLostRow || row == &kSelectionLostThenSignalRow)
-    ASSERT_EQ("ok", server.Command("close"));  // "Server is disconnected !", answered OK, ends it
+  if (const ConnectionEndRow *end = ConnectionEndOf(*row))
+    ASSERT_TRUE(EndTheConnection(server, *end));  // "Server is disconnected !", answered OK, ends it
   else
     ActToEnd(*row, Frame());
   if (row == &kSelectionLostThenSignalRow) {
@@ -241,7 +254,7 @@ TEST_F(AuditraSelectionEndChild, EndsWithTheSelectionChanged)
   EndRowChildExit(code);
 }
 
-TEST(AuditraEndSettings, ASignalOrTheServersCloseAfterAChangedSelectionNamesItAsNotSaved)
+TEST(AuditraEndSettings, ASignalOrTheConnectionsEndAfterAChangedSelectionNamesItAsNotSaved)
 {
   RunEndRows("AuditraSelectionEndChild.EndsWithTheSelectionChanged", kSelectionEndRows, false,
              [](const EndRow &row, const std::string &text) {
@@ -250,8 +263,8 @@ TEST(AuditraEndSettings, ASignalOrTheServersCloseAfterAChangedSelectionNamesItAs
                EXPECT_EQ(std::string::npos, text.find("the changes to the selection ", said + 1))
                    << "the selection was said twice:\n" << text;
                EXPECT_NE(std::string::npos, text.find("logview.nx were not saved")) << text;
-               const char *why = &row != &kSelectionEndRows[0] ? "the connection to the server was lost"
-                                                                : "the viewer was ended by a signal";
+               const char *why = ConnectionEndOf(row) ? "the connection to the server was lost"
+                                                      : "the viewer was ended by a signal";
                EXPECT_NE(std::string::npos, text.find(why)) << text;
              });
 }

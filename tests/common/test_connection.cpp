@@ -57,17 +57,31 @@ protected:
   }
 };
 
-TEST_F(ConnectionTest, BadHeadersEndTheProgramWithTheirMessage) {
+// The close notice, with the boxes shown by the time it came.
+struct CloseRecorder : CNxNotifyHandler {
+  CloseRecorder(CNxSession *s, const NxScriptedMessageBoxes &b) : CNxNotifyHandler(s, "AppOnCloseSocket"), boxes(b) {}
+  const NxScriptedMessageBoxes &boxes;
+  std::vector<size_t> boxesBefore;  // one entry per close told
+  void OnNotification(NxSet *) override { boxesBefore.push_back(boxes.Shown().size()); }
+};
+
+// Every way the stream loses its packet borders ends the connection as the
+// server's close does: the close notice every program answers with its own
+// way out (the editor's copy of unsaved work among them), after the words
+// of what went wrong when the close alone does not say it. The program is
+// not ended from under its close handler.
+TEST_F(ConnectionTest, AStreamWithoutPacketBordersEndsAsTheServersCloseDoes) {
   struct Case {
     std::string raw;
     bool closeAfter;
-    const char *text;
+    const char *text;  // said before the close, or null
   } cases[] = {
       {"0000000300000004", false, "Error: Bad packet header."},  // kind 3 while binary data is off
       {"0000000102000000", false, "Error: Bad packet header."},  // 0x2000000 is refused
-      {"0000000900000000", false, "Error: Bad packet header."},
-      // The peer leaves inside a header: said as the close it is.
-      {"000000", true, "The management server closed the connection."},
+      {"00000009000000000000000900000000", false, "Error: Bad packet header."},
+      // The peer leaves inside a header, or inside a body: the close says it.
+      {"000000", true, nullptr},
+      {"0000000100000064" "0102030405", true, nullptr},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.raw);
@@ -79,68 +93,156 @@ TEST_F(ConnectionTest, BadHeadersEndTheProgramWithTheirMessage) {
     boxes.Clear();
     ASSERT_TRUE(waitForClients(0));
     session = std::make_unique<CNxSession>();
+    CloseRecorder closed(session.get(), boxes);
     ASSERT_EQ(1, session->ConnectSocket("127.0.0.1", "rule-editor"));
     ASSERT_TRUE(waitForClients(1));
     ASSERT_EQ("ok", server.Command("raw " + c.raw));
     if (c.closeAfter) {
       ASSERT_EQ("ok", server.Command("close"));
     }
-    boxes.Answer(IDOK);
-    pumpUntil([] { return NxQuitPosted(); });
-    int exitCode = 0;
-    NxQuitPosted(&exitCode);
-    EXPECT_NE(0, exitCode) << "a failed session is no clean end";
-    ASSERT_EQ(1u, boxes.Shown().size());
-    EXPECT_EQ(c.text, boxes.Shown()[0].text);
-    EXPECT_EQ(UINT(MB_OK), boxes.Shown()[0].buttons());
-    EXPECT_EQ(UINT(MB_ICONSTOP), boxes.Shown()[0].icon()) << "an error, shown as one";
-    EXPECT_TRUE(session->IsBroken());
+    if (c.text) boxes.Answer(IDOK);
+    pumpUntil([&] { return !closed.boxesBefore.empty(); });
+    ASSERT_TRUE(session->IsClosed());
+    EXPECT_FALSE(NxQuitPosted()) << "the close handler, not the connection, ends a program";
+    ASSERT_EQ(c.text ? 1u : 0u, boxes.Shown().size());
+    ASSERT_EQ(1u, closed.boxesBefore.size());
+    EXPECT_EQ(boxes.Shown().size(), closed.boxesBefore[0]) << "what went wrong is said before the close";
+    if (c.text) {
+      EXPECT_EQ(c.text, boxes.Shown()[0].text);
+      EXPECT_EQ(UINT(MB_OK), boxes.Shown()[0].buttons());
+      EXPECT_EQ(UINT(MB_ICONSTOP), boxes.Shown()[0].icon()) << "an error, shown as one";
+      EXPECT_TRUE(session->IsBroken());
+    }
+    // The connection is given up here too: the server finds it gone.
+    EXPECT_TRUE(waitForClients(0));
   }
 }
 
 TEST_F(ConnectionTest, AfterABadHeaderFurtherBytesRaiseNoMoreNotices) {
-  // The program is ending: bytes that keep arriving must not keep its loops
-  // busy with notices that read nothing.
+  // The connection is over: bytes that were on their way must not keep the
+  // loops busy with notices that read nothing.
   ASSERT_EQ("ok", server.Command("raw 0000000900000000" + std::string(64, 'a')));
   boxes.Answer(IDOK);
-  pumpUntil([] { return NxQuitPosted(); });
-  ASSERT_EQ("ok", server.Command("raw " + std::string(64, 'b')));
-  ASSERT_EQ("ok 1", server.Command("clients"));  // the bytes are on their way
+  pumpUntil([&] { return session->IsClosed(); });
+  ASSERT_TRUE(session->IsClosed());
   int notices = 0;
   while (notices < 50 && NxPumpMessage(NX_MSG_SOCKET)) ++notices;
   EXPECT_LT(notices, 50);
   EXPECT_EQ(1u, boxes.Shown().size());
+  EXPECT_TRUE(waitForClients(0));
 }
 
 TEST_F(ConnectionTest, ABadHeaderDuringAWaitEndsItWithOneMessage) {
+  CloseRecorder closed(session.get(), boxes);
   ASSERT_TRUE(server.Rule("subject=lock-database mode=none pre=0000000300000004"));
   boxes.Answer(IDOK);
   // No clock move: the wait must end because the conversation is over.
   EXPECT_EQ(10000, session->SendCommand("lock-database", nullptr, nullptr, 1, 1, 0, 1));
   ASSERT_EQ(1u, boxes.Shown().size());
   EXPECT_EQ("Error: Bad packet header.", boxes.Shown()[0].text);
-  EXPECT_TRUE(NxQuitPosted());
+  EXPECT_EQ(std::vector<size_t>{1}, closed.boxesBefore) << "the close's own way out follows";
+  EXPECT_FALSE(NxQuitPosted());
 }
 
-TEST_F(ConnectionTest, TheLargestLengthIsAcceptedAndAStalledBodyEndsAtTheTimeOut) {
-  // A header announcing 0x1FFFFFF bytes and only 10 of them: the read waits
-  // for the rest until the reply time-out, on the manual clock.
+// Moves the manual clock on and on, on a thread of its own, while the
+// program is held in a blocking read (which no loop of its own can move).
+class ClockMover {
+public:
+  explicit ClockMover(NxScopedManualClock &clock)
+      : m_thread([this, &clock] {
+          while (!m_done) {
+            clock.Advance(16000);
+            std::this_thread::yield();
+          }
+        }) {}
+  ~ClockMover() { Stop(); }
+  void Stop() {
+    m_done = true;
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+private:
+  std::atomic<bool> m_done{false};
+  std::thread m_thread;
+};
+
+TEST_F(ConnectionTest, TheLargestLengthIsAcceptedAndAStalledBodyWaitsForItsRest) {
+  // A header announcing 0x1FFFFFF bytes and only 20 of them: the read waits
+  // for the rest until the reply time-out, on the manual clock, and keeps
+  // what came for the rest to come.
   ASSERT_EQ("ok", server.Command("raw 0000000101ffffff" + std::string(20, 'a')));
-  std::atomic<bool> done{false};
-  std::thread mover([&] {
-    while (!done) {
-      clock.Advance(16000);
-      std::this_thread::yield();
-    }
-  });
-  pumpUntil([&] { return log().find("Error while reading set in OnReceiveReadData") != std::string::npos; });
-  done = true;
-  mover.join();
+  {
+    ClockMover mover(clock);
+    pumpUntil([&] { return log().find("10 of 33554431 body bytes came, the rest is awaited") != std::string::npos; });
+  }
   EXPECT_TRUE(boxes.Shown().empty());
   EXPECT_FALSE(NxQuitPosted());
-  // The connection goes on with the next header.
-  ASSERT_TRUE(server.Rule("subject=after"));
-  EXPECT_EQ(0, session->SendCommand("after", nullptr, nullptr, 1, 1, 0, 1));
+  EXPECT_FALSE(session->IsBroken());
+  EXPECT_FALSE(session->IsClosed());
+  EXPECT_EQ(std::string::npos, log().find("Error while reading set"));
+  // The server's close then cuts it: said as the close.
+  CloseRecorder closed(session.get(), boxes);
+  ASSERT_EQ("ok", server.Command("close"));
+  pumpUntil([&] { return !closed.boxesBefore.empty(); });
+  EXPECT_TRUE(boxes.Shown().empty());
+}
+
+// A reply cut where the time-out found it (inside its header, right after
+// it, inside its body): the request says that no answer came, and once the
+// rest comes it is that reply's rest, whose late answer goes to whoever
+// follows it; the stream stays in step for the next request.
+TEST_F(ConnectionTest, TheRestOfAReplyCutByTheTimeOutIsThatReplysRest) {
+  struct Case {
+    const char *where;
+    int headerBytes;  // sent by hand: the first bytes of the packet, the rest at the end (-1: a partial rule)
+    const char *partial;
+  } cases[] = {
+      {"inside its header", 3, nullptr},
+      {"right after its header", -1, "partial:0"},
+      {"inside its body", -1, "partial:10"},
+  };
+  int owner = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.where);
+    boxes.Clear();
+    const int number = session->GetSequence() + 1;
+    const std::string reply = nxtest::HexDecode(packetHex(
+        ("(reply :type (reply) :subject (x) :seq (" + std::to_string(number) + ") :status (ok) :body (b :v (7)))").c_str(),
+        1));
+    if (c.partial) {
+      ASSERT_TRUE(server.Rule(std::string("subject=x count=1 mode=") + c.partial + " body=(b :v (7))"));
+    } else {
+      ASSERT_TRUE(server.Rule("subject=x count=1 mode=none"));
+      ASSERT_EQ("ok", server.Command("raw " + nxtest::HexEncode(reply.substr(0, size_t(c.headerBytes)))));
+    }
+    std::string late;
+    session->FollowLateReply(&owner, [&late](NxSet *set) {
+      NxSet *body = set->Find(NxAtom("body"));
+      const char *v = body ? get(body, "v") : nullptr;
+      late = v ? v : "<none>";
+    });
+    boxes.Answer(IDOK);
+    {
+      ClockMover mover(clock);
+      EXPECT_EQ(10000, session->SendCommand("x", nullptr, nullptr, 1, 1, 0, 1));
+    }
+    ASSERT_EQ(1u, boxes.Shown().size());
+    EXPECT_EQ("No response from server!", boxes.Shown()[0].text);
+    if (c.partial)
+      ASSERT_EQ("ok", server.Command("release"));
+    else
+      ASSERT_EQ("ok", server.Command("raw " + nxtest::HexEncode(reply.substr(size_t(c.headerBytes)))));
+    pumpUntil([&] { return !late.empty(); });
+    EXPECT_EQ("7", late);
+    EXPECT_EQ(1u, boxes.Shown().size()) << boxes.Shown().back().text;
+    EXPECT_FALSE(session->IsBroken());
+    EXPECT_FALSE(session->IsClosed());
+    ASSERT_TRUE(server.Rule("subject=after count=1 body=(b :v (8))"));
+    NxSet *next = nullptr;
+    EXPECT_EQ(0, session->SendCommand("after", nullptr, &next, 1, 1, 0, 1));
+    EXPECT_STREQ("8", get(next ? next->Find(NxAtom("body")) : nullptr, "v"));
+    nxset_release(next);
+  }
 }
 
 TEST_F(ConnectionTest, PacketsAroundAReplyAreReadOrDroppedInStep) {

@@ -9,6 +9,7 @@
 
 #include "nxu/safefile.h"
 #include "platform/test/uidriver.h"
+#include "tests/support/endrows.h"
 #include "tests/support/fulldisk.h"
 
 namespace {
@@ -512,20 +513,38 @@ TEST_F(ProgramTest, TheWriteAtTheRingsEndIsMirroredAtItsStart)
   EXPECT_EQ(-1.0, at2);
 }
 
+// Every way the connection ends (the server's close, a garbled packet, a
+// header or a body cut by the close) is the one way out of a lost
+// connection: told once (a garbled packet's own words before it), the
+// session's setup written, the program ended as after a close.
 TEST_F(ProgramTest, ALostConnectionIsToldOnceAndEndsTheProgram)
 {
-  seed(kThreeServices);
-  ASSERT_TRUE(start());
-  boxes.Answer(IDOK);
-  ASSERT_EQ("ok", server.Command("close"));
-  fs::remove(setupFile());
-  pumpUntil([&] { return !boxes.Shown().empty(); });
-  pumpUntil([&] { return fs::exists(setupFile()); });
-  app->m_pMainWnd = nullptr;
-  while (NxPumpMessage(NX_MSG_ALL)) {
+  for (const ConnectionEndRow &row : kConnectionEndRows) {
+    SCOPED_TRACE(row.what);
+    seed(kThreeServices);
+    ASSERT_TRUE(start());
+    const size_t first = row.words ? 1 : 0;
+    for (size_t k = 0; k <= first; ++k)
+      boxes.Answer(IDOK);
+    ASSERT_TRUE(EndTheConnection(server, row));
+    fs::remove(setupFile());
+    pumpUntil([&] { return boxes.Shown().size() > first; });
+    pumpUntil([&] { return fs::exists(setupFile()); });
+    app->m_pMainWnd = nullptr;
+    while (NxPumpMessage(NX_MSG_ALL)) {
+    }
+    ASSERT_EQ(first + 1, boxes.Shown().size());
+    if (row.words) {
+      EXPECT_EQ(row.words, boxes.Shown()[0].text);
+    }
+    EXPECT_EQ("Server is disconnected !", boxes.Shown()[first].text);
+    int code = -1;
+    EXPECT_FALSE(NxQuitPosted(&code) && code != 0) << "ended as a failure: " << code;
+    endMonitor();
+    NxResetQueue();
+    boxes.Clear();
+    ASSERT_EQ("ok 0", server.Command("waitclients 0"));
   }
-  ASSERT_EQ(1u, boxes.Shown().size());
-  EXPECT_EQ("Server is disconnected !", boxes.Shown()[0].text);
 }
 
 TEST_F(ProgramTest, ASetupFileThatCannotBeWrittenIsTold)

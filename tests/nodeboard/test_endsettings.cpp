@@ -117,13 +117,23 @@ TEST(NodeboardEndSettings, ASignalWhileAFileDialogIsUpWritesTheSessionsSettings)
 // the viewer logs in again), and the person ends the viewer. The settings
 // file keeps the module hidden, as the session left it before the close.
 // One hidden while the connection is out is not kept (the file is not
-// written over while it is out): Exit's box says so.
+// written over while it is out): Exit's box says so. A garbled packet, or
+// a header cut by the close, ends the connection as the close does.
 const EndRow kAfterCloseEndRows[] = {
     {EndWay::Exit, false, "File > Exit after the server closed the connection"},
     {EndWay::Term, false, "SIGTERM after the server closed the connection"},
+    {EndWay::Exit, false, "File > Exit after a garbled packet"},
+    {EndWay::Exit, false, "File > Exit after a header cut by the server's close"},
     {EndWay::Exit, false, "File > Exit after a module was hidden since the close"},
     {EndWay::Term, false, "SIGTERM after a module was hidden since the close"},
 };
+
+// How the connection ends in a row of kAfterCloseEndRows.
+const ConnectionEndRow &ConnectionEndOf(const EndRow *row)
+{
+  const size_t at = size_t(row - kAfterCloseEndRows);
+  return at == 2 || at == 3 ? kConnectionEndRows[at - 1] : kConnectionEndRows[0];
+}
 
 class NodeboardAfterCloseEndChild : public NodeboardEndRowChild {
 protected:
@@ -134,7 +144,8 @@ TEST_F(NodeboardAfterCloseEndChild, EndsAfterTheClose)
 {
   if (!row)
     GTEST_SKIP() << "run by NodeboardEndSettings in a process of its own";
-  const bool changedSince = row >= &kAfterCloseEndRows[2];
+  const bool changedSince = row >= &kAfterCloseEndRows[4];
+  const ConnectionEndRow &end = ConnectionEndOf(row);
   ASSERT_TRUE(app->InitInstance());
   settle();
   TellParentTheFiles();
@@ -151,10 +162,16 @@ TEST_F(NodeboardAfterCloseEndChild, EndsAfterTheClose)
     ASSERT_EQ(0, app->m_doc->Modules()[size_t(module)]->shown);
   };
   ASSERT_NO_FATAL_FAILURE(hide(1));
-  boxes.Answer(IDOK);
-  ASSERT_EQ("ok", server.Command("close"));
-  ASSERT_TRUE(NxPumpUntil([&] { return !boxes.Shown().empty() && !app->m_connected; })) << "the close was not told";
-  ASSERT_EQ("Server is disconnected !", boxes.Shown()[0].text);
+  const size_t first = end.words ? 1 : 0;
+  for (size_t k = 0; k <= first; ++k)
+    boxes.Answer(IDOK);
+  ASSERT_TRUE(EndTheConnection(server, end));
+  ASSERT_TRUE(NxPumpUntil([&] { return boxes.Shown().size() > first && !app->m_connected; }))
+      << "the close was not told";
+  if (end.words) {
+    ASSERT_EQ(end.words, boxes.Shown()[0].text);
+  }
+  ASSERT_EQ("Server is disconnected !", boxes.Shown()[first].text);
   settle();
   if (changedSince) {
     // Show/Hide Objects does not open while the connection is out; the

@@ -8,6 +8,7 @@
 #include "nodeboard/res/nbres.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/uidriver.h"
+#include "tests/support/heldread.h"
 
 namespace {
 
@@ -31,38 +32,67 @@ protected:
   }
 };
 
+// Late in either way: the whole answer held by the server, or its header
+// and first bytes come and the rest held, the viewer held in its read for
+// that rest until the time-out (the rest, when it comes, is that answer's).
 TEST_F(LateFetchTest, AFetchTheServerTookAfterTheTimeOutKeepsF5OffUntilItEnds)
 {
   ASSERT_TRUE(app->InitInstance());
   settle();
   NxUiDriver ui(frame());
   NxFrameDriver d(frame());
-  ASSERT_TRUE(d.UpdateState(ID_NB_UPDATE_STATUS).enabled);
-  // The server holds its acknowledgement; the fetch's statuses come later.
-  ASSERT_TRUE(server.Rule("subject=fetch-product-statuses mode=hold"));
-  timeOutNextRequest();
-  ASSERT_TRUE(ui.PickMenu(ID_NB_UPDATE_STATUS));
-  ASSERT_EQ(1u, boxes.Shown().size());
-  EXPECT_EQ("No response from server!", boxes.Shown()[0].text);
-  // Nothing known to run: F5 is offered again.
-  EXPECT_EQ(0, app->m_doc->OutstandingFetches());
-  EXPECT_TRUE(d.UpdateState(ID_NB_UPDATE_STATUS).enabled);
+  struct Late {
+    const char *how;
+    const char *mode;
+    bool cutInItsRead;
+    const char *state;  // the status the fetch brings
+  } ways[] = {
+      {"held whole", "hold", false, "stopped"},
+      {"cut inside its body", "partial:10", true, "waiting"},
+  };
+  for (const Late &late : ways) {
+    SCOPED_TRACE(late.how);
+    boxes.Clear();
+    ASSERT_TRUE(d.UpdateState(ID_NB_UPDATE_STATUS).enabled);
+    // The server holds its acknowledgement; the fetch's statuses come later.
+    ASSERT_TRUE(server.Rule(std::string("subject=fetch-product-statuses count=1 mode=") + late.mode));
+    {
+      std::unique_ptr<ReadTimeOutMover> mover;
+      if (late.cutInItsRead) {
+        mover = std::make_unique<ReadTimeOutMover>(clock, 15000);
+        boxes.Answer(IDOK);  // "No response from server!"
+      } else {
+        timeOutNextRequest();
+      }
+      ASSERT_TRUE(ui.PickMenu(ID_NB_UPDATE_STATUS));
+      if (mover) {
+        mover->Stop();
+        EXPECT_EQ(1, mover->Moves());
+      }
+    }
+    ASSERT_EQ(1u, boxes.Shown().size());
+    EXPECT_EQ("No response from server!", boxes.Shown()[0].text);
+    // Nothing known to run: F5 is offered again.
+    EXPECT_EQ(0, app->m_doc->OutstandingFetches());
+    EXPECT_TRUE(d.UpdateState(ID_NB_UPDATE_STATUS).enabled);
 
-  // The acknowledgement comes: the fetch runs on the server.
-  NxSetIdleHandler(nullptr);
-  ASSERT_EQ("ok", server.Command("release"));
-  pushStatusAndSync("stopped");
-  EXPECT_EQ(1, app->m_doc->OutstandingFetches());
-  EXPECT_FALSE(d.UpdateState(ID_NB_UPDATE_STATUS).enabled);
-  EXPECT_EQ("Getting data from server...", std::string(d.PaneText(0)));
+    // The acknowledgement comes: the fetch runs on the server.
+    NxSetIdleHandler(nullptr);
+    ASSERT_EQ("ok", server.Command("release"));
+    pushStatusAndSync(late.state);
+    EXPECT_EQ(1, app->m_doc->OutstandingFetches());
+    EXPECT_FALSE(d.UpdateState(ID_NB_UPDATE_STATUS).enabled);
+    EXPECT_EQ("Getting data from server...", std::string(d.PaneText(0)));
 
-  // Its end: F5 comes back with the idle text.
-  ASSERT_EQ("ok", server.Command("notify subject=operation-done operation=fetch-product-statuses "
-                                 "body=(body :operation-ok (true))"));
-  pumpUntil([&] { return app->m_doc->OutstandingFetches() == 0; });
-  EXPECT_TRUE(d.UpdateState(ID_NB_UPDATE_STATUS).enabled);
-  EXPECT_NE("Getting data from server...", std::string(d.PaneText(0)));
-  EXPECT_EQ(1u, boxes.Shown().size());
+    // Its end: F5 comes back with the idle text.
+    ASSERT_EQ("ok", server.Command("notify subject=operation-done operation=fetch-product-statuses "
+                                   "body=(body :operation-ok (true))"));
+    pumpUntil([&] { return app->m_doc->OutstandingFetches() == 0; });
+    EXPECT_TRUE(d.UpdateState(ID_NB_UPDATE_STATUS).enabled);
+    EXPECT_NE("Getting data from server...", std::string(d.PaneText(0)));
+    EXPECT_EQ(1u, boxes.Shown().size());
+    EXPECT_TRUE(app->m_connected) << "the connection ended";
+  }
 }
 
 // A late refusal started nothing: F5 stays offered.

@@ -133,6 +133,33 @@ inline const EndRow kFileDialogEndRows[] = {
     {EndWay::Hup, false, "SIGHUP while the second file dialog is up"},
 };
 
+// Every way the server's side ends a connection, as lines of the test
+// server's control: its close; a garbled packet (a header no packet has);
+// a header and a set's body cut by its close. Each is the one way out a
+// close takes; words, when given, is what the program says first (why it
+// ended a connection the server did not close).
+struct ConnectionEndRow {
+  const char *what;
+  const char *controls[2];
+  const char *words;
+};
+
+inline const ConnectionEndRow kConnectionEndRows[] = {
+    {"the server's close", {"close"}, nullptr},
+    {"a garbled packet", {"raw 00000009000000000000000900000000"}, "Error: Bad packet header."},
+    {"a header cut by the server's close", {"raw 000000", "close"}, nullptr},
+    {"a set's body cut by the server's close", {"raw 000000010000006401020304", "close"}, nullptr},
+};
+
+// Ends the connection the row's way; false when the server did not take a line.
+inline bool EndTheConnection(nxtest::ServerProcess &server, const ConnectionEndRow &row)
+{
+  for (const char *control : row.controls)
+    if (control && server.Command(control).rfind("ok", 0) != 0)
+      return false;
+  return true;
+}
+
 inline constexpr char kEndRowVariable[] = "NX_END_ROW";
 
 // The row of rows this process runs as a child, or null in the parent.

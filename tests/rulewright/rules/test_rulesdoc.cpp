@@ -50,6 +50,8 @@
 #include "tests/rulewright/support/okeverywindow.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/rulewright/support/shellwords.h"
+#include "tests/support/endrows.h"
+#include "tests/support/heldread.h"
 #include "tests/server/src/serverproc.h"
 
 namespace {
@@ -733,28 +735,93 @@ TEST_F(ServerRulesDocTest, ExitClientBodiesByPermissionWord)
   }
 }
 
-TEST_F(ServerRulesDocTest, AServerCloseSaysSoAndEndsWithoutAsking)
+// Every way the connection ends (the server's close, a garbled packet, a
+// packet cut by the close) takes the close's one way out: a rule added and
+// not saved is kept in a copy the box names, nothing is asked, and the
+// editor ends as it does after a close, not with a failure of its own.
+TEST_F(ServerRulesDocTest, EveryWayTheConnectionEndsKeepsTheUnsavedWorkAndNamesIt)
 {
   ScopedEnv data("XDG_DATA_HOME", reg.dir() + "/data");
-  ASSERT_TRUE(StartOnServer());
-  EXPECT_NE(nullptr, Doc()->GetReloadTrigger()) << "every session can be told to reload";
-  Doc()->SetModifiedFlag(0, 1);
-  ASSERT_EQ("ok", server->Command("clear-requests"));
-  boxes.Answer(IDOK);
-  boxes.Answer(IDOK);
-  ASSERT_EQ(0u, server->Command("close").rfind("ok", 0));
-  for (int i = 0; i < 1000 && !app->m_serverDisconnected; ++i)
-    NxPumpMessage(NX_MSG_ALL);
-  ASSERT_EQ(app->m_serverDisconnected, 1);
-  ASSERT_EQ(boxes.Shown().size(), 2u);
-  EXPECT_EQ(boxes.Shown()[0].text, "Server is disconnected !");
-  EXPECT_EQ(boxes.Shown()[1].text.rfind("The changes that were not saved are kept in " + reg.dir() + "/data/", 0), 0u)
-      << boxes.Shown()[1].text;
-  while (NxPumpMessage(NX_MSG_ALL)) {
+  const std::string recoveryRoot = reg.dir() + "/data/nexora/recovery";
+  for (const ConnectionEndRow &row : kConnectionEndRows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_TRUE(StartOnServer());
+    EXPECT_NE(nullptr, Doc()->GetReloadTrigger()) << "every session can be told to reload";
+    CMainFrame *frame = app->GetMainFrame();
+    frame->ShowWindow(SW_SHOW);
+    NxUiDriver ui(frame);
+    const int rules = SecurityRules(Doc()->GetSelected(0));
+    ASSERT_TRUE(ui.PressToolButton(ID_RULE_ADD_BOTTOM));
+    ASSERT_EQ("ok", server->Command("clear-requests"));
+    boxes.AllowUnscriptedOk(true);
+    ASSERT_TRUE(EndTheConnection(*server, row));
+    ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return app->m_serverDisconnected != 0; }));
+    while (NxPumpMessage(NX_MSG_ALL)) {
+    }
+    EXPECT_EQ(nullptr, app->GetMainFrame()) << "the editor ended";
+    int code = -1;
+    EXPECT_TRUE(NxQuitPosted(&code));
+    EXPECT_EQ(0, code) << "ended as after a close";
+    std::vector<std::string> folders;
+    std::error_code ec;
+    for (auto &e : std::filesystem::directory_iterator(recoveryRoot, ec))
+      folders.push_back(e.path());
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(Count(ReadFile(folders[0] + "/rules.nxs"), ":rule ("), size_t(rules + 1)) << "the added rule is kept";
+    std::vector<std::string> said;
+    for (const auto &box : boxes.Shown())
+      said.push_back(box.text);
+    const size_t first = row.words ? 1 : 0;
+    ASSERT_EQ(said.size(), first + 2) << "no save question";
+    if (row.words) {
+      EXPECT_EQ(said[0], row.words);
+    }
+    EXPECT_EQ(said[first], "Server is disconnected !");
+    EXPECT_EQ(said[first + 1].rfind("The changes that were not saved are kept in " + folders[0], 0), 0u)
+        << said[first + 1];
+    EXPECT_EQ(RequestCount("exit-client"), 0u);
+    app.reset();
+    boxes.Clear();
+    NxResetQueue();
+    std::filesystem::remove_all(recoveryRoot, ec);
   }
-  EXPECT_EQ(nullptr, app->GetMainFrame()) << "the editor ended";
-  EXPECT_EQ(boxes.Shown().size(), 2u) << "no save question";
-  EXPECT_EQ(RequestCount("exit-client"), 0u);
+}
+
+// A save's answer cut by its time-out ("No response from server!") whose
+// rest comes later: the rest is that answer's, taken as the late answer it
+// is, and the editor goes on with its connection (it was read as a new
+// header, a bad one, and the editor ended with the added rule nowhere).
+TEST_F(ServerRulesDocTest, TheRestOfASavesAnswerAfterItsTimeOutIsThatAnswer)
+{
+  ASSERT_TRUE(StartOnServer());
+  CMainFrame *frame = app->GetMainFrame();
+  frame->ShowWindow(SW_SHOW);
+  NxUiDriver ui(frame);
+  const int rules = SecurityRules(Doc()->GetSelected(0));
+  ASSERT_TRUE(ui.PressToolButton(ID_RULE_ADD_BOTTOM));
+  ASSERT_TRUE(server->Rule("subject=store-rules mode=partial:10 count=1"));
+  boxes.AllowUnscriptedOk(true);
+  {
+    ReadTimeOutMover mover(clock, int64_t(GetSession()->GetReplyTimeout()) * 1000);
+    ui.Key('S', MK_CONTROL);
+    mover.Stop();
+    EXPECT_EQ(1, mover.Moves()) << "held in the read of the answer's rest";
+  }
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ("No response from server!", boxes.Shown()[0].text);
+  ASSERT_TRUE(Doc()->IsSaveAwaited());
+  ASSERT_EQ("ok", server->Command("release"));
+  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return app->m_serverDisconnected || !Doc()->IsSaveAwaited(); }));
+  NxUiDriver::Settle();
+  for (const auto &box : boxes.Shown())
+    EXPECT_NE("Error: Bad packet header.", box.text);
+  ASSERT_EQ(0, app->m_serverDisconnected) << boxes.Shown().back().text;
+  EXPECT_FALSE(NxQuitPosted());
+  EXPECT_EQ(frame, app->GetMainFrame());
+  EXPECT_FALSE(Doc()->IsModified());
+  EXPECT_EQ(SecurityRules(Doc()->GetSelected(0)), rules + 1);
+  // The connection is in step: the next request is answered in time.
+  EXPECT_EQ(0, GetSession()->SendCommand("fetch-nxversion", nullptr, nullptr, 0, 1, 0, 1));
 }
 
 // The server goes while the person has edits it never took: they are

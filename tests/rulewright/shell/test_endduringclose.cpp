@@ -145,9 +145,11 @@ protected:
     ASSERT_EQ(0, setenv("TMPDIR", tmp.c_str(), 1));
   }
 
-  // Logged in, a rule added, Save cut by the server's close; the person
-  // answers each box and folder dialog as way says, but the one seen leaves up.
-  void SaveCutByTheClose(CloseWay way, BoxesOfTheClose &seen)
+  // Logged in, a rule added, Save cut by the server's close (or, garbled,
+  // ended by a packet header no packet has, which ends the connection as
+  // the close does); the person answers each box and folder dialog as way
+  // says, but the one seen leaves up.
+  void SaveCutByTheClose(CloseWay way, BoxesOfTheClose &seen, bool garbled = false)
   {
     std::string served;
     ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(served));
@@ -189,7 +191,8 @@ protected:
     };
     if (way != CloseWay::Recovery)
       ASSERT_TRUE(SetFileRoom(false));
-    ASSERT_TRUE(server->Rule("subject=store-rules mode=close"));
+    ASSERT_TRUE(server->Rule(garbled ? "subject=store-rules mode=none pre=00000009000000000000000900000000"
+                                     : "subject=store-rules mode=close"));
     ui.PickMenu(ID_FILE_SAVE);
     NxUiDriver::SettleUntil([&] { return app->m_serverDisconnected != 0; });
     NxUiDriver::Settle();
@@ -382,15 +385,15 @@ TEST_F(CloseBoxesChild, EndsWhileTheRowsBoxIsUp)
     GTEST_SKIP() << "run by EditorEndDuringClose in a process of its own";
   std::istringstream words(spec);
   int way = 0, at = 0;
-  std::string kinds;
-  words >> way >> kinds >> at;
+  std::string kinds, garbled;
+  words >> way >> kinds >> at >> garbled;
   const std::string said = reg.dir() + "/stderr.txt";
   ASSERT_TRUE(StderrToFile(said));
   SayToParent("file " + reg.dir());
   SayToParent("folders " + reg.dir());
   {
     BoxesOfTheClose seen(at);
-    SaveCutByTheClose(CloseWay(way), seen);
+    SaveCutByTheClose(CloseWay(way), seen, garbled == "garbled");
     EXPECT_EQ(kinds.substr(0, size_t(at) + 1), seen.kinds.substr(0, size_t(at) + 1));
   }
   const int code = app->Run();
@@ -448,6 +451,53 @@ TEST_F(CloseBoxesFixture, ASignalWhileEachBoxOfTheCloseIsUp)
   server.reset();
   app.reset();
 
+  // The child of a row ("WAY BOXES K [garbled]"), judged.
+  auto runRow = [&](const std::string &spec, bool mustHold = false) {
+    SCOPED_TRACE(spec);
+    ChildProcess child;
+    ASSERT_TRUE(StartEndRowChild(child, kCloseRowVariable, spec, "CloseBoxesChild.EndsWhileTheRowsBoxIsUp"));
+    std::string said;
+    auto next = [&](const std::string &prefix) { return NextChildLine(child, prefix, said); };
+    const std::string file = next("file ");
+    ASSERT_EQ(0u, file.rfind("file ", 0)) << said;
+    const std::string dir = file.substr(5);
+    next("folders ");
+    ASSERT_EQ("ready", next("ready")) << said;
+    kill(child.Pid(), SIGTERM);
+    next("<eof>");
+    const int status = EndRowChildStatus(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "not ended its own way: " << status << "\n" << said;
+    const std::string text = FileText(dir + "/stderr.txt");
+    // Every folder that holds the work, wherever it is.
+    std::vector<std::string> holding;
+    std::error_code ec;
+    for (const std::string &base : {dir + "/data/nexora/recovery", dir + "/tmp", dir + "/chosen"})
+      for (auto &e : std::filesystem::directory_iterator(base, ec))
+        holding.push_back(e.path());
+    // What a person read: the boxes answered before the row's, which the
+    // child shows as it goes on, are not on standard error; the kept
+    // folder of a box left up must be.
+    for (const std::string &folder : holding) {
+      EXPECT_EQ(rules + 1, CountOf(FileText(folder + "/rules.nxs"), ":rule (")) << folder;
+      const bool namedOnStderr = text.find("kept in " + folder + "\n") != std::string::npos ||
+                                 text.find("kept in " + folder + " instead") != std::string::npos;
+      EXPECT_TRUE(namedOnStderr) << folder << " holds the work but standard error does not name it:\n" << text;
+    }
+    // Nothing said to be kept where it is not.
+    const std::string kept = "are kept in ";
+    for (size_t at2 = text.find(kept); at2 != std::string::npos; at2 = text.find(kept, at2 + 1)) {
+      const size_t from = at2 + kept.size();
+      std::string named = text.substr(from, text.find_first_of("\n ", from) - from);
+      EXPECT_TRUE(std::filesystem::exists(named + "/rules.nxs")) << "said kept in " << named << ":\n" << text;
+    }
+    EXPECT_FALSE(mustHold && holding.empty()) << "no folder holds the work:\n" << text;
+    if (holding.empty())
+      EXPECT_NE(std::string::npos, text.find("The changes are lost.")) << text;
+    else
+      EXPECT_EQ(std::string::npos, text.find("The changes are lost.")) << text;
+    std::filesystem::remove_all(dir, ec);
+  };
   std::set<std::string> run;
   for (const auto &[way, kinds, answers] : learned)
     for (size_t at = 0, step = 0; at < kinds.size(); ++at, ++step) {
@@ -457,52 +507,11 @@ TEST_F(CloseBoxesFixture, ASignalWhileEachBoxOfTheCloseIsUp)
       const std::string key = (way == CloseWay::Recovery ? "room " : "none ") + answers.substr(0, step + 1);
       if (!run.insert(key).second)
         continue;
-      SCOPED_TRACE("way " + std::to_string(int(way)) + ", " + kinds + ", box " + std::to_string(at));
-      ChildProcess child;
-      ASSERT_TRUE(StartEndRowChild(child, kCloseRowVariable,
-                                   std::to_string(int(way)) + " " + kinds + " " + std::to_string(at),
-                                   "CloseBoxesChild.EndsWhileTheRowsBoxIsUp"));
-      std::string said;
-      auto next = [&](const std::string &prefix) { return NextChildLine(child, prefix, said); };
-      const std::string file = next("file ");
-      ASSERT_EQ(0u, file.rfind("file ", 0)) << said;
-      const std::string dir = file.substr(5);
-      next("folders ");
-      ASSERT_EQ("ready", next("ready")) << said;
-      kill(child.Pid(), SIGTERM);
-      next("<eof>");
-      const int status = EndRowChildStatus(child);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-          << "not ended its own way: " << status << "\n" << said;
-      const std::string text = FileText(dir + "/stderr.txt");
-      // Every folder that holds the work, wherever it is.
-      std::vector<std::string> holding;
-      std::error_code ec;
-      for (const std::string &base : {dir + "/data/nexora/recovery", dir + "/tmp", dir + "/chosen"})
-        for (auto &e : std::filesystem::directory_iterator(base, ec))
-          holding.push_back(e.path());
-      // What a person read: the boxes answered before the row's, which the
-      // child shows as it goes on, are not on standard error; the kept
-      // folder of a box left up must be.
-      for (const std::string &folder : holding) {
-        EXPECT_EQ(rules + 1, CountOf(FileText(folder + "/rules.nxs"), ":rule (")) << folder;
-        const bool namedOnStderr = text.find("kept in " + folder + "\n") != std::string::npos ||
-                                   text.find("kept in " + folder + " instead") != std::string::npos;
-        EXPECT_TRUE(namedOnStderr) << folder << " holds the work but standard error does not name it:\n" << text;
-      }
-      // Nothing said to be kept where it is not.
-      const std::string kept = "are kept in ";
-      for (size_t at2 = text.find(kept); at2 != std::string::npos; at2 = text.find(kept, at2 + 1)) {
-        const size_t from = at2 + kept.size();
-        std::string named = text.substr(from, text.find_first_of("\n ", from) - from);
-        EXPECT_TRUE(std::filesystem::exists(named + "/rules.nxs")) << "said kept in " << named << ":\n" << text;
-      }
-      if (holding.empty())
-        EXPECT_NE(std::string::npos, text.find("The changes are lost.")) << text;
-      else
-        EXPECT_EQ(std::string::npos, text.find("The changes are lost.")) << text;
-      std::filesystem::remove_all(dir, ec);
+      runRow(std::to_string(int(way)) + " " + kinds + " " + std::to_string(at));
     }
+  // A garbled packet's own box, before the close's: the signal there keeps
+  // the work as under the close's boxes.
+  runRow("0 b 0 garbled", true);
 }
 
 // Each row of kClosedRemovalRows in a child: the program ends by itself with

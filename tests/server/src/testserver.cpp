@@ -271,6 +271,10 @@ struct Server::Conn {
   // While a command of this connection is answered with every answer held
   // (the control line's `holdall on`), what goes to it is kept in held.
   bool holdingAnswer = false;
+  // A packet went out in part (a partial reply): whatever goes to the
+  // connection after it waits in held behind its rest until Release, as on
+  // a wire, where nothing can come between a packet's parts.
+  bool restHeld = false;
   SendQueue out;         // what it has not taken yet, as it goes on the wire
   bool closing = false;
   // Told to close (a rule's close or closeafter, the control line's close):
@@ -343,7 +347,7 @@ struct Server::Impl {
   // a connection that is gone or told to close.
   void sendAll(Conn &c, const std::string &plain, bool drip = false) {
     if (c.closing || c.closeWhenSent || plain.empty()) return;
-    if (c.holdingAnswer) {
+    if (c.holdingAnswer || c.restHeld) {
       c.held += plain;
       return;
     }
@@ -765,6 +769,7 @@ void Server::answer(Conn &c, const Request &req) {
     return;
   }
   std::string out = rule.pre;
+  size_t cutAt = std::string::npos;  // where a partial reply's sent part ends in out
   if (rule.mode != "none") {
     NxSet *reply = new NxSet(NxAtom("reply"));
     addLeaf(reply, "type", "reply");
@@ -796,9 +801,7 @@ void Server::answer(Conn &c, const Request &req) {
       c.held += p;
       p.clear();
     } else if (rule.mode == "partial") {
-      size_t keep = 8 + std::min(rule.partialBytes, p.size() - 8);
-      c.held = p.substr(keep) + c.held;  // the rest of a started packet goes first
-      p.resize(keep);
+      cutAt = out.size() + 8 + std::min(rule.partialBytes, p.size() - 8);
     }
     out += p;
   }
@@ -806,6 +809,14 @@ void Server::answer(Conn &c, const Request &req) {
   for (NxSet *n : after) {
     out += packet(n, rule.asText);
     nxset_release(n);
+  }
+  if (cutAt != std::string::npos && !c.holdingAnswer && !c.restHeld) {
+    // The rest of a started packet, and what follows it, goes first at
+    // Release: before the answers held until then, which never began.
+    impl_->sendAll(c, out.substr(0, cutAt));
+    c.held = out.substr(cutAt) + c.held;
+    c.restHeld = true;
+    return;
   }
   const bool closeAfter = rule.mode == "closeafter";
   if (closeAfter) Impl::sendTogether(c, true);
@@ -855,6 +866,7 @@ bool Server::answerFromDatabase(Conn &c, const Request &req, Rule &rule) {
 
 void Server::Release() {
   for (auto &c : impl_->conns) {
+    c->restHeld = false;
     std::string held;
     held.swap(c->held);
     impl_->sendAll(*c, held);

@@ -40,7 +40,8 @@ struct Rule {
   bool asText = false;               // kind 2 instead of kind 1
   // normal: reply; none: no reply; hold: keep it until Release(); drip: one
   // byte per send; partial: header and the first partialBytes of the body,
-  // the rest kept until Release(); close: close instead of replying;
+  // the rest, and all that goes to the connection after it, kept until
+  // Release(); close: close instead of replying;
   // closeafter: reply, then close.
   std::string mode = "normal";
   size_t partialBytes = 0;

@@ -128,15 +128,21 @@ TEST_F(ServerTest, HeldPartialAndRawFaults) {
   stepUntil(2);
   std::string got = c.drain();
   ASSERT_EQ(10u, got.size());  // the header and two body bytes
+  // An answer made meanwhile waits behind b's rest: nothing comes between
+  // the parts of a packet.
+  c.put(command("d", 4, false));
+  stepUntil(3);
+  EXPECT_EQ("", c.drain());
   server.Release();
   got += c.drain();
   std::vector<Packet> ps = packets(got);
-  ASSERT_EQ(2u, ps.size());  // b completed, then the held a
+  ASSERT_EQ(3u, ps.size());  // b completed, then the held a, then d
   EXPECT_STREQ("2", get(ps[0].set, "seq"));
   EXPECT_STREQ("1", get(ps[1].set, "seq"));
+  EXPECT_STREQ("4", get(ps[2].set, "seq"));
   release(ps);
   c.put(command("c", 3, false));
-  stepUntil(3);
+  stepUntil(4);
   EXPECT_EQ(Header(3, 16), c.drain());
   server.SendBinary("xyz");
   EXPECT_EQ(Header(3, 3) + "xyz", c.drain());
