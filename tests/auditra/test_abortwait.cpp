@@ -38,15 +38,25 @@ protected:
     server.WaitRequests(sent + 1);
     ASSERT_TRUE(Client().IsBusy());
   }
-  // Stop on the tool bar, its abort left unanswered past the bound: the
-  // person is told so, once.
-  void StopAndSeeItUnanswered(NxUiDriver &ui)
+  // Stop on the tool bar, until its abort is at the server.
+  void StopReachingTheServer(NxUiDriver &ui)
   {
     ASSERT_TRUE(ui.PressToolButton(ID_STOP));
     PumpUntil([&] { return Subjects().back() == "abort-log"; });
+  }
+  // Stop on the tool bar, its abort left unanswered past the bound, until
+  // the person is told: shown boxes in all by then, that one the last.
+  void StopUntilTold(NxUiDriver &ui, size_t shown)
+  {
+    ASSERT_NO_FATAL_FAILURE(StopReachingTheServer(ui));
     boxes.Answer(IDOK);
     clock.Advance(kBound);
-    ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return boxes.Shown().size() == 1; })) << "nobody was told";
+    ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return boxes.Shown().size() == shown; })) << "nobody was told";
+  }
+  // The same as the first box: the person is told so, once.
+  void StopAndSeeItUnanswered(NxUiDriver &ui)
+  {
+    ASSERT_NO_FATAL_FAILURE(StopUntilTold(ui, 1));
     ASSERT_EQ(kUnanswered, boxes.Shown()[0].text);
   }
 };
@@ -60,8 +70,7 @@ TEST_F(AbortWaitTest, AnUnansweredAbortIsToldOnceAndTheRequestIsCountedLost)
   // passes without a word.
   ASSERT_EQ("ok", server.Command("logfault mode=hold"));
   AskForRecords(ui);
-  ASSERT_TRUE(ui.PressToolButton(ID_STOP));
-  PumpUntil([&] { return Subjects().back() == "abort-log"; });
+  ASSERT_NO_FATAL_FAILURE(StopReachingTheServer(ui));
   ASSERT_EQ("ok", server.Command("logfault"));
   ASSERT_EQ("ok", server.Command("release"));
   PumpUntil([&] { return !Client().IsBusy() && Client().DeferredCount() == 0; });
@@ -80,8 +89,7 @@ TEST_F(AbortWaitTest, AnUnansweredAbortIsToldOnceAndTheRequestIsCountedLost)
   EXPECT_EQ(Pane(), "Getting data from server...") << "the menu took the busy text away";
 
   // Stop: "abort-log" goes out, and no answer comes.
-  ASSERT_TRUE(ui.PressToolButton(ID_STOP));
-  PumpUntil([&] { return Subjects().back() == "abort-log"; });
+  ASSERT_NO_FATAL_FAILURE(StopReachingTheServer(ui));
   clock.Advance(kBound - 1);
   NxUiDriver::Settle();
   EXPECT_TRUE(boxes.Shown().empty());
@@ -147,11 +155,7 @@ TEST_F(AbortWaitTest, AMovePickedDuringTheWaitIsNamedAsNotDoneWhenTheWaitIsGiven
   ASSERT_TRUE(ui.PickMenu(ID_GOTO_TOP));
   NxUiDriver::Settle();
   ASSERT_EQ(queued, server.Requests().size()) << "Go To Top did not wait behind the move";
-  ASSERT_TRUE(ui.PressToolButton(ID_STOP));
-  PumpUntil([&] { return Subjects().back() == "abort-log"; });
-  boxes.Answer(IDOK);
-  clock.Advance(kBound);
-  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return boxes.Shown().size() == 1; })) << "nobody was told";
+  ASSERT_NO_FATAL_FAILURE(StopUntilTold(ui, 1));
   EXPECT_EQ(std::string(kUnanswered) + "\nNot done, picked while it waited: Go To Top.", boxes.Shown()[0].text);
   EXPECT_EQ(0u, Client().QueueLength());
 }
@@ -174,11 +178,7 @@ TEST_F(AbortWaitTest, FileNewAfterAGivenUpRequestIsSentAndItsGivingUpSaysSo)
   NxUiDriver::Settle();
   ASSERT_EQ(1u, boxes.Shown().size());
   EXPECT_EQ(queued, server.Requests().size()) << "File > New did not wait behind the move";
-  ASSERT_TRUE(ui.PressToolButton(ID_STOP));
-  PumpUntil([&] { return Subjects().back() == "abort-log"; });
-  boxes.Answer(IDOK);
-  clock.Advance(kBound);
-  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return boxes.Shown().size() == 2; })) << "nobody was told";
+  ASSERT_NO_FATAL_FAILURE(StopUntilTold(ui, 2));
   EXPECT_EQ(std::string(kUnanswered) + "\nThe request to start a new log file was not sent.", boxes.Shown()[1].text);
   ASSERT_FALSE(Client().IsBusy());
 
@@ -189,11 +189,7 @@ TEST_F(AbortWaitTest, FileNewAfterAGivenUpRequestIsSentAndItsGivingUpSaysSo)
   const std::vector<std::string> bodies = MoveBodies();
   ASSERT_FALSE(bodies.empty());
   EXPECT_NE(std::string::npos, bodies.back().find("file_records_new")) << "File > New was not sent: " << bodies.back();
-  ASSERT_TRUE(ui.PressToolButton(ID_STOP));
-  PumpUntil([&] { return Subjects().back() == "abort-log"; });
-  boxes.Answer(IDOK);
-  clock.Advance(kBound);
-  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return boxes.Shown().size() == 4; })) << "nobody was told";
+  ASSERT_NO_FATAL_FAILURE(StopUntilTold(ui, 4));
   EXPECT_EQ("The server has not answered the request to stop the request to start a new log file.\n"
             "The request is given up: whether the server did it is not known. Reload gets the records again.",
             boxes.Shown()[3].text);
@@ -310,8 +306,7 @@ TEST_F(AbortWaitTest, AStoppedSwitchOfModeLeavesTheWindowOnTheLogTheServerHasOpe
   ASSERT_TRUE(ui.PickComboItem(IDC_MODE_COMBO, 2));
   server.WaitRequests(sent + 1);
   ASSERT_TRUE(Client().IsBusy());
-  ASSERT_TRUE(ui.PressToolButton(ID_STOP));
-  PumpUntil([&] { return Subjects().back() == "abort-log"; });
+  ASSERT_NO_FATAL_FAILURE(StopReachingTheServer(ui));
   ASSERT_EQ("ok", server.Command("logfault"));
   ASSERT_EQ("ok", server.Command("release"));
   Settle();
@@ -355,8 +350,7 @@ TEST_P(NoticeUnderStopTest, TheReloadThatWaitedRunsOnceTheStopEndsTheWait)
   if (givenUp) {
     ASSERT_NO_FATAL_FAILURE(StopAndSeeItUnanswered(ui));
   } else {
-    ASSERT_TRUE(ui.PressToolButton(ID_STOP));
-    PumpUntil([&] { return Subjects().back() == "abort-log"; });
+    ASSERT_NO_FATAL_FAILURE(StopReachingTheServer(ui));
     ASSERT_EQ("ok", server.Command("logfault"));
     ASSERT_EQ("ok", server.Command("release"));
   }
