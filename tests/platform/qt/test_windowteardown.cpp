@@ -76,16 +76,31 @@ private:
   std::unique_ptr<std::string> m_words = std::make_unique<std::string>("still here");
 };
 
-TEST(WindowTeardown, AWindowDestroyedUnderItsHandlersLoopStaysUntilTheHandlerReturns)
+// A frame that deletes itself as it goes.
+void NewTeardownFrame(CFrameWnd *&frame)
 {
   NxQtEnsureApplication();
-  auto *frame = new CFrameWnd;
+  frame = new CFrameWnd;
   frame->m_bNxAutoDelete = TRUE;
   ASSERT_TRUE(frame->Create(nullptr, "frame", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 200)));
+}
+
+// Such a frame with an asking view in it, which says in viewDeleted when
+// it goes and in seen what its handler saw after its box.
+void NewTeardownFrameWithAskingView(CFrameWnd *&frame, AskingView *&view, bool *viewDeleted, AfterTheBox *seen)
+{
+  ASSERT_NO_FATAL_FAILURE(NewTeardownFrame(frame));
+  view = new AskingView(viewDeleted, seen);
+  ASSERT_TRUE(view->Create(nullptr, "view", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 100), frame, 1));
+}
+
+TEST(WindowTeardown, AWindowDestroyedUnderItsHandlersLoopStaysUntilTheHandlerReturns)
+{
+  CFrameWnd *frame = nullptr;
+  AskingView *view = nullptr;
   bool viewDeleted = false;
   AfterTheBox seen;
-  auto *view = new AskingView(&viewDeleted, &seen);
-  ASSERT_TRUE(view->Create(nullptr, "view", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 100), frame, 1));
+  ASSERT_NO_FATAL_FAILURE(NewTeardownFrameWithAskingView(frame, view, &viewDeleted, &seen));
   frame->ShowWindow(SW_SHOW);
   NxWndWatch frameWatch(frame);
   // Under the box the program closes the main window, with its view.
@@ -107,14 +122,11 @@ TEST(WindowTeardown, AWindowDestroyedUnderItsHandlersLoopStaysUntilTheHandlerRet
 // A window destroyed with no handler of it running goes at once, as ever.
 TEST(WindowTeardown, AWindowDestroyedFromOutsideItsHandlersGoesAtOnce)
 {
-  NxQtEnsureApplication();
-  auto *frame = new CFrameWnd;
-  frame->m_bNxAutoDelete = TRUE;
-  ASSERT_TRUE(frame->Create(nullptr, "frame", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 200)));
+  CFrameWnd *frame = nullptr;
+  AskingView *view = nullptr;
   bool viewDeleted = false;
   AfterTheBox seen;
-  auto *view = new AskingView(&viewDeleted, &seen);
-  ASSERT_TRUE(view->Create(nullptr, "view", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 100), frame, 1));
+  ASSERT_NO_FATAL_FAILURE(NewTeardownFrameWithAskingView(frame, view, &viewDeleted, &seen));
   frame->DestroyWindow();
   EXPECT_TRUE(viewDeleted);
 }
@@ -124,10 +136,8 @@ TEST(WindowTeardown, AWindowDestroyedFromOutsideItsHandlersGoesAtOnce)
 // window and picks nothing.
 TEST(WindowTeardown, TheScreensPopupMenuGoesWithItsWindow)
 {
-  NxQtEnsureApplication();
-  auto *frame = new CFrameWnd;
-  frame->m_bNxAutoDelete = TRUE;
-  ASSERT_TRUE(frame->Create(nullptr, "frame", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 200)));
+  CFrameWnd *frame = nullptr;
+  ASSERT_NO_FATAL_FAILURE(NewTeardownFrame(frame));
   frame->ShowWindow(SW_SHOW);
   CMenu menu;
   ASSERT_TRUE(menu.CreatePopupMenu());
