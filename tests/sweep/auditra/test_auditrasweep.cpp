@@ -326,9 +326,7 @@ TEST_F(AuditraSweep, ACloseUnderEachDropDownMenu)
         return Frame();
       },
       [&] {
-        NxPumpScope scope(NX_MSG_ALL, false);
-        ASSERT_EQ("ok", server.Command("close"));
-        EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return said->Count() > 0; })) << "the close was not told";
+        ASSERT_NO_FATAL_FAILURE(sweep::CloseAndSeeItTold([&] { return server.Command("close"); }, *said, 0));
       },
       [&] {
         NxUiDriver::Settle();

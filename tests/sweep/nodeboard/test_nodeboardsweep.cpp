@@ -551,9 +551,7 @@ TEST_F(NodeboardSweep, ACloseUnderTheTilesMenu)
   {
     sweep::Popups menus;
     menus.underEach = [&] {
-      NxPumpScope scope(NX_MSG_ALL, false);
-      ASSERT_EQ("ok", server.Command("close"));
-      EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return said.Count() > 0; })) << "the close was not told";
+      ASSERT_NO_FATAL_FAILURE(sweep::CloseAndSeeItTold([&] { return server.Command("close"); }, said, 0));
     };
     ui.RightClick(view, CPoint((row % n) * CSsView::kTileWidth + 60, (row / n) * view->TileHeight() + 30));
     while (NxPumpMessage(NX_MSG_ALL)) {
@@ -634,9 +632,7 @@ TEST_F(NodeboardSweep, ACloseUnderEachDropDownMenu)
         return frame();
       },
       [&] {
-        NxPumpScope scope(NX_MSG_ALL, false);
-        ASSERT_EQ("ok", server.Command("close"));
-        EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return said->Count() > 0; })) << "the close was not told";
+        ASSERT_NO_FATAL_FAILURE(sweep::CloseAndSeeItTold([&] { return server.Command("close"); }, *said, 0));
       },
       [&] {
         NxUiDriver::Settle();
