@@ -815,29 +815,36 @@ protected:
     NxResetQueue();
     ASSERT_EQ("ok", server->Command("clear-rules"));
   }
+  // Where ops's edit to be refused late leaves a test: served, the
+  // server's folder; session, the editor's; first, the requests the server
+  // had before the save; said, the boxes up to the OK's end.
+  struct OpsEditGiven {
+    std::string served;
+    CNxSession *session = nullptr;
+    size_t first = 0;
+    std::vector<std::string> said;
+  };
   // Users > ops > Edit, alice taken out, OK, its save held by the server
   // past its time-out, to be refused once let go: where each test of that
-  // late refusal starts. first: the requests the server had before the
-  // save; said: the boxes up to the OK's end.
-  void GiveOpsEditToBeRefusedLate(std::string &served, CNxSession *&session, size_t &first,
-                                  std::vector<std::string> &said)
+  // late refusal starts. The caller takes the idle handler back.
+  void GiveOpsEditToBeRefusedLate(OpsEditGiven &given)
   {
     const RemovalState plain{"", ID_MANAGE_USERS, "ops", NXCAT_USERS, "users.nxs", nullptr, {}};
-    ASSERT_TRUE(StartOn(plain, served));
-    ASSERT_EQ(CompoundOpsAndAlice(served), std::make_pair(true, true));
-    session = GetSession();
-    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(StartOn(plain, given.served));
+    ASSERT_EQ(CompoundOpsAndAlice(given.served), std::make_pair(true, true));
+    given.session = GetSession();
+    ASSERT_NE(given.session, nullptr);
     CompoundOpsMembersChanged person;
     person.armed = [&] {
-      first = Count();
+      given.first = Count();
       ASSERT_EQ("ok",
                 server->Command(std::string("rule subject=set-user-group count=1 mode=hold") + kCompoundRefusal));
-      TimeOutEachRequestOnceHeld(session, "set-user-group");
+      TimeOutEachRequestOnceHeld(given.session, "set-user-group");
     };
     bool picked = false;
-    said = PickAnsweringBoxes(ID_MANAGE_USERS, picked);
+    given.said = PickAnsweringBoxes(ID_MANAGE_USERS, picked);
     NxSetIdleHandler(nullptr);
-    ASSERT_TRUE(picked && person.given) << CompoundBracketed(said);
+    ASSERT_TRUE(picked && person.given) << CompoundBracketed(given.said);
   }
   // The held answers let go; texts: the boxes they bring, answered as Enter
   // answers them, up to the answer of a request asked after them.
@@ -1978,13 +1985,12 @@ TEST_F(CompoundChangeSweep, RefusedReadLeavesNoHalfMembership)
 // says what was refused and what went back.
 TEST_F(CompoundChangeSweep, HeldGroupEditRefusedLateGoesBack)
 {
-  std::string served;
-  CNxSession *session = nullptr;
-  size_t first = 0;
-  std::vector<std::string> said;
   const IdleHandlerBack idleBack;
-  ASSERT_NO_FATAL_FAILURE(GiveOpsEditToBeRefusedLate(served, session, first, said));
-  EXPECT_EQ(CompoundSpaced(SubjectsFrom(first)), " set-user-group") << CompoundBracketed(said);
+  OpsEditGiven given;
+  ASSERT_NO_FATAL_FAILURE(GiveOpsEditToBeRefusedLate(given));
+  const std::string &served = given.served;
+  CNxSession *const session = given.session;
+  EXPECT_EQ(CompoundSpaced(SubjectsFrom(given.first)), " set-user-group") << CompoundBracketed(given.said);
   std::vector<std::string> later;
   ASSERT_NO_FATAL_FAILURE(LetHeldAnswersGo(session, later));
   EXPECT_EQ(later.size(), 1u) << CompoundBracketed(later);
@@ -4510,12 +4516,11 @@ TEST_F(CompoundChangeSweep, LateRefusalLeavesTheServerHoldingWhatIsShown)
 // (All Users holds her no more); the box says her update was sent.
 TEST_F(CompoundChangeSweep, HeldGroupEditRefusedLateNamesItInAUserSavedMeanwhile)
 {
-  std::string served;
-  CNxSession *session = nullptr;
-  size_t first = 0;
-  std::vector<std::string> said;
   const IdleHandlerBack idleBack;
-  ASSERT_NO_FATAL_FAILURE(GiveOpsEditToBeRefusedLate(served, session, first, said));
+  OpsEditGiven given;
+  ASSERT_NO_FATAL_FAILURE(GiveOpsEditToBeRefusedLate(given));
+  const std::string &served = given.served;
+  CNxSession *const session = given.session;
   // alice's sheet: All Users taken off her Groups tab, OK.
   struct AliceLeavesAllUsers : CompoundPersonHook {
     bool given = false;
