@@ -38,6 +38,17 @@ protected:
     server.WaitRequests(sent + 1);
     ASSERT_TRUE(Client().IsBusy());
   }
+  // Alice's window, the server told how to fault its log requests (fault:
+  // "logfault mode=none", none answered; "logfault mode=hold", answers
+  // held), and Go To Bottom asked of it.
+  void StartAndAskForRecords(const char *fault)
+  {
+    ASSERT_TRUE(StartAlice());
+    Settle();
+    NxUiDriver ui(Frame());
+    ASSERT_EQ("ok", server.Command(fault));
+    AskForRecords(ui);
+  }
   // Stop on the tool bar, until its abort is at the server.
   void StopReachingTheServer(NxUiDriver &ui)
   {
@@ -146,11 +157,8 @@ TEST_F(AbortWaitTest, PageDownAfterAGivenUpMoveGoesOnFromThePageShown)
 // the person thinking the top is on its way.
 TEST_F(AbortWaitTest, AMovePickedDuringTheWaitIsNamedAsNotDoneWhenTheWaitIsGivenUp)
 {
-  ASSERT_TRUE(StartAlice());
-  Settle();
+  ASSERT_NO_FATAL_FAILURE(StartAndAskForRecords("logfault mode=none"));
   NxUiDriver ui(Frame());
-  ASSERT_EQ("ok", server.Command("logfault mode=none"));
-  AskForRecords(ui);
   const size_t queued = server.Requests().size();
   ASSERT_TRUE(ui.PickMenu(ID_GOTO_TOP));
   NxUiDriver::Settle();
@@ -167,11 +175,8 @@ TEST_F(AbortWaitTest, AMovePickedDuringTheWaitIsNamedAsNotDoneWhenTheWaitIsGiven
 // unanswered; Stop given up names it.
 TEST_F(AbortWaitTest, FileNewAfterAGivenUpRequestIsSentAndItsGivingUpSaysSo)
 {
-  ASSERT_TRUE(StartAlice());
-  Settle();
+  ASSERT_NO_FATAL_FAILURE(StartAndAskForRecords("logfault mode=none"));
   NxUiDriver ui(Frame());
-  ASSERT_EQ("ok", server.Command("logfault mode=none"));
-  AskForRecords(ui);
   const size_t queued = server.Requests().size();
   boxes.Answer(IDOK);  // Start a new log file?
   ASSERT_TRUE(ui.PickMenu(ID_LOGFILE_NEW));
@@ -200,11 +205,8 @@ TEST_F(AbortWaitTest, FileNewAfterAGivenUpRequestIsSentAndItsGivingUpSaysSo)
 // answer is nobody's.
 TEST_F(AbortWaitTest, ExitWhileARequestIsOutEndsTheProgram)
 {
-  ASSERT_TRUE(StartAlice());
-  Settle();
+  ASSERT_NO_FATAL_FAILURE(StartAndAskForRecords("logfault mode=hold"));
   NxUiDriver ui(Frame());
-  ASSERT_EQ("ok", server.Command("logfault mode=hold"));
-  AskForRecords(ui);
   size_t sent = server.Requests().size();
   ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
   ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return !MainWindowOpen(); })) << "Exit did nothing";
@@ -221,11 +223,8 @@ TEST_F(AbortWaitTest, ExitWhileARequestIsOutEndsTheProgram)
 // back for it, however long the server stays silent.
 TEST_F(AbortWaitTest, YesToSlowResponseStopsTheRequestAndIsNotAskedAgain)
 {
-  ASSERT_TRUE(StartAlice());
-  Settle();
+  ASSERT_NO_FATAL_FAILURE(StartAndAskForRecords("logfault mode=none"));
   NxUiDriver ui(Frame());
-  ASSERT_EQ("ok", server.Command("logfault mode=none"));
-  AskForRecords(ui);
   boxes.Answer(IDYES);
   clock.Advance(120000);
   ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return Subjects().back() == "abort-log"; })) << "Yes sent no abort";
@@ -246,11 +245,8 @@ TEST_F(AbortWaitTest, YesToSlowResponseStopsTheRequestAndIsNotAskedAgain)
 // still discarded, and the viewer goes on as after any abort.
 TEST_F(AbortWaitTest, ALateAnswerAfterTheMessageIsDiscardedAndReloadWorks)
 {
-  ASSERT_TRUE(StartAlice());
-  Settle();
+  ASSERT_NO_FATAL_FAILURE(StartAndAskForRecords("logfault mode=hold"));
   NxUiDriver ui(Frame());
-  ASSERT_EQ("ok", server.Command("logfault mode=hold"));
-  AskForRecords(ui);
   ASSERT_NO_FATAL_FAILURE(StopAndSeeItUnanswered(ui));
   ASSERT_EQ("ok", server.Command("logfault"));
   ASSERT_EQ("ok", server.Command("release"));
@@ -268,11 +264,8 @@ TEST_F(AbortWaitTest, ALateAnswerAfterTheMessageIsDiscardedAndReloadWorks)
 // nothing is stopped, and the page shows what the server sent.
 TEST_F(AbortWaitTest, TheSlowResponseQuestionGoesWhenTheAnswerComes)
 {
-  ASSERT_TRUE(StartAlice());
-  Settle();
+  ASSERT_NO_FATAL_FAILURE(StartAndAskForRecords("logfault mode=hold"));
   NxUiDriver ui(Frame());
-  ASSERT_EQ("ok", server.Command("logfault mode=hold"));
-  AskForRecords(ui);
   const size_t sent = server.Requests().size();
   {
     StandingQuestionBoxes standing([&] {
