@@ -1823,15 +1823,32 @@ void CompoundEndOnSignal()
     PostQuitMessage(0);
 }
 
-class CompoundChangeSweepChild : public CompoundChangeSweep {
+// The child a parent starts again in a process of its own for a row of
+// Rows: the editor ended on the row's signal as its main ends it.
+template <const auto &Rows>
+class CompoundEndChild : public CompoundChangeSweep {
 protected:
-  const EndRow *row = EndRowOfThisChild(kCompoundEndRows);
+  const EndRow *row = EndRowOfThisChild(Rows);
   void SetUp() override
   {
     WatchEndSignalsForRow(row, CompoundEndOnSignal);
     CompoundChangeSweep::SetUp();
   }
+  // The child's start on state (the server's folder in served): its
+  // standard error in a file and its folders told to the parent, and a
+  // rule added, as other unsaved work.
+  void StartChildOn(const RemovalState &state, std::string &served)
+  {
+    const std::string said = reg.dir() + "/stderr.txt";
+    ASSERT_TRUE(StderrToFile(said));
+    ASSERT_TRUE(StartOn(state, served));
+    SayToParent("file " + said);
+    SayToParent("folders " + reg.dir());
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_RULE_ADD_BOTTOM));
+  }
 };
+
+using CompoundChangeSweepChild = CompoundEndChild<kCompoundEndRows>;
 
 // The child: a rule added (other unsaved work), Services > echo-request >
 // Remove > Yes with the server holding its group's update; once the server
@@ -1841,15 +1858,10 @@ TEST_F(CompoundChangeSweepChild, RemovesEchoRequestAndWaitsAtItsGroup)
 {
   if (!row)
     GTEST_SKIP() << "run by CompoundChangeSweep.EndSignalWhileTheGroupsUpdateWaits in a process of its own";
-  const std::string said = reg.dir() + "/stderr.txt";
   const ScopedDataHome dataFolder(reg.dir() + "/data");
-  ASSERT_TRUE(StderrToFile(said));
   const RemovalState &state = RemovalStateOf("echo-request");
   std::string served;
-  ASSERT_TRUE(StartOn(state, served));
-  SayToParent("file " + said);
-  SayToParent("folders " + reg.dir());
-  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_RULE_ADD_BOTTOM));
+  ASSERT_NO_FATAL_FAILURE(StartChildOn(state, served));
   ASSERT_EQ("ok", server->Command("rule subject=modify-srv-obj mode=hold"));
   const IdleHandlerBack idleBack;
   bool acted = false;
@@ -4564,15 +4576,7 @@ const EndRow kCompoundRefusalEndRows[] = {
     {EndWay::Term, false, "SIGTERM while mgmt2's late refusal waits under the manager", false, EndWork::Unsaved},
 };
 
-class CompoundRefusalAtEndChild : public CompoundChangeSweep {
-protected:
-  const EndRow *row = EndRowOfThisChild(kCompoundRefusalEndRows);
-  void SetUp() override
-  {
-    WatchEndSignalsForRow(row, CompoundEndOnSignal);
-    CompoundChangeSweep::SetUp();
-  }
-};
+using CompoundRefusalAtEndChild = CompoundEndChild<kCompoundRefusalEndRows>;
 
 // The child: a rule added (other unsaved work), mgmt renamed mgmt2 with its
 // save answered only after its time-out; Network Objects again, and while
@@ -4581,14 +4585,9 @@ TEST_F(CompoundRefusalAtEndChild, RenamesMgmtAndEndsWhileItsRefusalWaits)
 {
   if (!row)
     GTEST_SKIP() << "run by CompoundChangeSweep.EndSignalSaysALateRefusalItTakesIn in a process of its own";
-  const std::string said = reg.dir() + "/stderr.txt";
   const ScopedDataHome dataFolder(reg.dir() + "/data");
-  ASSERT_TRUE(StderrToFile(said));
   std::string served;
-  ASSERT_TRUE(StartOn(kMgmtExternal, served));
-  SayToParent("file " + said);
-  SayToParent("folders " + reg.dir());
-  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_RULE_ADD_BOTTOM));
+  ASSERT_NO_FATAL_FAILURE(StartChildOn(kMgmtExternal, served));
   CNxSession *session = GetSession();
   ASSERT_NE(session, nullptr);
   const IdleHandlerBack idleBack;
