@@ -38,15 +38,36 @@ protected:
     server.WaitRequests(sent + 1);
     ASSERT_TRUE(Client().IsBusy());
   }
-  // Stop on the tool bar, its abort left unanswered past the bound: the
-  // person is told so, once.
-  void StopAndSeeItUnanswered(NxUiDriver &ui)
+  // Alice's window, the server told how to fault its log requests (fault:
+  // "logfault mode=none", none answered; "logfault mode=hold", answers
+  // held), and Go To Bottom asked of it.
+  void StartAndAskForRecords(const char *fault)
+  {
+    ASSERT_TRUE(StartAlice());
+    Settle();
+    NxUiDriver ui(Frame());
+    ASSERT_EQ("ok", server.Command(fault));
+    AskForRecords(ui);
+  }
+  // Stop on the tool bar, until its abort is at the server.
+  void StopReachingTheServer(NxUiDriver &ui)
   {
     ASSERT_TRUE(ui.PressToolButton(ID_STOP));
     PumpUntil([&] { return Subjects().back() == "abort-log"; });
+  }
+  // Stop on the tool bar, its abort left unanswered past the bound, until
+  // the person is told: shown boxes in all by then, that one the last.
+  void StopUntilTold(NxUiDriver &ui, size_t shown)
+  {
+    ASSERT_NO_FATAL_FAILURE(StopReachingTheServer(ui));
     boxes.Answer(IDOK);
     clock.Advance(kBound);
-    ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return boxes.Shown().size() == 1; })) << "nobody was told";
+    ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return boxes.Shown().size() == shown; })) << "nobody was told";
+  }
+  // The same as the first box: the person is told so, once.
+  void StopAndSeeItUnanswered(NxUiDriver &ui)
+  {
+    ASSERT_NO_FATAL_FAILURE(StopUntilTold(ui, 1));
     ASSERT_EQ(kUnanswered, boxes.Shown()[0].text);
   }
 };
@@ -60,8 +81,7 @@ TEST_F(AbortWaitTest, AnUnansweredAbortIsToldOnceAndTheRequestIsCountedLost)
   // passes without a word.
   ASSERT_EQ("ok", server.Command("logfault mode=hold"));
   AskForRecords(ui);
-  ASSERT_TRUE(ui.PressToolButton(ID_STOP));
-  PumpUntil([&] { return Subjects().back() == "abort-log"; });
+  ASSERT_NO_FATAL_FAILURE(StopReachingTheServer(ui));
   ASSERT_EQ("ok", server.Command("logfault"));
   ASSERT_EQ("ok", server.Command("release"));
   PumpUntil([&] { return !Client().IsBusy() && Client().DeferredCount() == 0; });
@@ -80,8 +100,7 @@ TEST_F(AbortWaitTest, AnUnansweredAbortIsToldOnceAndTheRequestIsCountedLost)
   EXPECT_EQ(Pane(), "Getting data from server...") << "the menu took the busy text away";
 
   // Stop: "abort-log" goes out, and no answer comes.
-  ASSERT_TRUE(ui.PressToolButton(ID_STOP));
-  PumpUntil([&] { return Subjects().back() == "abort-log"; });
+  ASSERT_NO_FATAL_FAILURE(StopReachingTheServer(ui));
   clock.Advance(kBound - 1);
   NxUiDriver::Settle();
   EXPECT_TRUE(boxes.Shown().empty());
@@ -138,20 +157,13 @@ TEST_F(AbortWaitTest, PageDownAfterAGivenUpMoveGoesOnFromThePageShown)
 // the person thinking the top is on its way.
 TEST_F(AbortWaitTest, AMovePickedDuringTheWaitIsNamedAsNotDoneWhenTheWaitIsGivenUp)
 {
-  ASSERT_TRUE(StartAlice());
-  Settle();
+  ASSERT_NO_FATAL_FAILURE(StartAndAskForRecords("logfault mode=none"));
   NxUiDriver ui(Frame());
-  ASSERT_EQ("ok", server.Command("logfault mode=none"));
-  AskForRecords(ui);
   const size_t queued = server.Requests().size();
   ASSERT_TRUE(ui.PickMenu(ID_GOTO_TOP));
   NxUiDriver::Settle();
   ASSERT_EQ(queued, server.Requests().size()) << "Go To Top did not wait behind the move";
-  ASSERT_TRUE(ui.PressToolButton(ID_STOP));
-  PumpUntil([&] { return Subjects().back() == "abort-log"; });
-  boxes.Answer(IDOK);
-  clock.Advance(kBound);
-  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return boxes.Shown().size() == 1; })) << "nobody was told";
+  ASSERT_NO_FATAL_FAILURE(StopUntilTold(ui, 1));
   EXPECT_EQ(std::string(kUnanswered) + "\nNot done, picked while it waited: Go To Top.", boxes.Shown()[0].text);
   EXPECT_EQ(0u, Client().QueueLength());
 }
@@ -163,22 +175,15 @@ TEST_F(AbortWaitTest, AMovePickedDuringTheWaitIsNamedAsNotDoneWhenTheWaitIsGiven
 // unanswered; Stop given up names it.
 TEST_F(AbortWaitTest, FileNewAfterAGivenUpRequestIsSentAndItsGivingUpSaysSo)
 {
-  ASSERT_TRUE(StartAlice());
-  Settle();
+  ASSERT_NO_FATAL_FAILURE(StartAndAskForRecords("logfault mode=none"));
   NxUiDriver ui(Frame());
-  ASSERT_EQ("ok", server.Command("logfault mode=none"));
-  AskForRecords(ui);
   const size_t queued = server.Requests().size();
   boxes.Answer(IDOK);  // Start a new log file?
   ASSERT_TRUE(ui.PickMenu(ID_LOGFILE_NEW));
   NxUiDriver::Settle();
   ASSERT_EQ(1u, boxes.Shown().size());
   EXPECT_EQ(queued, server.Requests().size()) << "File > New did not wait behind the move";
-  ASSERT_TRUE(ui.PressToolButton(ID_STOP));
-  PumpUntil([&] { return Subjects().back() == "abort-log"; });
-  boxes.Answer(IDOK);
-  clock.Advance(kBound);
-  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return boxes.Shown().size() == 2; })) << "nobody was told";
+  ASSERT_NO_FATAL_FAILURE(StopUntilTold(ui, 2));
   EXPECT_EQ(std::string(kUnanswered) + "\nThe request to start a new log file was not sent.", boxes.Shown()[1].text);
   ASSERT_FALSE(Client().IsBusy());
 
@@ -189,11 +194,7 @@ TEST_F(AbortWaitTest, FileNewAfterAGivenUpRequestIsSentAndItsGivingUpSaysSo)
   const std::vector<std::string> bodies = MoveBodies();
   ASSERT_FALSE(bodies.empty());
   EXPECT_NE(std::string::npos, bodies.back().find("file_records_new")) << "File > New was not sent: " << bodies.back();
-  ASSERT_TRUE(ui.PressToolButton(ID_STOP));
-  PumpUntil([&] { return Subjects().back() == "abort-log"; });
-  boxes.Answer(IDOK);
-  clock.Advance(kBound);
-  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return boxes.Shown().size() == 4; })) << "nobody was told";
+  ASSERT_NO_FATAL_FAILURE(StopUntilTold(ui, 4));
   EXPECT_EQ("The server has not answered the request to stop the request to start a new log file.\n"
             "The request is given up: whether the server did it is not known. Reload gets the records again.",
             boxes.Shown()[3].text);
@@ -204,11 +205,8 @@ TEST_F(AbortWaitTest, FileNewAfterAGivenUpRequestIsSentAndItsGivingUpSaysSo)
 // answer is nobody's.
 TEST_F(AbortWaitTest, ExitWhileARequestIsOutEndsTheProgram)
 {
-  ASSERT_TRUE(StartAlice());
-  Settle();
+  ASSERT_NO_FATAL_FAILURE(StartAndAskForRecords("logfault mode=hold"));
   NxUiDriver ui(Frame());
-  ASSERT_EQ("ok", server.Command("logfault mode=hold"));
-  AskForRecords(ui);
   size_t sent = server.Requests().size();
   ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
   ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return !MainWindowOpen(); })) << "Exit did nothing";
@@ -225,11 +223,8 @@ TEST_F(AbortWaitTest, ExitWhileARequestIsOutEndsTheProgram)
 // back for it, however long the server stays silent.
 TEST_F(AbortWaitTest, YesToSlowResponseStopsTheRequestAndIsNotAskedAgain)
 {
-  ASSERT_TRUE(StartAlice());
-  Settle();
+  ASSERT_NO_FATAL_FAILURE(StartAndAskForRecords("logfault mode=none"));
   NxUiDriver ui(Frame());
-  ASSERT_EQ("ok", server.Command("logfault mode=none"));
-  AskForRecords(ui);
   boxes.Answer(IDYES);
   clock.Advance(120000);
   ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return Subjects().back() == "abort-log"; })) << "Yes sent no abort";
@@ -250,11 +245,8 @@ TEST_F(AbortWaitTest, YesToSlowResponseStopsTheRequestAndIsNotAskedAgain)
 // still discarded, and the viewer goes on as after any abort.
 TEST_F(AbortWaitTest, ALateAnswerAfterTheMessageIsDiscardedAndReloadWorks)
 {
-  ASSERT_TRUE(StartAlice());
-  Settle();
+  ASSERT_NO_FATAL_FAILURE(StartAndAskForRecords("logfault mode=hold"));
   NxUiDriver ui(Frame());
-  ASSERT_EQ("ok", server.Command("logfault mode=hold"));
-  AskForRecords(ui);
   ASSERT_NO_FATAL_FAILURE(StopAndSeeItUnanswered(ui));
   ASSERT_EQ("ok", server.Command("logfault"));
   ASSERT_EQ("ok", server.Command("release"));
@@ -272,11 +264,8 @@ TEST_F(AbortWaitTest, ALateAnswerAfterTheMessageIsDiscardedAndReloadWorks)
 // nothing is stopped, and the page shows what the server sent.
 TEST_F(AbortWaitTest, TheSlowResponseQuestionGoesWhenTheAnswerComes)
 {
-  ASSERT_TRUE(StartAlice());
-  Settle();
+  ASSERT_NO_FATAL_FAILURE(StartAndAskForRecords("logfault mode=hold"));
   NxUiDriver ui(Frame());
-  ASSERT_EQ("ok", server.Command("logfault mode=hold"));
-  AskForRecords(ui);
   const size_t sent = server.Requests().size();
   {
     StandingQuestionBoxes standing([&] {
@@ -310,8 +299,7 @@ TEST_F(AbortWaitTest, AStoppedSwitchOfModeLeavesTheWindowOnTheLogTheServerHasOpe
   ASSERT_TRUE(ui.PickComboItem(IDC_MODE_COMBO, 2));
   server.WaitRequests(sent + 1);
   ASSERT_TRUE(Client().IsBusy());
-  ASSERT_TRUE(ui.PressToolButton(ID_STOP));
-  PumpUntil([&] { return Subjects().back() == "abort-log"; });
+  ASSERT_NO_FATAL_FAILURE(StopReachingTheServer(ui));
   ASSERT_EQ("ok", server.Command("logfault"));
   ASSERT_EQ("ok", server.Command("release"));
   Settle();
@@ -355,8 +343,7 @@ TEST_P(NoticeUnderStopTest, TheReloadThatWaitedRunsOnceTheStopEndsTheWait)
   if (givenUp) {
     ASSERT_NO_FATAL_FAILURE(StopAndSeeItUnanswered(ui));
   } else {
-    ASSERT_TRUE(ui.PressToolButton(ID_STOP));
-    PumpUntil([&] { return Subjects().back() == "abort-log"; });
+    ASSERT_NO_FATAL_FAILURE(StopReachingTheServer(ui));
     ASSERT_EQ("ok", server.Command("logfault"));
     ASSERT_EQ("ok", server.Command("release"));
   }

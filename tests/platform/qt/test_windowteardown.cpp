@@ -76,47 +76,59 @@ private:
   std::unique_ptr<std::string> m_words = std::make_unique<std::string>("still here");
 };
 
-TEST(WindowTeardown, AWindowDestroyedUnderItsHandlersLoopStaysUntilTheHandlerReturns)
+// A frame that deletes itself as it goes.
+void NewTeardownFrame(CFrameWnd *&frame)
 {
   NxQtEnsureApplication();
-  auto *frame = new CFrameWnd;
+  frame = new CFrameWnd;
   frame->m_bNxAutoDelete = TRUE;
   ASSERT_TRUE(frame->Create(nullptr, "frame", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 200)));
+}
+
+// Such a frame with an asking view in it, which says in viewDeleted when
+// it goes and in seen what its handler saw after its box.
+struct TeardownScene {
+  CFrameWnd *frame = nullptr;
+  AskingView *view = nullptr;
   bool viewDeleted = false;
   AfterTheBox seen;
-  auto *view = new AskingView(&viewDeleted, &seen);
-  ASSERT_TRUE(view->Create(nullptr, "view", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 100), frame, 1));
-  frame->ShowWindow(SW_SHOW);
-  NxWndWatch frameWatch(frame);
+};
+void NewTeardownScene(TeardownScene &scene)
+{
+  ASSERT_NO_FATAL_FAILURE(NewTeardownFrame(scene.frame));
+  scene.view = new AskingView(&scene.viewDeleted, &scene.seen);
+  ASSERT_TRUE(scene.view->Create(nullptr, "view", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 100), scene.frame, 1));
+}
+
+TEST(WindowTeardown, AWindowDestroyedUnderItsHandlersLoopStaysUntilTheHandlerReturns)
+{
+  TeardownScene scene;
+  ASSERT_NO_FATAL_FAILURE(NewTeardownScene(scene));
+  scene.frame->ShowWindow(SW_SHOW);
+  NxWndWatch frameWatch(scene.frame);
   // Under the box the program closes the main window, with its view.
   LoopBoxes boxes;
   boxes.underBox = [&] {
-    frame->DestroyWindow();
+    scene.frame->DestroyWindow();
     EXPECT_TRUE(frameWatch.Gone()) << "the frame is still there for the code that unwinds";
-    EXPECT_FALSE(viewDeleted) << "the view went while its handler ran";
+    EXPECT_FALSE(scene.viewDeleted) << "the view went while its handler ran";
   };
-  NxUiDriver(frame).RightClick(view, CPoint(10, 10));
-  ASSERT_TRUE(seen.ran) << "the right-click did not reach the view";
-  EXPECT_TRUE(seen.gone) << "the view's watch did not say gone after the box";
-  EXPECT_FALSE(seen.deleted) << "the view was deleted under its own handler";
-  EXPECT_EQ("still here", seen.words);
-  EXPECT_TRUE(viewDeleted) << "the view stayed after its handler returned";
+  NxUiDriver(scene.frame).RightClick(scene.view, CPoint(10, 10));
+  ASSERT_TRUE(scene.seen.ran) << "the right-click did not reach the view";
+  EXPECT_TRUE(scene.seen.gone) << "the view's watch did not say gone after the box";
+  EXPECT_FALSE(scene.seen.deleted) << "the view was deleted under its own handler";
+  EXPECT_EQ("still here", scene.seen.words);
+  EXPECT_TRUE(scene.viewDeleted) << "the view stayed after its handler returned";
   EXPECT_TRUE(frameWatch.Gone());
 }
 
 // A window destroyed with no handler of it running goes at once, as ever.
 TEST(WindowTeardown, AWindowDestroyedFromOutsideItsHandlersGoesAtOnce)
 {
-  NxQtEnsureApplication();
-  auto *frame = new CFrameWnd;
-  frame->m_bNxAutoDelete = TRUE;
-  ASSERT_TRUE(frame->Create(nullptr, "frame", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 200)));
-  bool viewDeleted = false;
-  AfterTheBox seen;
-  auto *view = new AskingView(&viewDeleted, &seen);
-  ASSERT_TRUE(view->Create(nullptr, "view", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 100), frame, 1));
-  frame->DestroyWindow();
-  EXPECT_TRUE(viewDeleted);
+  TeardownScene scene;
+  ASSERT_NO_FATAL_FAILURE(NewTeardownScene(scene));
+  scene.frame->DestroyWindow();
+  EXPECT_TRUE(scene.viewDeleted);
 }
 
 // The screen's pop-up menu of a window the program destroys while the
@@ -124,10 +136,8 @@ TEST(WindowTeardown, AWindowDestroyedFromOutsideItsHandlersGoesAtOnce)
 // window and picks nothing.
 TEST(WindowTeardown, TheScreensPopupMenuGoesWithItsWindow)
 {
-  NxQtEnsureApplication();
-  auto *frame = new CFrameWnd;
-  frame->m_bNxAutoDelete = TRUE;
-  ASSERT_TRUE(frame->Create(nullptr, "frame", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 200)));
+  CFrameWnd *frame = nullptr;
+  ASSERT_NO_FATAL_FAILURE(NewTeardownFrame(frame));
   frame->ShowWindow(SW_SHOW);
   CMenu menu;
   ASSERT_TRUE(menu.CreatePopupMenu());

@@ -156,6 +156,24 @@ size_t Count(const std::string &text, const std::string &what)
   return n;
 }
 
+// The folders in root, where each copy of unsaved work is kept (none when
+// root is not there).
+std::vector<std::string> RecoveryFoldersIn(const std::string &root)
+{
+  std::vector<std::string> folders;
+  std::error_code ec;
+  for (auto &e : std::filesystem::directory_iterator(root, ec))
+    folders.push_back(e.path());
+  return folders;
+}
+
+// The copy in folder holds one rule more than the rules that stood: the
+// one the test added.
+void ExpectAddedRuleKeptIn(const std::string &folder, int rules)
+{
+  EXPECT_EQ(Count(ReadFile(folder + "/rules.nxs"), ":rule ("), size_t(rules + 1)) << "the added rule is kept";
+}
+
 class RulesDocTest : public AppFixture {
 protected:
   CNxRulesDoc *Doc() { return app->GetRulesDoc(); }
@@ -762,12 +780,9 @@ TEST_F(ServerRulesDocTest, EveryWayTheConnectionEndsKeepsTheUnsavedWorkAndNamesI
     int code = -1;
     EXPECT_TRUE(NxQuitPosted(&code));
     EXPECT_EQ(0, code) << "ended as after a close";
-    std::vector<std::string> folders;
-    std::error_code ec;
-    for (auto &e : std::filesystem::directory_iterator(recoveryRoot, ec))
-      folders.push_back(e.path());
+    const std::vector<std::string> folders = RecoveryFoldersIn(recoveryRoot);
     ASSERT_EQ(folders.size(), 1u);
-    EXPECT_EQ(Count(ReadFile(folders[0] + "/rules.nxs"), ":rule ("), size_t(rules + 1)) << "the added rule is kept";
+    ExpectAddedRuleKeptIn(folders[0], rules);
     std::vector<std::string> said;
     for (const auto &box : boxes.Shown())
       said.push_back(box.text);
@@ -783,6 +798,7 @@ TEST_F(ServerRulesDocTest, EveryWayTheConnectionEndsKeepsTheUnsavedWorkAndNamesI
     app.reset();
     boxes.Clear();
     NxResetQueue();
+    std::error_code ec;
     std::filesystem::remove_all(recoveryRoot, ec);
   }
 }
@@ -852,10 +868,7 @@ TEST_F(ServerRulesDocTest, ALostServerKeepsTheUnsavedEditsInARecoveryFolder)
     }
     EXPECT_EQ(nullptr, app->GetMainFrame()) << "the editor ended";
     EXPECT_EQ(ReadFile(serverDir + "/rules.nxs"), stored) << "the server kept its policy";
-    std::vector<std::string> folders;
-    std::error_code ec;
-    for (auto &e : std::filesystem::directory_iterator(recoveryRoot, ec))
-      folders.push_back(e.path());
+    const std::vector<std::string> folders = RecoveryFoldersIn(recoveryRoot);
     if (!edited) {
       EXPECT_TRUE(folders.empty());
       ASSERT_EQ(boxes.Shown().size(), 1u);
@@ -922,12 +935,9 @@ TEST_F(ServerRulesDocTest, ASaveNotKnownWhenTheServerGoesIsKeptInARecoveryFolder
   EXPECT_EQ(boxes.Shown()[0].text, "Server is disconnected !");
   EXPECT_EQ(boxes.Shown()[1].text.rfind("The changes that were not saved are kept in " + recoveryRoot, 0), 0u)
       << boxes.Shown()[1].text;
-  std::vector<std::string> folders;
-  std::error_code ec;
-  for (auto &e : std::filesystem::directory_iterator(recoveryRoot, ec))
-    folders.push_back(e.path());
+  const std::vector<std::string> folders = RecoveryFoldersIn(recoveryRoot);
   ASSERT_EQ(folders.size(), 1u);
-  EXPECT_EQ(Count(ReadFile(folders[0] + "/rules.nxs"), ":rule ("), size_t(rules + 1)) << "the added rule is kept";
+  ExpectAddedRuleKeptIn(folders[0], rules);
 }
 
 // A rule added from the tool bar, then the server goes: the box names the
@@ -1033,12 +1043,10 @@ TEST_F(ServerRulesDocTest, AFreshAccountsRecoveryFolderIsMadeWithItsParents)
     EXPECT_TRUE(S_ISDIR(st.st_mode)) << made;
     EXPECT_EQ(st.st_mode & 077, 0u) << made << ": the person's own";
   }
-  std::vector<std::string> folders;
-  for (auto &e : std::filesystem::directory_iterator(root))
-    folders.push_back(e.path());
+  const std::vector<std::string> folders = RecoveryFoldersIn(root);
   ASSERT_EQ(folders.size(), 1u);
   const std::string folder = folders[0];
-  EXPECT_EQ(Count(ReadFile(folder + "/rules.nxs"), ":rule ("), size_t(rules + 1)) << "the added rule is kept";
+  ExpectAddedRuleKeptIn(folder, rules);
   for (const char *file : {"objects.nxs", "setup.nxs", "encrypt.nxs", "users.nxs", "keys.nxs", "rules.nxs",
                            "qdrules.nxs", "cmprules.nxs"})
     EXPECT_TRUE(std::filesystem::exists(folder + "/" + file)) << file;
@@ -1222,7 +1230,7 @@ TEST_F(ServerRulesDocTest, WhenNoFolderTakesTheCopyAnotherIsAskedForUntilOneDoes
   for (auto &e : std::filesystem::directory_iterator(chosen))
     inChosen.push_back(e.path());
   EXPECT_EQ(inChosen, std::vector<std::string>{folder}) << "the failed try left nothing";
-  EXPECT_EQ(Count(ReadFile(folder + "/rules.nxs"), ":rule ("), size_t(rules + 1)) << "the added rule is kept";
+  ExpectAddedRuleKeptIn(folder, rules);
   ASSERT_TRUE(Start({"connect", "*local", "", "", "--policy", folder}))
       << (boxes.Shown().empty() ? std::string() : boxes.Shown()[0].text);
   EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
@@ -1273,7 +1281,7 @@ TEST_F(ServerRulesDocTest, WhenTheRecoveryFolderCannotBeMadeTheEditsGoToAPrivate
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0700u) << "the person's own";
     EXPECT_EQ(st.st_uid, getuid());
-    EXPECT_EQ(Count(ReadFile(folder + "/rules.nxs"), ":rule ("), size_t(rules + 1)) << "the added rule is kept";
+    ExpectAddedRuleKeptIn(folder, rules);
     for (const char *file : {"objects.nxs", "setup.nxs", "encrypt.nxs", "users.nxs", "keys.nxs", "rules.nxs",
                              "qdrules.nxs", "cmprules.nxs"})
       EXPECT_TRUE(std::filesystem::exists(folder + "/" + file)) << file;
@@ -1379,9 +1387,7 @@ TEST_F(ServerRulesDocTest, AfterARefreshTheRecoveryFolderStillHoldsTheUsersAndKe
   ASSERT_EQ(said.size(), 2u);
   app.reset();
   const std::string root = reg.dir() + "/data/nexora/recovery";
-  std::vector<std::string> folders;
-  for (auto &e : std::filesystem::directory_iterator(root))
-    folders.push_back(e.path());
+  const std::vector<std::string> folders = RecoveryFoldersIn(root);
   ASSERT_EQ(folders.size(), 1u);
   EXPECT_NE(said[1].find("kept in " + folders[0]), std::string::npos) << said[1];
   EXPECT_NE(ReadFile(folders[0] + "/users.nxs").find("alice"), std::string::npos) << "the users";
@@ -1509,7 +1515,7 @@ TEST_F(ServerRulesDocTest, AnEditCutAtItsOwnRequestIsKeptWithItsWholeTable)
       EXPECT_EQ(StoredEntries(folder + "/" + c.file, c.table, c.key), expected)
           << c.file << " " << (c.table ? c.table : "") << " in " << folder;
       if (ruleFirst) {
-        EXPECT_EQ(Count(ReadFile(folder + "/rules.nxs"), ":rule ("), size_t(rules + 1)) << "the added rule is kept";
+        ExpectAddedRuleKeptIn(folder, rules);
       }
       EXPECT_EQ(StoredEntries(serverDir + "/" + c.file, c.table, c.key), served) << "the server never got it";
     }

@@ -46,6 +46,7 @@
 #include "shell/verifyview.h"
 #include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/boxwords.h"
 #include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/serverfixture.h"
 
@@ -109,29 +110,14 @@ protected:
     server->Resume();
     return NxUiDriver::SettleUntil(pred, 30000);
   }
-  std::vector<std::string> Texts()
-  {
-    std::vector<std::string> out;
-    for (auto &b : boxes.Shown())
-      out.push_back(b.text);
-    return out;
-  }
-  // The status bar's first pane, as the screen shows it now.
-  std::string Word()
-  {
-    if (!Frame())
-      return "(no main window)";
-    auto *bar = DYNAMIC_DOWNCAST(CStatusBar, Frame()->GetMessageBar());
-    return bar ? std::string(bar->GetPaneText(0).GetString()) : std::string("(no status bar)");
-  }
   // A save's wait has ended unanswered: the boxes shown, and the status bar
   // saying that nobody knows yet whether the policy was saved.
   void ExpectSaveNotKnown(const std::vector<std::string> &shown)
   {
     NxSetIdleHandler(nullptr);
     NxUiDriver::Settle();
-    EXPECT_EQ(Texts(), shown);
-    EXPECT_EQ(Word(), kSaveNotKnown);
+    EXPECT_EQ(ShownBoxTexts(boxes), shown);
+    EXPECT_EQ(StatusPaneWord(app.get()), kSaveNotKnown);
   }
   std::string ServerFile(const char *name)
   {
@@ -243,16 +229,16 @@ TEST_F(LateAnswersTest, ASaveAnsweredLateIsNotKnownUntilItsAnswersCome)
   boxes.Clear();
   boxes.Answer(IDCANCEL);
   ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
-  EXPECT_EQ(Texts(), std::vector<std::string>{kSaveChangesSaveNotKnown}) << "nobody knows yet whether it was saved";
+  EXPECT_EQ(ShownBoxTexts(boxes), std::vector<std::string>{kSaveChangesSaveNotKnown}) << "nobody knows yet whether it was saved";
   ASSERT_NE(Frame(), nullptr);
   boxes.Clear();
 
-  EXPECT_TRUE(GoOnUntil([&] { return Word() == kSaved; })) << Word();
-  EXPECT_EQ(Texts(), std::vector<std::string>{});
+  EXPECT_TRUE(GoOnUntil([&] { return StatusPaneWord(app.get()) == kSaved; })) << StatusPaneWord(app.get());
+  EXPECT_EQ(ShownBoxTexts(boxes), std::vector<std::string>{});
   EXPECT_EQ(Count(ServerFile("rules.nxs"), ":rule ("), stored + 1) << "the server holds the rule added";
   EXPECT_EQ(SecurityRules(), rules);
   ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
-  EXPECT_EQ(Texts(), std::vector<std::string>{}) << "nothing is left unsaved";
+  EXPECT_EQ(ShownBoxTexts(boxes), std::vector<std::string>{}) << "nothing is left unsaved";
   EXPECT_EQ(Frame(), nullptr);
 }
 
@@ -272,11 +258,11 @@ TEST_F(LateAnswersTest, ASecondSaveAnsweredStandsForOneNeverAnswered)
   boxes.Clear();
   ASSERT_TRUE(ui.PickMenu(ID_FILE_SAVE));
   NxUiDriver::Settle();
-  EXPECT_EQ(Word(), kSaved);
-  EXPECT_EQ(Texts(), std::vector<std::string>{});
+  EXPECT_EQ(StatusPaneWord(app.get()), kSaved);
+  EXPECT_EQ(ShownBoxTexts(boxes), std::vector<std::string>{});
   EXPECT_EQ(Count(ServerFile("rules.nxs"), ":rule ("), stored + 1) << "the server holds the rule added";
   ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
-  EXPECT_EQ(Texts(), std::vector<std::string>{}) << "nothing is left unsaved";
+  EXPECT_EQ(ShownBoxTexts(boxes), std::vector<std::string>{}) << "nothing is left unsaved";
   EXPECT_EQ(Frame(), nullptr);
 }
 
@@ -300,8 +286,8 @@ TEST_F(LateAnswersTest, ASecondSaveAnsweredStandsForOneRefusedLate)
   const size_t before = server->Requests().size();
   ASSERT_TRUE(ui.PickMenu(ID_FILE_SAVE));
   NxUiDriver::Settle();
-  EXPECT_EQ(Word(), kSaved);
-  EXPECT_EQ(Texts(), std::vector<std::string>{});
+  EXPECT_EQ(StatusPaneWord(app.get()), kSaved);
+  EXPECT_EQ(ShownBoxTexts(boxes), std::vector<std::string>{});
   size_t rulesSent = 0;
   const auto requests = server->Requests();
   for (size_t i = before; i < requests.size(); ++i)
@@ -311,11 +297,11 @@ TEST_F(LateAnswersTest, ASecondSaveAnsweredStandsForOneRefusedLate)
   ASSERT_EQ("ok", server->Command("release"));
   ASSERT_EQ(0, session->SendCommand("late-sync", nullptr, nullptr, 1, 1, 0, 1));
   NxUiDriver::Settle();
-  EXPECT_EQ(Texts(), std::vector<std::string>{}) << "the first Save's late refusal settles nothing";
-  EXPECT_EQ(Word(), kSaved);
+  EXPECT_EQ(ShownBoxTexts(boxes), std::vector<std::string>{}) << "the first Save's late refusal settles nothing";
+  EXPECT_EQ(StatusPaneWord(app.get()), kSaved);
   EXPECT_EQ(Count(ServerFile("rules.nxs"), ":rule ("), stored + 1);
   ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
-  EXPECT_EQ(Texts(), std::vector<std::string>{}) << "nothing is left unsaved";
+  EXPECT_EQ(ShownBoxTexts(boxes), std::vector<std::string>{}) << "nothing is left unsaved";
   EXPECT_EQ(Frame(), nullptr);
 }
 
@@ -334,7 +320,7 @@ TEST_F(LateAnswersTest, TheWaitWordGoesOnceTheAnswerIsTakenIn)
   boxes.Clear();
   ASSERT_TRUE(ui.PickMenu(ID_FILE_SAVE));
   NxUiDriver::Settle();
-  ASSERT_EQ(Word(), kSaved);
+  ASSERT_EQ(StatusPaneWord(app.get()), kSaved);
   RwAddAnswerResources();
   CString waits;
   waits.LoadString(IDS_LATE_ANSWER_WAITS);
@@ -343,13 +329,13 @@ TEST_F(LateAnswersTest, TheWaitWordGoesOnceTheAnswerIsTakenIn)
     ASSERT_EQ("ok", server->Command("release"));
     ASSERT_EQ(0, app->GetSessionPtr()->SendCommand("late-sync", nullptr, nullptr, 1, 1, 0, 1));
     NxUiDriver::Settle();
-    wordWhileOpen = Word();
+    wordWhileOpen = StatusPaneWord(app.get());
   });
   EXPECT_EQ(wordWhileOpen, waits.GetString());
   NxUiDriver::Settle();
   EXPECT_FALSE(RwLateWorkWaits());
-  EXPECT_EQ(Word(), "Ready");
-  EXPECT_EQ(Texts(), std::vector<std::string>{});
+  EXPECT_EQ(StatusPaneWord(app.get()), "Ready");
+  EXPECT_EQ(ShownBoxTexts(boxes), std::vector<std::string>{});
 }
 
 // The server, once it goes on, refuses the stored rules: one box names the
@@ -366,17 +352,17 @@ TEST_F(LateAnswersTest, ASaveRefusedLateIsUnsavedWorkAgain)
   ASSERT_TRUE(ui.PickMenu(ID_FILE_SAVE));
   NxSetIdleHandler(nullptr);
   NxUiDriver::Settle();
-  EXPECT_EQ(Word(), kSaveNotKnown);
+  EXPECT_EQ(StatusPaneWord(app.get()), kSaveNotKnown);
   boxes.Clear();
-  EXPECT_TRUE(GoOnUntil([&] { return Word() == kUnsaved; })) << Word();
-  EXPECT_EQ(Texts(), std::vector<std::string>{"Save was refused by the server:\n\ndisk full\n\nNot stored: the "
+  EXPECT_TRUE(GoOnUntil([&] { return StatusPaneWord(app.get()) == kUnsaved; })) << StatusPaneWord(app.get());
+  EXPECT_EQ(ShownBoxTexts(boxes), std::vector<std::string>{"Save was refused by the server:\n\ndisk full\n\nNot stored: the "
                                                "Security and Address Translation rule bases."});
   EXPECT_EQ(ServerFile("rules.nxs"), before);
   EXPECT_TRUE(app->GetRulesDoc()->IsModified());
   boxes.Clear();
   boxes.Answer(IDCANCEL);
   ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
-  EXPECT_EQ(Texts(), std::vector<std::string>{kSaveChanges});
+  EXPECT_EQ(ShownBoxTexts(boxes), std::vector<std::string>{kSaveChanges});
   EXPECT_NE(Frame(), nullptr);
 }
 
@@ -397,7 +383,7 @@ TEST_F(LateAnswersTest, WhatReplacesThePolicyAsksWhileASaveIsNotKnown)
   StopServer();
   ASSERT_TRUE(ui.PickMenu(ID_FILE_SAVE));
   NxUiDriver::Settle();
-  EXPECT_EQ(Word(), kSaveNotKnown);
+  EXPECT_EQ(StatusPaneWord(app.get()), kSaveNotKnown);
   const struct {
     const char *name;
     UINT command;
@@ -413,12 +399,12 @@ TEST_F(LateAnswersTest, WhatReplacesThePolicyAsksWhileASaveIsNotKnown)
     boxes.Answer(IDCANCEL);
     NxDialogScript none;  // Cancel ends the command before any window
     ASSERT_TRUE(ui.PickMenu(c.command));
-    EXPECT_EQ(Texts(), std::vector<std::string>{kSaveChangesSaveNotKnown});
+    EXPECT_EQ(ShownBoxTexts(boxes), std::vector<std::string>{kSaveChangesSaveNotKnown});
     EXPECT_EQ(SecurityRules(), rules);
   }
   boxes.Clear();
-  EXPECT_TRUE(GoOnUntil([&] { return Word() == kUnsaved; })) << Word();
-  EXPECT_EQ(Texts(), std::vector<std::string>{"Save was refused by the server:\n\ndisk full\n\nNot stored: the "
+  EXPECT_TRUE(GoOnUntil([&] { return StatusPaneWord(app.get()) == kUnsaved; })) << StatusPaneWord(app.get());
+  EXPECT_EQ(ShownBoxTexts(boxes), std::vector<std::string>{"Save was refused by the server:\n\ndisk full\n\nNot stored: the "
                                                "Security and Address Translation rule bases."});
   EXPECT_EQ(SecurityRules(), rules) << "the edits stay in front";
   EXPECT_TRUE(app->GetRulesDoc()->IsModified());
@@ -442,7 +428,7 @@ TEST_F(LateAnswersTest, SaveAsDeleteAndExitSavesAnsweredLate)
     ASSERT_TRUE(ui.PickMenu(ID_FILE_SAVE_AS));
     ExpectSaveNotKnown({kSilent});
     boxes.Clear();
-    EXPECT_TRUE(GoOnUntil([&] { return Word() == kSaved; })) << Word();
+    EXPECT_TRUE(GoOnUntil([&] { return StatusPaneWord(app.get()) == kSaved; })) << StatusPaneWord(app.get());
     const std::string rules = ServerFile("rules.nxs");
     EXPECT_NE(rules.find("\"##Branch\""), std::string::npos);
     EXPECT_NE(rules.find("\"##Standard\""), std::string::npos);
@@ -466,7 +452,7 @@ TEST_F(LateAnswersTest, SaveAsDeleteAndExitSavesAnsweredLate)
     ASSERT_TRUE(ui.PickMenu(ID_FILE_SAVE));
     ExpectSaveNotKnown({kSilent});
     boxes.Clear();
-    EXPECT_TRUE(GoOnUntil([&] { return Word() == kSaved; })) << Word();
+    EXPECT_TRUE(GoOnUntil([&] { return StatusPaneWord(app.get()) == kSaved; })) << StatusPaneWord(app.get());
     EXPECT_EQ(ServerFile("rules.nxs").find("\"##Standard\""), std::string::npos);
   }
   {
@@ -480,10 +466,10 @@ TEST_F(LateAnswersTest, SaveAsDeleteAndExitSavesAnsweredLate)
     ExpectSaveNotKnown({kSaveChanges, kSilent});
     ASSERT_NE(Frame(), nullptr) << "the work is kept while nobody knows whether it was saved";
     boxes.Clear();
-    EXPECT_TRUE(GoOnUntil([&] { return Word() == kSaved; })) << Word();
+    EXPECT_TRUE(GoOnUntil([&] { return StatusPaneWord(app.get()) == kSaved; })) << StatusPaneWord(app.get());
     EXPECT_EQ(Count(ServerFile("rules.nxs"), ":rule ("), stored + 1);
     ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
-    EXPECT_EQ(Texts(), std::vector<std::string>{});
+    EXPECT_EQ(ShownBoxTexts(boxes), std::vector<std::string>{});
     EXPECT_EQ(Frame(), nullptr);
   }
 }
@@ -503,18 +489,18 @@ TEST_F(LateAnswersTest, ARenameAndARemovalAnsweredLateFollowWhatTheServerDid)
       "server answers; then the list follows what it did.";
   StopServer();
   RenameDmzNet();
-  EXPECT_EQ(Texts(), (std::vector<std::string>{kSilent, renamed}));
+  EXPECT_EQ(ShownBoxTexts(boxes), (std::vector<std::string>{kSilent, renamed}));
   boxes.Clear();
   std::vector<std::string> after = RemoveInManager(ID_MANAGE_NETOBJ, "partner-lan");
   NxSetIdleHandler(nullptr);
-  EXPECT_EQ(Texts(), (std::vector<std::string>{kSilent, removed}));
+  EXPECT_EQ(ShownBoxTexts(boxes), (std::vector<std::string>{kSilent, removed}));
   EXPECT_TRUE(Listed(after, "partner-lan")) << "not removed until the server says so";
   EXPECT_TRUE(Listed(after, "dmznet2"));
   ASSERT_NE(app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("partner-lan"), nullptr);
   boxes.Clear();
 
-  EXPECT_TRUE(GoOnUntil([&] { return Word() == "The server answered: partner-lan removed."; })) << Word();
-  EXPECT_EQ(Texts(), std::vector<std::string>{});
+  EXPECT_TRUE(GoOnUntil([&] { return StatusPaneWord(app.get()) == "The server answered: partner-lan removed."; })) << StatusPaneWord(app.get());
+  EXPECT_EQ(ShownBoxTexts(boxes), std::vector<std::string>{});
   EXPECT_EQ(app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("partner-lan"), nullptr);
   std::vector<std::string> listed;
   InManager(ID_MANAGE_NETOBJ, [&](NxDialogDriver &d, NxUiDriver &) { listed = AddObjectListed(d); });
@@ -526,7 +512,7 @@ TEST_F(LateAnswersTest, ARenameAndARemovalAnsweredLateFollowWhatTheServerDid)
   EXPECT_EQ(table.count("dmznet2"), 1u);
 
   ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(ID_FILE_SAVE));
-  EXPECT_EQ(Word(), kSaved);
+  EXPECT_EQ(StatusPaneWord(app.get()), kSaved);
   EXPECT_EQ(ServerTable("netobj"), EditorCategory(NXCAT_NETOBJ));
 }
 
@@ -559,17 +545,17 @@ TEST_F(LateAnswersTest, EveryManagersRemovalAnsweredLateFollowsTheServer)
     NxSetIdleHandler(nullptr);
     // The users manager asks for the templates as it opens: one time-out
     // more before the removal's.
-    const std::vector<std::string> texts = Texts();
+    const std::vector<std::string> texts = ShownBoxTexts(boxes);
     ASSERT_GE(texts.size(), 2u);
     EXPECT_EQ(texts[texts.size() - 2], kSilent);
     EXPECT_EQ(texts.back().rfind("No answer from the server: whether it removed " + std::string(c.name), 0), 0u);
     EXPECT_TRUE(Listed(after, c.name));
     boxes.Clear();
     const std::string said = std::string("The server answered: ") + c.name + " removed.";
-    EXPECT_TRUE(GoOnUntil([&] { return Word() == said; })) << Word();
+    EXPECT_TRUE(GoOnUntil([&] { return StatusPaneWord(app.get()) == said; })) << StatusPaneWord(app.get());
     EXPECT_EQ(app->GetStore()->GetCategory(c.category)->Lookup(c.name), nullptr);
     ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(ID_FILE_SAVE));
-    EXPECT_EQ(Word(), kSaved);
+    EXPECT_EQ(StatusPaneWord(app.get()), kSaved);
     EXPECT_EQ(ServerFile(c.file).find(std::string("(") + c.name + "\n"), std::string::npos);
   }
 }
@@ -590,17 +576,17 @@ TEST_F(LateAnswersTest, ARemovalAndASaveBothAnsweredLateLeaveThePolicySaved)
   NxUiDriver ui(Frame());
   ui.Key('S', MK_CONTROL);
   NxUiDriver::Settle();
-  EXPECT_EQ(Word(), kSaveNotKnown);
+  EXPECT_EQ(StatusPaneWord(app.get()), kSaveNotKnown);
   boxes.Clear();
   CNxObjectCategory *services = app->GetStore()->GetCategory(NXCAT_SERVOBJ);
   EXPECT_TRUE(GoOnUntil([&] { return !services->Lookup("echo-request") && !app->GetRulesDoc()->IsSaveAwaited(); }));
   NxUiDriver::Settle();
-  EXPECT_EQ(Texts(), std::vector<std::string>{});
+  EXPECT_EQ(ShownBoxTexts(boxes), std::vector<std::string>{});
   EXPECT_EQ(ServerTable("servobj"), EditorCategory(NXCAT_SERVOBJ)) << "the server holds what the editor shows";
-  EXPECT_EQ(Word(), kSaved);
+  EXPECT_EQ(StatusPaneWord(app.get()), kSaved);
   const size_t sent = RequestCount("send-conf-objects") + RequestCount("store-rules");
   ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
-  EXPECT_EQ(Texts(), std::vector<std::string>{}) << "nothing is left unsaved";
+  EXPECT_EQ(ShownBoxTexts(boxes), std::vector<std::string>{}) << "nothing is left unsaved";
   EXPECT_EQ(Frame(), nullptr);
   EXPECT_EQ(RequestCount("send-conf-objects") + RequestCount("store-rules"), sent) << "nothing sent again";
 }
@@ -626,7 +612,7 @@ TEST_F(LateAnswersTest, ExitNamesTheChangesTheServerNeverAnswered)
   std::vector<std::string> after = RemoveInManager(kManageUsersCommand, "alice");
   NxSetIdleHandler(nullptr);
   ASSERT_TRUE(Listed(after, "alice"));
-  const std::vector<std::string> told = Texts();
+  const std::vector<std::string> told = ShownBoxTexts(boxes);
   ASSERT_EQ(told.size(), 4u) << "a time-out and a not-known box each";
   EXPECT_EQ(told[1].rfind("No answer from the server: whether it saved dmznet2", 0), 0u) << told[1];
   EXPECT_EQ(told[3].rfind("No answer from the server: whether it removed alice", 0), 0u) << told[3];
@@ -634,7 +620,7 @@ TEST_F(LateAnswersTest, ExitNamesTheChangesTheServerNeverAnswered)
   // While their answers are out the editor is not ready: it awaits them.
   CString awaited;
   awaited.LoadString(IDS_LATE_ANSWER_AWAITED);
-  EXPECT_EQ(Word(), awaited.GetString());
+  EXPECT_EQ(StatusPaneWord(app.get()), awaited.GetString());
 
   NxUiDriver ui(Frame());
   // Open and New name them as Exit does; Cancel keeps the policy.
@@ -644,21 +630,21 @@ TEST_F(LateAnswersTest, ExitNamesTheChangesTheServerNeverAnswered)
     boxes.Answer(IDCANCEL);
     NxDialogScript none;  // Cancel ends the command before any window
     ASSERT_TRUE(ui.PickMenu(command));
-    EXPECT_EQ(Texts(), std::vector<std::string>{std::string(kSaveChanges) + "\n\n" + notKnown});
+    EXPECT_EQ(ShownBoxTexts(boxes), std::vector<std::string>{std::string(kSaveChanges) + "\n\n" + notKnown});
   }
   boxes.Clear();
   boxes.Answer(IDCANCEL);
   ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
-  EXPECT_EQ(Texts(), std::vector<std::string>{std::string(kSaveChanges) + "\n\n" + notKnown});
+  EXPECT_EQ(ShownBoxTexts(boxes), std::vector<std::string>{std::string(kSaveChanges) + "\n\n" + notKnown});
   ASSERT_NE(Frame(), nullptr) << "Cancel ended the editor";
   boxes.Clear();
 
   ui.Key('S', MK_CONTROL);
   NxUiDriver::Settle();
-  EXPECT_EQ(Word(), kSaved);
+  EXPECT_EQ(StatusPaneWord(app.get()), kSaved);
   boxes.Clear();
   ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
-  EXPECT_EQ(Texts(), std::vector<std::string>{notKnown}) << "nothing is unsaved, and still Exit names them";
+  EXPECT_EQ(ShownBoxTexts(boxes), std::vector<std::string>{notKnown}) << "nothing is unsaved, and still Exit names them";
   EXPECT_EQ(Frame(), nullptr);
 }
 
@@ -750,7 +736,7 @@ TEST_F(LateAnswersTest, NewPickedFromTheMenuARemovalsAnswerCameUnderTakesItInAnd
   }));
   // The rules in which smtp was the only service are left out rather than
   // left reading Any, and the removal's box names them before the question.
-  EXPECT_EQ(Texts(), (std::vector<std::string>{
+  EXPECT_EQ(ShownBoxTexts(boxes), (std::vector<std::string>{
                          "The server answered: smtp removed.\n\nThese rules were left out, because without what "
                          "went each would have taken in more than it did:\nRule Office\\Mail of Bandwidth Policy: "
                          "its Service would have read Any instead of smtp\nRule 2 of Compression Policy: its Service "
@@ -787,7 +773,7 @@ TEST_F(LateAnswersTest, TheInstalledPoliciesListFillsWithTheLateAnswer)
   StopServer();
   ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kInstalledPoliciesCommand));
   EXPECT_EQ(script.Remaining(), 0u);
-  EXPECT_EQ(Texts(), std::vector<std::string>{kSilent});
+  EXPECT_EQ(ShownBoxTexts(boxes), std::vector<std::string>{kSilent});
   EXPECT_EQ(before, 0u);
   EXPECT_EQ(waiting, "View Installed Policies (no answer from the server yet)");
   EXPECT_EQ(caption, "View Installed Policies");
@@ -886,10 +872,10 @@ TEST_F(LateAnswersTest, ShowPolicyWithAStepUnansweredSaysTheInstalledPolicyIsNot
     }
     NxSetIdleHandler(nullptr);
     NxUiDriver::Settle();
-    EXPECT_EQ(Texts(), std::vector<std::string>{"No response from server!"});
+    EXPECT_EQ(ShownBoxTexts(boxes), std::vector<std::string>{"No response from server!"});
     EXPECT_EQ(SecurityRules(), rules);
     EXPECT_FALSE(app->GetRulesDoc()->IsShowingInstalledPolicy());
-    EXPECT_EQ(Word(), "No answer from the server: the policy installed on corp-gw is not shown; the policy shown "
+    EXPECT_EQ(StatusPaneWord(app.get()), "No answer from the server: the policy installed on corp-gw is not shown; the policy shown "
                       "before stays.");
     EXPECT_EQ(RwTakeOutcomeFaults(), std::vector<std::string>{}) << "words the table does not give";
     EXPECT_EQ(RequestCount("load-target-objects"), step.loads);
@@ -935,16 +921,16 @@ TEST_F(LateAnswersTest, ShowPolicysLoadAnsweredLateNoLongerSaysNoAnswer)
     }
     NxSetIdleHandler(nullptr);
     NxUiDriver::Settle();
-    ASSERT_EQ(Word(), notShown);
+    ASSERT_EQ(StatusPaneWord(app.get()), notShown);
     boxes.Clear();
     ASSERT_EQ("ok", server->Command("release"));
     EXPECT_EQ(0, app->GetSessionPtr()->SendCommand("late-sync", nullptr, nullptr, 1, 1, 0, 1));
     NxUiDriver::Settle();
-    EXPECT_EQ(Texts(), c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
+    EXPECT_EQ(ShownBoxTexts(boxes), c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
     if (c.word) {
-      EXPECT_EQ(Word(), c.word);
+      EXPECT_EQ(StatusPaneWord(app.get()), c.word);
     } else {
-      EXPECT_NE(Word(), notShown);
+      EXPECT_NE(StatusPaneWord(app.get()), notShown);
     }
     EXPECT_FALSE(app->GetRulesDoc()->IsShowingInstalledPolicy());
   }
@@ -994,10 +980,10 @@ TEST_F(LateAnswersTest, ShowPolicyWhoseStatusesAreAnsweredLateShowsThePolicy)
   NxSetIdleHandler(nullptr);
   NxUiDriver::Settle();
   EXPECT_TRUE(endedByTheAnswers);
-  EXPECT_EQ(Texts(), std::vector<std::string>{kSilent});
+  EXPECT_EQ(ShownBoxTexts(boxes), std::vector<std::string>{kSilent});
   EXPECT_TRUE(app->GetRulesDoc()->IsShowingInstalledPolicy());
   EXPECT_EQ(RequestCount("load-installed-rulebase"), 1u);
-  EXPECT_EQ(Word().find("No answer from the server"), std::string::npos) << Word();
+  EXPECT_EQ(StatusPaneWord(app.get()).find("No answer from the server"), std::string::npos) << StatusPaneWord(app.get());
 }
 
 }  // namespace
@@ -1105,7 +1091,7 @@ TEST_F(LateAnswersTest, AnOperationRefusedLateEndsItsWindowAndSaysWhy)
     row.run(Frame(), [&](NxDialogDriver &d) {
       operationShown = true;
       NxSetIdleHandler(nullptr);
-      wordWhileAwaited = Word();
+      wordWhileAwaited = StatusPaneWord(app.get());
       ASSERT_EQ("ok", server->Command("release"));
       // The refusal is on its way; the clock stands, so nothing but it can
       // end the window.
@@ -1120,8 +1106,8 @@ TEST_F(LateAnswersTest, AnOperationRefusedLateEndsItsWindowAndSaysWhy)
     EXPECT_TRUE(operationShown);
     EXPECT_TRUE(endedByTheRefusal) << "the window waited on after the refusal";
     EXPECT_EQ(wordWhileAwaited, awaited.GetString()) << "while the window waited for the answer";
-    EXPECT_NE(Word(), awaited.GetString()) << "once the window has gone";
-    std::vector<std::string> said = Texts();
+    EXPECT_NE(StatusPaneWord(app.get()), awaited.GetString()) << "once the window has gone";
+    std::vector<std::string> said = ShownBoxTexts(boxes);
     if (row.asksFirst && !said.empty())
       said.erase(said.begin());
     ASSERT_FALSE(said.empty());

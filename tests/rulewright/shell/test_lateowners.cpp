@@ -23,6 +23,7 @@
 #include "rules/res/rwanswerres.h"
 #include "shell/mainfrm.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/boxwords.h"
 #include "tests/rulewright/support/serverfixture.h"
 
 namespace {
@@ -48,18 +49,6 @@ protected:
   {
     NxSetIdleHandler(nullptr);
     EditorServerFixture::TearDown();
-  }
-  std::vector<std::string> Texts()
-  {
-    std::vector<std::string> out;
-    for (auto &b : boxes.Shown())
-      out.push_back(b.text);
-    return out;
-  }
-  std::string Word()
-  {
-    auto *bar = DYNAMIC_DOWNCAST(CStatusBar, app->GetMainFrame()->GetMessageBar());
-    return bar ? std::string(bar->GetPaneText(0).GetString()) : std::string("(no status bar)");
   }
   static std::string Text(UINT id)
   {
@@ -103,13 +92,13 @@ TEST_F(LateOwners, EveryRequestOfTheOutcomeTableRefusedOrAnsweredLateIsTaken)
       EXPECT_EQ(NX_RESULT_NO_REPLY, session->SendCommand(subject.c_str(), nullptr, nullptr, 1, 1, 0, 1));
       NxSetIdleHandler(nullptr);
       NxUiDriver::Settle();
-      EXPECT_EQ(Texts(), std::vector<std::string>{kNoResponse});
+      EXPECT_EQ(ShownBoxTexts(boxes), std::vector<std::string>{kNoResponse});
       // A change the request sends is named among those not answered.
       if (row->changePart) {
         EXPECT_NE(RwChangesNotKnownText().Find(Text(row->changePart).c_str()), -1) << RwChangesNotKnownText();
       }
       ASSERT_NO_FATAL_FAILURE(Release());
-      const std::vector<std::string> texts = Texts();
+      const std::vector<std::string> texts = ShownBoxTexts(boxes);
       if (refused) {
         ASSERT_EQ(texts.size(), 2u) << "the late refusal is told once: " << ::testing::PrintToString(texts);
         const std::string &box = texts.back();
@@ -118,7 +107,7 @@ TEST_F(LateOwners, EveryRequestOfTheOutcomeTableRefusedOrAnsweredLateIsTaken)
       } else {
         EXPECT_EQ(texts, std::vector<std::string>{kNoResponse});
         const std::string late = row->lateSays[0] ? Text(row->lateSays[0]) : std::string();
-        EXPECT_EQ(Word(), late.empty() || late.find("%1") != std::string::npos ? idle : late);
+        EXPECT_EQ(StatusPaneWord(app.get()), late.empty() || late.find("%1") != std::string::npos ? idle : late);
       }
       EXPECT_TRUE(session->FollowedSubjects(session->PlainLateOwner()).empty()) << "an answer left awaited";
       EXPECT_EQ(RwChangesNotKnownText(), "") << "named not answered after its answer";
@@ -148,7 +137,7 @@ TEST_F(LateOwners, AGetVersionRefusedLateIsToldOverItsSheet)
     d.Click(IDC_HOST_GET_VERSION);
     NxSetIdleHandler(nullptr);
     Release();
-    underTheSheet = Texts();
+    underTheSheet = ShownBoxTexts(boxes);
     d.Click(IDCANCEL);
   });
   host->Edit();

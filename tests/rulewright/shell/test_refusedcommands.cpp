@@ -22,6 +22,7 @@
 #include "shell/res/rwpolicyres.h"
 #include "shell/verifyview.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/boxwords.h"
 #include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/rulewright/support/tabtitles.h"
@@ -45,13 +46,6 @@ protected:
     boxes.Clear();
   }
   CMainFrame *Frame() { return app->GetMainFrame(); }
-  std::vector<std::string> Texts()
-  {
-    std::vector<std::string> out;
-    for (auto &b : boxes.Shown())
-      out.push_back(b.text);
-    return out;
-  }
   std::string StatusText()
   {
     auto *bar = DYNAMIC_DOWNCAST(CStatusBar, Frame()->GetMessageBar());
@@ -142,7 +136,7 @@ TEST_F(RefusedCommands, EachRefusedCommandShowsOneBoxThatNamesItAndGivesTheReaso
     ASSERT_TRUE(ui.PickMenu(c.command));
     NxUiDriver::Settle();
     EXPECT_EQ(script.Remaining(), 0u);
-    EXPECT_EQ(Texts(), std::vector<std::string>{c.box});
+    EXPECT_EQ(ShownBoxTexts(boxes), std::vector<std::string>{c.box});
     for (auto &b : boxes.Shown())
       EXPECT_EQ(b.icon(), UINT(MB_ICONWARNING));
     EXPECT_EQ(StatusText(), c.status);
@@ -169,7 +163,7 @@ TEST_F(RefusedCommands, ASaveWithOnePartRefusedNamesItAndThePartsStored)
   NxUiDriver::Settle();
   EXPECT_EQ(RequestCount("store-rules"), 1u);
   EXPECT_EQ(RequestCount("store-command"), 2u) << "the compression rule bases went after the refusal";
-  EXPECT_EQ(Texts(), std::vector<std::string>{
+  EXPECT_EQ(ShownBoxTexts(boxes), std::vector<std::string>{
                          "Save was refused by the server:\n\nrule base locked\n\nNot stored: the Bandwidth rule "
                          "bases.\nStored by the server: the Security and Address Translation rule bases and the "
                          "Compression rule bases."});
@@ -181,7 +175,7 @@ TEST_F(RefusedCommands, ASaveWithOnePartRefusedNamesItAndThePartsStored)
   boxes.Clear();
   ASSERT_TRUE(ui.PickMenu(ID_FILE_SAVE));
   NxUiDriver::Settle();
-  EXPECT_TRUE(Texts().empty()) << Texts()[0];
+  EXPECT_TRUE(ShownBoxTexts(boxes).empty()) << ShownBoxTexts(boxes)[0];
   EXPECT_EQ(RequestCount("store-command"), 2u);
   EXPECT_FALSE(app->GetRulesDoc()->IsModified());
 }
@@ -226,7 +220,7 @@ TEST_F(RefusedCommands, ASaveWithOnePartRefusedAndOneUnansweredNamesTheUnanswere
   NxUiDriver::Settle();
   ASSERT_TRUE(timedOut);
   EXPECT_EQ(RequestCount("store-command"), 2u) << "the compression rule bases went without waiting";
-  const std::vector<std::string> said = Texts();
+  const std::vector<std::string> said = ShownBoxTexts(boxes);
   ASSERT_FALSE(said.empty());
   EXPECT_EQ(said.back(), "Save was refused by the server:\n\nlocked\n\nNot stored: the Security and Address "
                          "Translation rule bases.\nNot known, the server has not answered yet: the Bandwidth rule "
@@ -248,7 +242,7 @@ TEST_F(RefusedCommands, AViewWhoseObjectsSaveIsRefusedShowsOneBox)
   EXPECT_EQ(script.Remaining(), 0u);
   EXPECT_EQ(RequestCount("send-conf-objects"), 1u);
   EXPECT_EQ(RequestCount("view-filter"), 0u) << "nothing is viewed over objects the server does not hold";
-  EXPECT_EQ(Texts(), std::vector<std::string>{"View was refused by the server:\n\nobjects locked"});
+  EXPECT_EQ(ShownBoxTexts(boxes), std::vector<std::string>{"View was refused by the server:\n\nobjects locked"});
   EXPECT_TRUE(app->GetStore()->IsObjectsModified()) << "the renamed object is still to be saved";
 }
 
@@ -265,8 +259,8 @@ TEST_F(RefusedCommands, TheUsersManagerOpensOnceTheServerTookTheObjects)
     NxUiDriver::Settle();
     EXPECT_EQ(RequestCount("send-conf-objects"), 1u);
     EXPECT_TRUE(app->GetStore()->IsObjectsModified()) << "the renamed object is still to be saved";
-    ASSERT_EQ(Texts().size(), 1u);
-    EXPECT_NE(Texts()[0].find("objects locked"), std::string::npos) << Texts()[0];
+    ASSERT_EQ(ShownBoxTexts(boxes).size(), 1u);
+    EXPECT_NE(ShownBoxTexts(boxes)[0].find("objects locked"), std::string::npos) << ShownBoxTexts(boxes)[0];
   }
   ASSERT_EQ("ok", server->Command("clear-rules"));
   boxes.Clear();
@@ -296,7 +290,7 @@ TEST_F(RefusedCommands, ARefusedCheckIsNotVerifiedWithItsReason)
       });
   ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kRefusedVerify));
   EXPECT_EQ(script.Remaining(), 0u);
-  EXPECT_EQ(Texts(), std::vector<std::string>{"Verify was refused by the server:\n\nmaintenance window"});
+  EXPECT_EQ(ShownBoxTexts(boxes), std::vector<std::string>{"Verify was refused by the server:\n\nmaintenance window"});
   EXPECT_EQ(report.rfind("Security and Address Translation  Policy Verification:\r\nmaintenance window\r\n"
                          "Rules Not Verified!\r\n",
                          0),
@@ -324,7 +318,7 @@ TEST_F(RefusedCommands, ViewAgainstASilentServerWaitsOnceAndItsAbortAtOnce)
   NxSetIdleHandler(nullptr);
   EXPECT_EQ(script.Remaining(), 0u);
   EXPECT_EQ(script.Shown(), std::vector<UINT>{IDD_VIEW_POLICY}) << "no window waited on the silence";
-  EXPECT_EQ(Texts(), (std::vector<std::string>{"No response from server!",
+  EXPECT_EQ(ShownBoxTexts(boxes), (std::vector<std::string>{"No response from server!",
                                                 "No answer from the server: the policy script did not come."}));
   EXPECT_EQ(RequestCount("abort-command"), 1u) << "the abort went out all the same";
 }

@@ -41,6 +41,16 @@ protected:
   // The program's own sibling bus, away from the other tests' programs: a
   // question to a sibling that never answers would wait on the test's clock.
   ScopedRuntimeDir runtime;
+  // Active mode over a log the server holds sixty records of, picked in
+  // the mode box, then its addresses resolved through the Options (as
+  // blocking needs them); ticked: Resolve Addresses at that OK.
+  void ActiveModeResolved(NxUiDriver &ui, int &ticked)
+  {
+    ASSERT_EQ("ok", server.Command("log nx.vlog=60"));
+    ASSERT_TRUE(ui.PickComboItem(IDC_MODE_COMBO, 2));
+    Settle();
+    ASSERT_NO_FATAL_FAILURE(ResolveAddressesThroughOptions(ui, ticked));
+  }
   sweep::Program Describe(const char *state)
   {
     sweep::Program p;
@@ -326,9 +336,7 @@ TEST_F(AuditraSweep, ACloseUnderEachDropDownMenu)
         return Frame();
       },
       [&] {
-        NxPumpScope scope(NX_MSG_ALL, false);
-        ASSERT_EQ("ok", server.Command("close"));
-        EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return said->Count() > 0; })) << "the close was not told";
+        ASSERT_NO_FATAL_FAILURE(sweep::CloseAndSeeItTold([&] { return server.Command("close"); }, *said, 0));
       },
       [&] {
         NxUiDriver::Settle();
@@ -406,11 +414,8 @@ TEST_F(AuditraSweep, ACloseUnderEachBoxOfEachDialogOfTheMenus)
        },
        "Please enter an integer.",
        [this](NxUiDriver &ui) {
-         ASSERT_EQ("ok", server.Command("log nx.vlog=60"));
-         ASSERT_TRUE(ui.PickComboItem(IDC_MODE_COMBO, 2));
-         Settle();
          int ticked = -1;
-         ASSERT_NO_FATAL_FAILURE(ResolveAddressesThroughOptions(ui, ticked));
+         ASSERT_NO_FATAL_FAILURE(ActiveModeResolved(ui, ticked));
          NxUiDriver::Settle();
          Settle();
        }},
@@ -594,11 +599,8 @@ protected:
          EXPECT_TRUE(ui.PressToolButton(ID_BLOCK_INTRUDER));
        },
        [this](NxUiDriver &ui) {
-         ASSERT_EQ("ok", server.Command("log nx.vlog=60"));
-         ASSERT_TRUE(ui.PickComboItem(IDC_MODE_COMBO, 2));
-         Settle();
          int ticked = -1;
-         ASSERT_NO_FATAL_FAILURE(ResolveAddressesThroughOptions(ui, ticked));
+         ASSERT_NO_FATAL_FAILURE(ActiveModeResolved(ui, ticked));
          ASSERT_EQ(1, ticked);
          NxUiDriver::Settle();
          ASSERT_GT(Client().FilledCount(), 0);

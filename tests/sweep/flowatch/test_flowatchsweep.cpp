@@ -302,9 +302,7 @@ TEST_F(FlowatchSweep, ACloseUnderEachDropDownMenu)
         return frame();
       },
       [&] {
-        NxPumpScope scope(NX_MSG_ALL, false);
-        ASSERT_EQ("ok", server.Command("close"));
-        EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return said->Count() > 0; })) << "the close was not told";
+        ASSERT_NO_FATAL_FAILURE(sweep::CloseAndSeeItTold([&] { return server.Command("close"); }, *said, 0));
       },
       [&] {
         EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return !app->m_pMainWnd; })) << "the monitor went on closed";
@@ -453,9 +451,7 @@ TEST_F(FlowatchSweep, ACloseUnderTheBoxOfEachSessionSetup)
     said.underEach = [&] {
       if (said.Count() > 1)
         return;
-      NxPumpScope scope(NX_MSG_ALL, false);
-      ASSERT_EQ("ok", server.Command("close"));
-      EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return said.Count() > 1; })) << "the close was not told";
+      ASSERT_NO_FATAL_FAILURE(sweep::CloseAndSeeItTold([&] { return server.Command("close"); }, said, 1));
     };
     bool started = false;
     {

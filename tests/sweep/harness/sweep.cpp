@@ -223,6 +223,13 @@ void DefaultBoxes::CloseBoxesFrom(size_t depth)
     }
 }
 
+void CloseAndSeeItTold(const std::function<std::string()> &close, DefaultBoxes &said, size_t before)
+{
+  NxPumpScope scope(NX_MSG_ALL, false);
+  ASSERT_EQ("ok", close());
+  EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return said.Count() > before; })) << "the close was not told";
+}
+
 // ---------------------------------------------------------------------------
 
 std::vector<HWND> TopLevelWindows()

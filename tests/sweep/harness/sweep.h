@@ -76,6 +76,13 @@ private:
   std::vector<std::string> m_takenAway;
 };
 
+// The server's close of the connection while a menu, window or box stands:
+// close() has the server close it (its answer, "ok" when it did), with no
+// message of the program run meanwhile, so that the close meets the loop
+// that stands; then the program's messages run until the close is told,
+// in a box after the before boxes said has counted.
+void CloseAndSeeItTold(const std::function<std::string()> &close, DefaultBoxes &said, size_t before);
+
 // Pop-up menus: each is recorded and dismissed, unless the sweep queued a
 // pick for it (a kind of the New menu of an object manager).
 class Popups : public NxPopupMenuHook {

@@ -105,6 +105,16 @@ protected:
     while (NxPumpMessage(NX_MSG_ALL)) {
     }
   }
+  // The viewer's next attempts to log in again after a close, run on the
+  // manual clock at its five-second pace, each given its time to connect;
+  // they end once it is connected, after four at the most.
+  void RunTheLoginAttempts()
+  {
+    for (int tick = 0; tick < 4 && !app->m_connected; ++tick) {
+      clock.Advance(5000);
+      NxUiDriver::SettleUntil([&] { return app->m_connected != 0; }, 2000);
+    }
+  }
   // How many requests the command sends when the server answers them all.
   size_t RequestsOf(const ClosedCommand &step)
   {
@@ -225,10 +235,7 @@ TEST_F(NodeboardSweep, LoggedInWithACloseAndTheLoginAgainUnderEachWindow)
     closing = true;
     ASSERT_EQ("ok", server.Command("close"));
     ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return !app->m_connected; })) << "the close was not seen";
-    for (int tick = 0; tick < 4 && !app->m_connected; ++tick) {
-      clock.Advance(5000);
-      NxUiDriver::SettleUntil([&] { return app->m_connected != 0; }, 2000);
-    }
+    RunTheLoginAttempts();
     closing = false;
     ASSERT_TRUE(app->m_connected) << "the viewer did not log in again under the window";
     SettleAll();
@@ -324,12 +331,6 @@ TEST_F(NodeboardSweep, ClosedAtEachRequestOfEachCommand)
   auto commands = [this] { return sweep::CommandCount(server.Requests()); };
   auto quit = [this] { EndApp(); };
   auto fresh = [this] { NewApp(); };
-  auto settleAll = [this] {
-    NxUiDriver::SettleUntil(
-        [&] { return !app->m_connected || !app->m_doc || app->m_doc->OutstandingFetches() == 0; });
-    while (NxPumpMessage(NX_MSG_ALL)) {
-    }
-  };
   const std::vector<ClosedCommand> steps = Commands();
   app.reset();
   size_t starts = 0;
@@ -343,14 +344,14 @@ TEST_F(NodeboardSweep, ClosedAtEachRequestOfEachCommand)
       sweep::DefaultBoxes said;
       ASSERT_TRUE(app->InitInstance());
       ++starts;
-      settleAll();
+      SettleAll();
       from = commands();
       if (step.act) {
         NxUiDriver ui(frame());
         step.act(ui);
-        settleAll();
+        SettleAll();
         ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return commands() > from; }));
-        settleAll();
+        SettleAll();
       } else {
         from = 0;
         startSubscribes = Subscriptions();
@@ -372,7 +373,7 @@ TEST_F(NodeboardSweep, ClosedAtEachRequestOfEachCommand)
         started = app->InitInstance();
       } else {
         ASSERT_TRUE(app->InitInstance());
-        settleAll();
+        SettleAll();
         ASSERT_EQ("ok", server.Command("rule subject=* skip=" + std::to_string(k - 1) + " mode=close"));
         NxUiDriver ui(frame());
         step.act(ui);
@@ -396,12 +397,9 @@ TEST_F(NodeboardSweep, ClosedAtEachRequestOfEachCommand)
       // The viewer logs in again within its next attempts, then lists the
       // modules and asks their statuses.
       const size_t closedAt = server.Requests().size();
-      for (int tick = 0; tick < 4 && !app->m_connected; ++tick) {
-        clock.Advance(5000);
-        NxUiDriver::SettleUntil([&] { return app->m_connected != 0; }, 2000);
-      }
+      RunTheLoginAttempts();
       EXPECT_TRUE(app->m_connected) << "the viewer did not log in again";
-      settleAll();
+      SettleAll();
       EXPECT_EQ(24u, app->m_doc->Modules().size()) << "the modules were not listed again";
       NxFrameDriver d(frame());
       EXPECT_EQ("127.0.0.1", std::string(d.PaneText(2)));
@@ -553,9 +551,7 @@ TEST_F(NodeboardSweep, ACloseUnderTheTilesMenu)
   {
     sweep::Popups menus;
     menus.underEach = [&] {
-      NxPumpScope scope(NX_MSG_ALL, false);
-      ASSERT_EQ("ok", server.Command("close"));
-      EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return said.Count() > 0; })) << "the close was not told";
+      ASSERT_NO_FATAL_FAILURE(sweep::CloseAndSeeItTold([&] { return server.Command("close"); }, said, 0));
     };
     ui.RightClick(view, CPoint((row % n) * CSsView::kTileWidth + 60, (row / n) * view->TileHeight() + 30));
     while (NxPumpMessage(NX_MSG_ALL)) {
@@ -564,10 +560,7 @@ TEST_F(NodeboardSweep, ACloseUnderTheTilesMenu)
   }
   EXPECT_EQ(std::vector<std::string>{"Server is disconnected !"}, said.Texts());
   ASSERT_EQ(view, app->m_view) << "the view went with the close";
-  for (int tick = 0; tick < 4 && !app->m_connected; ++tick) {
-    clock.Advance(5000);
-    NxUiDriver::SettleUntil([&] { return app->m_connected != 0; }, 2000);
-  }
+  RunTheLoginAttempts();
   ASSERT_TRUE(app->m_connected) << "the viewer did not log in again";
   SettleAll();
   EXPECT_EQ(24u, app->m_doc->Modules().size()) << "the modules were not listed again";
@@ -604,10 +597,7 @@ TEST_F(NodeboardSweep, ACloseUnderTheBoxOfAnUnansweredUpdate)
       return;
     }
     // Under the close's box the viewer logs in again.
-    for (int tick = 0; tick < 4 && !app->m_connected; ++tick) {
-      clock.Advance(5000);
-      NxUiDriver::SettleUntil([&] { return app->m_connected != 0; }, 2000);
-    }
+    RunTheLoginAttempts();
   };
   NxUiDriver ui(frame());
   EXPECT_TRUE(ui.PickMenu(ID_NB_UPDATE_STATUS));
@@ -642,9 +632,7 @@ TEST_F(NodeboardSweep, ACloseUnderEachDropDownMenu)
         return frame();
       },
       [&] {
-        NxPumpScope scope(NX_MSG_ALL, false);
-        ASSERT_EQ("ok", server.Command("close"));
-        EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return said->Count() > 0; })) << "the close was not told";
+        ASSERT_NO_FATAL_FAILURE(sweep::CloseAndSeeItTold([&] { return server.Command("close"); }, *said, 0));
       },
       [&] {
         NxUiDriver::Settle();
@@ -656,10 +644,7 @@ TEST_F(NodeboardSweep, ACloseUnderEachDropDownMenu)
           EXPECT_FALSE(ui.MenuShows(id).enabled) << "command " << id << " offered while the connection is out";
         for (const std::string &unlike : sweep::MenuItemsUnlikeTheirHandlers(frame()))
           ADD_FAILURE() << unlike;
-        for (int tick = 0; tick < 4 && !app->m_connected; ++tick) {
-          clock.Advance(5000);
-          NxUiDriver::SettleUntil([&] { return app->m_connected != 0; }, 2000);
-        }
+        RunTheLoginAttempts();
         ASSERT_TRUE(app->m_connected) << "the viewer did not log in again";
         SettleAll();
         EXPECT_EQ(24u, app->m_doc->Modules().size()) << "the modules were not listed again";

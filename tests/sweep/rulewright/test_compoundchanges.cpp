@@ -478,6 +478,22 @@ struct CompoundPersonHook : NxModalHook {
   CompoundPersonHook &operator=(const CompoundPersonHook &) = delete;
 };
 
+// Whether ops holds alice, and whether alice names ops: on the server's
+// files, and in the editor.
+std::pair<bool, bool> CompoundOpsAndAlice(const std::string &folder)
+{
+  const RemovalState inOps{"", 0, "alice", NXCAT_USERS, "users.nxs", nullptr, {{"ops", Naming::Member}}};
+  const RemovalState namesOps{"", 0, "ops", NXCAT_USERS, "users.nxs", nullptr, {{"alice", Naming::GroupsList}}};
+  return {!CompoundFilesHold(folder, inOps).naming.empty(), !CompoundFilesHold(folder, namesOps).naming.empty()};
+}
+
+std::pair<bool, bool> CompoundOpsAndAliceShown(CNxObjectStore *store)
+{
+  const RemovalState inOps{"", 0, "alice", NXCAT_USERS, "users.nxs", nullptr, {{"ops", Naming::Member}}};
+  const RemovalState namesOps{"", 0, "ops", NXCAT_USERS, "users.nxs", nullptr, {{"alice", Naming::GroupsList}}};
+  return {!CompoundEditorShows(store, inOps).naming.empty(), !CompoundEditorShows(store, namesOps).naming.empty()};
+}
+
 // Users > ops > Edit as a person does it: the members in out taken out of
 // it and those in in put in (by default alice taken out), armed() run,
 // then OK (the dialog cancelled should it stay up); any other window
@@ -798,6 +814,58 @@ protected:
     app.reset();
     NxResetQueue();
     ASSERT_EQ("ok", server->Command("clear-rules"));
+  }
+  // Where ops's edit to be refused late leaves a test: served, the
+  // server's folder; session, the editor's; first, the requests the server
+  // had before the save; said, the boxes up to the OK's end.
+  struct OpsEditGiven {
+    std::string served;
+    CNxSession *session = nullptr;
+    size_t first = 0;
+    std::vector<std::string> said;
+  };
+  // Users > ops > Edit, alice taken out, OK, its save held by the server
+  // past its time-out, to be refused once let go: where each test of that
+  // late refusal starts. The caller takes the idle handler back.
+  void GiveOpsEditToBeRefusedLate(OpsEditGiven &given)
+  {
+    const RemovalState plain{"", ID_MANAGE_USERS, "ops", NXCAT_USERS, "users.nxs", nullptr, {}};
+    ASSERT_TRUE(StartOn(plain, given.served));
+    ASSERT_EQ(CompoundOpsAndAlice(given.served), std::make_pair(true, true));
+    given.session = GetSession();
+    ASSERT_NE(given.session, nullptr);
+    CompoundOpsMembersChanged person;
+    person.armed = [&] {
+      given.first = Count();
+      ASSERT_EQ("ok",
+                server->Command(std::string("rule subject=set-user-group count=1 mode=hold") + kCompoundRefusal));
+      TimeOutEachRequestOnceHeld(given.session, "set-user-group");
+    };
+    bool picked = false;
+    given.said = PickAnsweringBoxes(ID_MANAGE_USERS, picked);
+    NxSetIdleHandler(nullptr);
+    ASSERT_TRUE(picked && person.given) << CompoundBracketed(given.said);
+  }
+  // The held answers let go; texts: the boxes they bring, answered as Enter
+  // answers them, up to the answer of a request asked after them.
+  void LetHeldAnswersGo(CNxSession *session, std::vector<std::string> &texts)
+  {
+    ASSERT_EQ("ok", server->Command("release"));
+    Boxes later;
+    ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+    NxUiDriver::Settle();
+    texts = later.texts;
+  }
+  // ops's late refusal taken in: one box says what was refused and what
+  // went back, and ops holds alice again, and alice names ops, on the
+  // server and in the editor alike.
+  void ExpectOpsEditTakenBack(const std::string &served, const std::vector<std::string> &later)
+  {
+    const std::string more = CompoundBracketed(later);
+    EXPECT_TRUE(CompoundSaysAll(later, 0, {kCompoundReason, "Taken back here", "the save of ops"})) << more;
+    EXPECT_EQ(CompoundOpsAndAlice(served), std::make_pair(true, true)) << "on the server; " << more;
+    EXPECT_EQ(CompoundOpsAndAliceShown(app->GetStore()), std::make_pair(true, true))
+        << "the editor shows a membership the server does not hold; " << more;
   }
 };
 
@@ -1755,15 +1823,32 @@ void CompoundEndOnSignal()
     PostQuitMessage(0);
 }
 
-class CompoundChangeSweepChild : public CompoundChangeSweep {
+// The child a parent starts again in a process of its own for a row of
+// Rows: the editor ended on the row's signal as its main ends it.
+template <const auto &Rows>
+class CompoundEndChild : public CompoundChangeSweep {
 protected:
-  const EndRow *row = EndRowOfThisChild(kCompoundEndRows);
+  const EndRow *row = EndRowOfThisChild(Rows);
   void SetUp() override
   {
     WatchEndSignalsForRow(row, CompoundEndOnSignal);
     CompoundChangeSweep::SetUp();
   }
+  // The child's start on state (the server's folder in served): its
+  // standard error in a file and its folders told to the parent, and a
+  // rule added, as other unsaved work.
+  void StartChildOn(const RemovalState &state, std::string &served)
+  {
+    const std::string said = reg.dir() + "/stderr.txt";
+    ASSERT_TRUE(StderrToFile(said));
+    ASSERT_TRUE(StartOn(state, served));
+    SayToParent("file " + said);
+    SayToParent("folders " + reg.dir());
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_RULE_ADD_BOTTOM));
+  }
 };
+
+using CompoundChangeSweepChild = CompoundEndChild<kCompoundEndRows>;
 
 // The child: a rule added (other unsaved work), Services > echo-request >
 // Remove > Yes with the server holding its group's update; once the server
@@ -1773,15 +1858,10 @@ TEST_F(CompoundChangeSweepChild, RemovesEchoRequestAndWaitsAtItsGroup)
 {
   if (!row)
     GTEST_SKIP() << "run by CompoundChangeSweep.EndSignalWhileTheGroupsUpdateWaits in a process of its own";
-  const std::string said = reg.dir() + "/stderr.txt";
   const ScopedDataHome dataFolder(reg.dir() + "/data");
-  ASSERT_TRUE(StderrToFile(said));
   const RemovalState &state = RemovalStateOf("echo-request");
   std::string served;
-  ASSERT_TRUE(StartOn(state, served));
-  SayToParent("file " + said);
-  SayToParent("folders " + reg.dir());
-  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_RULE_ADD_BOTTOM));
+  ASSERT_NO_FATAL_FAILURE(StartChildOn(state, served));
   ASSERT_EQ("ok", server->Command("rule subject=modify-srv-obj mode=hold"));
   const IdleHandlerBack idleBack;
   bool acted = false;
@@ -1831,22 +1911,6 @@ TEST_F(CompoundChangeSweep, EndSignalWhileTheGroupsUpdateWaits)
                    << "the copy holds " << Described(copy) << ": " << text;
                EXPECT_EQ(text.find("Whether the server made it is not known"), std::string::npos) << text;
              });
-}
-
-// Whether ops holds alice, and whether alice names ops: on the server's
-// files, and in the editor.
-std::pair<bool, bool> CompoundOpsAndAlice(const std::string &folder)
-{
-  const RemovalState inOps{"", 0, "alice", NXCAT_USERS, "users.nxs", nullptr, {{"ops", Naming::Member}}};
-  const RemovalState namesOps{"", 0, "ops", NXCAT_USERS, "users.nxs", nullptr, {{"alice", Naming::GroupsList}}};
-  return {!CompoundFilesHold(folder, inOps).naming.empty(), !CompoundFilesHold(folder, namesOps).naming.empty()};
-}
-
-std::pair<bool, bool> CompoundOpsAndAliceShown(CNxObjectStore *store)
-{
-  const RemovalState inOps{"", 0, "alice", NXCAT_USERS, "users.nxs", nullptr, {{"ops", Naming::Member}}};
-  const RemovalState namesOps{"", 0, "ops", NXCAT_USERS, "users.nxs", nullptr, {{"alice", Naming::GroupsList}}};
-  return {!CompoundEditorShows(store, inOps).naming.empty(), !CompoundEditorShows(store, namesOps).naming.empty()};
 }
 
 // ops's OK with alice taken out, its read of alice refused; alice's OK with
@@ -1933,36 +1997,16 @@ TEST_F(CompoundChangeSweep, RefusedReadLeavesNoHalfMembership)
 // says what was refused and what went back.
 TEST_F(CompoundChangeSweep, HeldGroupEditRefusedLateGoesBack)
 {
-  const RemovalState plain{"", ID_MANAGE_USERS, "ops", NXCAT_USERS, "users.nxs", nullptr, {}};
-  std::string served;
-  ASSERT_TRUE(StartOn(plain, served));
-  ASSERT_EQ(CompoundOpsAndAlice(served), std::make_pair(true, true));
-  CNxSession *session = GetSession();
-  ASSERT_NE(session, nullptr);
   const IdleHandlerBack idleBack;
-  size_t first = 0;
-  CompoundOpsMembersChanged person;
-  person.armed = [&] {
-    first = Count();
-    ASSERT_EQ("ok", server->Command(std::string("rule subject=set-user-group count=1 mode=hold") + kCompoundRefusal));
-    TimeOutEachRequestOnceHeld(session, "set-user-group");
-  };
-  bool picked = false;
-  const std::vector<std::string> said = PickAnsweringBoxes(ID_MANAGE_USERS, picked);
-  ASSERT_TRUE(picked);
-  ASSERT_TRUE(person.given);
-  EXPECT_EQ(CompoundSpaced(SubjectsFrom(first)), " set-user-group") << CompoundBracketed(said);
-  NxSetIdleHandler(nullptr);
-  ASSERT_EQ("ok", server->Command("release"));
-  Boxes later;
-  ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
-  NxUiDriver::Settle();
-  const std::string more = CompoundBracketed(later.texts);
-  EXPECT_EQ(later.texts.size(), 1u) << more;
-  EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back here", "the save of ops"})) << more;
-  EXPECT_EQ(CompoundOpsAndAlice(served), std::make_pair(true, true)) << more;
-  EXPECT_EQ(CompoundOpsAndAliceShown(app->GetStore()), std::make_pair(true, true))
-      << "the editor shows a membership the server does not hold; " << more;
+  OpsEditGiven given;
+  ASSERT_NO_FATAL_FAILURE(GiveOpsEditToBeRefusedLate(given));
+  const std::string &served = given.served;
+  CNxSession *const session = given.session;
+  EXPECT_EQ(CompoundSpaced(SubjectsFrom(given.first)), " set-user-group") << CompoundBracketed(given.said);
+  std::vector<std::string> later;
+  ASSERT_NO_FATAL_FAILURE(LetHeldAnswersGo(session, later));
+  EXPECT_EQ(later.size(), 1u) << CompoundBracketed(later);
+  ExpectOpsEditTakenBack(served, later);
 }
 
 // Whether the server's (or a copy's) objects name a network object.
@@ -4484,25 +4528,11 @@ TEST_F(CompoundChangeSweep, LateRefusalLeavesTheServerHoldingWhatIsShown)
 // (All Users holds her no more); the box says her update was sent.
 TEST_F(CompoundChangeSweep, HeldGroupEditRefusedLateNamesItInAUserSavedMeanwhile)
 {
-  const RemovalState plain{"", ID_MANAGE_USERS, "ops", NXCAT_USERS, "users.nxs", nullptr, {}};
-  std::string served;
-  ASSERT_TRUE(StartOn(plain, served));
-  ASSERT_EQ(CompoundOpsAndAlice(served), std::make_pair(true, true));
-  CNxSession *session = GetSession();
-  ASSERT_NE(session, nullptr);
   const IdleHandlerBack idleBack;
-  {
-    CompoundOpsMembersChanged person;
-    person.armed = [&] {
-      ASSERT_EQ("ok",
-                server->Command(std::string("rule subject=set-user-group count=1 mode=hold") + kCompoundRefusal));
-      TimeOutEachRequestOnceHeld(session, "set-user-group");
-    };
-    bool picked = false;
-    const std::vector<std::string> said = PickAnsweringBoxes(ID_MANAGE_USERS, picked);
-    NxSetIdleHandler(nullptr);
-    ASSERT_TRUE(picked && person.given) << CompoundBracketed(said);
-  }
+  OpsEditGiven given;
+  ASSERT_NO_FATAL_FAILURE(GiveOpsEditToBeRefusedLate(given));
+  const std::string &served = given.served;
+  CNxSession *const session = given.session;
   // alice's sheet: All Users taken off her Groups tab, OK.
   struct AliceLeavesAllUsers : CompoundPersonHook {
     bool given = false;
@@ -4533,15 +4563,11 @@ TEST_F(CompoundChangeSweep, HeldGroupEditRefusedLateNamesItInAUserSavedMeanwhile
   ASSERT_TRUE(picked && alice.given) << CompoundBracketed(meanwhile);
   const RemovalState inAllUsers{"", 0, "alice", NXCAT_USERS, "users.nxs", nullptr, {{"All Users", Naming::Member}}};
   ASSERT_TRUE(CompoundFilesHold(served, inAllUsers).naming.empty()) << CompoundBracketed(meanwhile);
-  ASSERT_EQ("ok", server->Command("release"));
-  Boxes later;
-  ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
-  NxUiDriver::Settle();
-  const std::string more = CompoundBracketed(later.texts);
-  EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back here", "the save of ops"})) << more;
-  EXPECT_TRUE(CompoundSaysInClause(later.texts, 0, "sent again", "the update of alice")) << more;
-  EXPECT_EQ(CompoundOpsAndAlice(served), std::make_pair(true, true)) << "on the server; " << more;
-  EXPECT_EQ(CompoundOpsAndAliceShown(app->GetStore()), std::make_pair(true, true)) << "in the editor; " << more;
+  std::vector<std::string> later;
+  ASSERT_NO_FATAL_FAILURE(LetHeldAnswersGo(session, later));
+  const std::string more = CompoundBracketed(later);
+  ExpectOpsEditTakenBack(served, later);
+  EXPECT_TRUE(CompoundSaysInClause(later, 0, "sent again", "the update of alice")) << more;
   EXPECT_TRUE(CompoundFilesHold(served, inAllUsers).naming.empty()) << "alice's own edit lost; " << more;
   EXPECT_TRUE(CompoundEditorShows(app->GetStore(), inAllUsers).naming.empty()) << "alice's own edit lost; " << more;
 }
@@ -4550,15 +4576,7 @@ const EndRow kCompoundRefusalEndRows[] = {
     {EndWay::Term, false, "SIGTERM while mgmt2's late refusal waits under the manager", false, EndWork::Unsaved},
 };
 
-class CompoundRefusalAtEndChild : public CompoundChangeSweep {
-protected:
-  const EndRow *row = EndRowOfThisChild(kCompoundRefusalEndRows);
-  void SetUp() override
-  {
-    WatchEndSignalsForRow(row, CompoundEndOnSignal);
-    CompoundChangeSweep::SetUp();
-  }
-};
+using CompoundRefusalAtEndChild = CompoundEndChild<kCompoundRefusalEndRows>;
 
 // The child: a rule added (other unsaved work), mgmt renamed mgmt2 with its
 // save answered only after its time-out; Network Objects again, and while
@@ -4567,14 +4585,9 @@ TEST_F(CompoundRefusalAtEndChild, RenamesMgmtAndEndsWhileItsRefusalWaits)
 {
   if (!row)
     GTEST_SKIP() << "run by CompoundChangeSweep.EndSignalSaysALateRefusalItTakesIn in a process of its own";
-  const std::string said = reg.dir() + "/stderr.txt";
   const ScopedDataHome dataFolder(reg.dir() + "/data");
-  ASSERT_TRUE(StderrToFile(said));
   std::string served;
-  ASSERT_TRUE(StartOn(kMgmtExternal, served));
-  SayToParent("file " + said);
-  SayToParent("folders " + reg.dir());
-  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_RULE_ADD_BOTTOM));
+  ASSERT_NO_FATAL_FAILURE(StartChildOn(kMgmtExternal, served));
   CNxSession *session = GetSession();
   ASSERT_NE(session, nullptr);
   const IdleHandlerBack idleBack;

@@ -2115,9 +2115,7 @@ TEST_F(RulewrightSweep, ACloseUnderEachRuleCellsMenu)
       sweep::Popups menus;
       menus.underEach = [&] {
         // The program's messages run while the menu stands.
-        NxPumpScope scope(NX_MSG_ALL, false);
-        ASSERT_EQ("ok", server->Command("close"));
-        EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return said.Count() > 0; })) << "the close was not told";
+        ASSERT_NO_FATAL_FAILURE(sweep::CloseAndSeeItTold([&] { return server->Command("close"); }, said, 0));
       };
       NxUiDriver(app->GetMainFrame()).RightClick(grid, cell.CenterPoint());
       NxUiDriver::Settle();
@@ -2158,9 +2156,7 @@ TEST_F(RulewrightSweep, ACloseUnderTheBoxOfARuleCellsWindow)
   said.underEach = [&] {
     if (said.Count() > 1)
       return;
-    NxPumpScope scope(NX_MSG_ALL, false);
-    ASSERT_EQ("ok", server->Command("close"));
-    EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return said.Count() > 1; })) << "the close was not told";
+    ASSERT_NO_FATAL_FAILURE(sweep::CloseAndSeeItTold([&] { return server->Command("close"); }, said, 1));
   };
   {
     NxDialogScript script;
