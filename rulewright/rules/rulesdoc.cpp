@@ -1367,10 +1367,9 @@ BOOL CNxRulesDoc::SaveModified()
       if (answer == IDCANCEL)
         return FALSE;
       saved = answer == IDYES;
-      // An answer that came while the box stood waits for it to close: it
-      // is taken in before the save and the end, which would otherwise
-      // store and leave what the server no longer holds.
-      RwTakeInLateWork();
+      // An answer that came while the box stood waits for it to close: the
+      // save takes it in before it stores, and so does the end below, which
+      // would otherwise leave what the server no longer holds.
       // A failed save, or one whose outcome is not known, keeps the window
       // and the edits: closing now could lose them.
       if (saved && !OnSaveDocument(nullptr))
