@@ -75,6 +75,10 @@ void CCloseSocketHandler::OnNotification(NxSet *)
   if (!m_armed)
     return;
   m_armed = false;  // one message however often the socket reports it
+  // The windows over the main window (a Session Setup and the box over it)
+  // served the connection that is gone: they end as cancelled before the
+  // close is told, so that its box stands alone.
+  NxCancelWindowsBesides(AfxGetMainWnd());
   AfxMessageBox(IDS_DISCONNECTED, MB_OK);
   if (g_app)
     g_app->EndOnLostConnection();

@@ -448,7 +448,21 @@ TEST_F(FlowatchSweep, ACloseUnderTheBoxOfEachSessionSetup)
     SCOPED_TRACE(first ? "the first Session Setup" : "Monitor > Session Setup");
     std::ofstream(folder / "alice_127.0.0.1_rtm_setup.C") << kThreeServices;
     sweep::DefaultBoxes said;
+    // What stood when the close was told: it is told alone, its sheet and
+    // the sheet's box already gone.
+    std::vector<std::string> standingWhenTold;
     said.underEach = [&] {
+      if (said.Count() == 2) {
+        if (said.TakenAway().empty())
+          standingWhenTold.push_back(said.Texts().front());
+        for (HWND h : sweep::ShownTopLevelWindows()) {
+          CString caption;
+          if (CWnd *w = CWnd::FromHandle(h))
+            w->GetWindowText(caption);
+          if (caption == "Session Setup")
+            standingWhenTold.push_back("Session Setup");
+        }
+      }
       if (said.Count() > 1)
         return;
       ASSERT_NO_FATAL_FAILURE(sweep::CloseAndSeeItTold([&] { return server.Command("close"); }, said, 1));
@@ -478,6 +492,7 @@ TEST_F(FlowatchSweep, ACloseUnderTheBoxOfEachSessionSetup)
     EXPECT_EQ((std::vector<std::string>{"Please enter an integer.", "Server is disconnected !"}), said.Texts());
     EXPECT_EQ(std::vector<std::string>{"Please enter an integer."}, said.TakenAway())
         << "the box outlived its sheet's close";
+    EXPECT_EQ(std::vector<std::string>{}, standingWhenTold) << "still on the screen under the close's box";
     EndApp();
   }
 }
