@@ -5,6 +5,7 @@
 #include "platform/core/msgbox.h"
 #include "rules/requestoutcomes.h"
 #include "rules/res/rwanswerres.h"
+#include "rules/awaitedchanges.h"
 
 #include <string>
 
@@ -92,7 +93,7 @@ int RwRunFileTransfer(CWnd *parent, const char *fileType, const char *localPath,
         const size_t slash = path.rfind('/');
         const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
         const std::string bytes = std::to_string(dialog->CopiedBytes()) + " of " + std::to_string(dialog->TotalBytes());
-        AfxMessageBox(RwAnswerText(word, file.c_str(), bytes.c_str()), MB_OK | MB_ICONWARNING);
+        RwTellNotKnown(RwAnswerText(word, file.c_str(), bytes.c_str()), MB_OK | MB_ICONWARNING);
       }
     }
   }

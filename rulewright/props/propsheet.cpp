@@ -21,6 +21,7 @@
 #include "rules/res/rwanswerres.h"
 #include "rules/rulesdoc.h"
 #include "rules/unanswered.h"
+#include "rules/awaitedchanges.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ void CommitProperties(CNxObjectStore *store, CNxRulesDoc *doc)
     // marked for the next Save, and the late answer is told when it comes.
     if (!run.End().unanswered.empty())
       if (UINT id = RwOutcomeWord("send-properties", kSaysNotKnown, IDS_PROPERTIES_NOT_KNOWN))
-        AfxMessageBox(RwAnswerText(id, ""), MB_OK | MB_ICONINFORMATION);
+        RwTellNotKnown(RwAnswerText(id, ""), MB_OK | MB_ICONINFORMATION);
   } else if (doc) {
     doc->SetCurrentKindModified();
   }

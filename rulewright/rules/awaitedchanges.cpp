@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "common/latework.h"
 #include "common/lostrequest.h"
@@ -523,6 +524,13 @@ NxTakeBackBox *&NotKnownQuestion()
   return question;
 }
 
+// The boxes standing that say an answer did not come, outermost first.
+std::vector<NxTakeBackBox *> &NotKnownBoxes()
+{
+  static std::vector<NxTakeBackBox *> boxes;
+  return boxes;
+}
+
 }  // namespace
 
 int RwAskNamingNotKnown(const CString &text, UINT type)
@@ -545,12 +553,27 @@ int RwAskNamingNotKnown(const CString &text, UINT type)
   }
 }
 
+void RwTellNotKnown(const CString &text, UINT type)
+{
+  NxTakeBackBox box;
+  NotKnownBoxes().push_back(&box);
+  box.Ask(text, type);
+  // Taken back, it is no longer listed.
+  std::erase(NotKnownBoxes(), &box);
+}
+
 void RwNotKnownAnswerCame()
 {
   if (NxTakeBackBox *question = NotKnownQuestion()) {
     NotKnownQuestion() = nullptr;
     question->TakeBack();
   }
+  // Innermost first, as their loops unwind; each forgotten before it is
+  // taken back, since taking it back returns its teller.
+  std::vector<NxTakeBackBox *> standing = std::move(NotKnownBoxes());
+  NotKnownBoxes().clear();
+  for (auto it = standing.rbegin(); it != standing.rend(); ++it)
+    (*it)->TakeBack();
 }
 
 std::vector<CString> RwRemovalsTakenNotInCopy()

@@ -117,8 +117,14 @@ CString RwChangesNotKnownText();
 // empty text: the sentence alone, in a box of its own (none once every
 // answer has come).
 int RwAskNamingNotKnown(const CString &text, UINT type);
+// Tells text, a box saying that an answer did not come and what is not
+// known for it (of type). Should an awaited answer come while it stands,
+// it goes: its words are no longer true, and what came is told in its own
+// words, never under a box that still says it is not known.
+void RwTellNotKnown(const CString &text, UINT type);
 // An answer the editor awaited came: a question that names the changes not
-// known goes, to be asked again.
+// known goes, to be asked again, and so does every box that says an answer
+// did not come.
 void RwNotKnownAnswerCame();
 // The objects whose removal the server took while the editor still holds
 // them and what names them as before (the rest of their change cut by the

@@ -566,7 +566,7 @@ RwRequestEnd CRwChange::End()
     m_told = true;
     const CString text = NotKnownText(end.lost || !session || session->IsClosed());
     if (!text.IsEmpty())
-      AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+      RwTellNotKnown(text, MB_OK | MB_ICONWARNING);
   }
   return m_outcome;
 }

@@ -9,14 +9,19 @@
 #include "platform/core/strtable.h"
 #include "rules/editorhost.h"
 #include "rules/res/rwanswerres.h"
+#include "rules/awaitedchanges.h"
 
 namespace {
 
 // A box of word, with name in its place, when subject's row gives it.
 void TellFormatted(const char *subject, RwOutcomeSaid said, UINT word, const char *name)
 {
-  if (UINT id = RwOutcomeWord(subject, said, word))
-    AfxMessageBox(RwAnswerText(id, name), MB_OK | MB_ICONWARNING);
+  if (UINT id = RwOutcomeWord(subject, said, word)) {
+    if (said == kSaysNotKnown)
+      RwTellNotKnown(RwAnswerText(id, name), MB_OK | MB_ICONWARNING);
+    else
+      AfxMessageBox(RwAnswerText(id, name), MB_OK | MB_ICONWARNING);
+  }
 }
 
 // The status bar's word, with name in its place, when subject's row gives it.

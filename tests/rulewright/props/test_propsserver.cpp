@@ -15,6 +15,7 @@
 #include "rules/awaitedchanges.h"
 #include "tests/rulewright/props/propsfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
+#include "tests/sweep/harness/sweep.h"
 
 namespace {
 
@@ -197,6 +198,40 @@ TEST_F(PropertiesServer, ASendAnsweredLateIsToldAsTheAnswerInTime)
     EXPECT_TRUE(app->GetStore()->IsObjectsModified()) << "the next Save sends them";
     ASSERT_EQ("ok", server->Command("clear-rules"));
   }
+}
+
+// The late answer comes while the box that says its answer did not come
+// stands: that box goes, since it is no longer true, and the answer is
+// told in its own box; nothing says afterwards that it is not known.
+TEST_F(PropertiesServer, ALateAnswerUnderTheNotKnownBoxTakesThatBoxAway)
+{
+  Connect();
+  const std::string notKnown =
+      "No answer from the server: whether it took the properties is not known.\nThey are kept here and go to the "
+      "server with the next Save; when the server answers, the editor says what it did.";
+  const std::string refused = "Properties was refused by the server:\n\nread-only database\n\nThe changed properties "
+                              "are kept here and go to the server with the next Save.";
+  sweep::DefaultBoxes said;
+  said.underEach = [&] {
+    if (said.Texts().back() != notKnown)
+      return;
+    // The answer is read, and told, while the box stands.
+    ASSERT_EQ("ok", server->Command("release"));
+    EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return said.Count() > 2; })) << "the late refusal was not told";
+  };
+  ASSERT_EQ("ok", server->Command("rule subject=send-properties count=1 mode=hold status=error code=5 "
+                                  "errtext=read-only%20database"));
+  TimeOutEachRequestOnceHeld(app->GetSessionPtr(), "send-properties");
+  RunSheet([](NxDialogDriver &d) {
+    d.Type(IDC_SEC_TCP_TIMEOUT, "1234");
+    d.Click(IDOK);
+  });
+  NxSetIdleHandler(nullptr);
+  NxUiDriver::Settle();
+  EXPECT_EQ((std::vector<std::string>{"No response from server!", notKnown, refused}), said.Texts());
+  EXPECT_EQ(std::vector<std::string>{notKnown}, said.TakenAway()) << "it stood on, saying what was known by then";
+  EXPECT_EQ(RwChangesNotKnownText(), "");
+  EXPECT_EQ(Prop("tcptimeout"), "1234");
 }
 
 }  // namespace
