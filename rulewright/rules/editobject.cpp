@@ -689,7 +689,7 @@ bool FollowOnceAnswered(CNxObject *object, CNxObjectCategory *category, const CS
     // beside its former self. Only the refused name goes back: the object
     // keeps what that sheet gave, here and, sent under its former name, on
     // the server; the read-back that follows removes the one made anew.
-    const bool laterSaved = renamed && gave && !NxSameSetTree(refused->GetSet(), gave.get());
+    const bool laterSaved = renamed && !users && gave && !NxSameSetTree(refused->GetSet(), gave.get());
     RwHeldSet later;
     if (laterSaved) {
       later = RwHoldSetCopy(refused->GetSet());
@@ -705,8 +705,7 @@ bool FollowOnceAnswered(CNxObject *object, CNxObjectCategory *category, const CS
       category->Add(refused, nullptr);
     }
     if (laterSaved)
-      CRwSentByTakeBack::Note(users ? NxSendNamingItself(refused) : refused->SaveToServer() != 0,
-                              RwAnswerText(IDS_PART_UPDATE_OF, former));
+      CRwSentByTakeBack::Note(refused->SaveToServer() != 0, RwAnswerText(IDS_PART_UPDATE_OF, former));
     // What named it anew names it as before, here alone: the server never
     // had them so.
     RenameObjectReferences(refused, category, now, nullptr,

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -27,16 +26,16 @@
 namespace {
 
 // An element the server holds as read back: its set, and the category
-// whose objects it is (the users file's, the keys', or the one a table of
-// the objects file is bound to).
+// whose objects it is (the users file's, or the one a table of the
+// objects file is bound to).
 struct HeldElement {
   NxSet *set;
   CNxObjectCategory *category;
 };
 
-// The server's objects as read back: each element of its object tables,
-// of its users file and of its keys, by name within its category. The
-// replies are held while it lives.
+// The server's objects as read back: each element of its object tables
+// and of its users file, by name within its category. The replies are
+// held while it lives.
 class ServerHeld {
 public:
   ServerHeld() = default;
@@ -76,12 +75,6 @@ public:
     SetAttrString(body, NxAtom("type"), "all");
     SetAttrString(body, NxAtom("group"), "All Users");
     return ReadList(session, "get-users-list", body, "group", users);
-  }
-
-  // The keys, every entry.
-  bool ReadKeys(CNxSession *session, CNxObjectCategory *keys)
-  {
-    return ReadList(session, "get-keys-list", nxset_addref(new NxSet(NxAtom("body"))), "SPIlist", keys);
   }
 
   bool Holds(CNxObjectCategory *category, const CString &name) const { return Named(category, name) != nullptr; }
@@ -251,53 +244,15 @@ void CRwSentByTakeBack::Note(bool taken, const CString &words)
     (taken ? collector->m_sent.taken : collector->m_sent.refused).push_back(words);
 }
 
-namespace {
-
-// The removal of each kind of the users file's entries and of a key: its
-// request, and the key under which its body names the entry.
-struct EntryRemoval {
-  const char *type, *subject, *key;
-};
-constexpr EntryRemoval kEntryRemovals[] = {
-    {"user", "delete-user", "user"},
-    {"usrgroup", "delete-user-group", "group"},
-    {"template", "delete-template", "template"},
-    {"extusrgroup", "delete-ext-usr-group", "extusrgroup"},
-    {"spi", "delete-spi-key", "spi"},
-};
-
-// An entry's removal by its kind (held: the server's entry; null: none
-// read, so not known), or null.
-const EntryRemoval *RemovalOfEntry(NxSet *held, bool key)
-{
-  if (key)
-    return &kEntryRemovals[std::size(kEntryRemovals) - 1];
-  const char *type = held ? GetAttrString(held, NxAtom("type")) : nullptr;
-  for (const EntryRemoval &removal : kEntryRemovals)
-    if (type && std::strcmp(type, removal.type) == 0)
-      return &removal;
-  return nullptr;
-}
-
-}  // namespace
-
-bool RwRemoveFromServerOnly(CNxObjectCategory *category, const CString &name, NxSet *held)
+bool RwRemoveFromServerOnly(CNxObjectCategory *category, const CString &name)
 {
   CNxSession *session = GetSession();
-  CNxObjectStore *store = GetObjectStore();
-  if (!session || !category || name.IsEmpty())
+  const char *subject = category ? category->GetRemoveSubject() : nullptr;
+  if (!session || !subject || name.IsEmpty())
     return false;
   NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
-  const char *subject = category->GetRemoveSubject();
-  if (subject) {
-    body->Set(NxAtom("#name"), nxobj_make_ref_to_name(name));
-  } else if (const EntryRemoval *removal =
-                 store ? RemovalOfEntry(held, category == store->GetCategory(NXCAT_KEYS)) : nullptr) {
-    // Named by its entry alone, as the server lists it.
-    subject = removal->subject;
-    body->Set(NxAtom(removal->key), new NxSet(NxAtom(name)));
-  }
-  const int result = subject ? session->SendCommand(subject, body, nullptr, 1, 1, 0, 1) : -1;
+  body->Set(NxAtom("#name"), nxobj_make_ref_to_name(name));
+  const int result = session->SendCommand(subject, body, nullptr, 1, 1, 0, 1);
   nxset_release(body);
   return result == 0;
 }
@@ -332,10 +287,8 @@ public:
       if (m_held.Holds(category, name) && !shown) {
         // Made there by a later sheet's save, or kept there by the part the
         // server took: the editor does not list it, nor does the server now.
-        // An entry of a kind the editor lists none of is left as it is.
-        if (Removable(category, m_held.Named(category, name)))
-          Note(RwRemoveFromServerOnly(category, name, m_held.Named(category, name)),
-               RwAnswerText(IDS_PART_REMOVAL_OF, name));
+        if (!users)
+          Note(RwRemoveFromServerOnly(category, name), RwAnswerText(IDS_PART_REMOVAL_OF, name));
         lacked.push_back(name);
       } else if (!m_held.Holds(category, name) && shown && !RemovalAsked(name)) {
         Note(SendAsShown(shown, users), RwAnswerText(IDS_PART_SAVE_OF, name));
@@ -376,10 +329,6 @@ public:
   }
 
 private:
-  bool Removable(CNxObjectCategory *category, NxSet *held) const
-  {
-    return category->GetRemoveSubject() || RemovalOfEntry(held, category == m_store->GetCategory(NXCAT_KEYS));
-  }
   void Note(bool taken, const CString &words) { (taken ? m_sent.taken : m_sent.refused).push_back(words); }
   // object sent again as shown here, once.
   void Update(CNxObject *object)
@@ -396,12 +345,10 @@ private:
 
 // The server's objects read back: the users file always (it names objects
 // of the tables: a user's Location, its authentication server; the tables
-// name no user), the tables and the keys when asked.
-bool ReadBack(ServerHeld &held, CNxSession *session, CNxObjectStore *store, bool tables, bool keys)
+// name no user), the tables when asked.
+bool ReadBack(ServerHeld &held, CNxSession *session, CNxObjectStore *store, bool tables)
 {
-  return held.ReadUsers(session, store->GetCategory(NXCAT_USERS)) &&
-         (!tables || held.ReadTables(session, store)) &&
-         (!keys || held.ReadKeys(session, store->GetCategory(NXCAT_KEYS)));
+  return held.ReadUsers(session, store->GetCategory(NXCAT_USERS)) && (!tables || held.ReadTables(session, store));
 }
 
 }  // namespace
@@ -414,13 +361,12 @@ RwSentToServer RwBringServerToShown(CNxObjectCategory *category, const CString &
   if (!session || session->IsClosed() || !store || !category || now.IsEmpty())
     return sent;
   CNxObjectCategory *users = store->GetCategory(NXCAT_USERS);
-  const bool keys = category == store->GetCategory(NXCAT_KEYS);
-  // Only the object tables, the users file and the keys are read back and
-  // sent whole.
-  if (category != users && !keys && !category->GetTable())
+  // Only the object tables and the users file are read back and sent
+  // whole; a key's entries are the key rename's own.
+  if (category != users && !category->GetTable())
     return sent;
   ServerHeld held;
-  if (!ReadBack(held, session, store, !keys && category != users, keys))
+  if (!ReadBack(held, session, store, category != users))
     return sent;
   BringToShown bring(store, held, sent);
   std::vector<CString> lacked;
@@ -444,13 +390,8 @@ RwSentToServer RwBringNamedToShown(const std::vector<RwNamedByChange> &named)
     return sent;
   CNxObjectCategory *users = store->GetCategory(NXCAT_USERS);
   CNxObjectCategory *keys = store->GetCategory(NXCAT_KEYS);
-  // The keys are read only when the change named one the editor lists:
-  // nothing else names a key.
-  bool namesKey = false;
-  for (const RwNamedByChange &name : named)
-    namesKey = namesKey || keys->Lookup(name.now) || (!name.former.IsEmpty() && keys->Lookup(name.former));
   ServerHeld held;
-  if (!ReadBack(held, session, store, true, namesKey))
+  if (!ReadBack(held, session, store, true))
     return sent;
   BringToShown bring(store, held, sent);
   std::vector<CString> lacked;
@@ -469,6 +410,9 @@ RwSentToServer RwBringNamedToShown(const std::vector<RwNamedByChange> &named)
       lacked.push_back(name.now);
       continue;
     }
+    // A key's entries are its rename's own, which its take-back sends.
+    if (category == keys)
+      continue;
     const bool renamedBack = bring.Names(category, name.former, name.now, lacked);
     const CString shownAs = !name.former.IsEmpty() ? name.former : name.now;
     bring.MembersNameGroup(category->Lookup(shownAs), renamedBack ? name.now : shownAs);

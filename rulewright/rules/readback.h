@@ -5,9 +5,9 @@
 // save it refused), or what a later sheet's OK sent meanwhile under the
 // refused name (a group naming the renamed member, an object made anew
 // under the new name). So once the change is taken back here, the editor
-// reads the server's objects (the object tables, the users file, the
-// keys) and, for the names the change gave and took, sends what differs
-// from what it shows: the object renamed back, an object the editor does
+// reads the server's objects (the object tables, or the users file) and,
+// for the names the change gave and took, sends what differs from what it
+// shows: the object renamed back, an object the editor does
 // not list removed, and each object that names a name the server then
 // lacks sent again as shown here. The server never keeps an object naming
 // one it lacks.
@@ -18,7 +18,6 @@
 #include "platform/core/cstring.h"
 
 class CNxObjectCategory;
-class NxSet;
 
 // What was sent to bring the server to what is shown, in the words of the
 // parts ("the rename of ops2 back to ops", "the update of dmz-servers"):
@@ -62,7 +61,5 @@ struct RwNamedByChange {
 RwSentToServer RwBringNamedToShown(const std::vector<RwNamedByChange> &named);
 
 // The object named name removed on the server alone, by its name (the
-// editor may not hold it): whether the server took that. An entry of the
-// users file (whose category has no removal of its own: each kind of entry
-// has its own) or a key is removed by its kind, held: the server's entry.
-bool RwRemoveFromServerOnly(CNxObjectCategory *category, const CString &name, NxSet *held = nullptr);
+// editor may not hold it): whether the server took that.
+bool RwRemoveFromServerOnly(CNxObjectCategory *category, const CString &name);
