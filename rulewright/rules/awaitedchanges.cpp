@@ -54,6 +54,8 @@ struct AwaitedChange {
   // went back.
   CString change, part;
   std::function<CString(bool heldBySave)> changeBack;
+  // ... and the objects the change named, brought to what is shown.
+  std::function<std::vector<RwNamedByChange>()> changeNamed;
   CString reason;  // the first refusal's words of the server
   // A policy Save stored the object tables and the rules while the answer
   // was out: they went as the change had left them.
@@ -188,7 +190,18 @@ void Settle(const AwaitedChange &change)
         const CString more = change.changeBack(named && inTables);
         if (named)
           MarkHeldBySave(change, inTables, named);
-        TellLateRefusal(change, {}, more, false, sentBack.Sent());
+        // As for an object's own save: the server may hold more than the
+        // change's take-back put back (a later sheet's save naming what
+        // went, an object a part made that a take-back removed there
+        // while something still names it), read back for every object
+        // the change named. What a policy Save stored waits for the next.
+        RwSentToServer sent = sentBack.Sent();
+        if (!named && change.changeNamed) {
+          const RwSentToServer readBack = RwBringNamedToShown(change.changeNamed());
+          sent.taken.insert(sent.taken.end(), readBack.taken.begin(), readBack.taken.end());
+          sent.refused.insert(sent.refused.end(), readBack.refused.begin(), readBack.refused.end());
+        }
+        TellLateRefusal(change, {}, more, false, sent);
       }
     }
     // A part that only read (a secret read before its removal) has no
@@ -447,17 +460,20 @@ void RwAwaitChangePart(int number, const CString &name, const CString &change, c
                                     change,
                                     part,
                                     nullptr,
+                                    nullptr,
                                     CString(),
                                     false,
                                     CString()});
   TakeOnEarlyAnswers({number});
 }
 
-void RwTakeBackWhenPartRefused(int number, std::function<CString(bool heldBySave)> takeBack)
+void RwTakeBackWhenPartRefused(int number, std::function<CString(bool heldBySave)> takeBack,
+                               std::function<std::vector<RwNamedByChange>()> named)
 {
   for (AwaitedChange &awaited : Awaited())
     if (awaited.numbers.size() == 1 && awaited.numbers.front() == number && !awaited.change.IsEmpty()) {
       awaited.changeBack = std::move(takeBack);
+      awaited.changeNamed = std::move(named);
       return;
     }
 }
@@ -700,7 +716,7 @@ RwRequestEnd CObjectChangeSend::End(bool sent)
   const std::string subject = session ? session->FollowedSubject(end.unanswered.front()) : std::string();
   Awaited().push_back(AwaitedChange{m_kind, subject, m_name, m_category, m_flags, end.unanswered, false, false,
                                     std::move(m_then), nullptr, false, std::move(m_takeBack), CString(), CString(),
-                                    nullptr, CString(), false, m_former});
+                                    nullptr, nullptr, CString(), false, m_former});
   TakeOnEarlyAnswers(end.unanswered);
   if (m_kind == SAVE)
     RwTellObjectSaveNotKnown(subject.c_str(), m_name);

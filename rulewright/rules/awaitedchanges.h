@@ -16,6 +16,7 @@
 #include "common/nxobjstore.h"
 #include "platform/core/cstring.h"
 #include "rules/changeincopy.h"
+#include "rules/readback.h"
 #include "rules/unanswered.h"
 
 class CNxObject;
@@ -95,8 +96,11 @@ void RwAwaitChangePart(int number, const CString &name, const CString &change, c
 // that answer says refused, takeBack takes back what the change did, and
 // gives the words of what went back for the refusal's box (heldBySave: a
 // policy Save stored the part's object meanwhile, which the server keeps
-// until the next Save).
-void RwTakeBackWhenPartRefused(int number, std::function<CString(bool heldBySave)> takeBack);
+// until the next Save). named: the objects the change named, which the
+// server is then brought to as shown here (see RwBringNamedToShown;
+// none once the change's objects are gone from the editor).
+void RwTakeBackWhenPartRefused(int number, std::function<CString(bool heldBySave)> takeBack,
+                               std::function<std::vector<RwNamedByChange>()> named = nullptr);
 
 // The objects whose removal was asked and whose outcome is not known: being
 // sent now, cut by the connection's close, or waiting for a late answer.

@@ -25,6 +25,7 @@
 #include "rules/model/rulemodelhost.h"
 #include "rules/objectchange.h"
 #include "rules/objrefs.h"
+#include "rules/readback.h"
 #include "rules/res/rwaddobjres.h"
 #include "rules/res/rwanswerres.h"
 #include "rules/unanswered.h"
@@ -189,8 +190,20 @@ std::unique_ptr<CRwChange> BeginEditChange(CNxObject *object, CNxObjectCategory 
   }
   // The object's own save, answered: the first part, taken.
   change->Sending(RwAnswerText(IDS_PART_SAVE_OF, now), now);
+  if (renamed)
+    change->Renames(former, now);
   if (!before) {
-    change->Took([object] { return object->RemoveFromServer() != 0; });
+    change->Took([object, category] {
+      if (!object->RemoveFromServer())
+        return false;
+      // Taken back by a late refusal, once its caller has gone: the object
+      // leaves the editor here too (an entry of the users file, which its
+      // removal on the server leaves listed), as a new object whose own
+      // save the server refused late does.
+      if (CRwChange::TakingBackLate() && category->Lookup(object->GetName()) == object)
+        RwTakeBackObjectHere(object);
+      return true;
+    });
     return change;
   }
   const RwHeldSet was = RwHoldSetCopy(before);
@@ -598,29 +611,6 @@ bool FollowMembership(CRwChange *change, CNxObject *object, const char *oldName,
   return true;
 }
 
-// A renamed object's former self made here again beside it (was: its set
-// before the rename), as the server still holds it: in its category and
-// the table a save writes. Null when it cannot be (its name taken here).
-CNxObject *PutFormerBeside(CNxObject *later, CNxObjectCategory *category, NxSet *was)
-{
-  CNxObjectStore *store = GetObjectStore();
-  if (!store || !category || !was || !category->IsNameFree(was->Name().Text(), 1))
-    return nullptr;
-  NxSet *table = store->TableForNewObject(category);
-  if (!table)
-    return nullptr;
-  NxSet *set = nxset_copy(was, -1);
-  table->Add(NxAtom(""), set);
-  CNxObject *former = store->CreateObjectFromSet(set, category, nullptr, later->GetRuntimeClass(), 0, 0, 0);
-  if (!former) {
-    CNxObjectStore::DropFromTable(table, set);
-    return nullptr;
-  }
-  // A group finds its members as the server names them.
-  RwPutSetBack(former, was);
-  return former;
-}
-
 // The edit's own save has no answer yet: nothing more goes to the server
 // before it comes, for a change sends its next part only once the part
 // before it is taken. What the edit gives other objects here (its rename's
@@ -696,29 +686,34 @@ bool FollowOnceAnswered(CNxObject *object, CNxObjectCategory *category, const CS
     }
     // Saved again since under its new name by a later sheet whose save the
     // server took: the server, which never renamed it, made that one anew
-    // beside its former self. Here too the later one stays as that sheet
-    // gave it, and the former one is back beside it as the server holds it.
-    CNxObject *formerHere = nullptr;
-    if (renamed && !users && gave && !NxSameSetTree(refused->GetSet(), gave.get()))
-      formerHere = PutFormerBeside(refused, category, was.get());
-    if (formerHere)
+    // beside its former self. Only the refused name goes back: the object
+    // keeps what that sheet gave, here and, sent under its former name, on
+    // the server; the read-back that follows removes the one made anew.
+    const bool laterSaved = renamed && !users && gave && !NxSameSetTree(refused->GetSet(), gave.get());
+    RwHeldSet later;
+    if (laterSaved) {
+      later = RwHoldSetCopy(refused->GetSet());
+      later->Rename(was->Name());
+      RemoveAttr(later.get(), NxRenameMarkerKey());
       back.front() = RwAnswerText(IDS_PART_RENAME_LATER_KEPT, former, now);
-    else
-      RwPutSetBack(refused, was.get(), users ? category : nullptr);
+    }
+    RwPutSetBack(refused, later ? later.get() : was.get(), users ? category : nullptr);
     if (!renamed)
       return back;
-    if (!formerHere && category->Lookup(now) == refused) {
+    if (category->Lookup(now) == refused) {
       category->Remove(refused, now);
       category->Add(refused, nullptr);
     }
+    if (laterSaved)
+      CRwSentByTakeBack::Note(refused->SaveToServer() != 0, RwAnswerText(IDS_PART_UPDATE_OF, former));
     // What named it anew names it as before, here alone: the server never
     // had them so.
-    RenameObjectReferences(formerHere ? formerHere : refused, category, now, nullptr,
+    RenameObjectReferences(refused, category, now, nullptr,
                            [&back](CNxObject *referrer, NxSet *, const std::function<bool()> &) {
                              back.push_back(RwAnswerText(IDS_PART_UPDATE_OF, referrer->GetName()));
                              return true;
                            });
-    if (CNxObjectStore *here = GetObjectStore(); here && !formerHere)
+    if (CNxObjectStore *here = GetObjectStore())
       here->NoteRename(category, now, former);
     return back;
   });

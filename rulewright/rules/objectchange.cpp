@@ -204,6 +204,18 @@ void RwPutSetBack(CNxObject *object, NxSet *held, CNxObjectCategory *members)
   group->ResolveMembers(members);
 }
 
+namespace {
+
+int &LateTakeBacks()
+{
+  static int running = 0;
+  return running;
+}
+
+}  // namespace
+
+bool CRwChange::TakingBackLate() { return LateTakeBacks() > 0; }
+
 CRwChange::CRwChange(const CString &name)
     : m_name(name),
       m_run(std::make_unique<CRwRequestRun>(GetSession(), RwLateAnswerFollower(), RwHeardLateAnswer, true,
@@ -236,6 +248,7 @@ void CRwChange::NotKnownPart(std::function<std::vector<CString>()> here)
       std::vector<std::pair<CNxObjectCategory *, int>> marks;
       int objectsWere = 0, policyWas = 0;
       CRwRuleMarks rulesWere;
+      std::vector<RwNamedByChange> named;
     };
     auto held = std::make_shared<Held>();
     held->store = GetObjectStore();
@@ -248,6 +261,7 @@ void CRwChange::NotKnownPart(std::function<std::vector<CString>()> here)
     held->objectsWere = m_objectsWere;
     held->policyWas = m_policyWas;
     held->rulesWere = m_rulesWere;
+    held->named = m_named;
     if (m_restUndo) {
       held->taken.push_back(m_sending);
       held->undo.push_back(std::move(m_restUndo));
@@ -265,6 +279,7 @@ void CRwChange::NotKnownPart(std::function<std::vector<CString>()> here)
       later.m_objectsWere = held->objectsWere;
       later.m_policyWas = held->policyWas;
       later.m_rulesWere = held->rulesWere;
+      later.m_named = held->named;
       goingOn(later);
       later.End();
     };
@@ -333,8 +348,22 @@ void CRwChange::PlaceInCopy(CRwChangesInCopy &copy)
 
 void CRwChange::Planned(const CString &part) { m_planned.push_back(part); }
 
+void CRwChange::Renames(const CString &former, const CString &now)
+{
+  for (RwNamedByChange &named : m_named)
+    if (named.now == now) {
+      named.former = former;
+      return;
+    }
+  m_named.push_back(RwNamedByChange{former, now});
+}
+
 void CRwChange::Sending(const CString &part, const CString &object, bool ownRemoval)
 {
+  if (!object.IsEmpty() && std::none_of(m_named.begin(), m_named.end(), [&object](const RwNamedByChange &named) {
+        return named.now == object || named.former == object;
+      }))
+    m_named.push_back(RwNamedByChange{CString(), object});
   std::erase(m_planned, part);
   m_sending = part;
   m_sendingObject = object;
@@ -502,6 +531,10 @@ RwRequestEnd CRwChange::End()
       std::vector<std::pair<CNxObjectCategory *, int>> marks;
       int objectsWere = 0, policyWas = 0;
       bool done = false;
+      // Whether the change's objects still stood when its take-back ran,
+      // and whether the server was read back for them since.
+      bool stood = false, readBack = false;
+      std::vector<RwNamedByChange> named;
     };
     auto back = std::make_shared<LateBack>();
     back->objects = m_tookFor;
@@ -514,6 +547,7 @@ RwRequestEnd CRwChange::End()
     back->marks = m_marks;
     back->objectsWere = m_objectsWere;
     back->policyWas = m_policyWas;
+    back->named = m_named;
     m_undo.clear();
     for (AwaitedPart &part : m_awaited)
       RwTakeBackWhenPartRefused(part.number, [back, words = part.words, name = part.objectName, object = part.object,
@@ -521,6 +555,7 @@ RwRequestEnd CRwChange::End()
         CString text;
         if (!back->Stands())
           return text;
+        back->stood = true;
         // What the refused part changed here goes back while its object is
         // still the one it was sent for (only here, when a policy Save
         // stored it meanwhile: the server keeps that until the next Save).
@@ -538,9 +573,11 @@ RwRequestEnd CRwChange::End()
         back->done = true;
         std::vector<CString> went;
         PartsNotBack stayed;
+        ++LateTakeBacks();
         for (size_t i = back->undo.size(); i-- > 0;)
           if (stayed.Undo(back->undo[i], back->taken[i]))
             went.push_back(back->taken[i]);
+        --LateTakeBacks();
         back->undo.clear();
         if (!went.empty() && ChangeWord(back->subject, kSaysRefused, IDS_CHANGE_TAKEN_BACK))
           text += "\n\n" + RwAnswerText(IDS_CHANGE_TAKEN_BACK, RwPartList(went));
@@ -559,6 +596,13 @@ RwRequestEnd CRwChange::End()
             text += "\n\n" + back->dropped;
         }
         return text;
+      },
+      // Once, after the take-back, while what it was sent for stood.
+      [back] {
+        if (!back->stood || back->readBack)
+          return std::vector<RwNamedByChange>();
+        back->readBack = true;
+        return back->named;
       });
     m_awaited.clear();
   }

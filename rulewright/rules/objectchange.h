@@ -15,6 +15,7 @@
 #include "platform/core/cstring.h"
 #include "rules/changeincopy.h"
 #include "rules/objrefs.h"
+#include "rules/readback.h"
 #include "rules/unanswered.h"
 
 class CNxObject;
@@ -42,6 +43,13 @@ public:
   // object it sends): named as not known when its answer does not come.
   // ownRemoval: the object's own removal, whose not-known box is its own.
   void Sending(const CString &part, const CString &object, bool ownRemoval = false);
+  // The change renames its object from former to now: should a part's late
+  // refusal take the change back, the server is read back under both
+  // names (as under the name of each part's object).
+  void Renames(const CString &former, const CString &now);
+  // Whether the parts' take-backs running now are those of a late
+  // refusal, run once the change has ended (its caller gone).
+  static bool TakingBackLate();
   // The part just sent was taken by the server; undo puts it back as it
   // was, here and on the server (false when the server would not take that).
   void Took(std::function<bool()> undo);
@@ -144,6 +152,8 @@ private:
   // then: a take-back held for a late refusal runs only while each is
   // still the one its category lists under that name.
   std::vector<std::pair<CString, const CNxObject *>> m_tookFor;
+  // The names the parts were sent under, and the rename the change makes.
+  std::vector<RwNamedByChange> m_named;
   std::function<void(CRwChange &)> m_restGoingOn;
   std::function<bool()> m_restUndo;
   std::function<std::vector<CString>()> m_lateHere;

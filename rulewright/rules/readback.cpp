@@ -1,6 +1,7 @@
 #include "rules/readback.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -24,9 +25,17 @@
 
 namespace {
 
+// An element the server holds as read back: its set, and the category
+// whose objects it is (the users file's, or the one a table of the
+// objects file is bound to).
+struct HeldElement {
+  NxSet *set;
+  CNxObjectCategory *category;
+};
+
 // The server's objects as read back: each element of its object tables
-// and of its users file by name, with which of the two holds it. The
-// replies are held while it lives.
+// and of its users file, by name within its category. The replies are
+// held while it lives.
 class ServerHeld {
 public:
   ServerHeld() = default;
@@ -53,45 +62,46 @@ public:
     for (int i = 0; i < objects->Count(); ++i) {
       NxSet *table = objects->ValueAt(i);
       NxSet *shown = ours->Find(objects->KeyAt(i));
-      if (table && shown && IsBoundTable(store, shown))
-        Index(table, false);
+      if (CNxObjectCategory *category = table && shown ? BoundTo(store, shown) : nullptr)
+        Index(table, category);
     }
     return true;
   }
 
   // The users file, every entry.
-  bool ReadUsers(CNxSession *session)
+  bool ReadUsers(CNxSession *session, CNxObjectCategory *users)
   {
     NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
     SetAttrString(body, NxAtom("type"), "all");
     SetAttrString(body, NxAtom("group"), "All Users");
-    NxSet *reply = nullptr;
-    const bool ok = session->SendCommand("get-users-list", body, &reply, 0, 1, 0, 1) == 0;
-    nxset_release(body);
-    if (!reply)
-      return false;
-    m_read.push_back(reply);
-    NxSet *replyBody = ok ? reply->Find(NxAtom("body")) : nullptr;
-    NxSet *list = replyBody ? replyBody->Find(NxAtom("group")) : nullptr;
-    if (list)
-      Index(list, true);
-    return list != nullptr;
+    return ReadList(session, "get-users-list", body, "group", users);
   }
 
-  bool Holds(const CString &name) const { return m_byName.count(name.GetString()) != 0; }
-  NxSet *Named(const CString &name) const
+  bool Holds(CNxObjectCategory *category, const CString &name) const { return Named(category, name) != nullptr; }
+  NxSet *Named(CNxObjectCategory *category, const CString &name) const
   {
-    const auto found = m_byName.find(name.GetString());
+    const auto found = m_byName.find(Key(category, name));
     return found == m_byName.end() ? nullptr : found->second;
   }
-
-  // Each element (name, in the users file) that names name.
-  std::vector<std::pair<CString, bool>> Naming(const CString &name) const
+  // The category of an element held under name (null: none), the users
+  // file's first: the categories of the tables share one name space.
+  CNxObjectCategory *CategoryHolding(const CString &name, CNxObjectCategory *users) const
   {
-    std::vector<std::pair<CString, bool>> naming;
+    if (Holds(users, name))
+      return users;
     for (const auto &[held, element] : m_elements)
-      if (held != name.GetString() && (ListsMember(element.first, name) || NxHoldsReferenceTo(element.first, name)))
-        naming.emplace_back(held.c_str(), element.second);
+      if (held == name.GetString())
+        return element.category;
+    return nullptr;
+  }
+
+  // Each element (name, category) that names name.
+  std::vector<std::pair<CString, CNxObjectCategory *>> Naming(const CString &name) const
+  {
+    std::vector<std::pair<CString, CNxObjectCategory *>> naming;
+    for (const auto &[held, element] : m_elements)
+      if (held != name.GetString() && (ListsMember(element.set, name) || NxHoldsReferenceTo(element.set, name)))
+        naming.emplace_back(held.c_str(), element.category);
     return naming;
   }
 
@@ -108,38 +118,61 @@ private:
         return true;
     return false;
   }
-  static bool IsBoundTable(CNxObjectStore *store, NxSet *table)
+  static CNxObjectCategory *BoundTo(CNxObjectStore *store, NxSet *table)
   {
     for (int index = 0; index < NXCAT_COUNT; ++index)
       if (store->GetCategory(index)->GetTable() == table)
-        return true;
-    return false;
+        return store->GetCategory(index);
+    return nullptr;
   }
-  void Index(NxSet *list, bool users)
+  static std::string Key(CNxObjectCategory *category, const CString &name)
+  {
+    return std::to_string(reinterpret_cast<uintptr_t>(category)) + ":" + name.GetString();
+  }
+  // A list request's reply (body released here): its entry under key.
+  bool ReadList(CNxSession *session, const char *subject, NxSet *body, const char *key, CNxObjectCategory *category)
+  {
+    NxSet *reply = nullptr;
+    const bool ok = session->SendCommand(subject, body, &reply, 0, 1, 0, 1) == 0;
+    nxset_release(body);
+    if (!reply)
+      return false;
+    m_read.push_back(reply);
+    NxSet *replyBody = ok ? reply->Find(NxAtom("body")) : nullptr;
+    NxSet *list = replyBody ? replyBody->Find(NxAtom(key)) : nullptr;
+    if (list)
+      Index(list, category);
+    return list != nullptr;
+  }
+  void Index(NxSet *list, CNxObjectCategory *category)
   {
     static const NxAtom empty("");
     for (int i = 0; i < list->Count(); ++i)
       if (list->KeyAt(i) == empty && list->ValueAt(i) && !list->ValueAt(i)->Name().IsEmpty()) {
         const std::string name = list->ValueAt(i)->Name().Text();
-        m_byName.emplace(name, list->ValueAt(i));
-        m_elements.emplace_back(name, std::make_pair(list->ValueAt(i), users));
+        m_byName.emplace(Key(category, name.c_str()), list->ValueAt(i));
+        m_elements.emplace_back(name, HeldElement{list->ValueAt(i), category});
       }
   }
   std::vector<NxSet *> m_read;
   std::unordered_map<std::string, NxSet *> m_byName;
-  std::vector<std::pair<std::string, std::pair<NxSet *, bool>>> m_elements;
+  std::vector<std::pair<std::string, HeldElement>> m_elements;
 };
 
-// The object the editor lists under name: in the users file, or in any of
-// the other categories.
-CNxObject *ShownAs(CNxObjectStore *store, const CString &name, bool users)
+// The object the editor lists under name in category.
+CNxObject *ShownAs(CNxObjectCategory *category, const CString &name)
 {
-  if (users)
-    return store->GetCategory(NXCAT_USERS)->Lookup(name);
+  return category ? category->Lookup(name) : nullptr;
+}
+
+// The category that lists name here (null: none), the users file's first.
+CNxObjectCategory *CategoryShowing(CNxObjectStore *store, const CString &name)
+{
+  if (store->GetCategory(NXCAT_USERS)->Lookup(name))
+    return store->GetCategory(NXCAT_USERS);
   for (int index = 0; index < NXCAT_COUNT; ++index)
-    if (index != NXCAT_USERS)
-      if (CNxObject *object = store->GetCategory(index)->Lookup(name))
-        return object;
+    if (store->GetCategory(index)->Lookup(name))
+      return store->GetCategory(index);
   return nullptr;
 }
 
@@ -229,36 +262,37 @@ namespace {
 // What the server is sent to hold what is shown here, noted in sent.
 class BringToShown {
 public:
-  BringToShown(CNxObjectStore *store, CNxObjectCategory *category, const ServerHeld &held, RwSentToServer &sent)
-      : m_store(store), m_category(category), m_users(category == store->GetCategory(NXCAT_USERS)), m_held(held),
-        m_sent(sent)
+  BringToShown(CNxObjectStore *store, const ServerHeld &held, RwSentToServer &sent)
+      : m_store(store), m_users(store->GetCategory(NXCAT_USERS)), m_held(held), m_sent(sent)
   {
   }
 
-  // The object's own names: whether the server renamed it back (the names
-  // it lacks once brought to what is shown go into lacked).
-  bool Names(const CString &former, const CString &now, std::vector<CString> &lacked)
+  // The object's own names in category: whether the server renamed it
+  // back (the names it lacks once brought to what is shown go into
+  // lacked).
+  bool Names(CNxObjectCategory *category, const CString &former, const CString &now, std::vector<CString> &lacked)
   {
+    const bool users = category == m_users;
     const bool renamed = !former.IsEmpty() && former != now;
     // The server took the rename (a part before the refused one), which the
     // editor took back: it renames back there too, and what names it there
     // follows, as its refusal in time does.
-    CNxObject *formerHere = renamed ? m_category->Lookup(former) : nullptr;
-    if (formerHere && !m_category->Lookup(now) && !m_held.Holds(former) && m_held.Holds(now)) {
-      Note(SendRenamedFrom(formerHere, now, m_users), RwAnswerText(IDS_PART_RENAME_BACK, now, former));
+    CNxObject *formerHere = renamed ? category->Lookup(former) : nullptr;
+    if (formerHere && !category->Lookup(now) && !m_held.Holds(category, former) && m_held.Holds(category, now)) {
+      Note(SendRenamedFrom(formerHere, now, users), RwAnswerText(IDS_PART_RENAME_BACK, now, former));
       return true;
     }
     for (const CString &name : renamed ? std::vector<CString>{now, former} : std::vector<CString>{now}) {
-      CNxObject *shown = m_category->Lookup(name);
-      if (m_held.Holds(name) && !shown) {
+      CNxObject *shown = category->Lookup(name);
+      if (m_held.Holds(category, name) && !shown) {
         // Made there by a later sheet's save, or kept there by the part the
         // server took: the editor does not list it, nor does the server now.
-        if (!m_users)
-          Note(RwRemoveFromServerOnly(m_category, name), RwAnswerText(IDS_PART_REMOVAL_OF, name));
+        if (!users)
+          Note(RwRemoveFromServerOnly(category, name), RwAnswerText(IDS_PART_REMOVAL_OF, name));
         lacked.push_back(name);
-      } else if (!m_held.Holds(name) && shown && !RemovalAsked(name)) {
-        Note(SendAsShown(shown, m_users), RwAnswerText(IDS_PART_SAVE_OF, name));
-      } else if (!m_held.Holds(name)) {
+      } else if (!m_held.Holds(category, name) && shown && !RemovalAsked(name)) {
+        Note(SendAsShown(shown, users), RwAnswerText(IDS_PART_SAVE_OF, name));
+      } else if (!m_held.Holds(category, name)) {
         lacked.push_back(name);
       }
     }
@@ -273,43 +307,49 @@ public:
   // entries read back (its new one, when the server renames it back).
   void MembersNameGroup(CNxObject *group, const CString &heldAs)
   {
-    if (!m_users || !group || !NxIsMemberListGroup(group))
+    if (!group || group->GetCategory() != m_users || !NxIsMemberListGroup(group))
       return;
-    CNxObjectCategory *users = m_store->GetCategory(NXCAT_USERS);
     for (POSITION pos = static_cast<CNxGroupObj *>(group)->GetMembers().GetHeadPosition(); pos;) {
       auto *member = static_cast<CNxObject *>(static_cast<CNxGroupObj *>(group)->GetMembers().GetNext(pos));
       if (!member || !member->GetSet() || NxIsMemberListGroup(member))
         continue;
-      const bool namedHere = NxNameHoldingGroups(users, member, member->GetSet()) == 0;
-      if (namedHere && NamesGroup(m_held.Named(member->GetName()), heldAs))
+      const bool namedHere = NxNameHoldingGroups(m_users, member, member->GetSet()) == 0;
+      if (namedHere && NamesGroup(m_held.Named(m_users, member->GetName()), heldAs))
         continue;
-      Update(member, true);
+      Update(member);
     }
   }
 
   // What names a name the server lacks, sent again as shown here.
   void Referrers(const CString &lacked)
   {
-    for (const auto &[referrer, inUsers] : m_held.Naming(lacked))
-      if (CNxObject *shown = ShownAs(m_store, referrer, inUsers); shown && shown->GetSet() && !RemovalAsked(referrer))
-        Update(shown, inUsers);
+    for (const auto &[referrer, category] : m_held.Naming(lacked))
+      if (CNxObject *shown = ShownAs(category, referrer); shown && shown->GetSet() && !RemovalAsked(referrer))
+        Update(shown);
   }
 
 private:
   void Note(bool taken, const CString &words) { (taken ? m_sent.taken : m_sent.refused).push_back(words); }
   // object sent again as shown here, once.
-  void Update(CNxObject *object, bool users)
+  void Update(CNxObject *object)
   {
     if (m_updated.insert(object->GetName()).second)
-      Note(SendAsShown(object, users), RwAnswerText(IDS_PART_UPDATE_OF, object->GetName()));
+      Note(SendAsShown(object, object->GetCategory() == m_users), RwAnswerText(IDS_PART_UPDATE_OF, object->GetName()));
   }
   CNxObjectStore *m_store;
-  CNxObjectCategory *m_category;
-  bool m_users;
+  CNxObjectCategory *m_users;
   const ServerHeld &m_held;
   RwSentToServer &m_sent;
   std::unordered_set<std::string> m_updated;
 };
+
+// The server's objects read back: the users file always (it names objects
+// of the tables: a user's Location, its authentication server; the tables
+// name no user), the tables when asked.
+bool ReadBack(ServerHeld &held, CNxSession *session, CNxObjectStore *store, bool tables)
+{
+  return held.ReadUsers(session, store->GetCategory(NXCAT_USERS)) && (!tables || held.ReadTables(session, store));
+}
 
 }  // namespace
 
@@ -320,24 +360,63 @@ RwSentToServer RwBringServerToShown(CNxObjectCategory *category, const CString &
   CNxObjectStore *store = GetObjectStore();
   if (!session || session->IsClosed() || !store || !category || now.IsEmpty())
     return sent;
-  const bool users = category == store->GetCategory(NXCAT_USERS);
+  CNxObjectCategory *users = store->GetCategory(NXCAT_USERS);
   // Only the object tables and the users file are read back and sent
   // whole; a key's entries are the key rename's own.
-  if (!users && !category->GetTable())
+  if (category != users && !category->GetTable())
     return sent;
   ServerHeld held;
-  // The users file names objects of the tables (a user's Location, its
-  // authentication server); the tables name no user.
-  if (!held.ReadUsers(session) || (!users && !held.ReadTables(session, store)))
+  if (!ReadBack(held, session, store, category != users))
     return sent;
-  BringToShown bring(store, category, held, sent);
+  BringToShown bring(store, held, sent);
   std::vector<CString> lacked;
-  const bool renamedBack = bring.Names(former, now, lacked);
+  const bool renamedBack = bring.Names(category, former, now, lacked);
   // Taken back, the object is listed under its former name again; the
   // server's entries read back name it by the new one until it renames it
   // back there.
   const CString shownAs = !former.IsEmpty() ? former : now;
   bring.MembersNameGroup(category->Lookup(shownAs), renamedBack ? now : shownAs);
+  for (const CString &name : lacked)
+    bring.Referrers(name);
+  return sent;
+}
+
+RwSentToServer RwBringNamedToShown(const std::vector<RwNamedByChange> &named)
+{
+  RwSentToServer sent;
+  CNxSession *session = GetSession();
+  CNxObjectStore *store = GetObjectStore();
+  if (!session || session->IsClosed() || !store || named.empty())
+    return sent;
+  CNxObjectCategory *users = store->GetCategory(NXCAT_USERS);
+  CNxObjectCategory *keys = store->GetCategory(NXCAT_KEYS);
+  ServerHeld held;
+  if (!ReadBack(held, session, store, true))
+    return sent;
+  BringToShown bring(store, held, sent);
+  std::vector<CString> lacked;
+  for (const RwNamedByChange &name : named) {
+    // Its category: the one listing it here, under either name, else the
+    // one the server holds it in; neither holds it, what names it there
+    // names a name the server lacks.
+    CNxObjectCategory *category = CategoryShowing(store, name.now);
+    if (!category && !name.former.IsEmpty())
+      category = CategoryShowing(store, name.former);
+    if (!category)
+      category = held.CategoryHolding(name.now, users);
+    if (!category && !name.former.IsEmpty())
+      category = held.CategoryHolding(name.former, users);
+    if (!category) {
+      lacked.push_back(name.now);
+      continue;
+    }
+    // A key's entries are its rename's own, which its take-back sends.
+    if (category == keys)
+      continue;
+    const bool renamedBack = bring.Names(category, name.former, name.now, lacked);
+    const CString shownAs = !name.former.IsEmpty() ? name.former : name.now;
+    bring.MembersNameGroup(category->Lookup(shownAs), renamedBack ? name.now : shownAs);
+  }
   for (const CString &name : lacked)
     bring.Referrers(name);
   return sent;

@@ -6,11 +6,11 @@
 // refused name (a group naming the renamed member, an object made anew
 // under the new name). So once the change is taken back here, the editor
 // reads the server's objects (the object tables, or the users file) and,
-// for the names the change gave and took, sends what differs from what
-// it shows: the object renamed back, an object the editor does not list
-// removed, and each object that names a name the server then lacks sent
-// again as shown here. The server never keeps an object naming one it
-// lacks.
+// for the names the change gave and took, sends what differs from what it
+// shows: the object renamed back, an object the editor does
+// not list removed, and each object that names a name the server then
+// lacks sent again as shown here. The server never keeps an object naming
+// one it lacks.
 #pragma once
 
 #include <vector>
@@ -49,6 +49,16 @@ private:
 // under) and, of a rename, former (empty: none), is as shown here again:
 // the server is brought to it.
 RwSentToServer RwBringServerToShown(CNxObjectCategory *category, const CString &former, const CString &now);
+
+// A name a change of several requests sent an object under (now) and, of
+// a rename, the one it had before (former; empty: none).
+struct RwNamedByChange {
+  CString former, now;
+};
+// Each object such a change named, its take-back done here: the server is
+// brought to what is shown of it, whatever its category, as for a single
+// object's change.
+RwSentToServer RwBringNamedToShown(const std::vector<RwNamedByChange> &named);
 
 // The object named name removed on the server alone, by its name (the
 // editor may not hold it): whether the server took that.

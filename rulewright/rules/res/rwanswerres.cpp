@@ -126,8 +126,7 @@ const NxStringResource kAnswerStrings[] = {
     {IDS_EDIT_OBJECT_REMOVED,
      "The server removed %1 while its window was open: what was typed in it is not saved."},
     {IDS_PART_RENAME_LATER_KEPT,
-     "the rename of %1 to %2 (%1 is back as it was; %2 stays as its later OK saved it, which the server took as a "
-     "new object)"},
+     "the rename of %1 to %2 (only the name went back: %1 keeps what its later OK saved as %2)"},
     {IDS_CHANGE_SENT_AGAIN, "Read back from the server, which held otherwise, and sent again so that it holds what is "
                             "shown here: %1."},
     {IDS_PART_RENAME_BACK, "the rename of %1 back to %2"},

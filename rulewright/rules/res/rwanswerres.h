@@ -141,8 +141,8 @@ enum : UINT {
   // late answer come while the sheet stood): nothing of it is sent.
   IDS_EDIT_OBJECT_REMOVED = 63497,
   // A rename refused late after a later sheet saved the object under its
-  // new name, which the server made anew: the former object is back, and
-  // the later one stays beside it.
+  // new name, which the server made anew: only the name goes back, the
+  // object keeping what that sheet gave.
   IDS_PART_RENAME_LATER_KEPT = 63498,
   // A late refusal's take-back, read back from the server: what was sent
   // so that the server holds what is shown here, and a rename the server

@@ -3770,8 +3770,9 @@ std::string CompoundLocationShown(CNxObjectStore *store, const char *name)
 // host under its former name, and Internal, as the later sheet showed it,
 // not the location it had before the rename. The rename's own save refused
 // late: the server never renamed it, and made the later sheet's host anew
-// under the new name; the editor then holds both as the server does, the
-// former one as before, what names it naming it again.
+// under the new name; only the name goes back, here and there: the host
+// under its former name keeps Internal, what names it naming it again, and
+// the one made anew leaves the server, the box naming both.
 TEST_F(CompoundChangeSweep, RenameTakenBackKeepsWhatALaterSheetGave)
 {
   struct Case {
@@ -3779,7 +3780,7 @@ TEST_F(CompoundChangeSweep, RenameTakenBackKeepsWhatALaterSheetGave)
     const char *held;     // the request answered after its time-out
     std::string arm;      // the server's rule for it
     std::string refusal;  // set after the later sheet, before the answers go (empty: none)
-    bool bothKept;        // the new name stays beside the former one
+    bool madeAnew;        // the server made the later sheet's host anew under the new name
   };
   const std::string refused = std::string("rule subject=modify-server-obj count=1 mode=hold") + kCompoundRefusal;
   const Case cases[] = {
@@ -3847,24 +3848,21 @@ TEST_F(CompoundChangeSweep, RenameTakenBackKeepsWhatALaterSheetGave)
     NxUiDriver::Settle();
     const std::string told = CompoundBracketed(later.texts);
     EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back"})) << told;
-    // Both kept: the server's mgmt as before, its mgmt2 as the later sheet
-    // showed it, named by nothing.
-    const auto after = c.bothKept ? std::make_pair(before.first, ListedNamedByNone()) : before;
-    EXPECT_EQ(CompoundRenameHeld(served, kMgmtRename), after)
+    EXPECT_EQ(CompoundRenameHeld(served, kMgmtRename), before)
         << CompoundRenameDescribed(CompoundRenameHeld(served, kMgmtRename), kMgmtRename) << "; " << told;
-    EXPECT_EQ(CompoundRenameShown(app->GetStore(), kMgmtRename), after)
+    EXPECT_EQ(CompoundRenameShown(app->GetStore(), kMgmtRename), before)
         << CompoundRenameDescribed(CompoundRenameShown(app->GetStore(), kMgmtRename), kMgmtRename);
-    const char *former = c.bothKept ? "external" : "internal";
-    const char *renamed = c.bothKept ? "internal" : "";
-    EXPECT_EQ(CompoundLocationHeld(served, "mgmt"), former) << "on the server; " << told;
-    EXPECT_EQ(CompoundLocationShown(app->GetStore(), "mgmt"), former) << "in the editor";
-    EXPECT_EQ(CompoundLocationHeld(served, "mgmt2"), renamed) << "on the server; " << told;
-    EXPECT_EQ(CompoundLocationShown(app->GetStore(), "mgmt2"), renamed) << "in the editor";
-    // The box takes back no save the server keeps.
-    if (c.bothKept)
-      EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {"mgmt2 stays"}) &&
-                  !CompoundSaysAll(later.texts, 0, {"the save of mgmt2"}))
-          << told;
+    EXPECT_EQ(CompoundLocationHeld(served, "mgmt"), "internal") << "on the server; " << told;
+    EXPECT_EQ(CompoundLocationShown(app->GetStore(), "mgmt"), "internal") << "in the editor";
+    EXPECT_EQ(CompoundLocationHeld(served, "mgmt2"), "") << "on the server; " << told;
+    EXPECT_EQ(CompoundLocationShown(app->GetStore(), "mgmt2"), "") << "in the editor";
+    // The box says the later sheet's edit is kept, and what went to the
+    // server for that.
+    if (c.madeAnew) {
+      EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {"mgmt keeps what its later OK saved as mgmt2"})) << told;
+      EXPECT_TRUE(CompoundSaysInClause(later.texts, 0, "sent again", "the removal of mgmt2")) << told;
+      EXPECT_TRUE(CompoundSaysInClause(later.texts, 0, "sent again", "the update of mgmt")) << told;
+    }
     ASSERT_NO_FATAL_FAILURE(Finish());
   }
 }
@@ -4385,26 +4383,30 @@ struct CompoundLaterSheet : CompoundPersonHook {
   static constexpr const char *kCompoundLaterComment = "typed while the answer was out";
 };
 
-// The comment the server's objects file (or the editor) holds for name
-// ("-": none listed).
+// The comment the server's objects file or users file (or the editor)
+// holds for name ("-": none listed).
 std::string CompoundCommentHeld(const std::string &folder, const char *name)
 {
   NxSet *objects = CompoundReadFile(folder, "objects.nxs");
+  NxSet *users = CompoundReadFile(folder, "users.nxs");
   NxSet *found = nullptr;
   for (const char *table : {"netobj", "servers"})
     if (!found && objects)
       found = CompoundElementNamed(objects->Find(NxAtom(table)), name);
+  if (!found)
+    found = CompoundElementNamed(users, name);
   const char *comment = found ? GetAttrString(found, NxAtom("comments")) : nullptr;
   const std::string held = found ? (comment ? comment : "") : "-";
-  if (objects)
-    nxset_release(objects);
+  for (NxSet *read : {objects, users})
+    if (read)
+      nxset_release(read);
   return held;
 }
 
 std::string CompoundCommentShown(CNxObjectStore *store, const char *name)
 {
   CNxObject *object = nullptr;
-  for (int category : {NXCAT_NETOBJ, NXCAT_SERVERS})
+  for (int category : {NXCAT_NETOBJ, NXCAT_SERVERS, NXCAT_USERS})
     if (!object)
       object = store->GetCategory(category)->Lookup(name);
   const char *comment = object && object->GetSet() ? GetAttrString(object->GetSet(), NxAtom("comments")) : nullptr;
@@ -4432,6 +4434,10 @@ TEST_F(CompoundChangeSweep, LateRefusalLeavesTheServerHoldingWhatIsShown)
     UINT laterComment;
     const char *sentAgain;  // what the box says was sent ("": nothing)
     const char *kept = "";  // what the box says keeps a later sheet's edit ("": nothing)
+    // The object the later sheet's comment ends on (null: the one it was
+    // given on), and the name the server and the editor no longer list.
+    const char *commentOn = nullptr;
+    const char *gone = nullptr;
   };
   const Case cases[] = {
       {"ops renamed ops2, its save under its new name refused late", &kGroupRename, "set-user-group", 1, 0, nullptr,
@@ -4445,6 +4451,11 @@ TEST_F(CompoundChangeSweep, LateRefusalLeavesTheServerHoldingWhatIsShown)
        ID_MANAGE_SERVERS, "corp-au", "LDAP Account Unit Properties", IDC_LDAP_COMMENT, "the update of corp-au"},
       {"mgmt renamed mgmt2, refused late; mgmt2's sheet OK'd untouched meanwhile", &kMgmtRename, "modify-net-obj", 0,
        kManageNetworkObjects, "mgmt2", "Workstation Properties", 0, "the removal of mgmt2"},
+      // The later sheet changed what it showed: only the refused name goes
+      // back, the object keeping that sheet's edit under its former name.
+      {"mgmt renamed mgmt2, refused late; mgmt2's comment given meanwhile", &kMgmtRename, "modify-net-obj", 0,
+       kManageNetworkObjects, "mgmt2", "Workstation Properties", IDC_HOST_COMMENT, "the removal of mgmt2",
+       "mgmt keeps what its later OK saved as mgmt2", "mgmt", "mgmt2"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -4511,10 +4522,15 @@ TEST_F(CompoundChangeSweep, LateRefusalLeavesTheServerHoldingWhatIsShown)
     if (*c.kept)
       EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {c.kept, "keeps what its later OK saved"})) << told;
     if (c.laterComment) {
-      EXPECT_EQ(CompoundCommentHeld(served, c.laterObject), CompoundLaterSheet::kCompoundLaterComment)
+      const char *on = c.commentOn ? c.commentOn : c.laterObject;
+      EXPECT_EQ(CompoundCommentHeld(served, on), CompoundLaterSheet::kCompoundLaterComment)
           << "on the server; " << told;
-      EXPECT_EQ(CompoundCommentShown(app->GetStore(), c.laterObject), CompoundLaterSheet::kCompoundLaterComment)
+      EXPECT_EQ(CompoundCommentShown(app->GetStore(), on), CompoundLaterSheet::kCompoundLaterComment)
           << "in the editor; " << told;
+    }
+    if (c.gone) {
+      EXPECT_EQ(CompoundCommentHeld(served, c.gone), "-") << "the server still lists it; " << told;
+      EXPECT_EQ(CompoundCommentShown(app->GetStore(), c.gone), "-") << "the editor still lists it; " << told;
     }
     ASSERT_NO_FATAL_FAILURE(Finish());
   }
@@ -4570,6 +4586,78 @@ TEST_F(CompoundChangeSweep, HeldGroupEditRefusedLateNamesItInAUserSavedMeanwhile
   EXPECT_TRUE(CompoundSaysInClause(later, 0, "sent again", "the update of alice")) << more;
   EXPECT_TRUE(CompoundFilesHold(served, inAllUsers).naming.empty()) << "alice's own edit lost; " << more;
   EXPECT_TRUE(CompoundEditorShows(app->GetStore(), inAllUsers).naming.empty()) << "alice's own edit lost; " << more;
+}
+
+// Users > New > Group: temps, bob put in, OK. The server takes temps, but
+// bob's update that follows it (his groups naming temps) is answered only
+// after its time-out; meanwhile carol > Edit, temps added on her Groups
+// tab, OK, which the server takes (carol naming temps, temps listing her).
+// bob's update then refused late takes the change back, temps's save with
+// it: temps leaves the server and the editor, and the server, read back, is
+// sent carol as shown here, so that nothing there names temps, which it
+// lacks; the box says so.
+TEST_F(CompoundChangeSweep, NewGroupsMemberRefusedLateLeavesNoNameTheServerLacks)
+{
+  const RemovalState twoMore{"", ID_MANAGE_USERS, "temps", NXCAT_USERS, "users.nxs", nullptr, {},
+                             "\t: (Default\n", kCompoundTwoUsers, nullptr, nullptr, "users.nxs"};
+  const RemovalState temps{"", 0, "temps", NXCAT_USERS, "users.nxs", nullptr,
+                           {{"bob", Naming::GroupsList}, {"carol", Naming::GroupsList}}};
+  std::string served;
+  ASSERT_TRUE(StartOn(twoMore, served));
+  CNxSession *session = GetSession();
+  ASSERT_NE(session, nullptr);
+  const IdleHandlerBack idleBack;
+  CompoundNewOfKind person(32821, IDC_GROUP_NAME, "temps");
+  person.more = [](NxDialogDriver &d) {
+    ClickListBoxName(d, IDC_GROUP_OUT, "bob");
+    NxUiDriver(d.Window()).Click(IDC_GROUP_ADD);
+  };
+  person.armed = [&] {
+    ASSERT_EQ("ok", server->Command(std::string("rule subject=set-user count=1 mode=hold") + kCompoundRefusal));
+    TimeOutEachRequestOnceHeld(session, "(set-user)");
+  };
+  bool picked = false;
+  const std::vector<std::string> said = PickAnsweringBoxes(ID_MANAGE_USERS, picked);
+  NxSetIdleHandler(nullptr);
+  ASSERT_TRUE(picked && person.given) << CompoundBracketed(said);
+  ASSERT_TRUE(CompoundSaysAll(said, 0, {"is not known", "the update of bob"})) << CompoundBracketed(said);
+  // carol's sheet: temps added on her Groups tab, OK.
+  struct CarolJoinsTemps : CompoundPersonHook {
+    bool given = false;
+    void RunModal(CWnd *wnd, UINT templateId) override
+    {
+      NxDialogDriver d(wnd);
+      if (templateId == IDD_ADD_OBJECT) {
+        CompoundPressInManager(wnd, d, "carol", IDC_ADDOBJ_EDIT);
+        return;
+      }
+      CString caption;
+      wnd->GetWindowText(caption);
+      if (!given && std::string(caption.GetString()).rfind("User Properties", 0) == 0) {
+        PickSheetTab(d, "Groups");
+        CWnd *page = d.Sheet() ? d.Sheet()->GetActivePage() : wnd;
+        NxDialogDriver groups(page);
+        ClickListBoxName(groups, IDC_USRGRP_AVAILABLE, "temps");
+        NxUiDriver(page).Click(IDC_USRGRP_ADD);
+        NxUiDriver(wnd).Click(IDOK);
+        given = !d.IsOpen();
+      }
+      if (d.IsOpen())
+        d.Click(IDCANCEL);
+    }
+  } carol;
+  const std::vector<std::string> meanwhile = PickAnsweringBoxes(ID_MANAGE_USERS, picked);
+  ASSERT_TRUE(picked && carol.given) << CompoundBracketed(meanwhile);
+  ASSERT_EQ(CompoundFilesHold(served, temps).naming.count("carol"), 1u) << CompoundBracketed(meanwhile);
+  std::vector<std::string> later;
+  ASSERT_NO_FATAL_FAILURE(LetHeldAnswersGo(session, later));
+  const std::string more = CompoundBracketed(later);
+  EXPECT_TRUE(CompoundSaysAll(later, 0, {kCompoundReason, "Taken back", "the save of temps"})) << more;
+  EXPECT_TRUE(CompoundSaysInClause(later, 0, "sent again", "the update of carol")) << more;
+  const HeldOfState there = CompoundFilesHold(served, temps);
+  const HeldOfState here = CompoundEditorShows(app->GetStore(), temps);
+  EXPECT_EQ(there, HeldOfState{}) << "the server: temps " << Described(there) << "; " << more;
+  EXPECT_EQ(here, HeldOfState{}) << "the editor: temps " << Described(here) << "; " << more;
 }
 
 const EndRow kCompoundRefusalEndRows[] = {
