@@ -47,7 +47,7 @@ void LateRefusals::Judge(const std::vector<std::string> &shown)
   if (!m_pending)
     return;
   m_pending = false;
-  const std::string where = "the refusal let go under " + m_under;
+  const std::string where = "the refusal let go " + std::to_string(m_letGo) + " under " + m_under;
   size_t told = 0;
   for (size_t i = m_from; i < shown.size(); ++i) {
     if (shown[i].find(kUnknown) != std::string::npos)
