@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/laterefusal.h"
 #include "common/latework.h"
 #include "flowatch/model/rtmp.h"
 #include "nxset/nxset.h"
@@ -102,17 +103,23 @@ NxSet *Director::SendCommand(NxSet *body, const char *subject)
     if (result == 0 && reply)
         return reply;
     if (reply) {
-        auto show = [&](const char *key) {
-            const char *t = Text(reply, key);
-            return std::string(t ? t : "");
-        };
-        std::string text = std::string("Command execution failed\n  command=") + subject + "\n  status=" +
-                           show("status") + "\n  code=" + show("error-code") + "\n  message=" + show("error-text");
-        AfxMessageBox(text.c_str(), MB_ICONWARNING);
+        ShowRefusal(reply, subject);
         m_refusalTold = true;
         nxset_release(reply);
     }
     return nullptr;
+}
+
+void Director::ShowRefusal(NxSet *reply, const char *subject)
+{
+    auto show = [&](const char *key) {
+        const char *t = Text(reply, key);
+        return std::string(t ? t : "");
+    };
+    std::string text = std::string("Command execution failed\n  command=") + (subject ? subject : "") +
+                       "\n  status=" + show("status") + "\n  code=" + show("error-code") +
+                       "\n  message=" + show("error-text");
+    AfxMessageBox(text.c_str(), MB_ICONWARNING);
 }
 
 int Director::ParseResult(NxSet *reply, const char *key)
@@ -191,8 +198,12 @@ int Director::StopSession(CSessionTarget *document)
         session->FollowLateReply(self, [self, session, document, on](NxSet *late) {
             if (g_director != self || !self->Holds(document))
                 return;
+            // A refusal is told as one in time is; the module stays as it was.
+            if (NxTellLateRefusal(session, self, late,
+                                  [](NxSet *refusal) { ShowRefusal(refusal, "RTM-set-schedule-request"); }))
+                return;
             // The window shows it once no dialog or menu stands over it.
-            if (session->CheckReplyStatus(late, 0) == 0 && ParseResult(late, "result") == 0)
+            if (ParseResult(late, "result") == 0)
                 NxRunLater(self, [self, document, on] {
                     if (g_director == self && self->Holds(document))
                         self->TakeScheduling(document, on);

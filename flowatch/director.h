@@ -66,6 +66,9 @@ public:
     NxSet *SendCommand(NxSet *body, const char *subject);
     // Whether the last SendCommand showed the server's refusal.
     bool RefusalTold() const { return m_refusalTold; }
+    // Shows the server's refusal of a request of subject, as SendCommand
+    // shows one in time: also when it comes after the time-out.
+    static void ShowRefusal(NxSet *reply, const char *subject);
     // The integer under key inside the reply's body (strtol, base 0), or -999.
     static int ParseResult(NxSet *reply, const char *key);
     // A new session's id; -1 no reply, -2 refused, -3 result or id missing.

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <memory>
 
+#include "common/laterefusal.h"
 #include "common/latework.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
@@ -230,10 +231,13 @@ int CSessionDoc::SendSetup(std::function<void()> thenLate, const char *key, cons
     if (thenLate)
       session->FollowLateReply(this, [this, session, thenLate, lateCame, waiting](NxSet *late) {
         *lateCame = true;
+        // A refusal is told as one in time is, and starts nothing.
+        if (NxTellLateRefusal(session, this, late, [](NxSet *refusal) {
+              Director::ShowRefusal(refusal, "RTM-session-setup-request");
+            }))
+          return;
         // What the setup's answer changes in the chart waits for the open
         // windows (common/latework.h): held, it keeps its own reference.
-        if (session->CheckReplyStatus(late, 0) != 0)
-          return;
         std::shared_ptr<NxSet> held(nxset_addref(late), [](NxSet *set) { nxset_release(set); });
         auto work = [this, thenLate, held] {
           if (TakeSetupReply(held.get()) == 0)

@@ -7,6 +7,7 @@
 #include <strings.h>
 #include <unordered_set>
 
+#include "common/laterefusal.h"
 #include "common/latework.h"
 #include "common/nxbaseobj.h"
 #include "common/nxobjstore.h"
@@ -377,6 +378,21 @@ bool CSsDoc::dropModules(const std::function<bool(CSsModuleEntry *)> &leaves)
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The server's refusal of an update of the statuses, in time or late: its
+// reason alone does not say what it refused.
+void TellUpdateRefused(NxSet *reply)
+{
+  NxSet *reason = reply ? reply->Find(NxAtom("error-text")) : nullptr;
+  const char *text = reason ? reason->Name().Text() : "";
+  AfxMessageBox(*text ? ("The server refused to update the status of the modules:\n" + std::string(text)).c_str()
+                      : "The server refused to update the status of the modules.",
+                MB_OK | MB_ICONWARNING);
+}
+
+}  // namespace
+
 void CSsDoc::RequestStatuses(NxSet *moduleSet, int async)
 {
   CNxSession *session = GetSession();
@@ -405,7 +421,10 @@ void CSsDoc::RequestStatuses(NxSet *moduleSet, int async)
   // a fetch the person started after the time-out.
   std::weak_ptr<int> alive = m_alive;
   session->FollowLateReply(this, [this, alive, session, connection](NxSet *late) {
-    if (alive.expired() || connection != m_connection || session->CheckReplyStatus(late, 0) != 0)
+    if (alive.expired() || connection != m_connection)
+      return;
+    // A refusal is told as one in time is, and counts no fetch running.
+    if (NxTellLateRefusal(session, this, late, TellUpdateRefused))
       return;
     if (m_outstanding++ == 0)
       m_host->FetchBusy();
@@ -414,14 +433,8 @@ void CSsDoc::RequestStatuses(NxSet *moduleSet, int async)
   int result = session->SendCommand("fetch-product-statuses", body, &reply, 0, 1, 0, 1);
   nxset_release(body);
   if (reply) {
-    // The server's reason alone does not say what it refused.
-    if (result != 0) {
-      NxSet *reason = reply->Find(NxAtom("error-text"));
-      const char *text = reason ? reason->Name().Text() : "";
-      AfxMessageBox(*text ? ("The server refused to update the status of the modules:\n" + std::string(text)).c_str()
-                          : "The server refused to update the status of the modules.",
-                    MB_OK | MB_ICONWARNING);
-    }
+    if (result != 0)
+      TellUpdateRefused(reply);
     nxset_release(reply);
   }
   // A request cut short by a lost connection was forgotten with it (the

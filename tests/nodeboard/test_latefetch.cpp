@@ -95,7 +95,8 @@ TEST_F(LateFetchTest, AFetchTheServerTookAfterTheTimeOutKeepsF5OffUntilItEnds)
   }
 }
 
-// A late refusal started nothing: F5 stays offered.
+// A late refusal started nothing: F5 stays offered, and the refusal is
+// told with the server's words as one in time is.
 TEST_F(LateFetchTest, ALateRefusalOfAFetchLeavesF5Offered)
 {
   ASSERT_TRUE(app->InitInstance());
@@ -106,11 +107,13 @@ TEST_F(LateFetchTest, ALateRefusalOfAFetchLeavesF5Offered)
   timeOutNextRequest();
   ASSERT_TRUE(ui.PickMenu(ID_NB_UPDATE_STATUS));
   NxSetIdleHandler(nullptr);
+  boxes.Answer(IDOK);  // the refusal
   ASSERT_EQ("ok", server.Command("release"));
   pushStatusAndSync("stopped");
   EXPECT_EQ(0, app->m_doc->OutstandingFetches());
   EXPECT_TRUE(d.UpdateState(ID_NB_UPDATE_STATUS).enabled);
-  EXPECT_EQ(1u, boxes.Shown().size());
+  ASSERT_EQ(2u, boxes.Shown().size());
+  EXPECT_EQ("The server refused to update the status of the modules:\nbusy", boxes.Shown()[1].text);
 }
 
 // The fetch's answer comes after its time-out while the Options dialog

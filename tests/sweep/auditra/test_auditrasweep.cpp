@@ -7,6 +7,8 @@
 #include "tests/support/childproc.h"
 #include "tests/sweep/knownfaults.h"
 #include "tests/sweep/harness/closedperson.h"
+#include "tests/sweep/harness/laterefusals.h"
+#include "tests/sweep/harness/outcomes.h"
 #include "tests/sweep/harness/silentserver.h"
 #include "tests/sweep/harness/silentsteps.h"
 #include "tests/sweep/harness/sweepdriver.h"
@@ -1069,6 +1071,246 @@ TEST_F(AuditraClosedSweep, ClosedWhileTheQuestionOfAHeldAnswerStands)
   EXPECT_EQ(std::vector<std::string>{"File > Open"}, notAsked);
   for (const std::string &name : asked)
     std::cout << name << ": closed while its question stood\n";
+}
+
+// The slow answer's question answered No, as a person who waits on for the
+// answer; every other box goes to the service before it (the sweep's).
+class WaitOnForTheAnswer : public NxMessageBoxService {
+public:
+  WaitOnForTheAnswer() : m_prev(NxGetMessageBoxService()) { NxSetMessageBoxService(this); }
+  ~WaitOnForTheAnswer() override { NxSetMessageBoxService(m_prev); }
+  int Show(const char *text, const char *caption, UINT type) override
+  {
+    if (text && std::string(text) == "Slow response from server. Abort?") {
+      ++asked;
+      return IDNO;
+    }
+    return m_prev ? m_prev->Show(text, caption, type) : NxDefaultButton(type);
+  }
+  int asked = 0;
+
+private:
+  NxMessageBoxService *m_prev;
+};
+
+// Logged in, with a late refusal under each dialog, box and pop-up menu the
+// sweep meets. Before each pick the person moves to the top or the bottom
+// of the log on the tool bar; the server holds its answer, a refusal, the
+// request's time passes and the person, asked whether to stop it, waits
+// on. Under the next window the refusal is let go. The records stay as
+// they are under the window; the refusal is told once, with the server's
+// words and the move it refused, over the window or once it has closed,
+// and each window still does what its buttons say.
+TEST_F(AuditraSweep, LoggedInWithALateRefusalUnderEachWindow)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  auto firstNumber = [this] {
+    const char *num = Client().GetRecord(0).GetField("num");
+    return std::string(num ? num : "");
+  };
+  sweep::LateRefusals refusals("Log file locked by the auditor");
+  bool held = false;     // the server holds the refusal of the person's move
+  bool top = true;       // where the next move goes
+  int waitedOn = 0;      // the slow answer's questions the person answered No
+  auto letGo = [&] {
+    refusals.LetGo(sweep::WhatStandsInFront(), sweep::SweepBoxTexts().size());
+    ASSERT_EQ("ok", server.Command("release"));
+    held = false;
+  };
+  sweep::Program p = Describe("a late refusal under each window");
+  p.beforeEachPick = [&](UINT id) {
+    if (held || NxModalStands())
+      return;
+    // The last refusal was told by now.
+    refusals.Judge(sweep::SweepBoxTexts());
+    // Printing waits for the records it prints, and the end ends.
+    if (id == ID_FILE_PRINT || id == ID_FILE_PRINT_PREVIEW || id == ID_APP_EXIT)
+      return;
+    if (!app || !app->m_pView || !MainWindowOpen() || Client().IsBusy())
+      return;
+    NxUiDriver ui(Frame());
+    const UINT move = top ? ID_GOTO_TOP : ID_GOTO_BOTTOM;
+    if (!ui.ToolButtonEnabled(move))
+      return;
+    top = !top;
+    ASSERT_EQ("ok", server.Command("logfault error=Log%20file%20locked%20by%20the%20auditor mode=hold"));
+    const size_t sent = server.Requests().size();
+    ASSERT_TRUE(ui.PressToolButton(move));
+    server.WaitRequests(sent + 1);
+    // What was held stays held until let go; the pick's own requests are answered.
+    ASSERT_EQ("ok", server.Command("logfault"));
+    {
+      WaitOnForTheAnswer person;
+      clock.Advance(View()->GetSendTimeout() + 1);
+      NxUiDriver::SettleUntil([&] { return person.asked > 0; }, 2000);
+      EXPECT_EQ(1, person.asked) << "the move's time passed without a question";
+      waitedOn += person.asked;
+    }
+    EXPECT_TRUE(Client().IsBusy()) << "the move waited on for is no longer awaited";
+    held = true;
+  };
+  p.settle = [&] {
+    if (!app || !app->m_pView)
+      return;
+    // Under a window (the refusal's own box among them) what is out waits for it.
+    if (NxModalStands()) {
+      NxUiDriver::Settle();
+      return;
+    }
+    // A pick that opened no window: the refusal comes with none standing.
+    if (held)
+      letGo();
+    Settle();
+  };
+  p.underEachWindow = [&] {
+    if (!held)
+      return;
+    const std::string shown = firstNumber();
+    letGo();
+    // Told over the window, or held until it closes: either way read by then.
+    NxUiDriver::SettleUntil(
+        [&] { return refusals.Told(sweep::SweepBoxTexts()) || (NxLateWorkWaits() && Client().DeferredCount() > 0); },
+        2000);
+    NxUiDriver::Settle();
+    EXPECT_EQ(shown, firstNumber()) << "the records changed under the window";
+  };
+  sweep::Sweep s(p);
+  Ends(s);
+  s.Run();
+  for (const std::string &line : s.Log())
+    std::cout << line << "\n";
+  s.Expect(sweep::kKnownFaults);
+  refusals.Judge(s.Boxes().Texts());
+  for (const std::string &fault : refusals.Faults())
+    ADD_FAILURE() << fault;
+  std::cout << refusals.LetGoCount() << " refusals let go late, " << refusals.UnderWindows() << " under a window, "
+            << waitedOn << " waited on past the question\n";
+  EXPECT_GE(refusals.UnderWindows(), 3u) << "the refusals did not come under the windows";
+}
+
+// The refused state: the server refuses the k-th request of one command
+// with a reason, for every k of it and every command that talks to the
+// server, one start each; each request is refused as the server refuses
+// it: a log request in the notification that answers it, another in its
+// reply. Whatever the request, the person is told what was refused with
+// the server's words, in one box, never the words alone nor "Unknown
+// error."; the viewer stays, and its next move goes out and is answered.
+TEST_F(AuditraClosedSweep, RefusedAtEachRequestOfEachCommand)
+{
+  const std::string reason = "Busy now";
+  // A request as the server's log holds it: its subject and, of a log
+  // request, its user event; whether it asks for no answer.
+  struct Sent {
+    std::string subject, event;
+    bool noReply = false;
+  };
+  auto read = [](const std::string &text) {
+    Sent sent;
+    if (NxSet *request = nxset_from_string(text.c_str())) {
+      nxset_addref(request);
+      NxSet *subject = request->Find(NxAtom("subject"));
+      NxSet *noReply = request->Find(NxAtom("no-reply"));
+      NxSet *body = request->Find(NxAtom("body"));
+      NxSet *event = body ? body->Find(NxAtom("user_event")) : nullptr;
+      sent.subject = subject ? subject->Name().Text() : "";
+      sent.event = event ? event->Name().Text() : "";
+      sent.noReply = noReply && !strcmp(noReply->Name().Text(), "true");
+      nxset_release(request);
+    }
+    return sent;
+  };
+  size_t starts = 0, refusals = 0;
+  std::vector<std::string> faults;
+  for (const ClosedCommand &command : Commands()) {
+    // One run as it goes when every answer comes: its requests.
+    std::vector<Sent> requests;
+    {
+      ASSERT_NO_FATAL_FAILURE(StartFor(command));
+      ++starts;
+      sweep::ClosedPerson person(clock, sweep::FirstAnswer::AlwaysYes, [] { return false; });
+      NxUiDriver ui(Frame());
+      const size_t from = server.Requests().size();
+      command.pick(person, ui);
+      NxUiDriver::SettleUntil([&] { return !MainWindowOpen() || ClientIdle(); });
+      const auto log = server.Requests();
+      for (size_t i = from; i < log.size(); ++i)
+        requests.push_back(read(log[i].second));
+      Quit();
+    }
+    ASSERT_FALSE(requests.empty()) << command.name << " sent nothing";
+    for (size_t k = 0; k < requests.size(); ++k) {
+      const Sent &refused = requests[k];
+      // How many of the same kind went before it: a log request's refusal
+      // reaches the first of its event, another's is counted by subject.
+      size_t before = 0;
+      for (size_t i = 0; i < k; ++i)
+        before += refused.subject == "move-and-get-records" ? requests[i].event == refused.event
+                                                             : requests[i].subject == refused.subject;
+      // A request that asks for no answer gets no refusal (but a log
+      // request, answered by notifications), nor does one after the first
+      // of its event.
+      const bool log = refused.subject == "move-and-get-records";
+      if ((refused.noReply && !log) || (log && before > 0))
+        continue;
+      const std::string where = std::string(command.name) + ", refused at its request " + std::to_string(k + 1) + " (" +
+                                refused.subject + (log ? " " + refused.event : std::string()) + ")";
+      SCOPED_TRACE(where);
+      ASSERT_NO_FATAL_FAILURE(StartFor(command));
+      ++starts;
+      ++refusals;
+      std::vector<std::string> said;
+      {
+        sweep::ClosedPerson person(clock, sweep::FirstAnswer::AlwaysYes, [] { return false; });
+        // The log's refusal holds for every request of the event: once it
+        // is told the server answers them again, so that only the first is
+        // refused (the next goes out after the refusal's answer).
+        person.OnBox([&](const std::string &text) {
+          if (log && text.find(reason) != std::string::npos)
+            EXPECT_EQ("ok", server.Command("logfault"));
+        });
+        NxUiDriver ui(Frame());
+        ASSERT_EQ("ok", server.Command(log ? "logfault error=Busy%20now event=" + refused.event
+                                           : "rule subject=" + refused.subject + " skip=" + std::to_string(before) +
+                                                 " status=error code=9 errtext=Busy%20now"));
+        command.pick(person, ui);
+        NxUiDriver::SettleUntil([&] { return !MainWindowOpen() || ClientIdle(); });
+        for (const std::string &box : person.Boxes())
+          said.push_back(box.substr(0, box.find('\t')));
+        for (const std::string &line : said)
+          std::cout << where << ": " << line << "\n";
+        if (!sweep::SaysWord(said, reason))
+          faults.push_back(where + ": the server's words were never shown");
+        for (const std::string &fault : sweep::JudgeRefusalBox(said, reason))
+          faults.push_back(where + ": " + fault);
+        for (const std::string &box : said)
+          if (box.find("Unknown error.") != std::string::npos)
+            faults.push_back(where + ": said \"" + box + "\"");
+        CheckNothingLeft(person);
+      }
+      ASSERT_EQ("ok", server.Command("clear-rules"));
+      ASSERT_EQ("ok", server.Command("logfault"));
+      if (MainWindowOpen()) {
+        // The viewer goes on: its next move goes out and is answered.
+        sweep::DefaultBoxes after;
+        NxUiDriver ui(Frame());
+        const size_t from = server.Requests().size();
+        const UINT next = ui.ToolButtonEnabled(ID_RELOAD) ? ID_RELOAD : ID_GOTO_TOP;
+        EXPECT_TRUE(ui.PressToolButton(next)) << "neither Reload nor Go To Top is on after the refusal";
+        NxUiDriver::SettleUntil([&] { return ClientIdle(); });
+        EXPECT_TRUE(ClientIdle()) << "the next move was never answered";
+        EXPECT_GT(server.Requests().size(), from) << "the next move sent nothing";
+        EXPECT_EQ(0u, after.Count()) << "the next move said: " << after.Texts().front();
+      } else {
+        faults.push_back(where + ": the viewer ended");
+      }
+      Quit();
+    }
+    std::cout << command.name << ": " << requests.size() << " requests\n";
+  }
+  std::cout << starts << " starts, " << refusals << " refusals\n";
+  for (const std::string &fault : faults)
+    ADD_FAILURE() << fault;
 }
 
 }  // namespace

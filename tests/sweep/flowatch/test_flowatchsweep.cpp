@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -27,6 +28,7 @@
 #include "tests/support/viewerserver.h"
 #include "tests/flowatch/workfolder.h"
 #include "tests/sweep/harness/closedperson.h"
+#include "tests/sweep/harness/laterefusals.h"
 #include "tests/sweep/harness/silentserver.h"
 #include "tests/sweep/harness/silentsteps.h"
 #include "tests/sweep/harness/sweep.h"
@@ -763,6 +765,121 @@ TEST_F(FlowatchSweep, AnswerThatNeverComesAtEachCommand)
     }
     EndApp();
   }
+}
+
+// A late refusal under each dialog, sheet, box and pop-up menu the sweep
+// meets. Before each pick the person, in turn, suspends or resumes the
+// module or OKs Session Setup as it stands; the server holds its answer, a
+// refusal, and the time-out passes ("No response from server!"); under the
+// next window the refusal is let go. It is told once, with the server's
+// words and the request it refused, over the window or once it has
+// closed; the module's state stays as the server keeps it, and each
+// window still does what its buttons say.
+TEST_F(FlowatchSweep, SessionRunningWithALateRefusalUnderEachWindow)
+{
+  sweep::LateRefusals refusals("Scheduling locked by the operator");
+  bool held = false;  // the server holds the refusal of the person's request
+  bool refused = false;  // let go, its outcome not yet checked once the windows closed
+  bool setupNext = false;  // the next request held is Session Setup's, else the suspend's
+  std::string word;   // the menu's word before it, which the refusal leaves
+  auto setups = [this] {
+    size_t n = 0;
+    for (const auto &r : server.Requests())
+      n += r.second.find(":subject (RTM-session-setup-request)") != std::string::npos;
+    return n;
+  };
+  size_t setupsHeld = SIZE_MAX;  // the setups sent up to the one held, when one is
+  size_t superseded = 0;
+  auto letGo = [&] {
+    // A setup the person sent since settles what the server runs: the
+    // older one's answer, late, tells nothing any more.
+    if (setups() > setupsHeld) {
+      ++superseded;
+    } else {
+      refusals.LetGo(sweep::WhatStandsInFront(), sweep::SweepBoxTexts().size());
+      refused = true;
+    }
+    ASSERT_EQ(0u, server.Command("release").find("ok"));
+    held = false;
+  };
+  auto describe = [&](sweep::Program &p) {
+    p.beforeEachPick = [&](UINT id) {
+      if (held || NxModalStands())
+        return;
+      // The last refusal was told by now.
+      refusals.Judge(sweep::SweepBoxTexts());
+      if (id == ID_SUSPEND_RESUME || id == ID_APP_EXIT || !doc())
+        return;
+      word = SuspendMenuText(frame());
+      // Session Setup's own OK would settle a setup held before it.
+      const bool setup = setupNext && id != ID_SESSION_SETUP;
+      const char *subject = setup ? "RTM-session-setup-request" : "RTM-set-schedule-request";
+      ASSERT_TRUE(server.Rule(std::string("subject=") + subject +
+                              " mode=hold status=error code=9 errtext=Scheduling%20locked%20by%20the%20operator"));
+      // The clock moves past the time-out once the server has the request.
+      const size_t recorded = server.Requests().size();
+      CNxSession *session = ::GetSession();
+      ASSERT_NE(nullptr, session);
+      const int sent = session->GetSequence();
+      bool moved = false;
+      NxSetIdleHandler([&](LONG) {
+        if (!moved && session->GetSequence() > sent) {
+          server.WaitRequests(recorded + 1);
+          clock.Advance(15001);
+          moved = true;
+        }
+        return FALSE;
+      });
+      NxUiDriver ui(frame());
+      if (setup) {
+        NxDialogScript script;
+        script.Expect("Session Setup", [](NxDialogDriver &d) { d.Click(IDOK); });
+        EXPECT_TRUE(ui.PickMenu(ID_SESSION_SETUP));
+      } else {
+        EXPECT_TRUE(ui.PickMenu(ID_SUSPEND_RESUME));
+      }
+      NxSetIdleHandler(nullptr);
+      ASSERT_TRUE(moved) << subject << " was not sent";
+      setupsHeld = setup ? setups() : SIZE_MAX;
+      setupNext = !setup;
+      held = true;
+    };
+    p.settle = [&] {
+      if (NxModalStands())
+        return;
+      // A pick that opened no window: the refusal comes with none standing.
+      if (held)
+        letGo();
+      if (refused) {
+        // Once the windows have closed the refusal has been read, and the
+        // module is as the server keeps it.
+        NxUiDriver::SettleUntil([&] { return refusals.Told(sweep::SweepBoxTexts()); }, 2000);
+        while (NxPumpMessage(NX_MSG_ALL)) {
+        }
+        EXPECT_EQ(word, SuspendMenuText(frame())) << "the refused request changed the module's state";
+        refused = false;
+      }
+    };
+    p.underEachWindow = [&] {
+      if (!held)
+        return;
+      letGo();
+      // Told over the window, or held until it closes: either way read by then.
+      NxUiDriver::SettleUntil([&] { return refusals.Told(sweep::SweepBoxTexts()) || NxLateWorkWaits(); }, 2000);
+      while (NxPumpMessage(NX_MSG_ALL)) {
+      }
+      EXPECT_EQ(word, SuspendMenuText(frame())) << "the refusal changed the module's state under the window";
+    };
+  };
+  SweepSessionRunning("a late refusal under each window", describe);
+  while (NxPumpMessage(NX_MSG_ALL)) {
+  }
+  refusals.Judge(sweep::SweepBoxTexts());
+  for (const std::string &fault : refusals.Faults())
+    ADD_FAILURE() << fault;
+  std::cout << refusals.LetGoCount() << " refusals let go late, " << refusals.UnderWindows() << " under a window, "
+            << superseded << " setups settled by a later one first\n";
+  EXPECT_GE(refusals.UnderWindows(), 3u) << "the refusals did not come under the windows";
 }
 
 }  // namespace

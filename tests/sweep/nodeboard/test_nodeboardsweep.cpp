@@ -2,6 +2,7 @@
 // button, logged in to the test server, one start.
 #include "tests/nodeboard/appfixture.h"
 #include "tests/sweep/harness/closedperson.h"
+#include "tests/sweep/harness/laterefusals.h"
 #include "tests/sweep/harness/silentserver.h"
 #include "tests/sweep/harness/silentsteps.h"
 #include "tests/sweep/harness/outcomes.h"
@@ -71,6 +72,8 @@ protected:
     return n;
   }
   void SweepLoggedIn(const char *state, std::function<void()> underEachWindow);
+  // The same, describe adding to the sweep's program what the state does.
+  void SweepLoggedInDescribed(const char *state, const std::function<void(sweep::Program &)> &describe);
   // The services "register-service" asked for, in the server's log from
   // its request `from` on.
   std::set<std::string> Subscriptions(size_t from = 0)
@@ -143,6 +146,11 @@ protected:
 
 void NodeboardSweep::SweepLoggedIn(const char *state, std::function<void()> underEachWindow)
 {
+  SweepLoggedInDescribed(state, [&](sweep::Program &p) { p.underEachWindow = std::move(underEachWindow); });
+}
+
+void NodeboardSweep::SweepLoggedInDescribed(const char *state, const std::function<void(sweep::Program &)> &describe)
+{
   ASSERT_TRUE(app->InitInstance());
   settle();
   sweep::Program p;
@@ -157,7 +165,7 @@ void NodeboardSweep::SweepLoggedIn(const char *state, std::function<void()> unde
   };
   p.requests = [this] { return server.Requests().size(); };
   p.folders = {dbDir};
-  p.underEachWindow = std::move(underEachWindow);
+  describe(p);
   sweep::Sweep s(p);
   // Exit ends the program: picked last, its effect is the window going.
   s.Ending(ID_APP_EXIT);
@@ -945,6 +953,90 @@ TEST_F(NodeboardSweep, AnswerThatNeverComesAtEachCommand)
   }
   ASSERT_EQ("ok", server.Command("status gw00001 nexora installed"));
   EXPECT_GE(cases, 5u);
+}
+
+// A late refusal under each dialog, box and pop-up menu the sweep meets.
+// Before each pick the person updates the status of the modules (View >
+// Update Status), the server holds its answer, a refusal, and the time-out
+// passes ("No response from server!"); under the next window the refusal
+// is let go. It is told once, with the server's words and the request it
+// refused, over the window or once it has closed; no update is counted as
+// running for it, and each window still does what its buttons say.
+TEST_F(NodeboardSweep, LoggedInWithALateRefusalUnderEachWindow)
+{
+  sweep::LateRefusals refusals("Status service restarting");
+  bool held = false;     // the server holds the refusal of the person's update
+  bool refused = false;  // let go, its outcome not yet checked once the windows closed
+  auto letGo = [&] {
+    refusals.LetGo(sweep::WhatStandsInFront(), sweep::SweepBoxTexts().size());
+    ASSERT_EQ("ok", server.Command("release"));
+    held = false;
+    refused = true;
+  };
+  SweepLoggedInDescribed("a late refusal under each window", [&](sweep::Program &p) {
+    p.beforeEachPick = [&](UINT id) {
+      if (held || NxModalStands())
+        return;
+      // The last refusal was told by now.
+      refusals.Judge(sweep::SweepBoxTexts());
+      // The commands that update themselves, and the end, go as they are.
+      if (id == ID_NB_UPDATE_STATUS || id == ID_NB_AUTO_UPDATE || id == ID_APP_EXIT || !frame() || !app->m_connected)
+        return;
+      NxUiDriver ui(frame());
+      if (!ui.MenuShows(ID_NB_UPDATE_STATUS).enabled)
+        return;
+      ASSERT_TRUE(server.Rule("subject=fetch-product-statuses mode=hold status=error code=9 "
+                              "errtext=Status%20service%20restarting"));
+      const size_t asked = Subjects("fetch-product-statuses");
+      // The request's time passes once the server holds it.
+      bool passed = false;
+      NxSetIdleHandler([&](LONG) {
+        if (!passed && Subjects("fetch-product-statuses") > asked) {
+          passed = true;
+          clock.Advance(15001);
+        }
+        return FALSE;
+      });
+      EXPECT_TRUE(ui.PickMenu(ID_NB_UPDATE_STATUS));
+      NxSetIdleHandler(nullptr);
+      ASSERT_TRUE(passed) << "Update Status asked nothing";
+      held = true;
+    };
+    p.settle = [&] {
+      if (!AfxGetMainWnd() || !app || !app->m_doc)
+        return;
+      // Under the held update's own box its fetch is still out.
+      if (NxModalStands()) {
+        if (app->m_doc->OutstandingFetches() == 0)
+          settle();
+        return;
+      }
+      settle();
+      // A pick that opened no window: the refusal comes with none standing.
+      if (held)
+        letGo();
+      if (refused) {
+        NxUiDriver::SettleUntil([&] { return refusals.Told(sweep::SweepBoxTexts()); }, 2000);
+        SettleAll();
+        EXPECT_EQ(0, app->m_doc->OutstandingFetches()) << "the refused update is counted as running";
+        refused = false;
+      }
+    };
+    p.underEachWindow = [&] {
+      if (!held)
+        return;
+      letGo();
+      // Told over the window, or held until it closes: either way read by then.
+      NxUiDriver::SettleUntil([&] { return refusals.Told(sweep::SweepBoxTexts()) || NxLateWorkWaits(); }, 2000);
+      while (NxPumpMessage(NX_MSG_ALL)) {
+      }
+    };
+  });
+  refusals.Judge(sweep::SweepBoxTexts());
+  for (const std::string &fault : refusals.Faults())
+    ADD_FAILURE() << fault;
+  std::cout << refusals.LetGoCount() << " refusals let go late, " << refusals.UnderWindows() << " under a window\n";
+  EXPECT_GE(refusals.UnderWindows(), 3u) << "the refusals did not come under the windows";
 }
 
 }  // namespace
