@@ -36,6 +36,14 @@ int ParseInt(NxSet *set, const char *key)
     return int(v);
 }
 
+// The server's answer denied the module's scheduling (result, its code).
+void TellSchedulingDenied(int result)
+{
+    char text[80];
+    snprintf(text, sizeof text, "Server denied scheduling request, reply=%d", result);
+    AfxMessageBox(text, MB_ICONWARNING);
+}
+
 }  // namespace
 
 CBinaryDataHandler::CBinaryDataHandler(CNxSession *session, Director *director)
@@ -203,11 +211,16 @@ int Director::StopSession(CSessionTarget *document)
                                   [](NxSet *refusal) { ShowRefusal(refusal, "RTM-set-schedule-request"); }))
                 return;
             // The window shows it once no dialog or menu stands over it.
-            if (ParseResult(late, "result") == 0)
+            const int result = ParseResult(late, "result");
+            if (result == 0)
                 NxRunLater(self, [self, document, on] {
                     if (g_director == self && self->Holds(document))
                         self->TakeScheduling(document, on);
                 });
+            // Denied by its result: said as the denial in time is, and the
+            // module stays as it was.
+            else if (result != kMissing)
+                NxRunLaterInWindow(self, [result] { TellSchedulingDenied(result); });
         });
     }
     NxSet *reply = SendCommand(body, "RTM-set-schedule-request");
@@ -219,9 +232,7 @@ int Director::StopSession(CSessionTarget *document)
     if (result == kMissing)
         return -1;
     if (result != 0) {
-        char text[80];
-        snprintf(text, sizeof text, "Server denied scheduling request, reply=%d", result);
-        AfxMessageBox(text, MB_ICONWARNING);
+        TellSchedulingDenied(result);
         return -2;
     }
     TakeScheduling(document, on);

@@ -78,13 +78,16 @@ TEST_F(LateAnswerTest, ALateRefusalLeavesTheSchedulingAsItWas)
   NxUiDriver ui(frame());
   timeOutNextRequest();
   ASSERT_TRUE(ui.PickMenu(ID_SUSPEND_RESUME));
+  boxes.Answer(IDOK);
   releaseAndSync();
-  // The server refused: the module runs on as shown, and the person, told
-  // once already, gets no second box for an answer nobody waits for.
+  // The server denied it: the module runs on as shown, and the person,
+  // told only that no answer came, hears the denial as in time.
   EXPECT_EQ(1, doc()->GetScheduling());
   EXPECT_EQ("Suspend &Module", menuText());
   EXPECT_EQ("Module: gw1 -  Interface: eth0 - State: Active Scheduling", title());
-  EXPECT_EQ(1u, boxes.Shown().size());
+  ASSERT_EQ(2u, boxes.Shown().size());
+  EXPECT_EQ("No response from server!", boxes.Shown()[0].text);
+  EXPECT_EQ("Server denied scheduling request, reply=5", boxes.Shown()[1].text);
 }
 
 // A setup not answered in time is not said to have failed: the server may
