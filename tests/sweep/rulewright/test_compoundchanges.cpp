@@ -2989,8 +2989,10 @@ TEST_F(CompoundChangeSweep, ATakeBackLeavesOutEveryRuleItWouldWiden)
 // mail-srv) edited into web-srv and dir-srv, its save answered past its
 // time-out and refused then, gets mail-srv back and loses dir-srv: a cell
 // naming it takes in mail-srv again; one naming it negated leaves dir-srv
-// out no more. dir-srv renamed dir-main, refused so, gets its name back:
-// what named it names it as before, and means what it did. Each rule's
+// out no more. dir-srv renamed dir-main, and the user group ops renamed
+// ops-main, refused so, get their names back: what named them (ops's
+// access "ops@Any" too) names them as before, and means what it did. Each
+// rule's
 // state, whether the group's take-back leaves it out, and the words its
 // box says of it (none: it stays as it is); the rename's leaves none out.
 struct EditBackRow {
@@ -3018,6 +3020,7 @@ const EditBackRow kEditBackRows[] = {
      "taken in mail-srv too"},
     {"Source, the member alone", "back 7", false, nullptr},
     {"Destination, the member negated alone", "back 8", false, nullptr},
+    {"Source, a user group's access", "back 9", false, nullptr},
 };
 
 // The rules of those rows the policy lacks, after its own.
@@ -3044,22 +3047,43 @@ constexpr const char *kEditBackRules =
     "\t\t:rule (\n:src (\n: (Any)\n)\n:dst (\n: dir-srv\n:op (\"not in\")\n)\n:services (\n: (Any)\n)\n"
     ":action (\n: accept\n)\n:track (\n: Short\n)\n:install (\n: Gateways\n)\n:time (\n: (Any)\n)\n"
     ":comments (\"back 8\")\n)\n"
+    "\t\t:rule (\n:src (\n: (\"ops@Any\" :type (usrgroup) :at (Any))\n)\n:dst (\n: (Any)\n)\n:services (\n: (Any)\n)\n"
+    ":action (\n: accept\n)\n:track (\n: Short\n)\n:install (\n: Gateways\n)\n:time (\n: (Any)\n)\n"
+    ":comments (\"back 9\")\n)\n"
     "\t\t:default (1)";
 
-// Network Objects > object > Edit as a person does it: in dmz-servers'
-// window dir-srv put in and mail-srv taken out; in dir-srv's sheet the
-// name typed anew (rename); armed() run, then OK, a rename's question
-// answered Yes; any other window cancelled. given: the OK closed it.
+// A take-back of an edit in a manager: the edit, and its save's subject.
+struct EditBackPass {
+  const char *what;
+  UINT manager;
+  const char *object;
+  const char *sheet;  // the caption of the sheet that renames it (null: dmz-servers' members)
+  UINT nameField;
+  const char *rename;
+  const char *save;
+};
+
+const EditBackPass kEditBackPasses[] = {
+    {"dmz-servers' members", kManageNetworkObjects, "dmz-servers", nullptr, 0, nullptr, "modify-net-obj"},
+    {"dir-srv renamed", kManageNetworkObjects, "dir-srv", "Workstation Properties", IDC_HOST_NAME, "dir-main",
+     "modify-net-obj"},
+    {"ops renamed", ID_MANAGE_USERS, "ops", "Group Properties", IDC_GROUP_NAME, "ops-main", "set-user-group"},
+};
+
+// The manager's object > Edit as a person does it: in dmz-servers' window
+// dir-srv put in and mail-srv taken out; in a renaming pass's sheet the
+// name typed anew; armed() run, then OK, a rename's question answered
+// Yes; any other window cancelled. given: the OK closed it.
 struct CompoundEditedInManager : CompoundPersonHook {
-  const char *object = "dmz-servers";
-  const char *rename = nullptr;
+  const EditBackPass &pass;
   std::function<void()> armed;
+  explicit CompoundEditedInManager(const EditBackPass &p) : pass(p) {}
   bool given = false;
   void RunModal(CWnd *wnd, UINT templateId) override
   {
     NxDialogDriver d(wnd);
     if (templateId == IDD_ADD_OBJECT) {
-      CompoundPressInManager(wnd, d, object, IDC_ADDOBJ_EDIT);
+      CompoundPressInManager(wnd, d, pass.object, IDC_ADDOBJ_EDIT);
       return;
     }
     // The rename's own question (the rules and objects that name it): Yes.
@@ -3069,13 +3093,13 @@ struct CompoundEditedInManager : CompoundPersonHook {
     }
     CString caption;
     wnd->GetWindowText(caption);
-    const bool sheet = rename ? std::string(caption.GetString()).rfind("Workstation Properties", 0) == 0
-                              : templateId == IDD_GROUP_PROPERTIES;
+    const bool sheet = pass.sheet ? std::string(caption.GetString()).rfind(pass.sheet, 0) == 0
+                                  : templateId == IDD_GROUP_PROPERTIES;
     if (sheet && !given) {
       NxUiDriver ui(wnd);
-      if (rename) {
-        ui.KeyIn(IDC_HOST_NAME, 'A', MK_CONTROL);
-        ui.Type(rename);
+      if (pass.rename) {
+        ui.KeyIn(pass.nameField, 'A', MK_CONTROL);
+        ui.Type(pass.rename);
       } else {
         ClickListBoxName(d, IDC_GROUP_OUT, "dir-srv");
         ui.Click(IDC_GROUP_ADD);
@@ -3094,16 +3118,17 @@ struct CompoundEditedInManager : CompoundPersonHook {
 };
 
 // Network Objects > dmz-servers > Edit, its members changed, and, apart,
-// dir-srv's rename, each save answered past its time-out and refused
-// then: the object goes back as the server holds it, and one box gives
+// dir-srv's rename and ops's, each save answered past its time-out and
+// refused then: the object goes back as the server holds it, and one box gives
 // the reason, says its save was taken back and names each rule that
 // would have taken in more, with its tab, in the words of its cell; the
 // rules it would not widen stay as they were (the rename's, every rule),
 // and the next Save stores none of those left out.
 TEST_F(CompoundChangeSweep, AnEditsTakeBackLeavesOutEveryRuleItWouldWiden)
 {
-  for (const char *rename : {static_cast<const char *>(nullptr), "dir-main"}) {
-    SCOPED_TRACE(rename ? "dir-srv renamed" : "dmz-servers' members");
+  for (const EditBackPass &pass : kEditBackPasses) {
+    SCOPED_TRACE(pass.what);
+    const char *const rename = pass.rename;
     RemovalState edited{"", kManageNetworkObjects, "dmz-servers", NXCAT_NETOBJ, "objects.nxs", "netobj", {}};
     edited.from = "\t\t:default (1)";
     edited.to = kEditBackRules;
@@ -3119,23 +3144,23 @@ TEST_F(CompoundChangeSweep, AnEditsTakeBackLeavesOutEveryRuleItWouldWiden)
     std::map<std::string, std::string> namesBefore;
     for (const EditBackRow &row : kEditBackRows)
       namesBefore[row.rule] = CompoundRuleNames(tabs, row.rule);
-    CompoundEditedInManager person;
-    if (rename) {
-      person.object = "dir-srv";
-      person.rename = rename;
-    }
+    CompoundEditedInManager person(pass);
     person.armed = [&] {
-      ASSERT_EQ("ok", server->Command(std::string("rule subject=modify-net-obj count=1 mode=hold") + kCompoundRefusal));
-      TimeOutEachRequestOnceHeld(session, "modify-net-obj");
+      ASSERT_EQ("ok", server->Command(std::string("rule subject=") + pass.save + " count=1 mode=hold" +
+                                      kCompoundRefusal));
+      TimeOutEachRequestOnceHeld(session, pass.save);
     };
     bool picked = false;
-    const std::vector<std::string> said = PickAnsweringBoxes(kManageNetworkObjects, picked);
+    const std::vector<std::string> said = PickAnsweringBoxes(pass.manager, picked);
     NxSetIdleHandler(nullptr);
     ASSERT_TRUE(picked && person.given) << CompoundBracketed(said);
-    CNxObjectCategory *netobj = app->GetStore()->GetCategory(NXCAT_NETOBJ);
+    CNxObjectCategory *category =
+        app->GetStore()->GetCategory(pass.manager == ID_MANAGE_USERS ? NXCAT_USERS : NXCAT_NETOBJ);
     if (rename) {
-      ASSERT_NE(CompoundRuleNames(tabs, "back 7").find(std::string(" ") + rename + " "), std::string::npos)
-          << "the rules name it anew while its answer is out";
+      const std::string named = std::string(" ") + rename + (pass.manager == ID_MANAGE_USERS ? "@Any " : " ");
+      const char *rule = pass.manager == ID_MANAGE_USERS ? "back 9" : "back 7";
+      ASSERT_NE(CompoundRuleNames(tabs, rule).find(named), std::string::npos)
+          << CompoundRuleNames(tabs, rule) << ": the rules name it anew while its answer is out";
     }
     ASSERT_EQ("ok", server->Command("release"));
     Boxes later;
@@ -3145,7 +3170,7 @@ TEST_F(CompoundChangeSweep, AnEditsTakeBackLeavesOutEveryRuleItWouldWiden)
     ASSERT_EQ(later.texts.size(), 1u) << more;
     EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back here"})) << more;
     EXPECT_EQ(later.texts[0].find("These rules were left out") != std::string::npos, !rename) << more;
-    ASSERT_NE(netobj->Lookup(rename ? "dir-srv" : "dmz-servers"), nullptr) << "as the server holds it; " << more;
+    ASSERT_NE(category->Lookup(pass.object), nullptr) << "as the server holds it; " << more;
     size_t lines = 0, named = 0;
     for (size_t at = later.texts[0].find("\nRule "); at != std::string::npos;
          at = later.texts[0].find("\nRule ", at + 1))
