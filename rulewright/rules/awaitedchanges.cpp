@@ -25,6 +25,7 @@
 #include "rules/objrefs.h"
 #include "rules/readback.h"
 #include "rules/requestoutcomes.h"
+#include "rules/ruleguard.h"
 #include "rules/rulesdoc.h"
 #include "rules/res/rwanswerres.h"
 #include "rules/unanswered.h"
@@ -172,7 +173,11 @@ void Settle(const AwaitedChange &change)
       // What the take-back sends as it puts the editor back is named too.
       CRwSentByTakeBack sentBack;
       if (change.takeBack) {
-        const std::vector<CString> back = change.takeBack();
+        // Every take-back changes the rules under the guard of their
+        // meaning: an object's set put back (a group's members, a rename)
+        // as much as a made object taken out.
+        std::vector<CString> back;
+        RwChangeRulesGuarded([&] { back = change.takeBack(); });
         const bool held = named && MarkHeldBySave(change, inTables, named);
         // The server may hold more than the editor took back (a part it
         // took, a later sheet's save): read back and brought to what is
@@ -187,7 +192,8 @@ void Settle(const AwaitedChange &change)
       } else {
         // The change words what goes back as it goes: the tables' object
         // is known to be held before.
-        const CString more = change.changeBack(named && inTables);
+        CString more;
+        RwChangeRulesGuarded([&] { more = change.changeBack(named && inTables); });
         if (named)
           MarkHeldBySave(change, inTables, named);
         // As for an object's own save: the server may hold more than the

@@ -566,7 +566,6 @@ RwRequestEnd CRwChange::End()
           const UINT backWord = heldBySave ? IDS_CHANGE_BACK_HERE_SAVED : IDS_CHANGE_TAKEN_BACK_HERE;
           if (ChangeWord(back->subject, kSaysRefused, backWord))
             text += "\n\n" + RwAnswerText(backWord, RwPartList(hereBack));
-          text += RwTakeRulesLeftOutText();
         }
         if (back->done)
           return text;

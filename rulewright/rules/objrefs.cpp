@@ -28,6 +28,7 @@
 #include "rules/editobject.h"
 #include "rules/readback.h"
 #include "rules/removeobjdlg.h"
+#include "rules/ruleguard.h"
 #include "rules/unanswered.h"
 #include "rules/res/rwaddobjres.h"
 #include "rules/res/rwanswerres.h"
@@ -647,6 +648,9 @@ int RenameObjectReferences(CNxObject *object, CNxObjectCategory *category, const
   const char *newName = object->GetName();
   if (!newName || !*newName || strcmp(oldName, newName) == 0)
     return 0;
+  // A take-back's rename, under the guard of the rules' meaning: the rules
+  // that name the object mean what they did.
+  RwGuardFollowsRename(object, oldName);
   int changed = 0;
   bool stopped = false;
   if (category && category == store->GetCategory(NXCAT_USERS))

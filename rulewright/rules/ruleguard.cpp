@@ -55,9 +55,23 @@ std::string NameOf(const std::string &key) { return key.substr(key.find('/') + 1
 // at the rules, however many cells name the group.
 using GroupLeaves = std::unordered_map<std::string, std::vector<std::string>>;
 
-const std::vector<std::string> &LeavesOf(CNxGroupObj *group, GroupLeaves &memo, int depth)
+// A look at the rules: the groups' members, and the object each name read
+// was (the first of that name), so that a rename followed later renames
+// only what named that object.
+struct Look {
+  GroupLeaves groups;
+  std::unordered_map<std::string, const CNxObject *> objects;
+  const std::string &Named(CNxObject *object)
+  {
+    std::string key = KeyOf(object);
+    return objects.emplace(std::move(key), object).first->first;
+  }
+};
+
+const std::vector<std::string> &LeavesOf(CNxGroupObj *group, Look &look, int depth)
 {
-  const std::string key = KeyOf(group);
+  GroupLeaves &memo = look.groups;
+  const std::string key = look.Named(group);
   auto found = memo.find(key);
   if (found != memo.end())
     return found->second;
@@ -72,10 +86,10 @@ const std::vector<std::string> &LeavesOf(CNxGroupObj *group, GroupLeaves &memo, 
       continue;
     auto *inner = dynamic_cast<CNxGroupObj *>(member);
     if (inner && depth < kGroupDepth) {
-      const std::vector<std::string> &more = LeavesOf(inner, memo, depth + 1);
+      const std::vector<std::string> &more = LeavesOf(inner, look, depth + 1);
       gathered.insert(gathered.end(), more.begin(), more.end());
     } else {
-      gathered.push_back(KeyOf(member));
+      gathered.push_back(look.Named(member));
     }
   }
   std::sort(gathered.begin(), gathered.end());
@@ -101,7 +115,7 @@ struct CellSeen {
   std::vector<std::string> groups;    // the elements that are groups
 };
 
-CellSeen SeeCell(CRuleCell *cell, RuleCellRole role, GroupLeaves &memo)
+CellSeen SeeCell(CRuleCell *cell, RuleCellRole role, Look &look)
 {
   CellSeen seen;
   seen.role = role;
@@ -113,9 +127,9 @@ CellSeen SeeCell(CRuleCell *cell, RuleCellRole role, GroupLeaves &memo)
     const std::string name = NameOf(KeyOf(object));
     if (!IsTranslated(role) && (name == "Any" || (role == RULECELL_INSTALL_ON && name == "All")))
       seen.everything = true;
-    seen.elements.push_back(KeyOf(object));
+    seen.elements.push_back(look.Named(object));
     if (auto *group = dynamic_cast<CNxGroupObj *>(object)) {
-      LeavesOf(group, memo, 0);
+      LeavesOf(group, look, 0);
       seen.groups.push_back(seen.elements.back());
     }
   }
@@ -133,13 +147,13 @@ bool Judged(CNxRuleGeneral *rule)
   return !translation || !translation->IsAutomatic();
 }
 
-std::vector<CellSeen> SeeRule(CNxRuleGeneral *rule, GroupLeaves &memo)
+std::vector<CellSeen> SeeRule(CNxRuleGeneral *rule, Look &look)
 {
   std::vector<CellSeen> cells(size_t(rule->GetCellCount()));
   for (int i = 0; i < rule->GetCellCount(); ++i) {
     const RuleCellRole role = rule->CellRole(i);
     if (role != RULECELL_NONE && rule->GetCell(i))
-      cells[size_t(i)] = SeeCell(rule->GetCell(i), role, memo);
+      cells[size_t(i)] = SeeCell(rule->GetCell(i), role, look);
   }
   return cells;
 }
@@ -278,7 +292,7 @@ struct CRwRuleMeaningGuard::Seen {
     std::vector<CellSeen> cells;
   };
   std::unordered_map<const CNxRuleGeneral *, Rule> rules;
-  GroupLeaves groups;
+  Look look;
 };
 
 namespace {
@@ -317,7 +331,7 @@ CRwRuleMeaningGuard::CRwRuleMeaningGuard(CRuleBaseSource *source)
   EachTab(source, [this](int, CRuleBase *base, int t) {
     EachRule(base->GetTab(t), CString(), 0, [this](CNxRuleGeneral *rule, int, CRuleBaseTab *, const CString &) {
       if (Judged(rule) && !rule->IsDisabled())
-        m_before->rules[rule] = Seen::Rule{rule->GetRuleId(), SeeRule(rule, m_before->groups)};
+        m_before->rules[rule] = Seen::Rule{rule->GetRuleId(), SeeRule(rule, m_before->look)};
     });
   });
 }
@@ -343,7 +357,7 @@ int CRwRuleMeaningGuard::LeaveOutWidened()
 {
   const std::vector<CNxRulesView *> grids = RwRulesDocGrids();
   CRwCurrentRulesKept kept(grids);
-  GroupLeaves now;
+  Look now;
   int leftOut = 0;
   bool changed[3] = {}, shownChanged[3] = {};
   EachTab(m_source, [&](int kind, CRuleBase *base, int t) {
@@ -364,7 +378,7 @@ int CRwRuleMeaningGuard::LeaveOutWidened()
       const std::vector<CellSeen> cells = SeeRule(rule, now);
       CString words;
       for (size_t i = 0; i < cells.size() && i < was->second.cells.size(); ++i)
-        if (Widened(was->second.cells[i], m_before->groups, cells[i], now, words))
+        if (Widened(was->second.cells[i], m_before->look.groups, cells[i], now.groups, words))
           break;
       if (words.IsEmpty())
         return;
@@ -405,6 +419,70 @@ int CRwRuleMeaningGuard::LeaveOutWidened()
 
 namespace {
 
+// A name as a rename of oldKey's object to newKey reads it: the object
+// itself, or a name made of it (a user group's access "ops@Any", or one
+// given at it).
+std::string Renamed(const std::string &key, const std::string &oldKey, const std::string &newKey)
+{
+  if (key == oldKey)
+    return newKey;
+  const std::string name = NameOf(key), oldName = NameOf(oldKey), newName = NameOf(newKey);
+  const std::string head = key.substr(0, key.size() - name.size());
+  if (name.size() > oldName.size() && name.compare(0, oldName.size() + 1, oldName + "@") == 0)
+    return head + newName + name.substr(oldName.size());
+  if (name.size() > oldName.size() &&
+      name.compare(name.size() - oldName.size() - 1, std::string::npos, "@" + oldName) == 0)
+    return head + name.substr(0, name.size() - oldName.size()) + newName;
+  return key;
+}
+
+}  // namespace
+
+void CRwRuleMeaningGuard::FollowRename(CNxObject *object, const char *oldName)
+{
+  if (!object || !oldName || !object->GetName() || strcmp(oldName, object->GetName()) == 0)
+    return;
+  const std::string newKey = KeyOf(object);
+  const std::string oldKey = newKey.substr(0, newKey.find('/') + 1) + oldName;
+  Look &look = m_before->look;
+  // What was read under the old name was another object (one put back
+  // beside the renamed one, which keeps the name): it is not renamed.
+  if (auto seen = look.objects.find(oldKey); seen != look.objects.end() && seen->second != object)
+    return;
+  auto rename = [&](std::vector<std::string> &keys, bool sorted) {
+    for (std::string &key : keys)
+      key = Renamed(key, oldKey, newKey);
+    if (sorted) {
+      std::sort(keys.begin(), keys.end());
+      keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    }
+  };
+  for (auto &[rule, seen] : m_before->rules)
+    for (CellSeen &cell : seen.cells) {
+      rename(cell.elements, false);
+      rename(cell.groups, false);
+    }
+  GroupLeaves groups;
+  for (auto &[key, leaves] : look.groups) {
+    rename(leaves, true);
+    groups[Renamed(key, oldKey, newKey)] = std::move(leaves);
+  }
+  look.groups.swap(groups);
+  std::unordered_map<std::string, const CNxObject *> objects;
+  for (const auto &[key, seen] : look.objects)
+    objects.emplace(Renamed(key, oldKey, newKey), seen);
+  look.objects.swap(objects);
+}
+
+namespace {
+
+// The outermost guard standing (its change under way), and how many stand.
+CRwRuleMeaningGuard *&StandingGuard()
+{
+  static CRwRuleMeaningGuard *guard = nullptr;
+  return guard;
+}
+
 int &GuardsStanding()
 {
   static int standing = 0;
@@ -421,9 +499,17 @@ int RwChangeRulesGuarded(const std::function<void()> &change)
   }
   CRwRuleMeaningGuard guard(RwGetRuleBaseSource());
   ++GuardsStanding();
+  StandingGuard() = &guard;
   change();
+  StandingGuard() = nullptr;
   --GuardsStanding();
   return guard.LeaveOutWidened();
+}
+
+void RwGuardFollowsRename(CNxObject *object, const char *oldName)
+{
+  if (CRwRuleMeaningGuard *guard = StandingGuard())
+    guard->FollowRename(object, oldName);
 }
 
 void RwTellRulesLeftOutBy(const CString &headline)

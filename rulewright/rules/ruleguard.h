@@ -1,5 +1,6 @@
 // The guard of the rules' meaning over a late outcome that changes the rule
-// bases (a take-back that takes an object out of the editor, a removal the
+// bases (a take-back that takes an object out of the editor or puts an
+// object's set back, a group's members or a name among it, a removal the
 // server answered late): what each rule takes in is read before the change
 // and again after it, and a rule that would take in more, or install on
 // more, than the person last saw is left out, never left widened without
@@ -12,6 +13,7 @@
 
 #include "platform/core/cstring.h"
 
+class CNxObject;
 class CRuleBaseSource;
 
 class CRwRuleMeaningGuard {
@@ -34,6 +36,11 @@ public:
   // and are not judged. The number of rules left out.
   int LeaveOutWidened();
 
+  // object was renamed from oldName during the change (a rename taken
+  // back, its referrers named as before): a rename changes what no rule
+  // takes in, so what was read before names it anew too.
+  void FollowRename(CNxObject *object, const char *oldName);
+
 private:
   struct Seen;
   CRuleBaseSource *m_source;
@@ -46,6 +53,10 @@ private:
 // compares from where its whole change began (a late removal whose groups
 // followed before the object went). The number of rules left out.
 int RwChangeRulesGuarded(const std::function<void()> &change);
+
+// Said by what follows a rename into the rules (RenameObjectReferences):
+// the guard standing, if one does, reads object under its new name.
+void RwGuardFollowsRename(CNxObject *object, const char *oldName);
 
 // After a late removal the server made (headline: its words, which the
 // status bar says too), a box names the rules its guard left out; none

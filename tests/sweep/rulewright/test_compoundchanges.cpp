@@ -79,6 +79,7 @@
 #include "rules/removeobjdlg.h"
 #include "rules/res/rwanswerres.h"
 #include "rules/rulesview.h"
+#include "rules/selecttargetdlg.h"
 #include "bandwidth/qdrulesview.h"
 #include "bandwidth/qdview.h"
 #include "shell/maintabview.h"
@@ -2613,18 +2614,21 @@ TEST_F(CompoundChangeSweep, ManagersNewRefusedLateLeavesTheEditor)
 }
 
 // The rules a take-back meets, one for each kind of cell and state: a new
-// workstation (nhg) whose save is answered past its time-out and refused
-// then, put meanwhile, as a person puts it, through each cell's Add window
-// (and the cell's Negate) and into dmz-servers. Each rule's state, the
-// cell it is put into, and what the take-back's box says of the rule (no
-// words: it stays, without nhg).
+// workstation (nhg, a firewall's module) and a new user group (ug1), each
+// saved with an answer past its time-out and refused then, put meanwhile,
+// as a person puts them, through each cell's Add window (Install On's
+// window of targets, Add Users Access for ug1, and the cell's Negate) and
+// nhg into dmz-servers. Each rule's state, the cell it is put into, and
+// what the take-back's box says of the rule (no words: it stays, without
+// the object).
 struct TakeBackRow {
   const char *state;
   const char *rule;  // the rule's comment (the bandwidth rule: its name)
-  int cell;          // where nhg goes (-1: into dmz-servers)
+  int cell;          // where the object goes (-1: into dmz-servers)
   bool negate;       // the cell negated after
   bool leftOut;
   const char *words;
+  const char *object = "nhg";  // what is put into the cell
 };
 
 const TakeBackRow kTakeBackRows[] = {
@@ -2644,6 +2648,14 @@ const TakeBackRow kTakeBackRows[] = {
      "Rule Office of Bandwidth Policy (Web and mail leaving through the perimeter): its Source would have read Any "
      "instead of nhg\nRule Office\\Mail of Bandwidth Policy: left out with Office, the rule it belongs to\nRule "
      "Office\\Default of Bandwidth Policy: left out with Office, the rule it belongs to"},
+    {"Install On, the target alone", "take 9", NXRULE_INSTALL, false, true,
+     "of Security Policy (take 9): its Install On would have read All instead of nhg"},
+    {"Install On, the target with another", "take 10", NXRULE_INSTALL, false, false, nullptr},
+    {"a user group's access, alone in Source", "take 11", NXRULE_SRC, false, true,
+     "of Security Policy (take 11): its Source would have read Any instead of ug1@Any", "ug1"},
+    {"a user group's access, negated with another", "take 12", NXRULE_SRC, true, true,
+     "of Security Policy (take 12): its Source would have read not web-srv instead of not web-srv, not ug1@Any",
+     "ug1"},
 };
 
 // The rules of those rows the policy lacks, after its own.
@@ -2663,6 +2675,14 @@ constexpr const char *kTakeBackRules =
     "\t\t:rule_adtr (\n:src_adtr (\n: (Any)\n)\n:dst_adtr (\n: web-srv\n)\n:services_adtr (\n: (Any)\n)\n"
     ":src_adtr_translated (\n: (Original)\n)\n:dst_adtr_translated (\n: (Original)\n)\n"
     ":services_adtr_translated (\n: (Original)\n)\n:install (\n: Gateways\n)\n:comments (\"take 8\")\n)\n"
+    "\t\t:rule (\n:src (\n: (Any)\n)\n:dst (\n: (Any)\n)\n:services (\n: (Any)\n)\n:action (\n: accept\n)\n"
+    ":track (\n: Short\n)\n:install (\n: Gateways\n)\n:time (\n: (Any)\n)\n:comments (\"take 9\")\n)\n"
+    "\t\t:rule (\n:src (\n: (Any)\n)\n:dst (\n: (Any)\n)\n:services (\n: (Any)\n)\n:action (\n: accept\n)\n"
+    ":track (\n: Short\n)\n:install (\n: Gateways\n)\n:time (\n: (Any)\n)\n:comments (\"take 10\")\n)\n"
+    "\t\t:rule (\n:src (\n: (Any)\n)\n:dst (\n: (Any)\n)\n:services (\n: (Any)\n)\n:action (\n: accept\n)\n"
+    ":track (\n: Short\n)\n:install (\n: Gateways\n)\n:time (\n: (Any)\n)\n:comments (\"take 11\")\n)\n"
+    "\t\t:rule (\n:src (\n: web-srv\n)\n:dst (\n: (Any)\n)\n:services (\n: (Any)\n)\n:action (\n: accept\n)\n"
+    ":track (\n: Short\n)\n:install (\n: Gateways\n)\n:time (\n: (Any)\n)\n:comments (\"take 12\")\n)\n"
     "\t\t:default (1)";
 
 // The grid of a main tab (a bandwidth tab's rules grid).
@@ -2700,9 +2720,53 @@ std::string CompoundRuleNames(CMainTabView *tabs, const std::string &rule)
   return names;
 }
 
+// A pop-up menu's item picked by the path of its captions, the first
+// enabled one that starts so ("Add > ": the first of the sub-menu, whose
+// items, drawn objects, have no caption), as a person picks it; none when
+// no item does.
+struct CompoundMenuPath : NxPopupMenuHook {
+  NxPopupMenuHook *prev = NxGetPopupMenuHook();
+  std::string path;
+  bool found = false;
+  explicit CompoundMenuPath(std::string p) : path(std::move(p)) { NxSetPopupMenuHook(this); }
+  ~CompoundMenuPath() override { NxSetPopupMenuHook(prev); }
+  CompoundMenuPath(const CompoundMenuPath &) = delete;
+  CompoundMenuPath &operator=(const CompoundMenuPath &) = delete;
+  UINT Find(CMenu *menu, const std::string &prefix)
+  {
+    for (int i = 0; menu && i < menu->GetMenuItemCount(); ++i) {
+      CString text;
+      menu->GetMenuString(UINT(i), text, MF_BYPOSITION);
+      std::string caption = text.GetString();
+      caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
+      const UINT state = menu->GetMenuState(UINT(i), MF_BYPOSITION);
+      if (state & (MF_GRAYED | MF_DISABLED))
+        continue;
+      if (CMenu *sub = menu->GetSubMenu(i)) {
+        if (const UINT id = Find(sub, prefix + caption + " > "))
+          return id;
+        continue;
+      }
+      const UINT id = menu->GetMenuItemID(i);
+      if (id && id != UINT(-1) && (prefix + caption).rfind(path, 0) == 0)
+        return id;
+    }
+    return 0;
+  }
+  UINT TrackPopup(CMenu *menu, UINT, int, int, CWnd *) override
+  {
+    const UINT id = Find(menu, "");
+    found = found || id != 0;
+    return id;
+  }
+};
+
 // The rule's cell right-clicked as a person does, and command picked from
-// its menu; the Add window's name picked and OK'd when add is given.
-void CompoundCellCommand(CMainTabView *tabs, const std::string &rule, int cell, UINT command, const char *add)
+// its menu (or the item of that path); the window it opens (by default
+// the Add window) given add picked in its list, and OK'd, when add is
+// given.
+void CompoundCellCommand(CMainTabView *tabs, const std::string &rule, int cell, UINT command, const char *add,
+                         UINT window = IDD_ADD_OBJECT, UINT list = IDC_ADDOBJ_LIST, const char *path = nullptr)
 {
   int tab = 0, row = 0;
   ASSERT_TRUE(CompoundFindRule(tabs, rule, tab, row)) << rule;
@@ -2718,23 +2782,31 @@ void CompoundCellCommand(CMainTabView *tabs, const std::string &rule, int cell, 
   ASSERT_TRUE(ScrollCellIntoView(grid, row, column, at));
   NxDialogScript script;
   if (add)
-    script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
-      ClickListBoxName(d, IDC_ADDOBJ_LIST, add);
+    script.Expect(window, [&](NxDialogDriver &d) {
+      ClickListBoxName(d, list, add);
       NxUiDriver(d.Window()).Click(IDOK);
     });
-  NxPopupMenuScript menus;
-  menus.Pick(command);
-  NxUiDriver(grid).RightClick(grid, CPoint(at.left + 12, at.top + 4));
-  NxUiDriver::Settle();
+  if (path) {
+    CompoundMenuPath menus(path);
+    NxUiDriver(grid).RightClick(grid, CPoint(at.left + 12, at.top + 4));
+    NxUiDriver::Settle();
+    EXPECT_TRUE(menus.found) << rule << ": no item " << path;
+  } else {
+    NxPopupMenuScript menus;
+    menus.Pick(command);
+    NxUiDriver(grid).RightClick(grid, CPoint(at.left + 12, at.top + 4));
+    NxUiDriver::Settle();
+  }
   EXPECT_EQ(script.Remaining(), 0u) << rule;
 }
 
-// Network Objects > New > Workstation nhg, its save answered past its
-// time-out; meanwhile nhg goes into each row's cell (and dmz-servers);
-// its save refused then: one box gives the reason, says its save was taken
-// back and names each rule left out, with its tab, in the words of its
-// cell, the bandwidth rule's sub-rules too; the rules it narrowed stay
-// without it; and the next Save stores none of those left out.
+// Network Objects > New > Workstation nhg (a firewall's module), and
+// Users > New > Group ug1, each save answered past its time-out;
+// meanwhile each goes into its rows' cells (and nhg into dmz-servers);
+// each save refused then: a box for each gives the reason, says its save
+// was taken back and names each rule left out, with its tab, in the words
+// of its cell, the bandwidth rule's sub-rules too; the rules it narrowed
+// stay without it; and the next Save stores none of those left out.
 TEST_F(CompoundChangeSweep, ATakeBackLeavesOutEveryRuleItWouldWiden)
 {
   RemovalState made{"", kManageNetworkObjects, "nhg", NXCAT_NETOBJ, "objects.nxs", "netobj", {}};
@@ -2756,6 +2828,8 @@ TEST_F(CompoundChangeSweep, ATakeBackLeavesOutEveryRuleItWouldWiden)
   // Its automatic translation asked for on the NAT tab: the rules made
   // from it go with it, and are not the person's to name.
   person.more = [](NxDialogDriver &d) {
+    // A module of the firewall, so a target that Install On offers.
+    NxUiDriver(d.Sheet()->GetActivePage()).Click(IDC_HOST_FIREWALL);
     PickSheetTab(d, "NAT");
     NxUiDriver page(d.Sheet()->GetActivePage());
     page.Click(IDC_NAT_ADD_RULE);
@@ -2771,6 +2845,46 @@ TEST_F(CompoundChangeSweep, ATakeBackLeavesOutEveryRuleItWouldWiden)
   NxSetIdleHandler(nullptr);
   ASSERT_TRUE(picked && person.given);
   ASSERT_NE(app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("nhg"), nullptr) << "kept while its answer is out";
+  {
+    // Users > New > Group, ug1 named, OK.
+    struct NewUserGroup : CompoundPersonHook {
+      std::function<void()> armed;
+      bool given = false;
+      void RunModal(CWnd *wnd, UINT templateId) override
+      {
+        NxDialogDriver d(wnd);
+        if (templateId == IDD_ADD_OBJECT) {
+          NxPopupMenuScript menus;
+          menus.Pick(32821);  // New > Group
+          d.Click(IDC_ADDOBJ_NEW);
+          if (d.IsOpen())
+            d.Click(IDOK);
+          return;
+        }
+        if (templateId == IDD_GROUP_PROPERTIES && !given) {
+          NxUiDriver ui(wnd);
+          ui.KeyIn(IDC_GROUP_NAME, 'A', MK_CONTROL);
+          ui.Type("ug1");
+          armed();
+          ui.Click(IDOK);
+          given = !d.IsOpen();
+          if (d.IsOpen())
+            d.Click(IDCANCEL);
+          return;
+        }
+        d.Click(IDCANCEL);
+      }
+    } group;
+    group.armed = [&] {
+      ASSERT_EQ("ok", server->Command(std::string("rule subject=set-user-group count=1 mode=hold") + kCompoundRefusal));
+      TimeOutEachRequestOnceHeld(session, "set-user-group");
+    };
+    bool groupPicked = false;
+    PickAnsweringBoxes(ID_MANAGE_USERS, groupPicked);
+    NxSetIdleHandler(nullptr);
+    ASSERT_TRUE(groupPicked && group.given);
+  }
+  ASSERT_NE(app->GetStore()->GetCategory(NXCAT_USERS)->Lookup("ug1"), nullptr) << "kept while its answer is out";
   CNxRulesView *translation = CompoundGridOf(tabs, 1);
   ASSERT_NE(translation, nullptr);
   auto madeFromNhg = [&] {
@@ -2791,10 +2905,30 @@ TEST_F(CompoundChangeSweep, ATakeBackLeavesOutEveryRuleItWouldWiden)
       SCOPED_TRACE(row.state);
       if (row.cell < 0)
         continue;
-      ASSERT_NO_FATAL_FAILURE(CompoundCellCommand(tabs, row.rule, row.cell, ID_CELL_ADD, "nhg"));
+      const bool users = std::string(row.object) == "ug1";
+      if (row.cell == NXRULE_INSTALL) {
+        // Install On > Add > Targets (the one target the cell lacks), nhg
+        // picked in the window of targets it opens.
+        ASSERT_NO_FATAL_FAILURE(CompoundCellCommand(tabs, row.rule, row.cell, 0, "nhg", IDD_SELECT_TARGET,
+                                                    IDC_SELECT_TARGET_LIST, "Add > "));
+        // Alone: the Gateways it held before, the cell's first, deleted.
+        if (row.leftOut) {
+          ASSERT_NO_FATAL_FAILURE(CompoundCellCommand(tabs, row.rule, row.cell, ID_CELL_DELETE, nullptr));
+        }
+      } else if (users) {
+        ASSERT_NO_FATAL_FAILURE(
+            CompoundCellCommand(tabs, row.rule, row.cell, ID_CELL_ADD_USERS, "ug1", IDD_USER_ACCESS, IDC_USRACC_GROUPS));
+      } else {
+        ASSERT_NO_FATAL_FAILURE(CompoundCellCommand(tabs, row.rule, row.cell, ID_CELL_ADD, "nhg"));
+      }
       if (row.negate)
         ASSERT_NO_FATAL_FAILURE(CompoundCellCommand(tabs, row.rule, row.cell, ID_CELL_NEGATE, nullptr));
-      ASSERT_NE(CompoundRuleNames(tabs, row.rule).find(" nhg "), std::string::npos) << CompoundRuleNames(tabs, row.rule);
+      const std::string named = users ? " ug1@Any " : " nhg ";
+      ASSERT_NE(CompoundRuleNames(tabs, row.rule).find(named), std::string::npos) << CompoundRuleNames(tabs, row.rule);
+      if (row.cell == NXRULE_INSTALL && row.leftOut) {
+        ASSERT_EQ(CompoundRuleNames(tabs, row.rule).find(" Gateways "), std::string::npos)
+            << CompoundRuleNames(tabs, row.rule);
+      }
     }
     CompoundIntoDmzServers into("nhg");
     bool groupPicked = false;
@@ -2806,26 +2940,37 @@ TEST_F(CompoundChangeSweep, ATakeBackLeavesOutEveryRuleItWouldWiden)
   ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
   NxUiDriver::Settle();
   const std::string more = CompoundBracketed(later.texts);
-  ASSERT_EQ(later.texts.size(), 1u) << more;
-  EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back here", "the save of nhg",
-                                               "These rules were left out"}))
-      << more;
-  // Each rule left out is named once, the sub-rules too; the automatic
-  // rules made from nhg went with it and are named by no line.
-  size_t lines = 0, named = 0;
-  for (size_t at = later.texts[0].find("\nRule "); at != std::string::npos; at = later.texts[0].find("\nRule ", at + 1))
-    ++lines;
-  for (const TakeBackRow &row : kTakeBackRows)
-    named += row.leftOut ? 1 + (row.cell == NXRULE_SRC && std::string(row.rule) == "Office" ? 2 : 0) : 0;
-  EXPECT_EQ(lines, named) << more;
+  ASSERT_EQ(later.texts.size(), 2u) << more;
+  // The box of each object's take-back.
+  auto boxOf = [&later](const std::string &object) {
+    for (const std::string &text : later.texts)
+      if (text.find("the save of " + object + ".") != std::string::npos)
+        return text;
+    return std::string();
+  };
+  for (const char *object : {"nhg", "ug1"}) {
+    SCOPED_TRACE(object);
+    const std::string box = boxOf(object);
+    EXPECT_TRUE(CompoundSaysAll({box}, 0, {kCompoundReason, "Taken back here", "These rules were left out"})) << more;
+    // Each rule left out is named once, the sub-rules too; the automatic
+    // rules made from nhg went with it and are named by no line.
+    size_t lines = 0, named = 0;
+    for (size_t at = box.find("\nRule "); at != std::string::npos; at = box.find("\nRule ", at + 1))
+      ++lines;
+    for (const TakeBackRow &row : kTakeBackRows)
+      if (std::string(row.object) == object)
+        named += row.leftOut ? 1 + (row.cell == NXRULE_SRC && std::string(row.rule) == "Office" ? 2 : 0) : 0;
+    EXPECT_EQ(lines, named) << more;
+  }
   EXPECT_EQ(madeFromNhg(), 0) << "rules made from nhg stand after its take-back";
   for (const TakeBackRow &row : kTakeBackRows) {
     SCOPED_TRACE(row.state);
     const std::string names = CompoundRuleNames(tabs, row.rule);
     EXPECT_EQ(names == "<no rule>", row.leftOut) << names << more;
     EXPECT_EQ(names.find(" nhg "), std::string::npos) << names;
+    EXPECT_EQ(names.find(" ug1@Any "), std::string::npos) << names;
     if (row.words)
-      EXPECT_NE(later.texts[0].find(row.words), std::string::npos) << more;
+      EXPECT_NE(boxOf(row.object).find(row.words), std::string::npos) << more;
   }
   bool saved = false;
   PickAnsweringBoxes(ID_FILE_SAVE, saved);
@@ -2836,7 +2981,230 @@ TEST_F(CompoundChangeSweep, ATakeBackLeavesOutEveryRuleItWouldWiden)
     if (row.leftOut && std::string(row.rule).rfind("take ", 0) == 0)
       EXPECT_EQ(rules.find(std::string("(\"") + row.rule + "\")"), std::string::npos) << row.state << " was stored";
   EXPECT_EQ(rules.find("nhg"), std::string::npos) << "a stored rule names nhg";
+  EXPECT_EQ(rules.find("ug1"), std::string::npos) << "a stored rule names ug1";
   ASSERT_NO_FATAL_FAILURE(Finish());
+}
+
+// The rules a take-back of an object's edit meets. dmz-servers (web-srv,
+// mail-srv) edited into web-srv and dir-srv, its save answered past its
+// time-out and refused then, gets mail-srv back and loses dir-srv: a cell
+// naming it takes in mail-srv again; one naming it negated leaves dir-srv
+// out no more. dir-srv renamed dir-main, and the user group ops renamed
+// ops-main, refused so, get their names back: what named them (ops's
+// access "ops@Any" too) names them as before, and means what it did. Each
+// rule's
+// state, whether the group's take-back leaves it out, and the words its
+// box says of it (none: it stays as it is); the rename's leaves none out.
+struct EditBackRow {
+  const char *state;
+  const char *rule;  // the rule's comment
+  bool leftOut;
+  const char *words;
+};
+
+const EditBackRow kEditBackRows[] = {
+    {"Destination, the group positive (the policy's own)", "Public services in the DMZ", true,
+     "of Security Policy (Public services in the DMZ): its Destination (dmz-servers) would have taken in mail-srv "
+     "too"},
+    {"Source, the group positive", "back 1", true,
+     "of Security Policy (back 1): its Source (dmz-servers) would have taken in mail-srv too"},
+    {"Source, the group positive beside the member it gets back", "back 2", false, nullptr},
+    {"Destination, the group negated", "back 3", true,
+     "of Security Policy (back 3): its Destination (not dmz-servers) would no longer have left out dir-srv"},
+    {"Destination, the group negated beside the member it loses", "back 4", false, nullptr},
+    {"a translation rule's Original Destination, the group", "back 5", true,
+     "of Address Translation (back 5): its Original Destination (dmz-servers) would have taken in mail-srv too"},
+    {"a disabled rule's Source, the group", "back 6", false, nullptr},
+    {"a compression rule's Destination, the group (the policy's own)", "Web traffic to the DMZ over the slow link", true,
+     "of Compression Policy (Web traffic to the DMZ over the slow link): its Destination (dmz-servers) would have "
+     "taken in mail-srv too"},
+    {"Source, the member alone", "back 7", false, nullptr},
+    {"Destination, the member negated alone", "back 8", false, nullptr},
+    {"Source, a user group's access", "back 9", false, nullptr},
+};
+
+// The rules of those rows the policy lacks, after its own.
+constexpr const char *kEditBackRules =
+    "\t\t:rule (\n:src (\n: dmz-servers\n)\n:dst (\n: (Any)\n)\n:services (\n: (Any)\n)\n:action (\n: accept\n)\n"
+    ":track (\n: Short\n)\n:install (\n: Gateways\n)\n:time (\n: (Any)\n)\n:comments (\"back 1\")\n)\n"
+    "\t\t:rule (\n:src (\n: dmz-servers\n: mail-srv\n)\n:dst (\n: (Any)\n)\n:services (\n: (Any)\n)\n"
+    ":action (\n: accept\n)\n:track (\n: Short\n)\n:install (\n: Gateways\n)\n:time (\n: (Any)\n)\n"
+    ":comments (\"back 2\")\n)\n"
+    "\t\t:rule (\n:src (\n: (Any)\n)\n:dst (\n: dmz-servers\n:op (\"not in\")\n)\n:services (\n: (Any)\n)\n"
+    ":action (\n: accept\n)\n:track (\n: Short\n)\n:install (\n: Gateways\n)\n:time (\n: (Any)\n)\n"
+    ":comments (\"back 3\")\n)\n"
+    "\t\t:rule (\n:src (\n: (Any)\n)\n:dst (\n: dmz-servers\n: dir-srv\n:op (\"not in\")\n)\n:services (\n: (Any)\n)\n"
+    ":action (\n: accept\n)\n:track (\n: Short\n)\n:install (\n: Gateways\n)\n:time (\n: (Any)\n)\n"
+    ":comments (\"back 4\")\n)\n"
+    "\t\t:rule_adtr (\n:src_adtr (\n: (Any)\n)\n:dst_adtr (\n: dmz-servers\n)\n:services_adtr (\n: (Any)\n)\n"
+    ":src_adtr_translated (\n: (Original)\n)\n:dst_adtr_translated (\n: (Original)\n)\n"
+    ":services_adtr_translated (\n: (Original)\n)\n:install (\n: Gateways\n)\n:comments (\"back 5\")\n)\n"
+    "\t\t:rule (\n:src (\n: dmz-servers\n)\n:dst (\n: (Any)\n)\n:services (\n: (Any)\n)\n:action (\n: accept\n)\n"
+    ":track (\n: Short\n)\n:install (\n: Gateways\n)\n:time (\n: (Any)\n)\n:disabled (true)\n"
+    ":comments (\"back 6\")\n)\n"
+    "\t\t:rule (\n:src (\n: dir-srv\n)\n:dst (\n: (Any)\n)\n:services (\n: (Any)\n)\n:action (\n: accept\n)\n"
+    ":track (\n: Short\n)\n:install (\n: Gateways\n)\n:time (\n: (Any)\n)\n:comments (\"back 7\")\n)\n"
+    "\t\t:rule (\n:src (\n: (Any)\n)\n:dst (\n: dir-srv\n:op (\"not in\")\n)\n:services (\n: (Any)\n)\n"
+    ":action (\n: accept\n)\n:track (\n: Short\n)\n:install (\n: Gateways\n)\n:time (\n: (Any)\n)\n"
+    ":comments (\"back 8\")\n)\n"
+    "\t\t:rule (\n:src (\n: (\"ops@Any\" :type (usrgroup) :at (Any))\n)\n:dst (\n: (Any)\n)\n:services (\n: (Any)\n)\n"
+    ":action (\n: accept\n)\n:track (\n: Short\n)\n:install (\n: Gateways\n)\n:time (\n: (Any)\n)\n"
+    ":comments (\"back 9\")\n)\n"
+    "\t\t:default (1)";
+
+// A take-back of an edit in a manager: the edit, and its save's subject.
+struct EditBackPass {
+  const char *what;
+  UINT manager;
+  const char *object;
+  const char *sheet;  // the caption of the sheet that renames it (null: dmz-servers' members)
+  UINT nameField;
+  const char *rename;
+  const char *save;
+};
+
+const EditBackPass kEditBackPasses[] = {
+    {"dmz-servers' members", kManageNetworkObjects, "dmz-servers", nullptr, 0, nullptr, "modify-net-obj"},
+    {"dir-srv renamed", kManageNetworkObjects, "dir-srv", "Workstation Properties", IDC_HOST_NAME, "dir-main",
+     "modify-net-obj"},
+    {"ops renamed", ID_MANAGE_USERS, "ops", "Group Properties", IDC_GROUP_NAME, "ops-main", "set-user-group"},
+};
+
+// The manager's object > Edit as a person does it: in dmz-servers' window
+// dir-srv put in and mail-srv taken out; in a renaming pass's sheet the
+// name typed anew; armed() run, then OK, a rename's question answered
+// Yes; any other window cancelled. given: the OK closed it.
+struct CompoundEditedInManager : CompoundPersonHook {
+  const EditBackPass &pass;
+  std::function<void()> armed;
+  explicit CompoundEditedInManager(const EditBackPass &p) : pass(p) {}
+  bool given = false;
+  void RunModal(CWnd *wnd, UINT templateId) override
+  {
+    NxDialogDriver d(wnd);
+    if (templateId == IDD_ADD_OBJECT) {
+      CompoundPressInManager(wnd, d, pass.object, IDC_ADDOBJ_EDIT);
+      return;
+    }
+    // The rename's own question (the rules and objects that name it): Yes.
+    if (templateId == IDD_REMOVE_OBJECT) {
+      NxUiDriver(wnd).Click(IDC_REMOVE_YES);
+      return;
+    }
+    CString caption;
+    wnd->GetWindowText(caption);
+    const bool sheet = pass.sheet ? std::string(caption.GetString()).rfind(pass.sheet, 0) == 0
+                                  : templateId == IDD_GROUP_PROPERTIES;
+    if (sheet && !given) {
+      NxUiDriver ui(wnd);
+      if (pass.rename) {
+        ui.KeyIn(pass.nameField, 'A', MK_CONTROL);
+        ui.Type(pass.rename);
+      } else {
+        ClickListBoxName(d, IDC_GROUP_OUT, "dir-srv");
+        ui.Click(IDC_GROUP_ADD);
+        ClickListBoxName(d, IDC_GROUP_IN, "mail-srv");
+        ui.Click(IDC_GROUP_REMOVE);
+      }
+      armed();
+      ui.Click(IDOK);
+      given = !d.IsOpen();
+      if (d.IsOpen())
+        d.Click(IDCANCEL);
+      return;
+    }
+    d.Click(IDCANCEL);
+  }
+};
+
+// Network Objects > dmz-servers > Edit, its members changed, and, apart,
+// dir-srv's rename and ops's, each save answered past its time-out and
+// refused then: the object goes back as the server holds it, and one box gives
+// the reason, says its save was taken back and names each rule that
+// would have taken in more, with its tab, in the words of its cell; the
+// rules it would not widen stay as they were (the rename's, every rule),
+// and the next Save stores none of those left out.
+TEST_F(CompoundChangeSweep, AnEditsTakeBackLeavesOutEveryRuleItWouldWiden)
+{
+  for (const EditBackPass &pass : kEditBackPasses) {
+    SCOPED_TRACE(pass.what);
+    const char *const rename = pass.rename;
+    RemovalState edited{"", kManageNetworkObjects, "dmz-servers", NXCAT_NETOBJ, "objects.nxs", "netobj", {}};
+    edited.from = "\t\t:default (1)";
+    edited.to = kEditBackRules;
+    edited.edited = "rules.nxs";
+    std::string served;
+    ASSERT_TRUE(StartOn(edited, served));
+    CNxSession *session = GetSession();
+    ASSERT_NE(session, nullptr);
+    const IdleHandlerBack idleBack;
+    CMainTabView *tabs = nullptr;
+    CNxRulesView *grid = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowSecurityGrid(tabs, grid));
+    std::map<std::string, std::string> namesBefore;
+    for (const EditBackRow &row : kEditBackRows)
+      namesBefore[row.rule] = CompoundRuleNames(tabs, row.rule);
+    CompoundEditedInManager person(pass);
+    person.armed = [&] {
+      ASSERT_EQ("ok", server->Command(std::string("rule subject=") + pass.save + " count=1 mode=hold" +
+                                      kCompoundRefusal));
+      TimeOutEachRequestOnceHeld(session, pass.save);
+    };
+    bool picked = false;
+    const std::vector<std::string> said = PickAnsweringBoxes(pass.manager, picked);
+    NxSetIdleHandler(nullptr);
+    ASSERT_TRUE(picked && person.given) << CompoundBracketed(said);
+    CNxObjectCategory *category =
+        app->GetStore()->GetCategory(pass.manager == ID_MANAGE_USERS ? NXCAT_USERS : NXCAT_NETOBJ);
+    if (rename) {
+      const std::string named = std::string(" ") + rename + (pass.manager == ID_MANAGE_USERS ? "@Any " : " ");
+      const char *rule = pass.manager == ID_MANAGE_USERS ? "back 9" : "back 7";
+      ASSERT_NE(CompoundRuleNames(tabs, rule).find(named), std::string::npos)
+          << CompoundRuleNames(tabs, rule) << ": the rules name it anew while its answer is out";
+    }
+    ASSERT_EQ("ok", server->Command("release"));
+    Boxes later;
+    ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+    NxUiDriver::Settle();
+    const std::string more = CompoundBracketed(later.texts);
+    ASSERT_EQ(later.texts.size(), 1u) << more;
+    EXPECT_TRUE(CompoundSaysAll(later.texts, 0, {kCompoundReason, "Taken back here"})) << more;
+    EXPECT_EQ(later.texts[0].find("These rules were left out") != std::string::npos, !rename) << more;
+    ASSERT_NE(category->Lookup(pass.object), nullptr) << "as the server holds it; " << more;
+    size_t lines = 0, named = 0;
+    for (size_t at = later.texts[0].find("\nRule "); at != std::string::npos;
+         at = later.texts[0].find("\nRule ", at + 1))
+      ++lines;
+    for (const EditBackRow &row : kEditBackRows)
+      named += row.leftOut && !rename ? 1 : 0;
+    EXPECT_EQ(lines, named) << more;
+    for (const EditBackRow &row : kEditBackRows) {
+      SCOPED_TRACE(row.state);
+      const bool leftOut = row.leftOut && !rename;
+      const std::string names = CompoundRuleNames(tabs, row.rule);
+      EXPECT_EQ(names == "<no rule>", leftOut) << names << more;
+      if (!leftOut) {
+        EXPECT_EQ(names, namesBefore[row.rule]) << "a rule it does not widen stays as it was";
+      }
+      if (row.words && !rename) {
+        EXPECT_NE(later.texts[0].find(row.words), std::string::npos) << more;
+      }
+    }
+    int tab = 0, at = 0;
+    ASSERT_TRUE(CompoundFindRule(tabs, "back 6", tab, at));
+    EXPECT_TRUE(CompoundGridOf(tabs, tab)->GetRule(at)->IsDisabled()) << "back 6 stays disabled";
+    bool saved = false;
+    PickAnsweringBoxes(ID_FILE_SAVE, saved);
+    ASSERT_TRUE(saved);
+    std::ifstream in(served + "/rules.nxs");
+    const std::string rules((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const EditBackRow &row : kEditBackRows)
+      if (std::string(row.rule).rfind("back ", 0) == 0) {
+        EXPECT_EQ(rules.find(std::string("(\"") + row.rule + "\")") == std::string::npos, row.leftOut && !rename)
+            << row.state << ": stored or not as the box says";
+      }
+    ASSERT_NO_FATAL_FAILURE(Finish());
+  }
 }
 
 // Users > ops > Edit, alice taken out, OK: the group's save and then
