@@ -9,7 +9,6 @@
 #include "common/showntext.h"
 #include "common/uidrag.h"
 #include "platform/qt/winutil.h"
-#include "platform/qt/wndwatch.h"
 
 namespace {
 
@@ -591,11 +590,10 @@ void CUITreeCtrl::OnRButtonDown(UINT, CPoint point)
     m_rightHighlighted = h;
     SelectDropTarget(h);
   }
-  // The menu lets the program's messages run: the tree may be gone after it.
-  NxWndWatch self(this);
+  // The menu lets the program's messages run, and under it the tree may
+  // go (the editor's end): its object stays until this handler returns,
+  // and with no window left it has no drop target to give back.
   OnContextMenu(item);
-  if (self.Gone())
-    return;
   if (highlight && m_hWnd && m_rightHighlighted == h)
     SelectDropTarget(nullptr);
   m_rightHighlighted = nullptr;

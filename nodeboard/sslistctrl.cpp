@@ -6,7 +6,6 @@
 
 #include "platform/qt/cdc.h"
 #include "platform/qt/gdi.h"
-#include "platform/qt/wndwatch.h"
 
 int CSsStatusListCtrl::HorizontalOrigin() const
 {
@@ -205,11 +204,9 @@ void CSsStatusListCtrl::OnHScroll(UINT code, UINT pos, CWnd *scrollBar)
 
 void CSsStatusListCtrl::OnLButtonDblClk(UINT flags, CPoint point)
 {
-  // The parent's handler of the double-click runs first, and may close the list.
-  NxWndWatch self(this);
+  // The parent's handler of the double-click runs first, and may close the
+  // list: with its window gone the list hits no row and has no parent.
   CListCtrl::OnLButtonDblClk(flags, point);
-  if (self.Gone() || !m_hWnd)
-    return;
   int row = HitTest(point);
   if (CWnd *parent = GetParent())
     parent->PostMessage(WM_ITEM_DBLCLICKED, WPARAM(row), 0);

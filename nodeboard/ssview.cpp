@@ -708,12 +708,9 @@ void CSsView::OnLButtonDown(UINT flags, CPoint point)
 
 void CSsView::OnLButtonDblClk(UINT flags, CPoint point)
 {
-  // The module's sheet runs the program's loop: the view may be gone after it.
-  NxWndWatch self(this);
   if (!m_details && HitTestTile(point))
     OnItemDblClicked(m_selectedTile);
-  if (!self.Gone() && m_hWnd)
-    CScrollView::OnLButtonDblClk(flags, point);
+  CScrollView::OnLButtonDblClk(flags, point);
 }
 
 void CSsView::OnKeyDown(UINT key, UINT repeat, UINT flags)
@@ -771,11 +768,7 @@ void CSsView::OnRButtonDown(UINT flags, CPoint point)
       popup->CheckMenuItem(ID_NB_MODULE_UPDATE, entry->updated ? MF_CHECKED : 0);
       CPoint screen = point;
       ClientToScreen(&screen);
-      // Under the menu the program's messages run: the view may be gone after it.
-      NxWndWatch self(this);
       popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
-      if (self.Gone() || !m_hWnd)
-        return;
     }
   }
   CScrollView::OnRButtonDown(flags, point);

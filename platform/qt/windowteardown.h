@@ -6,7 +6,11 @@
 // unwound out of the last of their handlers, so that what unwinds (a
 // dialog on a handler's stack, the handler's own code) never reaches freed
 // memory. Meanwhile the window is gone: no records, nothing on the screen,
-// and every watch on its objects says gone. UI thread only.
+// and every watch on its objects says gone; what the handler still asks of
+// it answers as of no window (no parent, no child, no row or item at a
+// point), its base class's handler does nothing, and what it posts to it
+// goes with the objects. A handler that only goes on with its own window
+// after its loop needs no watch of its own. UI thread only.
 #pragma once
 
 #include <vector>

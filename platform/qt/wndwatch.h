@@ -2,8 +2,11 @@
 // message box, a dialog, a request's wait for its answer, a pop-up menu)
 // may run what closes a window and deletes its object (a lost connection
 // closes the main window, with its view): code that ran such a loop looks
-// at the watch before it touches the window again. The watch never keeps
-// the object alive; it only says whether it is still there.
+// at the watch before it touches the window again, or acts on what the
+// window stood for (its document, its module). A handler of the window
+// itself reaches no freed memory through it either way (windowteardown.h).
+// The watch never keeps the object alive; it only says whether it is
+// still there.
 #pragma once
 
 class CWnd;

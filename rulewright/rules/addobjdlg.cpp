@@ -25,7 +25,6 @@
 #include "platform/qt/cdc.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/winutil.h"
-#include "platform/qt/wndwatch.h"
 #include "rules/awaitedchanges.h"
 #include "rules/objectchange.h"
 #include "rules/editobject.h"
@@ -563,11 +562,8 @@ void CAddObjDialog::OnNew()
   CRect rect(0, 0, 0, 0);
   if (button)
     button->GetWindowRect(&rect);
-  // The kind picked opens its editor: the dialog may be gone after it.
-  NxWndWatch self(this);
   sub->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, rect.left, rect.bottom, this);
-  if (!self.Gone() && m_hWnd)
-    UpdateButtons();
+  UpdateButtons();
 }
 
 int CAddObjDialog::ReleaseAtLeast(int minMajor)

@@ -20,7 +20,6 @@
 #include "platform/qt/dialog.h"
 #include "platform/qt/measureahead.h"
 #include "platform/qt/print.h"
-#include "platform/qt/wndwatch.h"
 #include "rules/commentdlg.h"
 #include "rules/editorhost.h"
 #include "rules/editormode.h"
@@ -1301,11 +1300,7 @@ void CNxRulesView::OnLButtonDblClk(UINT flags, CPoint point)
     OnHideRule();
     return;
   }
-  // The cell's window runs the program's loop: the view may be gone after it.
-  NxWndWatch self(this);
   m_columns[column]->OnLButtonDblClk(flags, point, row, inCell);
-  if (self.Gone() || !m_hWnd)
-    return;
   if (CDocument *doc = GetDocument())
     doc->UpdateAllViews(this, 1);
 }

@@ -23,6 +23,7 @@
 
 #include "nodeboard/ssview.h"
 #include "common/latework.h"
+#include "common/nxrun.h"
 #include "platform/core/modalstand.h"
 #include "platform/qt/menu.h"
 
@@ -575,6 +576,49 @@ TEST_F(NodeboardSweep, ACloseUnderTheTilesMenu)
   ASSERT_NE(nullptr, app->m_doc->FindEntry("gw00005"));
   EXPECT_EQ(updated, bool(app->m_doc->FindEntry("gw00005")->updated));
   EXPECT_EQ(1u, said.Count()) << "the person was told more: " << said.Texts().back();
+}
+
+// A sibling program's kill question, answered Yes, under the tile's pop-up
+// menu and under the sheet a tile's double-click opens, each opened as a
+// person opens it, one start each: the program ends under the menu or the
+// sheet, and the view whose handler ran it is touched no more as that
+// handler returns.
+TEST_F(NodeboardSweep, AKillUnderTheTilesMenuAndUnderItsSheet)
+{
+  for (const bool sheet : {false, true}) {
+    SCOPED_TRACE(sheet ? "under the tile's sheet" : "under the tile's menu");
+    if (!app)
+      NewApp();
+    ASSERT_TRUE(app->InitInstance());
+    ASSERT_NO_FATAL_FAILURE(ShowTiles());
+    CMainFrame *main = frame();
+    NxUiDriver ui(main);
+    const CPoint tile = tileOf("gw00005");
+    sweep::DefaultBoxes said;
+    // The question comes from the queue while the menu or the sheet stands,
+    // and so does the exit its Yes asks for.
+    auto killed = [&] {
+      EXPECT_EQ(NX_SIBLING_CLOSE_ACK, main->Bus()->Answer("kill-nx-system-status", "127.0.0.1"));
+      NxUiDriver::Settle();
+    };
+    if (sheet) {
+      NxDialogScript script;
+      script.Expect(0, [&](NxDialogDriver &) { killed(); });
+      ui.DoubleClick(app->m_view, tile);
+      EXPECT_EQ(0u, script.Remaining()) << "no sheet opened";
+    } else {
+      sweep::Popups menus;
+      menus.underEach = killed;
+      ui.RightClick(app->m_view, tile);
+      EXPECT_EQ(1u, menus.Count()) << "no menu opened";
+    }
+    NxUiDriver::SettleUntil([&] { return app->m_pMainWnd == nullptr; });
+    EXPECT_EQ(std::vector<std::string>{"Are you sure you want to kill System Status.exe ?"}, said.Texts());
+    EXPECT_EQ(nullptr, app->m_frame) << "the program went on after the kill";
+    app->ExitInstance();
+    app.reset();
+    NxResetQueue();
+  }
 }
 
 // A close under the box that says Update Status was never answered: the
