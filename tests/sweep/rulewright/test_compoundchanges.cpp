@@ -2301,13 +2301,21 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
   // taking it), the run goes on as when taken. Not come while the wizard
   // waits a request's whole time: the wizard stops there and makes no rule
   // base; refused later, the object the server never took leaves the
-  // editor.
-  enum class Late { Taken, Refused, Never };
+  // editor. Not come, and the server then closes the connection: the
+  // network kept here as given, unsaved, goes into a copy, whose box names
+  // its save as not known.
+  enum class Late { Taken, Refused, Never, NeverThenClosed };
   for (const bool atNetwork : {false, true})
-    for (const Late late : {Late::Taken, Late::Refused, Late::Never}) {
+    for (const Late late : {Late::Taken, Late::Refused, Late::Never, Late::NeverThenClosed}) {
+      if (late == Late::NeverThenClosed && !atNetwork)
+        continue;
       const char *object = atNetwork ? "site-lan" : "site-gw";
+      const bool never = late == Late::Never || late == Late::NeverThenClosed;
       SCOPED_TRACE(std::string(object) + "'s first save " +
-                   (late == Late::Taken ? "taken late" : late == Late::Refused ? "refused late" : "never answered"));
+                   (late == Late::Taken     ? "taken late"
+                    : late == Late::Refused ? "refused late"
+                    : late == Late::Never   ? "never answered"
+                                            : "never answered, then the close"));
       if (getenv("NX_SWEEP_TRACE"))
         std::cout << object << (late == Late::Taken ? " taken late" : late == Late::Refused ? " refused late" : " never")
                   << "\n";
@@ -2329,7 +2337,7 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
         if (waits == 0)
           wordWhileWaiting = app->GetMainFrame()->m_wndStatusBar.GetPaneText(0).GetString();
         ++waits;
-        if (late == Late::Never) {
+        if (never) {
           clock.Advance(int64_t(session->GetReplyTimeout()) * 1000 + 1);
           return;
         }
@@ -2387,13 +2395,28 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
       }
       EXPECT_FALSE(wentOn) << "a request went before the held save's answer: " << all;
       CNxRulesDoc *doc = app->GetRulesDoc();
-      if (late == Late::Never) {
+      if (never) {
         EXPECT_TRUE(CompoundSaysAll(said, 0, {"has not answered the save of " + std::string(object),
                                               "stops here"}))
             << all;
         EXPECT_EQ(person.networkAsked, atNetwork) << "a page came after the unanswered save: " << all;
         EXPECT_EQ(CompoundRuleCell(doc, "Branch", "The internal network browses the web", NXRULE_SRC),
                   "<no rule base>");
+        if (late == Late::NeverThenClosed) {
+          Boxes closed;
+          ASSERT_EQ("ok", server->Command("close"));
+          NxUiDriver::SettleUntil([&] { return app->m_serverDisconnected != 0; });
+          const std::string boxesOfTheClose = CompoundBracketed(closed.texts);
+          const std::string folder = CompoundKeptFolder(closed.texts);
+          EXPECT_NE(folder, "") << "no copy kept of " << object << ", kept here as given: " << boxesOfTheClose;
+          if (!folder.empty()) {
+            EXPECT_TRUE(CompoundNetObjListed(folder, object)) << folder;
+          }
+          EXPECT_TRUE(CompoundSaysAll(closed.texts, 0, {kCompoundKept, "the save of " + std::string(object)}))
+              << boxesOfTheClose;
+          ASSERT_NO_FATAL_FAILURE(Finish());
+          continue;
+        }
         ASSERT_EQ("ok", server->Command("release"));
         Boxes later;
         ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
@@ -2411,6 +2434,10 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
         EXPECT_TRUE(CompoundSaysAll(said, 0, {kCompoundReason, "Taken back here", object})) << all;
         EXPECT_EQ(atNetwork ? person.networkRuns : person.gatewayRuns, 2)
             << "the wizard did not open again over what was typed: " << all;
+        // Given again, the server took it: the refusal's word is past.
+        const std::string word = app->GetMainFrame()->m_wndStatusBar.GetPaneText(0).GetString();
+        EXPECT_EQ(word.find(std::string(object) + " not saved"), std::string::npos)
+            << "the status bar still says the save the server took was not: " << word;
       } else {
         EXPECT_EQ(CompoundCountHolding(said, kCompoundReason), 0u) << all;
       }
