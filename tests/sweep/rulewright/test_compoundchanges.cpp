@@ -68,6 +68,7 @@
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/uidriver.h"
+#include "platform/test/waitbound.h"
 #include "platform/test/windowshot.h"
 #include "rules/addobjdlg.h"
 #include "rules/model/nxrule.h"
@@ -691,6 +692,8 @@ protected:
     std::function<void()> atClose;
     // Run as each box shows.
     std::function<void()> atShow;
+    // Run with the text of each box while it stands.
+    std::function<void(const std::string &)> under;
     Boxes() { NxSetMessageBoxService(this); }
     ~Boxes() override { NxSetMessageBoxService(prev); }
     int Show(const char *text, const char *, UINT type) override
@@ -700,6 +703,8 @@ protected:
       texts.emplace_back(text ? text : "");
       if (texts.back() == "Server is disconnected !" && atClose)
         atClose();
+      if (under)
+        under(std::string(text ? text : ""));
       return NxDefaultButton(type);
     }
   };
@@ -754,10 +759,13 @@ protected:
   // The menu command picked as a person picks it, each box it shows answered
   // as Enter answers it (atClose run at the close's own box): the boxes'
   // texts in order. picked: whether the command could be picked.
-  std::vector<std::string> PickAnsweringBoxes(UINT command, bool &picked, std::function<void()> atClose = nullptr)
+  // under: run with each box's text while the box stands.
+  std::vector<std::string> PickAnsweringBoxes(UINT command, bool &picked, std::function<void()> atClose = nullptr,
+                                              std::function<void(const std::string &)> under = nullptr)
   {
     Boxes shown;
     shown.atClose = std::move(atClose);
+    shown.under = std::move(under);
     picked = NxUiDriver(app->GetMainFrame()).PickMenu(command);
     NxUiDriver::Settle();
     return shown.texts;
@@ -2301,9 +2309,9 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
   // taking it), the run goes on as when taken. Not come while the wizard
   // waits a request's whole time: the wizard stops there and makes no rule
   // base; refused later, the object the server never took leaves the
-  // editor. Not come, and the server then closes the connection: the
-  // network kept here as given, unsaved, goes into a copy, whose box names
-  // its save as not known.
+  // editor. Not come, and the server closes the connection while the box
+  // that keeps the network here as given stands: the network, unsaved,
+  // goes into a copy, whose box names its save as not known.
   enum class Late { Taken, Refused, Never, NeverThenClosed };
   for (const bool atNetwork : {false, true})
     for (const Late late : {Late::Taken, Late::Refused, Late::Never, Late::NeverThenClosed}) {
@@ -2381,10 +2389,30 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
       else
         person.armed = arm;
       bool picked = false;
-      const std::vector<std::string> said = PickAnsweringBoxes(ID_FILE_NEW, picked);
+      bool closedUnderTheBox = false;
+      auto closeUnderTheBox = [&](const std::string &text) {
+        if (late != Late::NeverThenClosed || closedUnderTheBox || text.find("kept here as given") == std::string::npos)
+          return;
+        closedUnderTheBox = true;
+        ASSERT_EQ("ok", server->Command("close"));
+        NxPumpUntil([&] { return app->m_serverDisconnected != 0; });
+      };
+      const std::vector<std::string> said = PickAnsweringBoxes(ID_FILE_NEW, picked, nullptr, closeUnderTheBox);
       ASSERT_TRUE(picked);
       NxSetIdleHandler(nullptr);
       const std::string all = CompoundBracketed(said);
+      if (late == Late::NeverThenClosed) {
+        ASSERT_TRUE(closedUnderTheBox) << "no box kept " << object << " here as given: " << all;
+        ASSERT_TRUE(app->m_serverDisconnected) << all;
+        const std::string folder = CompoundKeptFolder(said);
+        EXPECT_NE(folder, "") << "no copy kept of " << object << ", kept here as given: " << all;
+        if (!folder.empty()) {
+          EXPECT_TRUE(CompoundNetObjListed(folder, object)) << folder;
+        }
+        EXPECT_TRUE(CompoundSaysAll(said, 0, {kCompoundKept, "the save of " + std::string(object)})) << all;
+        ASSERT_NO_FATAL_FAILURE(Finish());
+        continue;
+      }
       EXPECT_TRUE(CompoundSaysAll(said, 0, {object, "is not known"})) << all;
       EXPECT_GE(waits, 1) << "the wizard went on without waiting for the answer: " << all;
       {
@@ -2402,21 +2430,6 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
         EXPECT_EQ(person.networkAsked, atNetwork) << "a page came after the unanswered save: " << all;
         EXPECT_EQ(CompoundRuleCell(doc, "Branch", "The internal network browses the web", NXRULE_SRC),
                   "<no rule base>");
-        if (late == Late::NeverThenClosed) {
-          Boxes closed;
-          ASSERT_EQ("ok", server->Command("close"));
-          NxUiDriver::SettleUntil([&] { return app->m_serverDisconnected != 0; });
-          const std::string boxesOfTheClose = CompoundBracketed(closed.texts);
-          const std::string folder = CompoundKeptFolder(closed.texts);
-          EXPECT_NE(folder, "") << "no copy kept of " << object << ", kept here as given: " << boxesOfTheClose;
-          if (!folder.empty()) {
-            EXPECT_TRUE(CompoundNetObjListed(folder, object)) << folder;
-          }
-          EXPECT_TRUE(CompoundSaysAll(closed.texts, 0, {kCompoundKept, "the save of " + std::string(object)}))
-              << boxesOfTheClose;
-          ASSERT_NO_FATAL_FAILURE(Finish());
-          continue;
-        }
         ASSERT_EQ("ok", server->Command("release"));
         Boxes later;
         ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
