@@ -59,7 +59,7 @@ void CNxObjectCategory::RemoveAll() {
   m_byAtom.Clear();
   m_folded.RemoveAll();
   m_foldedMade = false;
-  m_modified = 0;
+  SetModified(0);
   m_table = nullptr;
 }
 

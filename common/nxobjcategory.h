@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/nxobjindex.h"
+#include "common/unsavedmarks.h"
 #include "platform/core/collections.h"
 #include "platform/core/object.h"
 
@@ -48,7 +49,11 @@ public:
   INT_PTR GetCount() const { return m_objects.GetCount(); }
 
   int IsModified() const { return m_modified; }
-  void SetModified(int modified) { m_modified = modified; }
+  void SetModified(int modified)
+  {
+    m_modified = modified;
+    NxUnsavedMarkChanged();
+  }
   NxSet *GetTable() const { return m_table; }
   void SetTable(NxSet *table) { m_table = table; }
 

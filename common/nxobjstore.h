@@ -329,9 +329,17 @@ public:
   int GetKeysLoaded() const { return m_keysLoaded; }
   void SetKeysLoaded(int loaded) { m_keysLoaded = loaded; }
   int IsObjectsModified() const { return m_objectsModified; }
-  void SetObjectsModified(int modified) { m_objectsModified = modified; }
+  void SetObjectsModified(int modified)
+  {
+    m_objectsModified = modified;
+    NxUnsavedMarkChanged();
+  }
   int IsPolicyModified() const { return m_policyModified; }
-  void SetPolicyModified(int modified) { m_policyModified = modified; }
+  void SetPolicyModified(int modified)
+  {
+    m_policyModified = modified;
+    NxUnsavedMarkChanged();
+  }
   int GetGlobalMode() const { return m_globalMode; }
   void SetGlobalMode(int mode) { m_globalMode = mode; }
   void SetFilePrefix(const char *prefix) { m_filePrefix = prefix ? prefix : ""; }

@@ -288,7 +288,7 @@ int CNxObjectStore::SendConfObjects() {
       // failed save is made again by the next one.
       if (written) {
         for (int index : kSavedCategories) m_categories[index].SetModified(0);
-        m_objectsModified = 0;
+        SetObjectsModified(0);
         result = 1;
       }
     }
@@ -365,14 +365,14 @@ int CNxObjectStore::SaveAll() {
   if (changed && session && (m_permissions & kStoreObjectsPermission) &&
       session->SendCommand("store-objects", nullptr, nullptr, 1, 1, 0, 1) != 0)
     return 0;
-  m_policyModified = 0;
+  SetPolicyModified(0);
   if (!session) {
     int users = WriteUsersFile();
     int keys = WriteKeysFile();
     if (!users || !keys) return 0;
     if (!batch.Commit()) {
-      m_objectsModified = m_objectsModified || objectsWas;
-      m_policyModified = m_policyModified || policyWas;
+      SetObjectsModified(m_objectsModified || objectsWas);
+      SetPolicyModified(m_policyModified || policyWas);
       for (int index : categoriesWere) m_categories[index].SetModified(1);
       return 0;
     }

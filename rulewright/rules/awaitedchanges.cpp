@@ -701,10 +701,12 @@ RwRequestEnd CObjectChangeSend::End(bool sent)
     // A save the server took after a removal of the object it has not
     // answered yet (its sheet was open meanwhile): the server holds it
     // again, and so does the editor once that answer comes.
-    if (!end.lost && sent && m_kind == SAVE)
+    if (!end.lost && sent && m_kind == SAVE) {
+      RwObjectSaveTaken(m_name);
       for (AwaitedChange &change : Awaited())
         if (change.kind == REMOVAL && change.category == m_category && change.name == m_name)
           change.savedSince = true;
+    }
     if (!end.lost)
       return sent ? RW_REQUEST_DONE : RW_REQUEST_REFUSED;
     // The connection went at the removal's request: whether the server
@@ -720,6 +722,9 @@ RwRequestEnd CObjectChangeSend::End(bool sent)
   // A save names the object as it is now: its new name after a rename.
   CNxSession *session = GetSession();
   const std::string subject = session ? session->FollowedSubject(end.unanswered.front()) : std::string();
+  // What the edit marked is all marked now.
+  if (m_marksBefore)
+    m_takeBack = m_marksBefore->Around(std::move(m_takeBack));
   Awaited().push_back(AwaitedChange{m_kind, subject, m_name, m_category, m_flags, end.unanswered, false, false,
                                     std::move(m_then), nullptr, false, std::move(m_takeBack), CString(), CString(),
                                     nullptr, nullptr, CString(), false, m_former});

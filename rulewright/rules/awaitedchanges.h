@@ -16,6 +16,7 @@
 #include "common/nxobjstore.h"
 #include "platform/core/cstring.h"
 #include "rules/changeincopy.h"
+#include "rules/marksbefore.h"
 #include "rules/readback.h"
 #include "rules/unanswered.h"
 
@@ -61,8 +62,13 @@ public:
   // once its late answer says the server refused it, giving the words of
   // what went back, which the refusal's box names.
   void TakeBackWhenRefused(std::function<std::vector<CString>()> takeBack);
+  // The marks of unsaved work before the edit it sends: a take-back that
+  // puts the whole edit back puts them back too, unless something was
+  // marked or saved after the edit was done (CRwMarksBefore).
+  void MarksBefore(const CRwMarksBefore &marks) { m_marksBefore = std::make_unique<CRwMarksBefore>(marks); }
 
 private:
+  std::unique_ptr<CRwMarksBefore> m_marksBefore;
   std::function<void()> m_then;
   std::function<std::vector<CString>()> m_takeBack;
   CRwRequestRun *m_run;

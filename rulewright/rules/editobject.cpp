@@ -945,6 +945,7 @@ int CRefusableEdit::Save(CWnd *owner, int result, bool reopen)
       return 2;
     }
     m_send = std::make_unique<CObjectChangeSend>(m_object, CObjectChangeSend::SAVE, 0, former);
+    m_send->MarksBefore(m_marksWere);
     m_keyEntryLeft.clear();
     // A key's rename is two requests (its store under the new SPI, the
     // removal of the former one's entry): the store goes here, the removal

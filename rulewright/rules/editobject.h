@@ -12,6 +12,7 @@
 
 #include "platform/core/cstring.h"
 #include "rules/changeincopy.h"
+#include "rules/marksbefore.h"
 #include "rules/objrefs.h"
 
 class CNxObject;
@@ -173,6 +174,9 @@ private:
   NxSet *m_before;
   int m_objectsWere, m_policyWas, m_categoryWas;
   CRwRuleMarks m_rulesWere;
+  // Every mark as it was, for a take-back of the whole edit its late
+  // answer runs.
+  CRwMarksBefore m_marksWere;
   std::unique_ptr<CObjectChangeSend> m_send;
   std::vector<std::function<void()>> m_takeBacks;
   // The editor's working copy (one reference), until its editor returns.

@@ -10,6 +10,7 @@
 #include "common/nxobjstore.h"
 #include "common/nxsession.h"
 #include "common/statushandler.h"
+#include "platform/core/strtable.h"
 #include "platform/qt/afxids.h"
 #include "rules/res/rwanswerres.h"
 #include "rules/unanswered.h"
@@ -38,8 +39,21 @@ CNxSession *RwServerSession()
   return session;
 }
 
+namespace {
+
+CString &StatusTextShown()
+{
+  static CString shown;
+  return shown;
+}
+
+}  // namespace
+
+CString RwStatusTextShown() { return StatusTextShown(); }
+
 void ShowStatusText(const char *text)
 {
+  StatusTextShown() = text ? text : "";
   if (CNxObjectStore *store = HostStore())
     store->GetStatusHandler()->ShowStatus(text);
 }
@@ -54,6 +68,9 @@ void ShowStatusMessage(UINT stringId)
     ShowStatusText(waits);
     return;
   }
+  CString text;
+  AfxLoadString(stringId, text);
+  StatusTextShown() = text;
   if (CNxObjectStore *store = HostStore())
     store->GetStatusHandler()->ShowStatus(stringId);
 }

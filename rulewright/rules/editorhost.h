@@ -96,6 +96,9 @@ CNxSession *RwServerSession();
 // Shows a text, or a string-table text, through the store's current status handler.
 void ShowStatusText(const char *text);
 void ShowStatusMessage(UINT stringId);
+// The text the editor last gave the status bar through the two above (a
+// string's id shown gives its text).
+CString RwStatusTextShown();
 
 // A new GUID in its braced text form.
 void RwFormatNewGuid(CString &out);

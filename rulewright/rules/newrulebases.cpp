@@ -32,7 +32,7 @@ void CNxRulesDoc::MarkNewRuleBase(CRuleBase *ruleBase)
   // A rule base no save has written is unsaved work of its kind, edited or
   // not: Open and Exit ask about it, and No lets it go.
   const int kind = KindOf(ruleBase);
-  m_modified[kind] = 1;
+  SetModifiedFlag(kind, 1);
   if (!IsNewRuleBase(ruleBase)) {
     // What is noted under its address was an earlier rule base's, stored
     // and deleted since.

@@ -26,6 +26,7 @@
 #include "rules/editobject.h"
 #include "rules/editorhost.h"
 #include "rules/objrefs.h"
+#include "rules/unanswered.h"
 #include "rules/readback.h"
 #include "rules/res/rwanswerres.h"
 
@@ -1098,6 +1099,15 @@ bool CRwWizardSavesAwaited::Wait(CNxObject *object)
   return come;
 }
 
+std::vector<CString> RwWizardRunsWaiting()
+{
+  std::vector<CString> names;
+  for (const AwaitedWizardObject &held : AwaitedWizardObjects())
+    if (std::find(names.begin(), names.end(), held.name) == names.end())
+      names.push_back(held.name);
+  return names;
+}
+
 bool RwSaveWizardObject(CNxObject *object, NxSet *before)
 {
   CNxSession *session = GetSession();
@@ -1129,7 +1139,10 @@ bool RwSaveWizardObject(CNxObject *object, NxSet *before)
   case CRwChange::REFUSED: change.TakeBack(); return change.End() != RW_REQUEST_REFUSED;
   }
   SaveWizardObjectNamed(change, object, undo, was);
-  return change.End() != RW_REQUEST_REFUSED;
+  const RwRequestEnd end = change.End();
+  if (end == RW_REQUEST_DONE)
+    RwObjectSaveTaken(name);
+  return end != RW_REQUEST_REFUSED;
 }
 
 namespace {

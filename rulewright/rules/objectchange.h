@@ -245,6 +245,10 @@ private:
   bool m_refused = false;
 };
 
+// The objects whose wizard's run waits for the answers of their saves
+// (CRwWizardSavesAwaited::Wait): an end now ends that run unfinished.
+std::vector<CString> RwWizardRunsWaiting();
+
 // Objects a command makes and saves one after another (a router import's
 // objects, the users of a wizard's answers), as one change. Refused at one,
 // that one is not made, those made before it go, here and on the server,

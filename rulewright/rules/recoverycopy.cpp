@@ -15,6 +15,8 @@
 #include "platform/qt/filedlg.h"
 #include "platform/qt/window.h"
 #include "rules/awaitedchanges.h"
+#include "rules/objectchange.h"
+#include "rules/res/rwanswerres.h"
 #include "rules/res/rwdocres.h"
 
 namespace {
@@ -90,6 +92,9 @@ int WriteCopyOrRemove(const RwCopyWriter &write, const std::string &folder, std:
 // those the server took.
 struct RemovalsNotInCopy {
   std::vector<std::string> notKnown, taken;
+  // Besides the removals: the changes not answered, and the wizard runs
+  // that waited for them.
+  std::vector<std::string> changesNotKnown, wizardRunsLost;
 };
 
 std::vector<std::string> NamesOf(const std::vector<CString> &names)
@@ -102,7 +107,26 @@ std::vector<std::string> NamesOf(const std::vector<CString> &names)
 
 RemovalsNotInCopy RemovalsNotHeldNow()
 {
-  return RemovalsNotInCopy{NamesOf(RwRemovalsNotKnown()), NamesOf(RwRemovalsTakenNotInCopy())};
+  // A removal not known is said by its own words.
+  std::vector<std::string> changes;
+  const std::vector<std::string> removals = NamesOf(RwRemovalsNotKnown());
+  for (const CString &part : RwChangesNotKnown()) {
+    bool removal = false;
+    for (const std::string &name : removals)
+      removal = removal || part == RwAnswerText(IDS_PART_REMOVAL_OF, name.c_str());
+    if (!removal)
+      changes.emplace_back(part.GetString());
+  }
+  return RemovalsNotInCopy{removals, NamesOf(RwRemovalsTakenNotInCopy()), changes, NamesOf(RwWizardRunsWaiting())};
+}
+
+// The outcome's record of what a copy written now does not hold.
+void NoteNotHeld(RwRecoveryOutcome &out, const RemovalsNotInCopy &notHeld)
+{
+  out.removalsNotHeld = notHeld.notKnown;
+  out.removalsTaken = notHeld.taken;
+  out.notKnown = notHeld.changesNotKnown;
+  out.wizardRunsLost = notHeld.wizardRunsLost;
 }
 
 // "a", "a and b", "a, b and c".
@@ -119,15 +143,30 @@ std::string RemovalList(const std::vector<std::string> &names)
 // opens the folder stays their last line, as a person copies it.
 CString WithRemovalsNotHeld(const CString &words, const RemovalsNotInCopy &removals)
 {
-  if (removals.notKnown.empty() && removals.taken.empty())
+  if (removals.notKnown.empty() && removals.taken.empty() && removals.changesNotKnown.empty() &&
+      removals.wizardRunsLost.empty())
     return words;
   CString said;
-  if (!removals.notKnown.empty())
-    AfxFormatString1(said, IDS_RECOVERY_REMOVALS_NOT_KNOWN, RemovalList(removals.notKnown).c_str());
+  auto add = [&said](const CString &line) { said = said.IsEmpty() ? line : said + "\n" + line; };
+  if (!removals.changesNotKnown.empty()) {
+    CString changes;
+    AfxFormatString1(changes, IDS_RECOVERY_CHANGES_NOT_KNOWN, RemovalList(removals.changesNotKnown).c_str());
+    add(changes);
+  }
+  if (!removals.wizardRunsLost.empty()) {
+    CString runs;
+    AfxFormatString1(runs, IDS_RECOVERY_WIZARD_RUN_LOST, RemovalList(removals.wizardRunsLost).c_str());
+    add(runs);
+  }
+  if (!removals.notKnown.empty()) {
+    CString notKnown;
+    AfxFormatString1(notKnown, IDS_RECOVERY_REMOVALS_NOT_KNOWN, RemovalList(removals.notKnown).c_str());
+    add(notKnown);
+  }
   if (!removals.taken.empty()) {
     CString taken;
     AfxFormatString1(taken, IDS_RECOVERY_REMOVALS_TAKEN, RemovalList(removals.taken).c_str());
-    said = said.IsEmpty() ? taken : said + "\n" + taken;
+    add(taken);
   }
   const std::string text = words.GetString();
   const size_t line = text.find('\n');
@@ -163,9 +202,7 @@ RwRecoveryOutcome RwKeepInRecoveryFolder(const RwCopyWriter &write)
   RwRecoveryOutcome out;
   std::string folder = MakeRecoveryFolder(out.tried, out.why);
   if (!folder.empty()) {
-    const RemovalsNotInCopy notHeld = RemovalsNotHeldNow();
-    out.removalsNotHeld = notHeld.notKnown;
-    out.removalsTaken = notHeld.taken;
+    NoteNotHeld(out, RemovalsNotHeldNow());
     if (WriteCopyOrRemove(write, folder, out.why)) {
       out.tried = folder;
       out.kept = true;
@@ -177,9 +214,7 @@ RwRecoveryOutcome RwKeepInRecoveryFolder(const RwCopyWriter &write)
   out.asideWhy = nx_make_private_temp_folder("nexora-recovery-", made);
   if (!out.asideWhy.empty())
     return out;
-  const RemovalsNotInCopy notHeld = RemovalsNotHeldNow();
-  out.removalsNotHeld = notHeld.notKnown;
-  out.removalsTaken = notHeld.taken;
+  NoteNotHeld(out, RemovalsNotHeldNow());
   if (!WriteCopyOrRemove(write, made, out.asideWhy))
     return out;
   out.aside = made;
@@ -194,7 +229,7 @@ CString RwRecoveryOutcomeText(const RwRecoveryOutcome &outcome, UINT *icon, bool
   CString text;
   if (outcome.kept && outcome.aside.empty()) {
     AfxFormatString1(text, IDS_RECOVERY_WRITTEN, outcome.tried.c_str());
-    text = WithRemovalsNotHeld(text, {outcome.removalsNotHeld, outcome.removalsTaken});
+    text = WithRemovalsNotHeld(text, {outcome.removalsNotHeld, outcome.removalsTaken, outcome.notKnown, outcome.wizardRunsLost});
     *icon = MB_ICONINFORMATION;
     return text;
   }
@@ -202,7 +237,7 @@ CString RwRecoveryOutcomeText(const RwRecoveryOutcome &outcome, UINT *icon, bool
   CString more;
   if (outcome.kept) {
     AfxFormatString1(more, IDS_RECOVERY_WRITTEN_ASIDE, outcome.aside.c_str());
-    more = WithRemovalsNotHeld(more, {outcome.removalsNotHeld, outcome.removalsTaken});
+    more = WithRemovalsNotHeld(more, {outcome.removalsNotHeld, outcome.removalsTaken, outcome.notKnown, outcome.wizardRunsLost});
   } else {
     AfxFormatString1(more, ending ? IDS_RECOVERY_LOST_AT_END : IDS_RECOVERY_LOST, outcome.asideWhy.c_str());
   }

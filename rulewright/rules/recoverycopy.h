@@ -31,6 +31,11 @@ struct RwRecoveryOutcome {
   // their change not followed: the objects, and what names them, are in it
   // as they were before.
   std::vector<std::string> removalsTaken;
+  // The changes in it as given whose answers had not come (their words:
+  // "the save of a"), and the objects whose wizard's run, waiting for such
+  // an answer, the end or the close left unfinished.
+  std::vector<std::string> notKnown;
+  std::vector<std::string> wizardRunsLost;
 };
 
 // The recovery folder, else a private temporary folder.

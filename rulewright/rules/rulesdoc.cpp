@@ -23,6 +23,7 @@
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
 #include "common/nxobjstorecopy.h"
+#include "common/unsavedmarks.h"
 #include "common/nxsession.h"
 #include "common/nxsetfilebatch.h"
 #include "common/nxsetsource.h"
@@ -234,9 +235,11 @@ public:
     // OK'd and sent, whose own request the close may have cut. So does a
     // removal the server made that the editor could not follow now: the
     // copy's box is where it is named, whatever else is unsaved.
+    // So does a change kept here as given whose answer had not come (an
+    // object's save, a wizard's object): the server may never hold it.
     const bool edited = m_doc && m_doc->IsLoaded() &&
                         (m_doc->IsModified() || m_doc->IsSaveAwaited() || CRwStandingChange::AnyGiven() ||
-                         !RwRemovalsTakenNotInCopy().empty());
+                         !RwRemovalsTakenNotInCopy().empty() || !RwChangesNotKnown().empty());
     RwRecoveryOutcome outcome;
     if (edited) {
       outcome = RwKeepInRecoveryFolder(RecoveryWriter(m_doc));
@@ -451,7 +454,11 @@ void CNxRulesDoc::RuleBaseSource::SelectedRulesChanged(int) { doc->MarkAllRulesC
 
 void CNxRulesDoc::SetModifiedFlag(BOOL modified) { m_frameworkModified = modified; }
 
-void CNxRulesDoc::SetModifiedFlag(int kind, int flag) { m_modified[ClampKind(kind)] = flag ? 1 : 0; }
+void CNxRulesDoc::SetModifiedFlag(int kind, int flag)
+{
+  m_modified[ClampKind(kind)] = flag ? 1 : 0;
+  NxUnsavedMarkChanged();
+}
 
 int CNxRulesDoc::GetModifiedFlag(int kind) const { return m_modified[ClampKind(kind)]; }
 
@@ -459,7 +466,7 @@ int CNxRulesDoc::SetCurrentKindModified()
 {
   CEditorHost *host = RwGetEditorHost();
   int kind = host ? ClampKind(host->GetActiveRuleBaseIndex()) : 0;
-  m_modified[kind] = 1;
+  SetModifiedFlag(kind, 1);
   // What the last save or load said no longer holds after an edit.
   ShowStatusMessage(AFX_IDS_IDLEMESSAGE);
   return kind;
@@ -509,7 +516,7 @@ void CNxRulesDoc::RemoveRuleBase(CRuleBase *ruleBase, int keepRemoved)
       list.RemoveAt(i);
       break;
     }
-  m_modified[kind] = 1;
+  SetModifiedFlag(kind, 1);
   if (m_revert[kind] == ruleBase)
     m_revert[kind] = nullptr;
   if (m_selectedBase[kind] == ruleBase) {
@@ -545,7 +552,7 @@ void CNxRulesDoc::MakeRevertCopy(int kind)
   if (CRuleBase *old = m_revert[kind]) {
     int modified = m_modified[kind];
     RemoveRuleBase(old, 0);
-    m_modified[kind] = modified;
+    SetModifiedFlag(kind, modified);
     delete old;
     m_revert[kind] = nullptr;
   }
@@ -577,7 +584,7 @@ void CNxRulesDoc::RevertKind(int kind)
       m_ruleBases[k].Add(m_removed[k][i]);
     m_removed[k].RemoveAll();
   }
-  m_modified[kind] = 1;
+  SetModifiedFlag(kind, 1);
 }
 
 void CNxRulesDoc::SelectEmptyPlaceholder()
@@ -589,7 +596,7 @@ void CNxRulesDoc::SelectEmptyPlaceholder()
     nxset_release(empty);
   }
   SelectRuleBase(m_placeholder, 0, 1);
-  m_modified[0] = 0;
+  SetModifiedFlag(0, 0);
 }
 
 // ------------------------------------------------------------ loading
@@ -639,7 +646,7 @@ void CNxRulesDoc::DropRuleBases(int kind)
   ClearUnreadable(kind);
   ForgetNewRuleBases(kind);
   m_revert[kind] = nullptr;
-  m_modified[kind] = 0;
+  SetModifiedFlag(kind, 0);
 }
 
 void CNxRulesDoc::ReadWholePolicyForRecovery()
@@ -953,7 +960,7 @@ int CNxRulesDoc::StoreKind(int kind)
   if (!written)
     return 0;  // the edits stay modified; the source showed why
   MakeRevertCopy(kind);
-  m_modified[kind] = 0;
+  SetModifiedFlag(kind, 0);
   // Every rule base of the kind was written: none is new any more.
   ForgetNewRuleBases(kind);
   return 1;
@@ -1118,7 +1125,7 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
       store->SetObjectsModified(1);
       store->SetPolicyModified(1);
     } else if (part >= 0 && part < kKinds) {
-      m_modified[part] = 1;
+      SetModifiedFlag(part, 1);
     }
   }
   for (int kind = 0; kind < kKinds; ++kind)
@@ -1201,7 +1208,7 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
     ok = FALSE;
     store->SetObjectsModified(1);
     for (int kind : stored)
-      m_modified[kind] = 1;
+      SetModifiedFlag(kind, 1);
   }
   // A local save that failed left the files as they were (or not all
   // replaced): what was new stays new. The server took each kind it stored.
@@ -1270,7 +1277,7 @@ void CNxRulesDoc::OnLateSaveAnswer(const RwLateAnswer &answer)
       store->SetObjectsModified(1);
       store->SetPolicyModified(1);
     } else if (part >= 0 && part < kKinds) {
-      m_modified[part] = 1;
+      SetModifiedFlag(part, 1);
     }
   }
   if (m_pendingSave.IsAwaiting())
@@ -1415,7 +1422,7 @@ void CNxRulesDoc::KeepUnsavedWorkOnEnd()
   if (!(store->GetPermissions() & (ruleWrite | RW_PERM_USERS)))
     return;
   if (!(IsModified() || store->IsObjectsModified() || store->IsPolicyModified() || m_pendingSave.IsAwaiting() ||
-        CRwStandingChange::AnyGiven()))
+        CRwStandingChange::AnyGiven() || !RwChangesNotKnown().empty()))
     return;
   // A box the copy shows on its way (a file that could not be written) may
   // take a second signal's message: the copy is written once.
@@ -1517,7 +1524,7 @@ void CNxRulesDoc::RuleDeleted(int row)
   int kind = host ? ClampKind(host->GetActiveRuleBaseIndex()) : 0;
   ForEachSink(this, [](CNxRuleViewSink *sink) { sink->SetLayoutChanged(); });
   ForEachSink(this, [row](CNxRuleViewSink *sink) { sink->OnRuleDeleted(row); });
-  m_modified[kind] = 1;
+  SetModifiedFlag(kind, 1);
   UpdateAllViews(nullptr, NX_HINT_RULES_CHANGED);
 }
 
@@ -1574,7 +1581,7 @@ void CNxRulesDoc::UpdateInterfaceTargets(CNxObject *gateway)
       CRuleBase *ruleBase = m_ruleBases[kind][i];
       if (!ruleBase->UpdateInterfaceTargets(gateway))
         continue;
-      m_modified[kind] = 1;
+      SetModifiedFlag(kind, 1);
       changed = true;
       // A target may have left its cell or be marked invalid: the rows are
       // laid out again when they are next shown, whichever tab is in front.
@@ -1637,7 +1644,7 @@ void CNxRulesDoc::AddImportedRuleBase(CRuleBase *ruleBase)
   MakeRevertCopy(0);
   // Nothing of it is stored yet: the next save (or the question before
   // leaving) must not pass it by.
-  m_modified[0] = 1;
+  SetModifiedFlag(0, 1);
   UpdateAllViews(nullptr, kHintPolicyChanged);
   ScrollAllViewsToTop(0);
 }

@@ -7,6 +7,7 @@
 #include "nxset/nxset.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
+#include "platform/qt/afxids.h"
 #include "rules/editorhost.h"
 #include "rules/res/rwanswerres.h"
 #include "rules/awaitedchanges.h"
@@ -321,12 +322,41 @@ void RwShowInstalledPolicyNotShown(const char *subject, const char *target)
   ShowFormatted(subject, kSaysNotKnown, IDS_INSTALLED_POLICY_NOT_SHOWN, target);
 }
 
+namespace {
+
+// The object the status bar says was not saved, and those words, while
+// they stand there.
+struct NotSavedShown {
+  CString name, words;
+};
+
+NotSavedShown &ShownNotSaved()
+{
+  static NotSavedShown shown;
+  return shown;
+}
+
+}  // namespace
+
 void RwShowObjectSaveHeard(const char *subject, const char *name, bool refused)
 {
   if (refused)
     ShowFormatted(subject, kSaysLateRefused, IDS_OBJECT_NOT_SAVED_LATE, name);
   else
     ShowFormatted(subject, kSaysLateDone, IDS_OBJECT_SAVED_LATE, name);
+  ShownNotSaved() = refused ? NotSavedShown{name, RwStatusTextShown()} : NotSavedShown{};
+}
+
+void RwObjectSaveTaken(const char *name)
+{
+  NotSavedShown &shown = ShownNotSaved();
+  if (!name || shown.name.IsEmpty() || shown.name != name)
+    return;
+  const bool stands = shown.words == RwStatusTextShown();
+  shown = NotSavedShown{};
+  // Something else was said since: that stays.
+  if (stands)
+    ShowStatusMessage(AFX_IDS_IDLEMESSAGE);
 }
 
 void RwTellObjectRemovalNotKnown(const char *subject, const char *name)

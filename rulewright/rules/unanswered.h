@@ -171,6 +171,10 @@ void RwTellObjectSaveNotKnown(const char *subject, const char *name);
 // answer not come: the status bar says that it is not shown.
 void RwShowInstalledPolicyNotShown(const char *subject, const char *target);
 void RwShowObjectSaveHeard(const char *subject, const char *name, bool refused);
+// A later save of name (made again, or given again) that the server took:
+// the status bar no longer says that name was not saved, while it still
+// says so.
+void RwObjectSaveTaken(const char *name);
 // An object removed in a manager (subject: its "remove-…"): a box; its late
 // answer goes to the status bar.
 void RwTellObjectRemovalNotKnown(const char *subject, const char *name);

@@ -243,7 +243,7 @@ void CNxRulesDoc::ShowInstalledPolicy(const char *target, const char *policy)
   // none leaves them as they were, and the grid never stands empty in the
   // meantime (the load itself lets go of an installed policy shown now).
   // Their unsaved mark goes as the placeholder's would.
-  m_modified[0] = 0;
+  SetModifiedFlag(0, 0);
   // Its requests' refusal is told once, naming the command.
   CRwRequestRun run(GetSession(), IDS_COMMAND_SHOW_POLICY);
   int fetched;

@@ -478,7 +478,7 @@ int CNxRulesDoc::ReloadKindInPlace(int kind)
     delete m_removed[kind][i];
   m_removed[kind].RemoveAll();
   ForgetNewRuleBases(kind);
-  m_modified[kind] = 0;
+  SetModifiedFlag(kind, 0);
   return read ? 1 : 0;
 }
 

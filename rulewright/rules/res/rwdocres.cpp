@@ -34,6 +34,11 @@ const NxStringResource kDocumentStrings[] = {
     {IDS_RECOVERY_REMOVALS_TAKEN,
      "Not in it: the removal of %1, which the server made. The folder holds %1, and what names it, as they were "
      "before; remove it there again."},
+    {IDS_RECOVERY_CHANGES_NOT_KNOWN,
+     "In it as given: %1. The server had not answered, so what it made of that is not known."},
+    {IDS_RECOVERY_WIZARD_RUN_LOST,
+     "Not in it: the run of the wizard that waited for the server's answer about %1. The pages after it, and "
+     "what they were to make, are lost."},
     {IDS_RECOVERY_CHOOSE, "Choose a folder to keep the changes that were not saved in"},
     {IDS_RECOVERY_NOT_KEPT,
      "The changes that were not saved are kept nowhere but in this window. Policy Editor stays open without its "

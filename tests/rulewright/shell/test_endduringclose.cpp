@@ -38,6 +38,7 @@
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/serverfixture.h"
+#include "tests/rulewright/wizards/rbnewscript.h"
 #include "tests/support/endrows.h"
 
 namespace {
@@ -45,6 +46,9 @@ namespace {
 constexpr char kCloseRowVariable[] = "NX_END_CLOSE_ROW";  // "WAY BOXES K"
 constexpr char kClosedRemovalVariable[] = "NX_END_CLOSED_REMOVAL_ROW";  // the row's index
 constexpr char kLateAtExitVariable[] = "NX_END_LATE_AT_EXIT";  // "1": the child of the late answer at Exit
+// The child of the signal while the wizard waits: the file its standard
+// error goes to.
+constexpr char kWizardWaitVariable[] = "NX_END_WIZARD_WAIT";
 constexpr off_t kNoRoom = 8192;                           // smaller than the copy's objects file
 
 // How the person goes through the close: the recovery folder takes the
@@ -126,7 +130,8 @@ protected:
   void SetUp() override
   {
     // The child watches the end signals as the editor's main does, first.
-    if (std::getenv(kCloseRowVariable) || std::getenv(kClosedRemovalVariable) || std::getenv(kLateAtExitVariable)) {
+    if (std::getenv(kCloseRowVariable) || std::getenv(kClosedRemovalVariable) || std::getenv(kLateAtExitVariable) ||
+        std::getenv(kWizardWaitVariable)) {
       NxSetEndSignalBounds(60000, 60000);
       NxWatchEndSignals([] {
         if (CRulewrightApp *running = RwGetApp())
@@ -714,6 +719,131 @@ TEST_F(CloseBoxesFixture, ALateAnswerUnderSaveChangesIsFollowedAtASignal)
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not ended its own way: " << status << "\n" << said;
   EXPECT_EQ(held, "held 0 0") << "the server's ops lists alice, and alice names ops (1: yes):\n" << said;
   EXPECT_EQ(copy, "copy 0 0") << "the copy holds what the editor held before the late answer was taken in:\n" << said;
+  std::error_code ec;
+  if (folders.rfind("folders ", 0) == 0)
+    std::filesystem::remove_all(folders.substr(8), ec);
+}
+
+// File > New, the guided rule-base wizard: site-gw described and saved,
+// then its network site-lan, whose save the server holds past its time-out
+// ("No response", then the box that keeps it here as given). The wizard
+// waits for that answer before any page after it, and an end signal comes
+// there. The program runs to its end as its main runs it; what it says on
+// standard error goes to the file the parent named.
+TEST_F(CloseBoxesChild, EndsWhileTheWizardWaitsForItsNetworksSave)
+{
+  const char *errors = std::getenv(kWizardWaitVariable);
+  if (!errors)
+    GTEST_SKIP() << "run by CloseBoxesFixture.ASignalWhileTheWizardWaitsNamesTheSaveAndTheRun in a process of its own";
+  ASSERT_TRUE(StderrToFile(errors));
+  SayToParent("folders " + reg.dir());
+  std::string served;
+  ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(served));
+  // The wizard's templates are read from the policy's folder, as the
+  // editor started there reads them.
+  ASSERT_EQ(0, chdir(policy.c_str()));
+  g_bSecurityPolicy = g_bBandwidthPolicy = g_bCompressionPolicy = 1;
+  CMainFrame *frame = ShowMainFrame();
+  boxes.AllowUnscriptedOk(true);
+  CNxSession *session = app->GetSessionPtr();
+  ASSERT_NE(session, nullptr);
+  // The network's save: its own wait runs into its time-out once the
+  // server holds it; the wizard's wait for its answer is where the parent
+  // signals, and once the end has taken the signal that wait runs out too.
+  int held = 0;
+  bool ready = false;
+  auto armAtNetwork = [&] {
+    ASSERT_EQ("ok", server->Command("rule subject=modify-net-obj count=1 mode=hold"));
+    const int before = session->GetSequence();
+    NxSetIdleHandler([&, before](LONG) -> BOOL {
+      if (NxInnermostMask() != (NX_MSG_TIMER | NX_MSG_PAINT | NX_MSG_SOCKET))
+        return FALSE;
+      const int seq = session->GetSequence();
+      if (held == 0 && seq > before) {
+        // Another request of the Finish is answered as it comes.
+        const std::string numbered = ":seq (" + std::to_string(seq) + ")";
+        std::string request;
+        for (size_t seen = 0; request.empty();) {
+          const auto all = server->Requests();
+          for (size_t i = seen; i < all.size() && request.empty(); ++i)
+            if (all[i].second.find(numbered) != std::string::npos)
+              request = all[i].second;
+          if (!request.empty())
+            break;
+          seen = all.size();
+          server->WaitRequests(seen + 1);
+        }
+        if (request.find("modify-net-obj") == std::string::npos)
+          return FALSE;
+        held = seq;
+        clock.Advance(int64_t(session->GetReplyTimeout()) * 1000 + 1);
+      } else if (held != 0 && seq == held && NxMessageBoxesEnded()) {
+        clock.Advance(int64_t(session->GetReplyTimeout()) * 1000 + 1);
+      } else if (held != 0 && seq == held && !std::exchange(ready, true)) {
+        SayToParent("ready");
+      }
+      return FALSE;
+    });
+  };
+  NxDialogScript script;
+  ExpectNewSecurityRuleBase(script, "Branch", IDC_HELPER_WIZARD);
+  script.Expect(IDD_RBWIZ_CHOOSER, [](NxDialogDriver &d) { d.Click(IDOK); });
+  script.Expect("Your gateway", [](NxDialogDriver &d) { d.Finish(); });
+  script.Expect("Machine Wizard", [](NxDialogDriver &d) {
+    d.Type(IDC_WIZ_NAME, "site-gw");
+    d.Next();
+    d.Type(IDC_WIZ_IP, "198.51.100.10");
+    d.Next();
+    AddInterfaceByHand(d);
+    d.Finish();
+  });
+  ExpectInterfaceByHand(script);
+  script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
+    d.Type(IDC_WIZ_NAME, "site-lan");
+    d.Next();
+    d.Type(IDC_WIZ_NET_ADDRESS, "10.20.0.0");
+    d.Type(IDC_WIZ_NET_MASK, "255.255.0.0");
+    armAtNetwork();
+    d.Finish();
+  });
+  frame->PostMessage(WM_COMMAND, ID_FILE_NEW, 0);
+  const int code = app->Run();
+  NxSetIdleHandler(nullptr);
+  app.reset();
+  EXPECT_TRUE(ready) << "the wizard did not wait for the network's answer";
+  SayToParent("ended");
+  EndRowChildExit(code);
+}
+
+// The parent of the child above: the child ends its own way, and what the
+// end says names the network's save as not answered (the copy holds the
+// network as given) and the wizard's run the end left unfinished.
+TEST_F(CloseBoxesFixture, ASignalWhileTheWizardWaitsNamesTheSaveAndTheRun)
+{
+  if (std::getenv(kCloseRowVariable) || std::getenv(kClosedRemovalVariable) || std::getenv(kLateAtExitVariable) ||
+      std::getenv(kWizardWaitVariable))
+    GTEST_SKIP();
+  server.reset();
+  app.reset();
+  const std::string errors = reg.dir() + "/child-stderr";
+  ChildProcess child;
+  ASSERT_TRUE(StartEndRowChild(child, kWizardWaitVariable, errors,
+                               "CloseBoxesChild.EndsWhileTheWizardWaitsForItsNetworksSave"));
+  std::string said;
+  auto next = [&](const std::string &prefix) { return NextChildLine(child, prefix, said); };
+  const std::string folders = next("folders ");
+  ASSERT_EQ("ready", next("ready")) << said;
+  kill(child.Pid(), SIGTERM);
+  EXPECT_EQ("ended", next("ended")) << said;
+  next("<eof>");
+  const int status = EndRowChildStatus(child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not ended its own way: " << status << "\n" << said;
+  const std::string end = FileText(errors);
+  EXPECT_NE(end.find("The changes that were not saved are kept in "), std::string::npos) << end;
+  EXPECT_NE(end.find("In it as given: the save of site-lan."), std::string::npos) << end;
+  EXPECT_NE(end.find("Not in it: the run of the wizard that waited for the server's answer about site-lan."),
+            std::string::npos)
+      << end;
   std::error_code ec;
   if (folders.rfind("folders ", 0) == 0)
     std::filesystem::remove_all(folders.substr(8), ec);

@@ -648,6 +648,51 @@ TEST_F(LateAnswersTest, ExitNamesTheChangesTheServerNeverAnswered)
   EXPECT_EQ(Frame(), nullptr);
 }
 
+// dmz-net renamed dmznet2 while the server holds its save's answer past
+// the time-out, then refuses it: the rename goes back whole. A rule added
+// while the answer was out stays unsaved work, and Exit asks "Save
+// changes?" (Cancel keeps the editor). Saved, then renamed again the same
+// way with nothing else changed: the refusal leaves nothing unsaved, and
+// Exit asks nothing and ends.
+TEST_F(LateAnswersTest, ARenameRefusedLateLeavesUnsavedOnlyWhatWasDoneAfterIt)
+{
+  NxUiDriver ui(Frame());
+  CNxObjectCategory *networks = app->GetStore()->GetCategory(NXCAT_NETOBJ);
+  auto renameRefusedLate = [&](const std::function<void()> &meanwhile) {
+    ASSERT_EQ("ok", server->Command("rule subject=modify-net-obj count=1 status=error code=9 errtext=locked%20by%20"
+                                    "another%20administrator mode=hold"));
+    TimeOutEachRequestOnceHeld(app->GetSessionPtr(), "modify-net-obj");
+    RenameDmzNet();
+    NxSetIdleHandler(nullptr);
+    ASSERT_NE(networks->Lookup("dmznet2"), nullptr) << "the rename was not kept while its answer was out";
+    meanwhile();
+    boxes.Clear();
+    ASSERT_EQ("ok", server->Command("release"));
+    ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return networks->Lookup("dmz-net") != nullptr; }, 30000));
+    NxUiDriver::Settle();
+    const std::vector<std::string> told = ShownBoxTexts(boxes);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("locked by another administrator"), std::string::npos) << told[0];
+    EXPECT_EQ(networks->Lookup("dmznet2"), nullptr);
+  };
+  ASSERT_NO_FATAL_FAILURE(renameRefusedLate([&] { ASSERT_TRUE(ui.PressToolButton(ID_RULE_ADD_BOTTOM)); }));
+  boxes.Clear();
+  boxes.Answer(IDCANCEL);
+  ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
+  EXPECT_EQ(ShownBoxTexts(boxes), std::vector<std::string>{kSaveChanges}) << "the rule added meanwhile was lost";
+  ASSERT_NE(Frame(), nullptr) << "Cancel ended the editor";
+  ui.Key('S', MK_CONTROL);
+  NxUiDriver::Settle();
+  ASSERT_EQ(StatusPaneWord(app.get()), kSaved);
+
+  ASSERT_NO_FATAL_FAILURE(renameRefusedLate([] {}));
+  boxes.Clear();
+  boxes.Answer(IDCANCEL);
+  ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(ID_APP_EXIT));
+  EXPECT_EQ(ShownBoxTexts(boxes), std::vector<std::string>{}) << "asked at Exit with nothing unsaved";
+  EXPECT_EQ(Frame(), nullptr);
+}
+
 // Boxes that stand on the screen while they are answered: the first whose
 // text starts with under stands until it is taken back, and meanwhile
 // letGo runs; every box after it is answered with answer.

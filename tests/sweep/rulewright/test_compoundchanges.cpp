@@ -68,6 +68,7 @@
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/uidriver.h"
+#include "platform/test/waitbound.h"
 #include "platform/test/windowshot.h"
 #include "rules/addobjdlg.h"
 #include "rules/model/nxrule.h"
@@ -692,6 +693,8 @@ protected:
     std::function<void()> atClose;
     // Run as each box shows.
     std::function<void()> atShow;
+    // Run with the text of each box while it stands.
+    std::function<void(const std::string &)> under;
     Boxes() { NxSetMessageBoxService(this); }
     ~Boxes() override { NxSetMessageBoxService(prev); }
     int Show(const char *text, const char *, UINT type) override
@@ -701,6 +704,8 @@ protected:
       texts.emplace_back(text ? text : "");
       if (texts.back() == "Server is disconnected !" && atClose)
         atClose();
+      if (under)
+        under(std::string(text ? text : ""));
       return NxDefaultButton(type);
     }
   };
@@ -755,10 +760,13 @@ protected:
   // The menu command picked as a person picks it, each box it shows answered
   // as Enter answers it (atClose run at the close's own box): the boxes'
   // texts in order. picked: whether the command could be picked.
-  std::vector<std::string> PickAnsweringBoxes(UINT command, bool &picked, std::function<void()> atClose = nullptr)
+  // under: run with each box's text while the box stands.
+  std::vector<std::string> PickAnsweringBoxes(UINT command, bool &picked, std::function<void()> atClose = nullptr,
+                                              std::function<void(const std::string &)> under = nullptr)
   {
     Boxes shown;
     shown.atClose = std::move(atClose);
+    shown.under = std::move(under);
     picked = NxUiDriver(app->GetMainFrame()).PickMenu(command);
     NxUiDriver::Settle();
     return shown.texts;
@@ -2302,13 +2310,21 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
   // taking it), the run goes on as when taken. Not come while the wizard
   // waits a request's whole time: the wizard stops there and makes no rule
   // base; refused later, the object the server never took leaves the
-  // editor.
-  enum class Late { Taken, Refused, Never };
+  // editor. Not come, and the server closes the connection while the box
+  // that keeps the network here as given stands: the network, unsaved,
+  // goes into a copy, whose box names its save as not known.
+  enum class Late { Taken, Refused, Never, NeverThenClosed };
   for (const bool atNetwork : {false, true})
-    for (const Late late : {Late::Taken, Late::Refused, Late::Never}) {
+    for (const Late late : {Late::Taken, Late::Refused, Late::Never, Late::NeverThenClosed}) {
+      if (late == Late::NeverThenClosed && !atNetwork)
+        continue;
       const char *object = atNetwork ? "site-lan" : "site-gw";
+      const bool never = late == Late::Never || late == Late::NeverThenClosed;
       SCOPED_TRACE(std::string(object) + "'s first save " +
-                   (late == Late::Taken ? "taken late" : late == Late::Refused ? "refused late" : "never answered"));
+                   (late == Late::Taken     ? "taken late"
+                    : late == Late::Refused ? "refused late"
+                    : late == Late::Never   ? "never answered"
+                                            : "never answered, then the close"));
       if (getenv("NX_SWEEP_TRACE"))
         std::cout << object << (late == Late::Taken ? " taken late" : late == Late::Refused ? " refused late" : " never")
                   << "\n";
@@ -2330,7 +2346,7 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
         if (waits == 0)
           wordWhileWaiting = app->GetMainFrame()->m_wndStatusBar.GetPaneText(0).GetString();
         ++waits;
-        if (late == Late::Never) {
+        if (never) {
           clock.Advance(int64_t(session->GetReplyTimeout()) * 1000 + 1);
           return;
         }
@@ -2374,10 +2390,30 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
       else
         person.armed = arm;
       bool picked = false;
-      const std::vector<std::string> said = PickAnsweringBoxes(ID_FILE_NEW, picked);
+      bool closedUnderTheBox = false;
+      auto closeUnderTheBox = [&](const std::string &text) {
+        if (late != Late::NeverThenClosed || closedUnderTheBox || text.find("kept here as given") == std::string::npos)
+          return;
+        closedUnderTheBox = true;
+        ASSERT_EQ("ok", server->Command("close"));
+        NxPumpUntil([&] { return app->m_serverDisconnected != 0; });
+      };
+      const std::vector<std::string> said = PickAnsweringBoxes(ID_FILE_NEW, picked, nullptr, closeUnderTheBox);
       ASSERT_TRUE(picked);
       NxSetIdleHandler(nullptr);
       const std::string all = CompoundBracketed(said);
+      if (late == Late::NeverThenClosed) {
+        ASSERT_TRUE(closedUnderTheBox) << "no box kept " << object << " here as given: " << all;
+        ASSERT_TRUE(app->m_serverDisconnected) << all;
+        const std::string folder = CompoundKeptFolder(said);
+        EXPECT_NE(folder, "") << "no copy kept of " << object << ", kept here as given: " << all;
+        if (!folder.empty()) {
+          EXPECT_TRUE(CompoundNetObjListed(folder, object)) << folder;
+        }
+        EXPECT_TRUE(CompoundSaysAll(said, 0, {kCompoundKept, "the save of " + std::string(object)})) << all;
+        ASSERT_NO_FATAL_FAILURE(Finish());
+        continue;
+      }
       EXPECT_TRUE(CompoundSaysAll(said, 0, {object, "is not known"})) << all;
       EXPECT_GE(waits, 1) << "the wizard went on without waiting for the answer: " << all;
       {
@@ -2388,7 +2424,7 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
       }
       EXPECT_FALSE(wentOn) << "a request went before the held save's answer: " << all;
       CNxRulesDoc *doc = app->GetRulesDoc();
-      if (late == Late::Never) {
+      if (never) {
         EXPECT_TRUE(CompoundSaysAll(said, 0, {"has not answered the save of " + std::string(object),
                                               "stops here"}))
             << all;
@@ -2412,6 +2448,10 @@ TEST_F(CompoundChangeSweep, WizardGatewayClosedOrRefusedAtEachSave)
         EXPECT_TRUE(CompoundSaysAll(said, 0, {kCompoundReason, "Taken back here", object})) << all;
         EXPECT_EQ(atNetwork ? person.networkRuns : person.gatewayRuns, 2)
             << "the wizard did not open again over what was typed: " << all;
+        // Given again, the server took it: the refusal's word is past.
+        const std::string word = app->GetMainFrame()->m_wndStatusBar.GetPaneText(0).GetString();
+        EXPECT_EQ(word.find(std::string(object) + " not saved"), std::string::npos)
+            << "the status bar still says the save the server took was not: " << word;
       } else {
         EXPECT_EQ(CompoundCountHolding(said, kCompoundReason), 0u) << all;
       }
