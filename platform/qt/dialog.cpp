@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "platform/core/loopsover.h"
 #include "platform/core/msgbox.h"
@@ -78,11 +79,16 @@ void CDataExchange::Fail()
 BOOL CWnd::UpdateData(BOOL saveAndValidate)
 {
   CDataExchange dx(this, saveAndValidate);
+  std::optional<NxOkExchange> checked;
+  if (saveAndValidate)
+    checked.emplace(this);
   try {
     DoDataExchange(&dx);
   } catch (const ExchangeFailed &) {
     return FALSE;
   }
+  if (checked)
+    checked->Validated();
   return TRUE;
 }
 
@@ -91,11 +97,16 @@ BOOL NxRunExchange(CWnd *dialog, BOOL saveAndValidate, void (*fn)(CDataExchange 
   if (!fn)
     return FALSE;
   CDataExchange dx(dialog, saveAndValidate);
+  std::optional<NxOkExchange> checked;
+  if (saveAndValidate)
+    checked.emplace(dialog);
   try {
     fn(&dx, context);
   } catch (const ExchangeFailed &) {
     return FALSE;
   }
+  if (checked)
+    checked->Validated();
   return TRUE;
 }
 

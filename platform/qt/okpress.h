@@ -29,7 +29,27 @@ public:
   void Ended(bool ended) { m_ended = ended; }
 
 private:
+  friend class NxOkExchange;
   CWnd *m_wnd;
   int m_depth;
   bool m_ended = false;
+};
+
+// A data exchange that saves and validates the fields of wnd (a dialog, a
+// sheet's page), held around it. Run within the press of that window's OK
+// (or its sheet's), the press is taken back while the fields are checked:
+// a box the check shows refuses the OK, and what comes under that box (the
+// connection lost) finds nothing given. Once the fields pass, the press is
+// given again, before the OK's own work goes on.
+class NxOkExchange {
+public:
+  explicit NxOkExchange(CWnd *wnd);
+  ~NxOkExchange();
+  NxOkExchange(const NxOkExchange &) = delete;
+  NxOkExchange &operator=(const NxOkExchange &) = delete;
+  void Validated() { m_validated = true; }
+
+private:
+  NxOkPress *m_press = nullptr;
+  bool m_validated = false;
 };

@@ -1616,6 +1616,8 @@ namespace {
 
 int g_modalDepth = 0;
 NxOkPressWatch *g_okPressWatch = nullptr;
+// The OK presses whose handling runs now, innermost last.
+std::vector<NxOkPress *> g_okPresses;
 // The modal windows whose loops run now, innermost last.
 std::vector<CWnd *> g_runningModals;
 
@@ -1632,14 +1634,40 @@ void NxSetOkPressWatch(NxOkPressWatch *watch) { g_okPressWatch = watch; }
 
 NxOkPress::NxOkPress(CWnd *wnd) : m_wnd(wnd), m_depth(g_modalDepth)
 {
+  g_okPresses.push_back(this);
   if (g_okPressWatch)
     g_okPressWatch->Pressed(m_wnd, m_depth);
 }
 
 NxOkPress::~NxOkPress()
 {
+  std::erase(g_okPresses, this);
   if (g_okPressWatch)
     g_okPressWatch->Handled(m_wnd, m_depth, m_ended);
+}
+
+NxOkExchange::NxOkExchange(CWnd *wnd)
+{
+  // The innermost press of this window's OK or of a window it sits in (a
+  // page's sheet); windows are compared, never reached.
+  if (g_okPresses.empty() || !wnd)
+    return;
+  NxOkPress *press = g_okPresses.back();
+  for (CWnd *w = wnd; w; w = w->GetParent())
+    if (w == press->m_wnd) {
+      m_press = press;
+      break;
+    }
+  if (m_press && g_okPressWatch)
+    g_okPressWatch->Handled(m_press->m_wnd, m_press->m_depth, false);
+}
+
+NxOkExchange::~NxOkExchange()
+{
+  // The press still runs (an exchange ends inside the OK's handling).
+  if (m_press && m_validated && g_okPressWatch &&
+      std::find(g_okPresses.begin(), g_okPresses.end(), m_press) != g_okPresses.end())
+    g_okPressWatch->Pressed(m_press->m_wnd, m_press->m_depth);
 }
 
 // The window a loop opened now (a box) stands over: the innermost modal
