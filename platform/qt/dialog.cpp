@@ -87,8 +87,6 @@ BOOL CWnd::UpdateData(BOOL saveAndValidate)
   } catch (const ExchangeFailed &) {
     return FALSE;
   }
-  if (checked)
-    checked->Validated();
   return TRUE;
 }
 
@@ -105,8 +103,6 @@ BOOL NxRunExchange(CWnd *dialog, BOOL saveAndValidate, void (*fn)(CDataExchange 
   } catch (const ExchangeFailed &) {
     return FALSE;
   }
-  if (checked)
-    checked->Validated();
   return TRUE;
 }
 

@@ -30,26 +30,31 @@ public:
 
 private:
   friend class NxOkExchange;
+  friend void NxOkExchangeBoxStands(bool standing);
   CWnd *m_wnd;
   int m_depth;
   bool m_ended = false;
 };
 
+// The window layer's hook around each box (see NxOkExchange).
+void NxOkExchangeBoxStands(bool standing);
+
 // A data exchange that saves and validates the fields of wnd (a dialog, a
 // sheet's page), held around it. Run within the press of that window's OK
-// (or its sheet's), the press is taken back while the fields are checked:
-// a box the check shows refuses the OK, and what comes under that box (the
-// connection lost) finds nothing given. Once the fields pass, the press is
-// given again, before the OK's own work goes on.
+// (or its sheet's), a box the check shows takes the press back while it
+// stands: such a box says the OK is refused (a field to mend), and what
+// comes under it (the connection lost) finds nothing given. Once the box
+// is answered and the check goes on (a note, a question answered Yes),
+// the press is given again; a check that fails leaves the OK unpressed.
 class NxOkExchange {
 public:
   explicit NxOkExchange(CWnd *wnd);
   ~NxOkExchange();
   NxOkExchange(const NxOkExchange &) = delete;
   NxOkExchange &operator=(const NxOkExchange &) = delete;
-  void Validated() { m_validated = true; }
 
 private:
+  friend void NxOkExchangeBoxStands(bool standing);
   NxOkPress *m_press = nullptr;
-  bool m_validated = false;
+  int m_boxes = 0;  // boxes standing over the check now
 };
