@@ -1,6 +1,8 @@
 #include "platform/core/modalstand.h"
 
 #include <utility>
+
+#include "platform/core/idlerun.h"
 #include <vector>
 
 namespace {
@@ -18,6 +20,10 @@ NxModalStanding::~NxModalStanding()
   if (--g_standing > 0)
     return;
   g_standing = 0;
+  // The loop's idle work starts over: what it put off while a window
+  // stood (an end that waits for the windows to go) runs now, whether or
+  // not the person's input comes to wake it.
+  NxMainIdleRun().Dispatched();
   // Taken off first: a watcher may open a window and ask again.
   std::vector<std::function<void()>> told = std::move(g_watchers);
   g_watchers.clear();

@@ -25,9 +25,25 @@ NxStandingBoxes *ServiceBoxes(NxMessageBoxService *s) { return dynamic_cast<NxSt
 // Shows one box through the service, standing over the window the layer
 // names: when that window goes, the box (and every box over it) closes,
 // and it answers its dismissal.
+void (*g_boxStands)(bool) = nullptr;
+
+struct BoxStands {
+  BoxStands()
+  {
+    if (g_boxStands)
+      g_boxStands(true);
+  }
+  ~BoxStands()
+  {
+    if (g_boxStands)
+      g_boxStands(false);
+  }
+};
+
 template <class Show> int ShowStanding(NxMessageBoxService *s, UINT type, Show show)
 {
   NxModalStanding standing;
+  BoxStands told;
   NxStandingBoxes *open = ServiceBoxes(s);
   const size_t depth = open ? open->OpenBoxCount() : 0;
   NxLoopOverWindow loop(NxLoopOwner(), [open, depth] {
@@ -175,6 +191,8 @@ int ShowBox(const char *text, UINT type, bool whole)
 }  // namespace
 
 int AfxMessageBox(const char *text, UINT type, UINT) { return ShowBox(text, type, false); }
+
+void NxSetBoxStandsHook(void (*stands)(bool standing)) { g_boxStands = stands; }
 
 int NxReportBox(const char *text, UINT type) { return ShowBox(text, type, true); }
 

@@ -112,6 +112,11 @@ int NxDefaultButton(UINT type);
 // default button, so that no question (accepting a server's new key, say) is
 // answered "yes" without a person.
 int NxDismissButton(UINT type);
+
+// Told as each box begins to stand (true) and as it ends (false), around
+// the service's showing of it; set by the window layer, which knows what a
+// box means to the window it stands over (one set again replaces it).
+void NxSetBoxStandsHook(void (*stands)(bool standing));
 // Whether button is one of those type offers.
 bool NxButtonOffered(UINT type, int button);
 

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "platform/core/loopsover.h"
 #include "platform/core/msgbox.h"
@@ -78,6 +79,9 @@ void CDataExchange::Fail()
 BOOL CWnd::UpdateData(BOOL saveAndValidate)
 {
   CDataExchange dx(this, saveAndValidate);
+  std::optional<NxOkExchange> checked;
+  if (saveAndValidate)
+    checked.emplace(this);
   try {
     DoDataExchange(&dx);
   } catch (const ExchangeFailed &) {
@@ -91,6 +95,9 @@ BOOL NxRunExchange(CWnd *dialog, BOOL saveAndValidate, void (*fn)(CDataExchange 
   if (!fn)
     return FALSE;
   CDataExchange dx(dialog, saveAndValidate);
+  std::optional<NxOkExchange> checked;
+  if (saveAndValidate)
+    checked.emplace(dialog);
   try {
     fn(&dx, context);
   } catch (const ExchangeFailed &) {

@@ -29,7 +29,32 @@ public:
   void Ended(bool ended) { m_ended = ended; }
 
 private:
+  friend class NxOkExchange;
+  friend void NxOkExchangeBoxStands(bool standing);
   CWnd *m_wnd;
   int m_depth;
   bool m_ended = false;
+};
+
+// The window layer's hook around each box (see NxOkExchange).
+void NxOkExchangeBoxStands(bool standing);
+
+// A data exchange that saves and validates the fields of wnd (a dialog, a
+// sheet's page), held around it. Run within the press of that window's OK
+// (or its sheet's), a box the check shows takes the press back while it
+// stands: such a box says the OK is refused (a field to mend), and what
+// comes under it (the connection lost) finds nothing given. Once the box
+// is answered and the check goes on (a note, a question answered Yes),
+// the press is given again; a check that fails leaves the OK unpressed.
+class NxOkExchange {
+public:
+  explicit NxOkExchange(CWnd *wnd);
+  ~NxOkExchange();
+  NxOkExchange(const NxOkExchange &) = delete;
+  NxOkExchange &operator=(const NxOkExchange &) = delete;
+
+private:
+  friend void NxOkExchangeBoxStands(bool standing);
+  NxOkPress *m_press = nullptr;
+  int m_boxes = 0;  // boxes standing over the check now
 };

@@ -1,5 +1,6 @@
 #include "platform/qt/window.h"
 #include "platform/qt/okpress.h"
+#include "platform/core/msgbox.h"
 #include "platform/qt/windowholds.h"
 
 #include <QAbstractScrollArea>
@@ -1616,6 +1617,10 @@ namespace {
 
 int g_modalDepth = 0;
 NxOkPressWatch *g_okPressWatch = nullptr;
+// The OK presses whose handling runs now, innermost last.
+std::vector<NxOkPress *> g_okPresses;
+// The saving data exchanges that run now, innermost last.
+std::vector<NxOkExchange *> g_okExchanges;
 // The modal windows whose loops run now, innermost last.
 std::vector<CWnd *> g_runningModals;
 
@@ -1632,14 +1637,55 @@ void NxSetOkPressWatch(NxOkPressWatch *watch) { g_okPressWatch = watch; }
 
 NxOkPress::NxOkPress(CWnd *wnd) : m_wnd(wnd), m_depth(g_modalDepth)
 {
+  g_okPresses.push_back(this);
   if (g_okPressWatch)
     g_okPressWatch->Pressed(m_wnd, m_depth);
 }
 
 NxOkPress::~NxOkPress()
 {
+  std::erase(g_okPresses, this);
   if (g_okPressWatch)
     g_okPressWatch->Handled(m_wnd, m_depth, m_ended);
+}
+
+NxOkExchange::NxOkExchange(CWnd *wnd)
+{
+  // The innermost press of this window's OK or of a window it sits in (a
+  // page's sheet); windows are compared, never reached.
+  if (!g_okPresses.empty() && wnd) {
+    NxOkPress *press = g_okPresses.back();
+    for (CWnd *w = wnd; w; w = w->GetParent())
+      if (w == press->m_wnd) {
+        m_press = press;
+        break;
+      }
+  }
+  g_okExchanges.push_back(this);
+  static const bool hooked = (NxSetBoxStandsHook(NxOkExchangeBoxStands), true);
+  (void)hooked;
+}
+
+NxOkExchange::~NxOkExchange() { std::erase(g_okExchanges, this); }
+
+void NxOkExchangeBoxStands(bool standing)
+{
+  if (g_okExchanges.empty())
+    return;
+  NxOkExchange *check = g_okExchanges.back();
+  NxOkPress *press = check->m_press;
+  if (!press || std::find(g_okPresses.begin(), g_okPresses.end(), press) == g_okPresses.end())
+    return;
+  // The outermost box over the check decides; one inside it (the close's)
+  // stands on that one.
+  if (standing ? check->m_boxes++ > 0 : --check->m_boxes > 0)
+    return;
+  if (g_okPressWatch) {
+    if (standing)
+      g_okPressWatch->Handled(press->m_wnd, press->m_depth, false);
+    else
+      g_okPressWatch->Pressed(press->m_wnd, press->m_depth);
+  }
 }
 
 // The window a loop opened now (a box) stands over: the innermost modal

@@ -7,6 +7,7 @@
 #include "tests/support/childproc.h"
 #include "tests/sweep/knownfaults.h"
 #include "tests/sweep/harness/closedperson.h"
+#include "tests/sweep/harness/closeeach.h"
 #include "tests/sweep/harness/laterefusals.h"
 #include "tests/sweep/harness/outcomes.h"
 #include "tests/sweep/harness/silentserver.h"
@@ -463,6 +464,70 @@ TEST_F(AuditraSweep, ACloseUnderEachBoxOfEachDialogOfTheMenus)
     EXPECT_FALSE(MainWindowOpen()) << "the program went on with its connection closed";
     Quit();
   }
+}
+
+// The same, generated: every drop-down menu command, every item of the
+// column's menu on a heading and on a record, and a record's double-click,
+// each dialog it opens upset as a person upsets it (each field cleared, a
+// number field given letters or too large a number, OK; OK as it stands),
+// and a close under each box that raises, one start each. The box goes
+// with its dialog, the close is told once and no box comes after it, and
+// its OK ends the program.
+TEST_F(AuditraSweep, ACloseUnderEachBoxOfEachDialogReached)
+{
+  // The first record in the Source column.
+  const auto record = [this] {
+    CAuditraColumnLayout *layout = View()->Layout();
+    int left = 0;
+    for (int i = 0; i < layout->FindColumn("src"); ++i)
+      left += layout->IsColumnShown(i) ? layout->GetColumnWidthAt(i) : 0;
+    return CPoint(left + 10 - View()->GetScrollPosition().x, CNxColumnLayout::RowTop(0) + CNxColumnLayout::kRowHeight / 2);
+  };
+  sweep::CloseEachProgram program;
+  program.start = [this]() -> CFrameWnd * {
+    if (!StartAlice())
+      return nullptr;
+    Settle();
+    return Frame();
+  };
+  program.frame = [this]() -> CFrameWnd * { return MainWindowOpen() ? Frame() : nullptr; };
+  program.close = [this] { return server.Command("close"); };
+  program.judge = [this] {
+    NxUiDriver::Settle();
+    EXPECT_FALSE(MainWindowOpen()) << "the program went on with its connection closed";
+  };
+  program.end = [this] { Quit(); };
+  const std::vector<sweep::MenuOpener> openers = {
+      {"a right-click on the Source heading", [this] {
+         NxUiDriver ui(Frame());
+         RightClickColumnHeader(ui, "src");
+       }},
+      {"a right-click on the Product heading", [this] {
+         NxUiDriver ui(Frame());
+         RightClickColumnHeader(ui, "product");
+       }},
+      {"a right-click on a record's Source", [this, record] { NxUiDriver(Frame()).RightClick(View(), record()); }},
+      {"a double-click on a record's Source", [this, record] { NxUiDriver(Frame()).DoubleClick(View(), record()); }},
+  };
+  // In Active mode, addresses resolved, a record's double-click blocks its
+  // connection.
+  const std::vector<sweep::Reach> doubleClicks = {
+      {"a double-click on a record's Source in Active mode", "a double-click in Active mode", [this, record] {
+         NxUiDriver ui(Frame());
+         int ticked = -1;
+         ASSERT_NO_FATAL_FAILURE(ActiveModeResolved(ui, ticked));
+         NxUiDriver::Settle();
+         Settle();
+         ui.DoubleClick(View(), record());
+       }},
+  };
+  ASSERT_NE(nullptr, program.start());
+  const std::vector<sweep::Reach> reaches = sweep::ReachesOf(program.frame, {ID_APP_EXIT}, openers, doubleClicks);
+  Quit();
+  const sweep::CloseEachCount count = sweep::CloseUnderEachBoxOfEachDialog(reaches, program);
+  std::cout << count.reaches << " reaches, " << count.dialogs << " dialogs upset, a close under each of " << count.boxes
+            << " boxes, " << count.starts << " starts\n";
+  EXPECT_GE(count.boxes, 4u) << "the dialogs' boxes were not all reached";
 }
 
 TEST_F(AuditraSweep, LocalMode)

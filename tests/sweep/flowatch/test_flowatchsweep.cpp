@@ -28,6 +28,7 @@
 #include "tests/support/viewerserver.h"
 #include "tests/flowatch/workfolder.h"
 #include "tests/sweep/harness/closedperson.h"
+#include "tests/sweep/harness/closeeach.h"
 #include "tests/sweep/harness/laterefusals.h"
 #include "tests/sweep/harness/silentserver.h"
 #include "tests/sweep/harness/silentsteps.h"
@@ -497,6 +498,42 @@ TEST_F(FlowatchSweep, ACloseUnderTheBoxOfEachSessionSetup)
     EXPECT_EQ(std::vector<std::string>{}, standingWhenTold) << "still on the screen under the close's box";
     EndApp();
   }
+}
+
+// A close under each box of each dialog a drop-down menu's command opens,
+// each dialog upset as a person upsets it (each field cleared, a number
+// field given letters or too large a number, OK; OK as it stands), and
+// the server's close under each box that raises, one start each. The box
+// goes with its dialog, the close is told once and no box comes after it,
+// its OK ends the monitor, and the session's setup is kept.
+TEST_F(FlowatchSweep, ACloseUnderEachBoxOfEachDialogReached)
+{
+  sweep::CloseEachProgram program;
+  program.start = [this]() -> CFrameWnd * {
+    if (!StartAsAPerson())
+      return nullptr;
+    NxUiDriver::Settle();
+    return frame();
+  };
+  program.frame = [this]() -> CFrameWnd * {
+    return app && app->m_pMainWnd && app->m_pMainWnd->m_hWnd ? frame() : nullptr;
+  };
+  program.close = [this] { return server.Command("close"); };
+  program.judge = [this] {
+    EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return !app->m_pMainWnd; })) << "the monitor went on closed";
+    std::ifstream in(folder / "alice_127.0.0.1_rtm_setup.C");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(std::string::npos, text.str().find("gw1")) << "the setup was lost: " << text.str();
+  };
+  program.end = [this] { EndApp(); };
+  ASSERT_NE(nullptr, program.start());
+  const std::vector<sweep::Reach> reaches = sweep::ReachesOf(program.frame, {ID_APP_EXIT}, {}, {});
+  EndApp();
+  const sweep::CloseEachCount count = sweep::CloseUnderEachBoxOfEachDialog(reaches, program);
+  std::cout << count.reaches << " reaches, " << count.dialogs << " dialogs upset, a close under each of " << count.boxes
+            << " boxes, " << count.starts << " starts\n";
+  EXPECT_GE(count.boxes, 1u) << "the dialogs' boxes were not reached";
 }
 
 // The start's unanswered state: the server answers nothing from one

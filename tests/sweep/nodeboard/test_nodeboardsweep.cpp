@@ -2,6 +2,7 @@
 // button, logged in to the test server, one start.
 #include "tests/nodeboard/appfixture.h"
 #include "tests/sweep/harness/closedperson.h"
+#include "tests/sweep/harness/closeeach.h"
 #include "tests/sweep/harness/laterefusals.h"
 #include "tests/sweep/harness/silentserver.h"
 #include "tests/sweep/harness/silentsteps.h"
@@ -660,6 +661,60 @@ TEST_F(NodeboardSweep, ACloseUnderTheBoxOfAnUnansweredUpdate)
   EXPECT_EQ(std::vector<std::string>{"No response from server!"}, said.TakenAway())
       << "the box of the gone connection's request outlived it";
   EXPECT_TRUE(app->m_connected) << "the viewer did not log in again";
+}
+
+// A close under each box of each dialog a person opens: every drop-down
+// menu command, every item of a tile's pop-up menu and a tile's
+// double-click, each dialog upset as a person upsets it (each field
+// cleared, a number field given letters or too large a number, OK; OK as
+// it stands), and the server's close under each box that raises, one
+// start each. The viewer's windows outlive a close: the box stands on over
+// its dialog, the close is told once and no box comes after it; the
+// viewer, its view still there, logs in again by itself and lists the
+// modules again.
+TEST_F(NodeboardSweep, ACloseUnderEachBoxOfEachDialogReached)
+{
+  const auto tile = [this] { return tileOf("gw00005"); };
+  sweep::CloseEachProgram program;
+  program.start = [this]() -> CFrameWnd * {
+    NewApp();
+    if (!app->InitInstance())
+      return nullptr;
+    ShowTiles();
+    return frame();
+  };
+  program.frame = [this]() -> CFrameWnd * {
+    return app && app->m_pMainWnd && app->m_pMainWnd->m_hWnd ? frame() : nullptr;
+  };
+  program.close = [this] { return server.Command("close"); };
+  program.dialogsGo = false;
+  program.judge = [this] {
+    ASSERT_TRUE(app->m_pMainWnd && app->m_pMainWnd->m_hWnd) << "the viewer ended with the close";
+    ASSERT_NE(nullptr, app->m_view) << "the view went with the close";
+    RunTheLoginAttempts();
+    ASSERT_TRUE(app->m_connected) << "the viewer did not log in again";
+    SettleAll();
+    EXPECT_EQ(24u, app->m_doc->Modules().size()) << "the modules were not listed again";
+  };
+  program.end = [this] { EndApp(); };
+  const std::vector<sweep::MenuOpener> openers = {
+      {"a right-click on gw00005's tile", [this, tile] { NxUiDriver(frame()).RightClick(app->m_view, tile()); }},
+  };
+  const std::vector<sweep::Reach> doubleClicks = {
+      {"a double-click on gw00005's tile", "a double-click on a tile",
+       [this, tile] { NxUiDriver(frame()).DoubleClick(app->m_view, tile()); }},
+  };
+  app.reset();
+  ASSERT_NE(nullptr, program.start());
+  // Hide takes the module off the viewer for good: the later starts would
+  // not show the tile double-clicked.
+  const std::vector<sweep::Reach> reaches =
+      sweep::ReachesOf(program.frame, {ID_APP_EXIT, ID_NB_MODULE_HIDE}, openers, doubleClicks);
+  EndApp();
+  const sweep::CloseEachCount count = sweep::CloseUnderEachBoxOfEachDialog(reaches, program);
+  std::cout << count.reaches << " reaches, " << count.dialogs << " dialogs upset, a close under each of " << count.boxes
+            << " boxes, " << count.starts << " starts\n";
+  EXPECT_GE(count.boxes, 1u) << "the dialogs' boxes were not reached";
 }
 
 // A close under each drop-down menu of the menu bar, opened as a person

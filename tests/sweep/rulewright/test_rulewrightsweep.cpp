@@ -39,6 +39,7 @@
 #include "rules/res/rwanswerres.h"
 #include "shell/verifyview.h"
 #include "tests/support/filetext.h"
+#include "tests/sweep/harness/closeeach.h"
 #include "tests/sweep/harness/outcomes.h"
 #include "tests/sweep/rulewright/editoroutcomes.h"
 #include "tests/rulewright/support/addobjlist.h"
@@ -2175,6 +2176,69 @@ TEST_F(RulewrightSweep, ACloseUnderTheBoxOfARuleCellsWindow)
   app->ExitInstance();
   app.reset();
   NxResetQueue();
+}
+
+// A close under each box of each dialog a person opens: every drop-down
+// menu command, every item of the pop-up menu of rule 1's cell in each
+// column of the security grid and the double-click on each of those
+// cells, each dialog or sheet upset as a person upsets it (each field of
+// each page cleared, a number field given letters or too large a number,
+// OK; OK as it stands), and the server's close under each box that
+// raises, one start each. The box goes with its window, the close is told
+// once and no box comes after it, and its OK ends the editor; nothing of
+// the gone windows is touched as the loops unwind.
+TEST_F(RulewrightSweep, ACloseUnderEachBoxOfEachDialogReached)
+{
+  Serve();
+  const auto grid = [this]() -> CNxRulesView * {
+    CMainTabView *tabs = GetMainTabView();
+    return tabs ? RuleGridOf(tabs, 0) : nullptr;
+  };
+  const auto cellOf = [grid](int column) {
+    CRect cell;
+    EXPECT_TRUE(ScrollCellIntoView(grid(), 0, column, cell));
+    return cell.CenterPoint();
+  };
+  sweep::CloseEachProgram program;
+  program.start = [this]() -> CFrameWnd * {
+    if (!Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}))
+      return nullptr;
+    CMainTabView *tabs = nullptr;
+    CNxRulesView *security = nullptr;
+    ShowSecurityGrid(tabs, security);
+    return app->GetMainFrame();
+  };
+  program.frame = [this]() -> CFrameWnd * { return app ? app->GetMainFrame() : nullptr; };
+  program.close = [this] { return server->Command("close"); };
+  program.judge = [this] {
+    NxUiDriver::Settle();
+    EXPECT_EQ(nullptr, app->GetMainFrame()) << "the editor went on with its connection closed";
+  };
+  program.end = [this] {
+    if (app && !app->GetMainFrame())
+      app->ExitInstance();
+    app.reset();
+    NxResetQueue();
+  };
+  ASSERT_NE(nullptr, program.start());
+  std::vector<sweep::MenuOpener> openers;
+  std::vector<sweep::Reach> doubleClicks;
+  for (int c = 0; c < grid()->GetColumnCount(); ++c) {
+    const std::string cell = "rule 1's cell in column " + std::to_string(c);
+    openers.push_back({"a right-click on " + cell, [this, grid, cellOf, c] {
+                         NxUiDriver(app->GetMainFrame()).RightClick(grid(), cellOf(c));
+                       }});
+    doubleClicks.push_back({"a double-click on " + cell, "a double-click on " + cell, [this, grid, cellOf, c] {
+                              sweep::Popups menus;
+                              NxUiDriver(app->GetMainFrame()).DoubleClick(grid(), cellOf(c));
+                            }});
+  }
+  const std::vector<sweep::Reach> reaches = sweep::ReachesOf(program.frame, {ID_APP_EXIT}, openers, doubleClicks);
+  program.end();
+  const sweep::CloseEachCount count = sweep::CloseUnderEachBoxOfEachDialog(reaches, program);
+  std::cout << count.reaches << " reaches, " << count.dialogs << " dialogs upset, a close under each of " << count.boxes
+            << " boxes, " << count.starts << " starts\n";
+  EXPECT_GE(count.boxes, 2u) << "the dialogs' boxes were not reached";
 }
 
 TEST_F(RulewrightSweep, Alice)
