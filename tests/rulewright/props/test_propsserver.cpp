@@ -19,6 +19,16 @@
 
 namespace {
 
+// The box for a send of the properties not answered in time, and the
+// command's box for the server's read-only refusal of it.
+const char *const kPropsNotKnownBox =
+    "No answer from the server: whether it took the properties is not known.\nThey are kept here and go to the "
+    "server with the next Save; when the server answers, the editor says what it did.";
+const char *const kPropsReadOnlyRefused = "Properties was refused by the server:\n\nread-only database\n\nThe "
+                                          "changed properties are kept here and go to the server with the next Save.";
+// The server's answer that refuses a send for a read-only database.
+const char *const kReadOnlyAnswer = " status=error code=5 errtext=read-only%20database";
+
 class PropertiesServer : public EditorServerFixture<PropsTest> {
 protected:
   std::string database;  // the server's private copy of the policy
@@ -48,6 +58,19 @@ protected:
   {
     const char *text = nxset_to_string(nullptr, 0, set);
     return text ? text : "";
+  }
+  // The TCP time-out typed as 1234 and the sheet OK'd while the server holds
+  // the send (answering it later with answer, "" to take it) past its time-out.
+  void SendTimeoutHeldPastItsTimeOut(const std::string &answer)
+  {
+    ASSERT_EQ("ok", server->Command("rule subject=send-properties count=1 mode=hold" + answer));
+    TimeOutEachRequestOnceHeld(app->GetSessionPtr(), "send-properties");
+    RunSheet([](NxDialogDriver &d) {
+      d.Type(IDC_SEC_TCP_TIMEOUT, "1234");
+      d.Click(IDOK);
+    });
+    NxSetIdleHandler(nullptr);
+    NxUiDriver::Settle();
   }
 };
 
@@ -122,8 +145,7 @@ TEST_F(PropertiesServer, ARefusedSendSaysNothingAndTheNextSaveCarriesTheProperti
     d.Click(IDOK);
   });
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text, "Properties was refused by the server:\n\nread-only database\n\nThe changed "
-                                   "properties are kept here and go to the server with the next Save.");
+  EXPECT_EQ(boxes.Shown()[0].text, kPropsReadOnlyRefused);
   EXPECT_NE(Status(), "System properties have been saved!");
   EXPECT_EQ(Prop("tcptimeout"), "7200");
   EXPECT_TRUE(app->GetStore()->IsObjectsModified());
@@ -148,32 +170,19 @@ TEST_F(PropertiesServer, ASendAnsweredLateIsToldAsTheAnswerInTime)
 {
   Connect();
   boxes.AllowUnscriptedOk(true);
-  const std::vector<std::string> notKnown = {
-      "No response from server!",
-      "No answer from the server: whether it took the properties is not known.\nThey are kept here and go to the "
-      "server with the next Save; when the server answers, the editor says what it did."};
+  const std::vector<std::string> notKnown = {"No response from server!", kPropsNotKnownBox};
   struct Case {
     const char *answer;
     const char *lateBox;    // null: none
     const char *lateWord;  // the status bar once it is told
   } cases[] = {
-      {" status=error code=5 errtext=read-only%20database",
-       "Properties was refused by the server:\n\nread-only database\n\nThe changed properties are kept here and go "
-       "to the server with the next Save.",
-       "Ready"},
+      {kReadOnlyAnswer, kPropsReadOnlyRefused, "Ready"},
       {"", nullptr, "The server answered: the properties saved."},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.lateBox ? "refused late" : "taken late");
     boxes.Clear();
-    ASSERT_EQ("ok", server->Command(std::string("rule subject=send-properties count=1 mode=hold") + c.answer));
-    TimeOutEachRequestOnceHeld(app->GetSessionPtr(), "send-properties");
-    RunSheet([](NxDialogDriver &d) {
-      d.Type(IDC_SEC_TCP_TIMEOUT, "1234");
-      d.Click(IDOK);
-    });
-    NxSetIdleHandler(nullptr);
-    NxUiDriver::Settle();
+    ASSERT_NO_FATAL_FAILURE(SendTimeoutHeldPastItsTimeOut(c.answer));
     std::vector<std::string> shown;
     for (auto &b : boxes.Shown())
       shown.push_back(b.text);
@@ -206,11 +215,8 @@ TEST_F(PropertiesServer, ASendAnsweredLateIsToldAsTheAnswerInTime)
 TEST_F(PropertiesServer, ALateAnswerUnderTheNotKnownBoxTakesThatBoxAway)
 {
   Connect();
-  const std::string notKnown =
-      "No answer from the server: whether it took the properties is not known.\nThey are kept here and go to the "
-      "server with the next Save; when the server answers, the editor says what it did.";
-  const std::string refused = "Properties was refused by the server:\n\nread-only database\n\nThe changed properties "
-                              "are kept here and go to the server with the next Save.";
+  const std::string notKnown = kPropsNotKnownBox;
+  const std::string refused = kPropsReadOnlyRefused;
   sweep::DefaultBoxes said;
   said.underEach = [&] {
     if (said.Texts().back() != notKnown)
@@ -219,15 +225,7 @@ TEST_F(PropertiesServer, ALateAnswerUnderTheNotKnownBoxTakesThatBoxAway)
     ASSERT_EQ("ok", server->Command("release"));
     EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return said.Count() > 2; })) << "the late refusal was not told";
   };
-  ASSERT_EQ("ok", server->Command("rule subject=send-properties count=1 mode=hold status=error code=5 "
-                                  "errtext=read-only%20database"));
-  TimeOutEachRequestOnceHeld(app->GetSessionPtr(), "send-properties");
-  RunSheet([](NxDialogDriver &d) {
-    d.Type(IDC_SEC_TCP_TIMEOUT, "1234");
-    d.Click(IDOK);
-  });
-  NxSetIdleHandler(nullptr);
-  NxUiDriver::Settle();
+  ASSERT_NO_FATAL_FAILURE(SendTimeoutHeldPastItsTimeOut(kReadOnlyAnswer));
   EXPECT_EQ((std::vector<std::string>{"No response from server!", notKnown, refused}), said.Texts());
   EXPECT_EQ(std::vector<std::string>{notKnown}, said.TakenAway()) << "it stood on, saying what was known by then";
   EXPECT_EQ(RwChangesNotKnownText(), "");

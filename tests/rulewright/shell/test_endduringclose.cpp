@@ -789,23 +789,7 @@ TEST_F(CloseBoxesChild, EndsWhileTheWizardWaitsForItsNetworksSave)
   ExpectNewSecurityRuleBase(script, "Branch", IDC_HELPER_WIZARD);
   script.Expect(IDD_RBWIZ_CHOOSER, [](NxDialogDriver &d) { d.Click(IDOK); });
   script.Expect("Your gateway", [](NxDialogDriver &d) { d.Finish(); });
-  script.Expect("Machine Wizard", [](NxDialogDriver &d) {
-    d.Type(IDC_WIZ_NAME, "site-gw");
-    d.Next();
-    d.Type(IDC_WIZ_IP, "198.51.100.10");
-    d.Next();
-    AddInterfaceByHand(d);
-    d.Finish();
-  });
-  ExpectInterfaceByHand(script);
-  script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
-    d.Type(IDC_WIZ_NAME, "site-lan");
-    d.Next();
-    d.Type(IDC_WIZ_NET_ADDRESS, "10.20.0.0");
-    d.Type(IDC_WIZ_NET_MASK, "255.255.0.0");
-    armAtNetwork();
-    d.Finish();
-  });
+  ExpectSiteGatewayAndNetwork(script, nullptr, armAtNetwork);
   frame->PostMessage(WM_COMMAND, ID_FILE_NEW, 0);
   const int code = app->Run();
   NxSetIdleHandler(nullptr);

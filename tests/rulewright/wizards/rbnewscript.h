@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -97,8 +98,11 @@ inline void ExpectWizardGwCompleted(NxDialogScript &script)
 
 // The Machine Wizard run twice: the gateway site-gw (198.51.100.10, one
 // interface added by hand), then its network site-lan (10.20.0.0/16). When
-// named is given, the name each run's home page showed first is added to it.
-inline void ExpectSiteGatewayAndNetwork(NxDialogScript &script, std::vector<std::string> *named = nullptr)
+// named is given, the name each run's home page showed first is added to it;
+// beforeNetworkFinish, when given, runs once the network's page is filled in,
+// just before its Finish (a test arms the server for the network's save there).
+inline void ExpectSiteGatewayAndNetwork(NxDialogScript &script, std::vector<std::string> *named = nullptr,
+                                        std::function<void()> beforeNetworkFinish = nullptr)
 {
   script.Expect("Machine Wizard", [named](NxDialogDriver &d) {
     if (named)
@@ -111,13 +115,15 @@ inline void ExpectSiteGatewayAndNetwork(NxDialogScript &script, std::vector<std:
     d.Finish();
   });
   ExpectInterfaceByHand(script);
-  script.Expect("Machine Wizard", [named](NxDialogDriver &d) {
+  script.Expect("Machine Wizard", [named, beforeNetworkFinish](NxDialogDriver &d) {
     if (named)
       named->push_back(d.Text(IDC_WIZ_NAME).GetString());
     d.Type(IDC_WIZ_NAME, "site-lan");
     d.Next();
     d.Type(IDC_WIZ_NET_ADDRESS, "10.20.0.0");
     d.Type(IDC_WIZ_NET_MASK, "255.255.0.0");
+    if (beforeNetworkFinish)
+      beforeNetworkFinish();
     d.Finish();
   });
 }

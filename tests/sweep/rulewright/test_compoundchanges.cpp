@@ -4791,6 +4791,40 @@ struct CompoundLaterSheet : CompoundPersonHook {
   static constexpr const char *kCompoundLaterComment = "typed while the answer was out";
 };
 
+// A user's sheet given while a change's answer is out: the user picked in
+// the Users manager, Edit, on the Groups tab group picked in one list and
+// moved to the other with button (IDC_USRGRP_DELETE from the member list,
+// IDC_USRGRP_ADD from the available one), OK; every other window cancelled.
+struct CompoundUsersGroupMoved : CompoundPersonHook {
+  const char *user;
+  UINT list;
+  const char *group;
+  UINT button;
+  bool given = false;
+  CompoundUsersGroupMoved(const char *u, UINT l, const char *g, UINT b) : user(u), list(l), group(g), button(b) {}
+  void RunModal(CWnd *wnd, UINT templateId) override
+  {
+    NxDialogDriver d(wnd);
+    if (templateId == IDD_ADD_OBJECT) {
+      CompoundPressInManager(wnd, d, user, IDC_ADDOBJ_EDIT);
+      return;
+    }
+    CString caption;
+    wnd->GetWindowText(caption);
+    if (!given && std::string(caption.GetString()).rfind("User Properties", 0) == 0) {
+      PickSheetTab(d, "Groups");
+      CWnd *page = d.Sheet() ? d.Sheet()->GetActivePage() : wnd;
+      NxDialogDriver groups(page);
+      ClickListBoxName(groups, list, group);
+      NxUiDriver(page).Click(button);
+      NxUiDriver(wnd).Click(IDOK);
+      given = !d.IsOpen();
+    }
+    if (d.IsOpen())
+      d.Click(IDCANCEL);
+  }
+};
+
 // The comment the server's objects file or users file (or the editor)
 // holds for name ("-": none listed).
 std::string CompoundCommentHeld(const std::string &folder, const char *name)
@@ -4958,30 +4992,7 @@ TEST_F(CompoundChangeSweep, HeldGroupEditRefusedLateNamesItInAUserSavedMeanwhile
   const std::string &served = given.served;
   CNxSession *const session = given.session;
   // alice's sheet: All Users taken off her Groups tab, OK.
-  struct AliceLeavesAllUsers : CompoundPersonHook {
-    bool given = false;
-    void RunModal(CWnd *wnd, UINT templateId) override
-    {
-      NxDialogDriver d(wnd);
-      if (templateId == IDD_ADD_OBJECT) {
-        CompoundPressInManager(wnd, d, "alice", IDC_ADDOBJ_EDIT);
-        return;
-      }
-      CString caption;
-      wnd->GetWindowText(caption);
-      if (!given && std::string(caption.GetString()).rfind("User Properties", 0) == 0) {
-        PickSheetTab(d, "Groups");
-        CWnd *page = d.Sheet() ? d.Sheet()->GetActivePage() : wnd;
-        NxDialogDriver groups(page);
-        ClickListBoxName(groups, IDC_USRGRP_MEMBER, "All Users");
-        NxUiDriver(page).Click(IDC_USRGRP_DELETE);
-        NxUiDriver(wnd).Click(IDOK);
-        given = !d.IsOpen();
-      }
-      if (d.IsOpen())
-        d.Click(IDCANCEL);
-    }
-  } alice;
+  CompoundUsersGroupMoved alice("alice", IDC_USRGRP_MEMBER, "All Users", IDC_USRGRP_DELETE);
   bool picked = false;
   const std::vector<std::string> meanwhile = PickAnsweringBoxes(ID_MANAGE_USERS, picked);
   ASSERT_TRUE(picked && alice.given) << CompoundBracketed(meanwhile);
@@ -5030,30 +5041,7 @@ TEST_F(CompoundChangeSweep, NewGroupsMemberRefusedLateLeavesNoNameTheServerLacks
   ASSERT_TRUE(picked && person.given) << CompoundBracketed(said);
   ASSERT_TRUE(CompoundSaysAll(said, 0, {"is not known", "the update of bob"})) << CompoundBracketed(said);
   // carol's sheet: temps added on her Groups tab, OK.
-  struct CarolJoinsTemps : CompoundPersonHook {
-    bool given = false;
-    void RunModal(CWnd *wnd, UINT templateId) override
-    {
-      NxDialogDriver d(wnd);
-      if (templateId == IDD_ADD_OBJECT) {
-        CompoundPressInManager(wnd, d, "carol", IDC_ADDOBJ_EDIT);
-        return;
-      }
-      CString caption;
-      wnd->GetWindowText(caption);
-      if (!given && std::string(caption.GetString()).rfind("User Properties", 0) == 0) {
-        PickSheetTab(d, "Groups");
-        CWnd *page = d.Sheet() ? d.Sheet()->GetActivePage() : wnd;
-        NxDialogDriver groups(page);
-        ClickListBoxName(groups, IDC_USRGRP_AVAILABLE, "temps");
-        NxUiDriver(page).Click(IDC_USRGRP_ADD);
-        NxUiDriver(wnd).Click(IDOK);
-        given = !d.IsOpen();
-      }
-      if (d.IsOpen())
-        d.Click(IDCANCEL);
-    }
-  } carol;
+  CompoundUsersGroupMoved carol("carol", IDC_USRGRP_AVAILABLE, "temps", IDC_USRGRP_ADD);
   const std::vector<std::string> meanwhile = PickAnsweringBoxes(ID_MANAGE_USERS, picked);
   ASSERT_TRUE(picked && carol.given) << CompoundBracketed(meanwhile);
   ASSERT_EQ(CompoundFilesHold(served, temps).naming.count("carol"), 1u) << CompoundBracketed(meanwhile);
