@@ -68,6 +68,26 @@ protected:
     p.folders = {work};
     return p;
   }
+  // The person's Go To Top or Go To Bottom, turn about (top: where the next
+  // goes), its request held by the server's control line hold until the
+  // control line others lets what follows be answered. Whether it went.
+  bool PressMoveHeld(bool &top, const std::string &hold, const std::string &others)
+  {
+    if (!app || !app->m_pView || !MainWindowOpen() || Client().IsBusy())
+      return false;
+    NxUiDriver ui(Frame());
+    const UINT move = top ? ID_GOTO_TOP : ID_GOTO_BOTTOM;
+    if (!ui.ToolButtonEnabled(move))
+      return false;
+    top = !top;
+    EXPECT_EQ("ok", server.Command(hold));
+    const size_t sent = server.Requests().size();
+    EXPECT_TRUE(ui.PressToolButton(move));
+    server.WaitRequests(sent + 1);
+    // What was held stays held until let go; the pick's own requests are answered.
+    EXPECT_EQ("ok", server.Command(others));
+    return true;
+  }
   // The closed state's helpers.
   bool MainWindowOpen() { return app && app->m_pMainWnd && app->m_pMainWnd->m_hWnd; }
   static bool SessionClosed()
@@ -177,19 +197,8 @@ TEST_F(AuditraSweep, LoggedInWithANoticeAndALateAnswerUnderEachWindow)
     // would hold it for good.
     if (id == ID_FILE_PRINT || id == ID_FILE_PRINT_PREVIEW)
       return;
-    if (!app || !app->m_pView || !MainWindowOpen() || Client().IsBusy())
+    if (!PressMoveHeld(top, "holdall on", "holdall off"))
       return;
-    NxUiDriver ui(Frame());
-    const UINT move = top ? ID_GOTO_TOP : ID_GOTO_BOTTOM;
-    if (!ui.ToolButtonEnabled(move))
-      return;
-    top = !top;
-    ASSERT_EQ("ok", server.Command("holdall on"));
-    const size_t sent = server.Requests().size();
-    ASSERT_TRUE(ui.PressToolButton(move));
-    server.WaitRequests(sent + 1);
-    // What was held stays held until let go; the pick's own requests are answered.
-    ASSERT_EQ("ok", server.Command("holdall off"));
     held = true;
   };
   p.settle = [&] {
@@ -1192,19 +1201,8 @@ TEST_F(AuditraSweep, LoggedInWithALateRefusalUnderEachWindow)
     // Printing waits for the records it prints, and the end ends.
     if (id == ID_FILE_PRINT || id == ID_FILE_PRINT_PREVIEW || id == ID_APP_EXIT)
       return;
-    if (!app || !app->m_pView || !MainWindowOpen() || Client().IsBusy())
+    if (!PressMoveHeld(top, "logfault error=Log%20file%20locked%20by%20the%20auditor mode=hold", "logfault"))
       return;
-    NxUiDriver ui(Frame());
-    const UINT move = top ? ID_GOTO_TOP : ID_GOTO_BOTTOM;
-    if (!ui.ToolButtonEnabled(move))
-      return;
-    top = !top;
-    ASSERT_EQ("ok", server.Command("logfault error=Log%20file%20locked%20by%20the%20auditor mode=hold"));
-    const size_t sent = server.Requests().size();
-    ASSERT_TRUE(ui.PressToolButton(move));
-    server.WaitRequests(sent + 1);
-    // What was held stays held until let go; the pick's own requests are answered.
-    ASSERT_EQ("ok", server.Command("logfault"));
     {
       WaitOnForTheAnswer person;
       clock.Advance(View()->GetSendTimeout() + 1);

@@ -902,9 +902,7 @@ TEST_F(FlowatchSweep, SessionRunningWithALateRefusalUnderEachWindow)
         return;
       letGo();
       // Told over the window, or held until it closes: either way read by then.
-      NxUiDriver::SettleUntil([&] { return refusals.Told(sweep::SweepBoxTexts()) || NxLateWorkWaits(); }, 2000);
-      while (NxPumpMessage(NX_MSG_ALL)) {
-      }
+      refusals.SettleUntilRead(NxLateWorkWaits);
       EXPECT_EQ(word, SuspendMenuText(frame())) << "the refusal changed the module's state under the window";
     };
   };

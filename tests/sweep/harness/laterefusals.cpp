@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/core/modalstand.h"
+#include "platform/core/msgqueue.h"
 #include "platform/qt/window.h"
 #include "platform/test/uidriver.h"
 #include "tests/sweep/harness/sweep.h"
@@ -84,6 +85,13 @@ std::vector<std::string> SweepBoxTexts()
 {
   auto *boxes = dynamic_cast<DefaultBoxes *>(NxGetMessageBoxService());
   return boxes ? boxes->Texts() : std::vector<std::string>();
+}
+
+void LateRefusals::SettleUntilRead(const std::function<bool()> &heldForLater) const
+{
+  NxUiDriver::SettleUntil([&] { return Told(SweepBoxTexts()) || heldForLater(); }, 2000);
+  while (NxPumpMessage(NX_MSG_ALL)) {
+  }
 }
 
 }  // namespace sweep

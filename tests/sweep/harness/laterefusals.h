@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ public:
   void Judge(const std::vector<std::string> &shown);
   // Whether the refusal let go last has been told by now.
   bool Told(const std::vector<std::string> &shown) const;
+  // Just after LetGo under a window: the program's messages run until the
+  // refusal is told over the window or heldForLater says it waits for the
+  // window to close (the program's late work), then what they queued.
+  void SettleUntilRead(const std::function<bool()> &heldForLater) const;
   const std::vector<std::string> &Faults() const { return m_faults; }
   // How many were let go, and how many of them under a window.
   size_t LetGoCount() const { return m_letGo; }

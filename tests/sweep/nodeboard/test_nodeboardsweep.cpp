@@ -1126,9 +1126,7 @@ TEST_F(NodeboardSweep, LoggedInWithALateRefusalUnderEachWindow)
         return;
       letGo();
       // Told over the window, or held until it closes: either way read by then.
-      NxUiDriver::SettleUntil([&] { return refusals.Told(sweep::SweepBoxTexts()) || NxLateWorkWaits(); }, 2000);
-      while (NxPumpMessage(NX_MSG_ALL)) {
-      }
+      refusals.SettleUntilRead(NxLateWorkWaits);
     };
   });
   refusals.Judge(sweep::SweepBoxTexts());
