@@ -240,8 +240,13 @@ int CSessionDoc::SendSetup(std::function<void()> thenLate, const char *key, cons
         // windows (common/latework.h): held, it keeps its own reference.
         std::shared_ptr<NxSet> held(nxset_addref(late), [](NxSet *set) { nxset_release(set); });
         auto work = [this, thenLate, held] {
-          if (TakeSetupReply(held.get()) == 0)
+          const int taken = TakeSetupReply(held.get());
+          if (taken == 0)
             thenLate();
+          // Denied by its result: said as the denial in time is; the chart
+          // stays as it was.
+          else if (taken == -2)
+            AfxMessageBox(IDS_SETUP_FAILED, MB_ICONWARNING);
         };
         if (*waiting)
           NxRunLaterInWindow(this, std::move(work));

@@ -113,6 +113,27 @@ TEST_F(LateAnswerTest, AQuantityTheServerTookAfterTheTimeOutRelabelsTheChart)
   EXPECT_EQ(1u, boxes.Shown().size());
 }
 
+// A setup the server's late answer denies by its result is said as the
+// denial in time is, and the chart stays as it was.
+TEST_F(LateAnswerTest, ASetupDeniedLateIsSaidAndTheChartStays)
+{
+  startWithSamples(1);
+  ASSERT_EQ("bytes-per-second", yTitle());
+  const int id = doc()->GetSessionId();
+  ASSERT_TRUE(server.Rule("subject=RTM-session-setup-request mode=hold body=(body :session-id (" +
+                          std::to_string(id) + ") :result (5) :status (2))"));
+  NxUiDriver ui(frame());
+  timeOutNextRequest();
+  ASSERT_TRUE(ui.PickMenu(ID_PACKETS_PER_SECOND));
+  ASSERT_EQ(1u, boxes.Shown().size());
+  boxes.Answer(IDOK);
+  releaseAndSync();
+  EXPECT_EQ("bytes-per-second", yTitle());
+  ASSERT_EQ(2u, boxes.Shown().size());
+  EXPECT_EQ("No response from server!", boxes.Shown()[0].text);
+  EXPECT_EQ("Setup request failed", boxes.Shown()[1].text);
+}
+
 // A Chart Criteria change whose setup the server never answers: the server
 // charts as before, and so the menu's tick, the chart and the setup file
 // written at the end stay as they were, for the quantity and the connection
